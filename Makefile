@@ -1,0 +1,29 @@
+# A thin wrapper over the CMake presets; see README.md.
+.PHONY: all build test demo release asan clean format
+
+all: build
+
+build:
+	cmake --preset default
+	cmake --build --preset default
+
+test: build
+	ctest --preset default
+
+release:
+	cmake --preset release
+	cmake --build --preset release
+
+asan:
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+demo: release
+	sh examples/demo.sh build/release
+
+format:
+	clang-format -i $$(git ls-files '*.h' '*.cc')
+
+clean:
+	rm -rf build

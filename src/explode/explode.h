@@ -1,0 +1,35 @@
+// explode.h: unpacks one imploded entry from its packed bytes into the output buffer, through
+// the 32 KiB sliding window, with the built-in code tables of the entry's table set.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace morvex {
+
+inline constexpr uint32_t kEntryBufferSize = 65280;  // 255 sectors: the most one entry holds
+inline constexpr uint32_t kWindowSize = 32768;
+
+// The three sets of built-in codes; which one an entry uses follows from its text flag and size.
+enum class TableSet { LongText, ShortText, Binary };
+
+// Long text for a text entry of 5632 bytes or more, short text below that, binary otherwise.
+[[nodiscard]] TableSet ChooseTableSet(uint8_t flags, uint32_t unpackedSize);
+
+// The decoder's state: kept by the caller, reused from entry to entry.
+struct ExplodeState {
+  uint16_t inputPosition = 0;  // next byte of the input buffer to fetch, 0 to 65280
+  uint16_t outputCount = 0;    // bytes stored in the output buffer, 0 to 65280
+  uint8_t slidingWindow[kWindowSize] = {};
+};
+
+// Unpacks `unpackedSize` bytes (0 to 65280) from `input` into `output`; both buffers are
+// kEntryBufferSize bytes (the bit reader may look past the packed bytes, up to the buffer's last
+// byte). Tables come from the platform heap and are freed on every way out.
+// Returns 0 when decoded to the end (the CRC decides), 1 for an invalid code, 2 for an
+// over-subscribed built-in code, 3 when the heap refused a table.
+[[nodiscard]] int ExplodeEntry(ExplodeState& state, Platform& platform, uint8_t flags,
+                               uint32_t unpackedSize, const uint8_t* input, uint8_t* output);
+
+}  // namespace morvex

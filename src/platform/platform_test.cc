@@ -1,0 +1,98 @@
+// Tests of the host layer's safety rules: creates never replace or follow what exists.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace morvex {
+namespace {
+
+class PlatformFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/morvex-platform-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + directory_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string Path(const char* name) const { return directory_ + "/" + name; }
+  std::string directory_;
+};
+
+TEST_F(PlatformFiles, CreateNeverEmptiesOrFollowsWhatExists) {
+  Platform platform;
+  { std::ofstream(Path("kept")) << "keep me"; }
+  ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  FileHandle file;
+  for (const char* name : {"kept", "link", "folder"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(CreateNewFile(platform, Path(name).c_str(), file));
+    EXPECT_FALSE(IsOpen(file));
+  }
+  std::ifstream kept(Path("kept"));
+  std::string content;
+  std::getline(kept, content);
+  EXPECT_EQ(content, "keep me");
+  EXPECT_NE(access(Path("target").c_str(), F_OK), 0) << "the link was written through";
+}
+
+TEST_F(PlatformFiles, NameIsTakenByFilesAndLinksButNotDirectories) {
+  Platform platform;
+  { std::ofstream(Path("file")) << "x"; }
+  ASSERT_EQ(symlink("nowhere", Path("dangling").c_str()), 0);
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  EXPECT_TRUE(NameIsTaken(platform, Path("file").c_str()));
+  EXPECT_TRUE(NameIsTaken(platform, Path("dangling").c_str()));
+  EXPECT_FALSE(NameIsTaken(platform, Path("folder").c_str()));
+  EXPECT_FALSE(NameIsTaken(platform, Path("absent").c_str()));
+}
+
+TEST_F(PlatformFiles, DirectoryDoesNotOpenForReading) {
+  Platform platform;
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  FileHandle file;
+  EXPECT_FALSE(OpenExistingFile(platform, Path("folder").c_str(), file));
+  EXPECT_FALSE(IsOpen(file));
+}
+
+TEST(PlatformMemory, FaultBudgetsCutWritesReadsAndAllocations) {
+  std::vector<MemoryFile> files{{"in", {1, 2, 3, 4, 5}, false}};
+  Platform platform;
+  platform.memoryFiles = &files;
+  platform.readBytesUntilFailure = 3;
+  platform.writeBytesUntilFailure = 2;
+  platform.allocationsUntilRefusal = 1;
+  FileHandle in;
+  ASSERT_TRUE(OpenExistingFile(platform, "in", in));
+  uint8_t bytes[5] = {};
+  EXPECT_EQ(ReadFile(platform, in, bytes, 5), 3);
+  FileHandle out;
+  ASSERT_TRUE(CreateNewFile(platform, "out", out));
+  EXPECT_FALSE(WriteFile(platform, out, bytes, 3));
+  EXPECT_EQ(files.back().bytes.size(), 2u);
+  void* block = AllocateBlock(platform, 16);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(AllocateBlock(platform, 16), nullptr);
+  ReleaseBlock(platform, block);
+  EXPECT_EQ(platform.liveBlocks, 0);
+}
+
+TEST(PlatformMemory, ConsoleIsCapturedByteForByte) {
+  std::string console;
+  Platform platform;
+  platform.console = &console;
+  Print(platform, " %6ld|%3d.%1d%%|%8lx|%s\n", 6912L, -2, 4, 0x1a2bUL, "x");
+  EXPECT_EQ(console, "   6912| -2.4%|    1a2b|x\n");
+}
+
+}  // namespace
+}  // namespace morvex

@@ -1,0 +1,48 @@
+// run_binary.h: runs a built program in a directory of the test's own and captures what it
+// prints and how it ends; and makes and removes such directories.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morvex::testing {
+
+struct RunResult {
+  std::string standardOutput;
+  std::string standardError;
+  int exitStatus = -1;  // 0 to 255, or -1 when the program did not exit normally
+};
+
+struct RunOptions {
+  long fileSizeLimit = -1;  // RLIMIT_FSIZE for the child in bytes; -1 leaves it alone
+};
+
+// Path of a program built in this tree: "morvex", "morvex-pack" or "morvex-image".
+std::string ProgramPath(const std::string& program);
+
+// Runs `program` with `arguments` (argv[0] is added) in `directory`, with no standard input.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& directory, const RunOptions& options = {});
+
+// A fresh empty directory under the system's temporary directory, removed with its contents
+// when the object goes away.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory();
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& path);  // empty when it cannot be read
+bool FileExists(const std::string& path);
+std::vector<std::string> ListDirectory(const std::string& path);  // sorted names, no . or ..
+
+}  // namespace morvex::testing
