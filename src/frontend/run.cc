@@ -1,12 +1,53 @@
-// run.cc: placeholder until the front end lands.
+// run.cc: the start of a run: banner, command line, archive name, buffers; then the entry loop.
 #include "frontend/run.h"
 
-namespace morvex {
+#include <cstring>
+#include <memory>
 
-int RunMorvex(Platform& platform, int /*argc*/, char** /*argv*/) {
-  Print(platform, "MORVEX 1.0 - extract utility for Kelpa archives (ZX Spectrum)\n");
+#include "archive/fatal_error.h"
+#include "frontend/command_line.h"
+#include "frontend/entry_loop.h"
+#include "frontend/messages.h"
+#include "frontend/run_state.h"
+
+namespace morvex {
+namespace {
+
+int Run(Platform& platform, int argc, char** argv) {
+  Print(platform,
+        "MORVEX 1.0 - extract utility for Kelpa archives (ZX Spectrum)\n"
+        "Lists, tests and extracts NAME.$Z and NAME.$Z0-9 volumes: stored and imploded files.\n");
+  CommandLine commandLine;
+  if (ParseCommandLine(argc, argv, commandLine) != 0) return PrintUsage(platform);
+
+  // The decoder's window makes the run's state too large for the stack of a small thread.
+  auto run = std::make_unique<RunState>(platform);
+  run->listFlag = commandLine.listFlag;
+  run->testFlag = commandLine.testFlag;
+  const char* errorArgument = nullptr;
+  if (ResolveArchiveName(platform, commandLine.archiveArgument, run->stream, errorArgument) != 0) {
+    return FatalExit(platform, kCantOpenArchive, errorArgument);
+  }
+
+  // Zero-filled, so that no run depends on what a fresh block happens to hold.
+  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
+  if (run->inputBuffer == nullptr) return FatalExit(platform, kInsufficientMemory, nullptr);
+  run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
+  if (run->outputBuffer == nullptr) {
+    ReleaseBlock(platform, run->inputBuffer);
+    return FatalExit(platform, kInsufficientMemory, nullptr);
+  }
+  std::memset(run->inputBuffer, 0, kInputBufferSize);
+  std::memset(run->outputBuffer, 0, kEntryBufferSize);
+  return RunEntryLoop(*run);
+}
+
+}  // namespace
+
+int RunMorvex(Platform& platform, int argc, char** argv) {
+  const int status = Run(platform, argc, argv);
   FlushConsole(platform);
-  return 0;
+  return status;
 }
 
 }  // namespace morvex

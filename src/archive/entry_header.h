@@ -1,0 +1,51 @@
+// entry_header.h: the entries of the archive stream: the 22-byte entry header, what is derived
+// from it (EntryInfo), and the entry's packed data in the input buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "archive/hobeta_header.h"
+#include "archive/volume_stream.h"
+#include "platform/platform.h"
+
+namespace morvex {
+
+// Entry header on the stream, all fields little-endian:
+//   offset 0   8 bytes  name        TR-DOS name, raw
+//   offset 8   1 byte   type        TR-DOS type character
+//   offset 9   2 bytes  start       TR-DOS start field
+//   offset 11  2 bytes  length      TR-DOS length field
+//   offset 13  1 byte   sectors     sectors the file occupies
+//   offset 14  2 bytes  packedSize  packed bytes that follow the header
+//   offset 16  4 bytes  crc         check value of the unpacked bytes
+//   offset 20  1 byte   method      0 stored, 3 imploded, anything else unknown
+//   offset 21  1 byte   flags       bit 0: a text entry
+inline constexpr uint32_t kEntryHeaderSize = 22;
+inline constexpr uint32_t kInputBufferSize = 65280;
+
+enum EntryMethod : uint8_t { kStored = 0, kImplode = 3 };
+
+struct EntryInfo {
+  HobetaHeader outputHeader;  // the header the entry is extracted under
+  char displayName[11] = {};  // 8 name characters, a blank, the type; unprintable bytes as '?'
+  uint32_t sectorBytes = 0;   // sectors x 256, 0 to 65280
+  uint8_t flags = 0;
+  uint8_t method = 0;
+  uint32_t crc = 0;
+  uint32_t unpackedSize = 0;  // 0 to 65280, never more than sectorBytes
+  uint32_t packedSize = 0;    // as the header says, 0 to 65535
+};
+
+// Fills `info` from a 22-byte entry header, without reading anything.
+void DescribeEntry(const uint8_t* header, EntryInfo& info);
+
+// Reads the next entry: its header into `info` and its packed data into `inputBuffer`
+// (kInputBufferSize bytes; of packed data longer than that only the first kInputBufferSize bytes
+// are kept, the rest is read and dropped so that the next header follows). Returns -1 when an
+// entry is ready, 0 when the archive ended cleanly before it, else a FatalError 1 to 6 (an entry
+// whose data are missing altogether: 3, or 4 while further volumes are expected). The name of
+// the volume concerned is stream.archiveName.
+[[nodiscard]] int ReadEntry(ArchiveStream& stream, Platform& platform, EntryInfo& info,
+                            uint8_t* inputBuffer);
+
+}  // namespace morvex

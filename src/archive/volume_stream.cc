@@ -1,0 +1,99 @@
+// volume_stream.cc: the volume chain and the reads that run across it.
+#include "archive/volume_stream.h"
+
+#include <cstring>
+
+#include "archive/fatal_error.h"
+#include "archive/hobeta_header.h"
+
+namespace morvex {
+namespace {
+
+constexpr char kFirstMarker[] = "ZIP";
+constexpr char kLaterMarker[] = "********ZIP";
+
+// Checks the open volume and takes its share of the stream. Returns 0, 2 or 6.
+int CheckOpenVolume(ArchiveStream& stream, Platform& platform) {
+  uint64_t size = 0;
+  if (!GetFileSize(platform, stream.volumeFile, size)) return kInvalidHobeta;
+  if (const int result = CheckVolumeSize(size); result != 0) return result;
+  uint8_t header[kHobetaHeaderSize];
+  // The size rule has shown that the header is there; a read that still fails is a damaged file.
+  if (ReadFile(platform, stream.volumeFile, header, sizeof header) !=
+      static_cast<long>(sizeof header)) {
+    return kInvalidHobeta;
+  }
+  if (const int result = CheckVolumeHeader(size, header); result != 0) return result;
+  const uint32_t length = ReadLittle16(header + 11);
+  stream.bytesLeft = length;
+  if (stream.volumeNumber == 0) {
+    if (std::memcmp(header + 8, kFirstMarker, 3) != 0) return kNotAnArchive;
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t byte = header[i];
+      stream.ownName[i] = (byte < 0x20 || byte > 0x7F) ? '?' : static_cast<char>(byte);
+    }
+    stream.ownName[8] = '\0';
+  } else if (std::memcmp(header, kLaterMarker, 11) != 0) {
+    return kNotAnArchive;
+  }
+  if (stream.mode == ArchiveMode::MultiVolume) {
+    ++stream.volumeNumber;
+    if (length != kFullVolumeLength) stream.mode = ArchiveMode::LastVolume;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int OpenNextVolume(ArchiveStream& stream, Platform& platform) {
+  CloseVolume(stream, platform);
+  // No share is taken from a volume that fails its checks.
+  stream.bytesLeft = 0;
+  if (stream.mode == ArchiveMode::MultiVolume) {
+    if (stream.volumeNumber >= kMaxVolumes) return kTooManyVolumes;
+    const std::size_t length = std::strlen(stream.archiveName);
+    stream.archiveName[length - 1] = static_cast<char>('0' + stream.volumeNumber);
+  }
+  if (!OpenExistingFile(platform, stream.archiveName, stream.volumeFile)) return kCantOpenArchive;
+  const int result = CheckOpenVolume(stream, platform);
+  if (result != 0) stream.bytesLeft = 0;
+  return result;
+}
+
+int ReadStream(ArchiveStream& stream, Platform& platform, uint8_t* destination, uint32_t count) {
+  // Nothing is lacking from an empty request, wherever the stream stands.
+  if (count == 0) return kReadDone;
+  if (!IsOpen(stream.volumeFile)) {
+    if (const int result = OpenNextVolume(stream, platform); result != 0) return result;
+  }
+  if (stream.bytesLeft == 0) {
+    if (stream.mode != ArchiveMode::MultiVolume) return kReadEnd;
+    const int result = OpenNextVolume(stream, platform);
+    if (result == kCantOpenArchive) return kReadEnd;
+    if (result != 0) return result;
+  }
+  for (;;) {
+    const uint32_t n = stream.bytesLeft < count ? stream.bytesLeft : count;
+    if (n > 0) {
+      // A volume that yields fewer bytes than its header promised has shrunk or failed.
+      if (ReadFile(platform, stream.volumeFile, destination, n) != static_cast<long>(n)) {
+        stream.bytesLeft = 0;
+        return kUnexpectedEnd;
+      }
+      destination += n;
+      count -= n;
+      stream.bytesLeft -= n;
+    }
+    if (count == 0) return kReadDone;
+    if (stream.mode != ArchiveMode::MultiVolume) return kUnexpectedEnd;
+    const int result = OpenNextVolume(stream, platform);
+    if (result == kCantOpenArchive) return kMissingVolume;
+    if (result != 0) return result;
+  }
+}
+
+void CloseVolume(ArchiveStream& stream, Platform& platform) {
+  if (IsOpen(stream.volumeFile)) CloseFile(platform, stream.volumeFile);
+}
+
+}  // namespace morvex

@@ -1,0 +1,56 @@
+// extract_entry.cc: the test-and-extract step of the entry loop.
+#include "frontend/extract_entry.h"
+
+#include "archive/fatal_error.h"
+#include "explode/crc32.h"
+#include "frontend/output_file.h"
+
+namespace morvex {
+
+int TestOrExtractEntry(RunState& run) {
+  Platform& platform = run.platform;
+  const EntryInfo& entry = run.entry;
+  if (entry.method != kStored && entry.method != kImplode) {
+    Print(platform, "Warning: unknown compression method for %s (skipping)\n", entry.displayName);
+    return 0;
+  }
+  if (run.testFlag != 0) {
+    Print(platform, "Testing: %s", entry.displayName);
+  } else {
+    Print(platform, "%s: %s", entry.method == kStored ? "Extracting" : " Exploding",
+          entry.displayName);
+  }
+
+  // The decoder's results are 0 to 3; the CRC check's 0 or 5.
+  int result = 0;
+  if (entry.method == kImplode) {
+    result = ExplodeEntry(run.explode, platform, entry.flags, entry.unpackedSize, run.inputBuffer,
+                          run.outputBuffer);
+    if (result == 0) {
+      result = CheckEntryCrc(run.outputBuffer, entry.unpackedSize, entry.crc);
+    } else {
+      Print(platform, "  error: %s", result == 3 ? "no memory to process" : "corrupted data");
+    }
+  } else {
+    result = CheckEntryCrc(run.inputBuffer, entry.unpackedSize, entry.crc);
+  }
+
+  if (result == 0 && run.testFlag != 0) {
+    Print(platform, "   OK\n");
+  } else if (result == 0) {
+    if (MakeOutputName(run) != 0) {
+      Print(platform, "   Can't save: too popular file name... ;)\n");
+      return 0;
+    }
+    Print(platform, "  ->  %s", run.outputName);
+    if (WriteOutputFile(run) != 0) return kCantCreate;
+    Print(platform, "\n");
+  } else if (result == 5) {
+    Print(platform, "  error: file fails CRC check\n");
+  } else {
+    Print(platform, "\n");  // the decoder's failure is already on the line
+  }
+  return 0;
+}
+
+}  // namespace morvex

@@ -1,0 +1,15 @@
+// messages.h: the texts that end a run early: the usage text and the numbered fatal errors.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace morvex {
+
+// Prints the usage text. Returns -1, the exit status that goes with it.
+[[nodiscard]] int PrintUsage(Platform& platform);
+
+// Prints "\nError: " and the message of FatalError `number` (1 to 8) with `argument` in place of
+// its placeholder, then a line end. Returns `number`, the exit status that goes with it.
+[[nodiscard]] int FatalExit(Platform& platform, int number, const char* argument);
+
+}  // namespace morvex
