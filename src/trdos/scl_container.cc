@@ -1,0 +1,59 @@
+// scl_container.cc: the .scl reader.
+#include "trdos/scl_container.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace morvex {
+namespace {
+
+constexpr char kSignature[] = "SINCLAIR";
+constexpr std::size_t kSumSize = 4;
+constexpr uint8_t kDeletedFile = 0x01;
+
+}  // namespace
+
+int ReadSclContainer(const uint8_t* bytes, std::size_t size, std::vector<TrdosFile>& files) {
+  if (size < kSclSignatureSize || std::memcmp(bytes, kSignature, kSclSignatureSize) != 0) {
+    return kSclNoSignature;
+  }
+  if (size < kSclSignatureSize + 1) return kSclTruncated;
+  const uint32_t count = bytes[kSclSignatureSize];
+  const std::size_t catalogueOffset = kSclSignatureSize + 1;
+  const std::size_t dataOffset = catalogueOffset + std::size_t{count} * kSclCatalogueEntrySize;
+  if (size < dataOffset) return kSclTruncated;
+  std::size_t dataSize = 0;
+  for (uint32_t index = 0; index < count; ++index) {
+    dataSize += std::size_t{bytes[catalogueOffset + index * kSclCatalogueEntrySize + 13]} *
+                kTrdosSectorSize;
+  }
+  const std::size_t sumOffset = dataOffset + dataSize;
+  if (size < sumOffset + kSumSize) return kSclTruncated;
+  if (size > sumOffset + kSumSize) return kSclTrailingBytes;
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i < sumOffset; ++i) sum += bytes[i];
+  const uint8_t* stored = bytes + sumOffset;
+  const uint32_t storedSum = uint32_t{stored[0]} | (uint32_t{stored[1]} << 8) |
+                             (uint32_t{stored[2]} << 16) | (uint32_t{stored[3]} << 24);
+  if (sum != storedSum) return kSclBadChecksum;
+
+  std::size_t offset = dataOffset;
+  for (uint32_t index = 0; index < count; ++index) {
+    const uint8_t* entry = bytes + catalogueOffset + index * kSclCatalogueEntrySize;
+    const std::size_t fileSize = std::size_t{entry[13]} * kTrdosSectorSize;
+    if (entry[0] != kDeletedFile) {
+      TrdosFile file;
+      std::copy(entry, entry + kTrdosNameSize, file.name.begin());
+      file.type = entry[8];
+      file.start = static_cast<uint16_t>(entry[9] | (entry[10] << 8));
+      file.length = static_cast<uint16_t>(entry[11] | (entry[12] << 8));
+      file.sectors = entry[13];
+      file.data.assign(bytes + offset, bytes + offset + fileSize);
+      files.push_back(std::move(file));
+    }
+    offset += fileSize;
+  }
+  return kTrdosOk;
+}
+
+}  // namespace morvex
