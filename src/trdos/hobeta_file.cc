@@ -3,21 +3,9 @@
 
 #include <algorithm>
 
+#include "archive/hobeta_header.h"
+
 namespace morvex {
-namespace {
-
-// TODO(packer): use the archive's HobetaChecksum and ReadLittle16 once they are in the tree.
-constexpr std::size_t kHobetaHeaderSize = 17;
-uint16_t ReadLittle16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-uint16_t HobetaChecksum(const uint8_t* header) {
-  uint32_t sum = 0;
-  for (int i = 0; i < 15; ++i) sum += header[i];
-  return static_cast<uint16_t>(sum * 257 + 105);
-}
-
-}  // namespace
 
 int ReadHobetaFile(const uint8_t* bytes, std::size_t size, TrdosFile& file) {
   if (size < kHobetaHeaderSize) return kHobetaTooShort;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/hobeta_header.h"
 #include "support/test_data.h"
 
 namespace morvex {
@@ -24,11 +25,7 @@ std::vector<uint8_t> MakeHobeta(const std::string& name, uint8_t type, uint16_t 
   file[12] = length >> 8;
   file[13] = 0;        // zero
   file[14] = sectors;  // sectors
-  uint32_t sum = 0;
-  for (int i = 0; i < 15; ++i) sum += file[i];
-  const uint16_t checksum = static_cast<uint16_t>(sum * 257 + 105);
-  file[15] = checksum & 0xFF;
-  file[16] = checksum >> 8;
+  StoreHobetaChecksum(file.data());
   for (std::size_t i = 17; i < file.size(); ++i) file[i] = static_cast<uint8_t>((i - 17) % 251);
   return file;
 }

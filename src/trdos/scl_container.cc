@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/hobeta_header.h"
+
 namespace morvex {
 namespace {
 
@@ -32,10 +34,7 @@ int ReadSclContainer(const uint8_t* bytes, std::size_t size, std::vector<TrdosFi
   if (size > sumOffset + kSumSize) return kSclTrailingBytes;
   uint32_t sum = 0;
   for (std::size_t i = 0; i < sumOffset; ++i) sum += bytes[i];
-  const uint8_t* stored = bytes + sumOffset;
-  const uint32_t storedSum = uint32_t{stored[0]} | (uint32_t{stored[1]} << 8) |
-                             (uint32_t{stored[2]} << 16) | (uint32_t{stored[3]} << 24);
-  if (sum != storedSum) return kSclBadChecksum;
+  if (sum != ReadLittle32(bytes + sumOffset)) return kSclBadChecksum;
 
   std::size_t offset = dataOffset;
   for (uint32_t index = 0; index < count; ++index) {
@@ -43,11 +42,7 @@ int ReadSclContainer(const uint8_t* bytes, std::size_t size, std::vector<TrdosFi
     const std::size_t fileSize = std::size_t{entry[13]} * kTrdosSectorSize;
     if (entry[0] != kDeletedFile) {
       TrdosFile file;
-      std::copy(entry, entry + kTrdosNameSize, file.name.begin());
-      file.type = entry[8];
-      file.start = static_cast<uint16_t>(entry[9] | (entry[10] << 8));
-      file.length = static_cast<uint16_t>(entry[11] | (entry[12] << 8));
-      file.sectors = entry[13];
+      ReadCatalogueValues(entry, file);
       file.data.assign(bytes + offset, bytes + offset + fileSize);
       files.push_back(std::move(file));
     }

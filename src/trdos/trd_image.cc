@@ -3,16 +3,14 @@
 
 #include <algorithm>
 
+#include "archive/hobeta_header.h"
+
 namespace morvex {
 namespace {
 
 constexpr uint32_t kDiskInfoOffset = 8 * kTrdosSectorSize;
 constexpr uint8_t kEndOfCatalogue = 0x00;
 constexpr uint8_t kDeletedFile = 0x01;
-
-uint16_t Little16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 }  // namespace
 
@@ -25,11 +23,7 @@ int ReadTrdImage(const uint8_t* bytes, std::size_t size, std::vector<TrdosFile>&
     if (entry[0] == kEndOfCatalogue) break;
     if (entry[0] == kDeletedFile) continue;
     TrdosFile file;
-    std::copy(entry, entry + kTrdosNameSize, file.name.begin());
-    file.type = entry[8];
-    file.start = Little16(entry + 9);
-    file.length = Little16(entry + 11);
-    file.sectors = entry[13];
+    ReadCatalogueValues(entry, file);
     // A sector number past 15 is not a valid place, but the position arithmetic below still
     // bounds every read by the image's size.
     const uint32_t firstSector = uint32_t{entry[15]} * kTrdSectorsPerTrack + entry[14];
@@ -44,7 +38,7 @@ int ReadTrdImage(const uint8_t* bytes, std::size_t size, std::vector<TrdosFile>&
   info.firstFreeTrack = sector8[0xE2];
   info.diskType = sector8[0xE3];
   info.fileCount = sector8[0xE4];
-  info.freeSectors = Little16(sector8 + 0xE5);
+  info.freeSectors = ReadLittle16(sector8 + 0xE5);
   info.trdosId = sector8[0xE7];
   info.deletedCount = sector8[0xF4];
   std::copy(sector8 + 0xF5, sector8 + 0xF5 + info.label.size(), info.label.begin());

@@ -17,6 +17,19 @@ std::string NameOf(const TrdosFile& file) {
   return std::string(file.name.begin(), file.name.end());
 }
 
+// Reads one of the real images under tests/data/trdos/.
+struct ImageRead {
+  int result = -1;
+  std::vector<TrdosFile> files;
+  TrdDiskInfo info;
+};
+ImageRead ReadImage(const std::string& name) {
+  const std::vector<uint8_t> image = testing::ReadTestData("trdos/" + name);
+  ImageRead read;
+  read.result = ReadTrdImage(image.data(), image.size(), read.files, read.info);
+  return read;
+}
+
 uint32_t SumOf(const std::vector<uint8_t>& bytes) {
   uint32_t sum = 0;
   for (uint8_t byte : bytes) sum += byte;
@@ -24,10 +37,8 @@ uint32_t SumOf(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(TrdImage, ReadsEveryFileWithItsCatalogueValues) {
-  const std::vector<uint8_t> image = testing::ReadTestData("trdos/savetrd1.trd.gz");
-  std::vector<TrdosFile> files;
-  TrdDiskInfo info;
-  ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
+  const auto [result, files, info] = ReadImage("savetrd1.trd.gz");
+  ASSERT_EQ(result, kTrdosOk);
   struct Expected {
     const char* name;
     uint8_t type;
@@ -62,10 +73,8 @@ TEST(TrdImage, ReadsEveryFileWithItsCatalogueValues) {
 }
 
 TEST(TrdImage, SkipsDeletedEntries) {
-  const std::vector<uint8_t> image = testing::ReadTestData("trdos/savetrd2.trd.gz");
-  std::vector<TrdosFile> files;
-  TrdDiskInfo info;
-  ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
+  const auto [result, files, info] = ReadImage("savetrd2.trd.gz");
+  ASSERT_EQ(result, kTrdosOk);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(NameOf(files[0]), "s15bug  ");
   EXPECT_EQ(files[0].sectors, 242);
@@ -76,10 +85,8 @@ TEST(TrdImage, SkipsDeletedEntries) {
 }
 
 TEST(TrdImage, ReadsAFullCatalogueUpToTheLastSector) {
-  const std::vector<uint8_t> image = testing::ReadTestData("trdos/savetrd4.trd.gz");
-  std::vector<TrdosFile> files;
-  TrdDiskInfo info;
-  ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
+  const auto [result, files, info] = ReadImage("savetrd4.trd.gz");
+  ASSERT_EQ(result, kTrdosOk);
   ASSERT_EQ(files.size(), 128u);
   EXPECT_EQ(NameOf(files[0]), "0       ");
   EXPECT_EQ(NameOf(files[127]), "127     ");
@@ -89,10 +96,8 @@ TEST(TrdImage, ReadsAFullCatalogueUpToTheLastSector) {
 }
 
 TEST(TrdImage, KeepsALowerCaseType) {
-  const std::vector<uint8_t> image = testing::ReadTestData("trdos/three_letter_ext.trd.gz");
-  std::vector<TrdosFile> files;
-  TrdDiskInfo info;
-  ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
+  const auto [result, files, info] = ReadImage("three_letter_ext.trd.gz");
+  ASSERT_EQ(result, kTrdosOk);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].type, 'b');
   EXPECT_EQ(files[0].start, 8297);
@@ -102,10 +107,8 @@ TEST(TrdImage, KeepsALowerCaseType) {
 }
 
 TEST(TrdImage, EmptyDiskHasNoFiles) {
-  const std::vector<uint8_t> image = testing::ReadTestData("trdos/emptytrd_label.trd.gz");
-  std::vector<TrdosFile> files;
-  TrdDiskInfo info;
-  ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
+  const auto [result, files, info] = ReadImage("emptytrd_label.trd.gz");
+  ASSERT_EQ(result, kTrdosOk);
   EXPECT_TRUE(files.empty());
   EXPECT_EQ(info.freeSectors, 2544);
   EXPECT_EQ(std::string(info.label.begin(), info.label.end()), "ABCDEFG ");

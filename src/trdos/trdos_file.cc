@@ -1,7 +1,19 @@
-// trdos_file.cc: the messages of the TR-DOS readers' results.
+// trdos_file.cc: catalogue values shared by the TR-DOS readers, and their results' messages.
 #include "trdos/trdos_file.h"
 
+#include <algorithm>
+
+#include "archive/hobeta_header.h"
+
 namespace morvex {
+
+void ReadCatalogueValues(const uint8_t* entry, TrdosFile& file) {
+  std::copy(entry, entry + kTrdosNameSize, file.name.begin());
+  file.type = entry[8];
+  file.start = ReadLittle16(entry + 9);
+  file.length = ReadLittle16(entry + 11);
+  file.sectors = entry[13];
+}
 
 const char* TrdosErrorMessage(int error) {
   switch (error) {

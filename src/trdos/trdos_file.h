@@ -23,6 +23,10 @@ struct TrdosFile {
   std::vector<uint8_t> data;                   // sectors x 256 bytes
 };
 
+// Fills the catalogue values of `file` from the 14 bytes that .trd and .scl catalogue entries
+// share: name (8), type (1), start (2), length (2), sectors (1). Leaves `data` alone.
+void ReadCatalogueValues(const uint8_t* entry, TrdosFile& file);
+
 // Results of the readers: 0 for success, else one of these, each with a message.
 enum TrdosError : int {
   kTrdosOk = 0,
