@@ -1,0 +1,39 @@
+// explode_loop.h: the decoding loop of the explode decoder: the bit reader, symbol lookup, match
+// copies through the sliding window and the flushes into the output buffer. It works on tables
+// built beforehand (decode_table.h) and never allocates.
+#pragma once
+
+#include <cstdint>
+
+#include "explode/decode_table.h"
+#include "explode/explode.h"
+
+namespace morvex {
+
+// The buffers and tables one loop works on. `input` and `output` are kEntryBufferSize bytes.
+struct ExplodeStreams {
+  const uint8_t* input;
+  uint8_t* output;
+  int32_t unpackedSize;
+  const DecodeEntry* literalTable;  // null in the sets whose literals are 8 plain bits
+  const DecodeEntry* lengthTable;
+  const DecodeEntry* distanceTable;
+  uint32_t literalBits;  // root widths as BuildDecodeTable returned them
+  uint32_t lengthBits;
+  uint32_t distanceBits;
+};
+
+// Decodes the long-text form: coded literals, 7 distance low bits.
+// Returns 0 when `unpackedSize` bytes (or a few more, from a last long match) are out, 1 when an
+// invalid code was met (the window is then not flushed).
+[[nodiscard]] int ExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams);
+
+// Decodes the short-text and binary form: literals as 8 plain bits, 6 distance low bits.
+// Returns 0 or 1 as ExplodeCodedLiterals.
+[[nodiscard]] int ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams);
+
+// Copies the first `count` window bytes to the output after its `outputCount` bytes, never past
+// kEntryBufferSize. Returns the number of bytes copied.
+uint32_t FlushWindow(ExplodeState& state, uint8_t* output, uint32_t count);
+
+}  // namespace morvex
