@@ -1,0 +1,44 @@
+// trd_writer.h: writes a TR-DOS disk image (.trd) for a list of files: 80 tracks x 2 sides of
+// 16 sectors of 256 bytes, the catalogue in sectors 0 to 7 of track 0, the disk's description
+// in sector 8, the files one after another from track 1 sector 0. Reading one back is
+// trd_image.h's job.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "trdos/trd_image.h"
+#include "trdos/trdos_file.h"
+
+namespace morvex {
+
+inline constexpr uint32_t kTrdMaxFiles = kTrdCatalogueEntries;        // 128
+inline constexpr uint32_t kTrdFirstFileSector = kTrdSectorsPerTrack;  // track 1, sector 0
+inline constexpr uint32_t kTrdFileSectors =                           // 2544: tracks 1 to 159
+    kTrdImageSize / kTrdosSectorSize - kTrdFirstFileSector;
+inline constexpr uint8_t kTrdDiskType80Tracks2Sides = 0x16;
+inline constexpr uint8_t kTrdosIdentifier = 0x10;
+
+enum TrdWriteResult : int {
+  kTrdWritten = 0,
+  kTrdTooManyFiles = 1,  // more than kTrdMaxFiles
+  kTrdDiskFull = 2,      // the files need more than kTrdFileSectors sectors
+};
+
+// Sectors the files occupy on the disk, all together.
+[[nodiscard]] uint32_t TrdSectorsNeeded(const std::vector<TrdosFile>& files);
+
+// Lays out a freshly formatted image holding `files`, in their order and with their names as
+// they are, under the disk label `label` (8 bytes, blank-filled), into `image` (replacing what
+// it held). Sector 8 of track 0 carries, as a formatted disk does:
+//   0xE1 first free sector, 0xE2 first free track, 0xE3 0x16 (80 tracks, 2 sides),
+//   0xE4 file count, 0xE5 free sectors (2 bytes), 0xE7 0x10 (TR-DOS), 0xEA to 0xF2 blanks,
+//   0xF4 deleted files (0), 0xF5 the label; every other byte of the image is 0.
+// A file of 0 sectors sits at the first free place, which it does not move. A full disk's first
+// free place is track 160, sector 0. Returns kTrdWritten, kTrdTooManyFiles or kTrdDiskFull,
+// leaving `image` unchanged on failure.
+[[nodiscard]] int BuildTrdImage(const std::vector<TrdosFile>& files,
+                                const std::array<uint8_t, 8>& label, std::vector<uint8_t>& image);
+
+}  // namespace morvex
