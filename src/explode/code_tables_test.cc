@@ -107,47 +107,116 @@ TEST(CodeTables, EachDescriptionExpandsToItsCodesPerLength) {
   }
 }
 
-TEST(CodeTables, DescriptionsGiveKnownSymbolsTheirLengths) {
+TEST(CodeTables, EachDescriptionGivesEverySymbolItsKnownLength) {
+  // Ranges of symbols, first and last included, with their code length in bits.
+  struct Range {
+    uint32_t first;
+    uint32_t last;
+    uint8_t length;
+  };
   struct Case {
     const char* what;
     const uint8_t* description;
     uint32_t symbolCount;
-    uint32_t symbol;
-    uint8_t length;
+    std::vector<Range> ranges;
   };
   const Case cases[] = {
-      {"blank is the shortest literal", kTextLiteralTree, 256, ' ', 4},
-      {"a", kTextLiteralTree, 256, 'a', 5},
-      {"e", kTextLiteralTree, 256, 'e', 5},
-      {"i", kTextLiteralTree, 256, 'i', 5},
-      {"l", kTextLiteralTree, 256, 'l', 5},
-      {"n", kTextLiteralTree, 256, 'n', 5},
-      {"o", kTextLiteralTree, 256, 'o', 5},
-      {"r", kTextLiteralTree, 256, 'r', 5},
-      {"s", kTextLiteralTree, 256, 's', 5},
-      {"t", kTextLiteralTree, 256, 't', 5},
-      {"u", kTextLiteralTree, 256, 'u', 5},
-      {"capital E", kTextLiteralTree, 256, 'E', 5},
-      {"carriage return", kTextLiteralTree, 256, 13, 7},
-      {"literal 0", kTextLiteralTree, 256, 0, 11},
-      {"literal 26", kTextLiteralTree, 256, 26, 13},
-      {"literal 255", kTextLiteralTree, 256, 255, 13},
-      {"text length 0", kTextLengthTree, 64, 0, 2},
-      {"text length 63", kTextLengthTree, 64, 63, 6},
-      {"short text length 0", kShortTextLengthTree, 64, 0, 3},
-      {"short text length 1", kShortTextLengthTree, 64, 1, 2},
-      {"binary length 0, the one 1-bit code", kBinaryLengthTree, 64, 0, 1},
-      {"binary length 61", kBinaryLengthTree, 64, 61, 16},
-      {"binary length 62", kBinaryLengthTree, 64, 62, 16},
-      {"binary length 63", kBinaryLengthTree, 64, 63, 10},
-      {"binary distance 0", kBinaryDistanceTree, 64, 0, 2},
-      {"short text distance 8", kShortTextDistanceTree, 64, 8, 5},
-      {"text distance 4", kTextDistanceTree, 64, 4, 4},
+      {"kTextLiteralTree",
+       kTextLiteralTree,
+       256,
+       {{0, 0, 11},     {1, 8, 12},     {9, 9, 8},      {10, 10, 7},    {11, 12, 12},
+        {13, 13, 7},    {14, 25, 12},   {26, 26, 13},   {27, 31, 12},   {32, 32, 4},
+        {33, 33, 10},   {34, 34, 8},    {35, 35, 12},   {36, 36, 10},   {37, 37, 12},
+        {38, 38, 10},   {39, 39, 8},    {40, 41, 7},    {42, 42, 8},    {43, 43, 9},
+        {44, 44, 7},    {45, 45, 6},    {46, 46, 7},    {47, 47, 8},    {48, 48, 7},
+        {49, 49, 6},    {50, 53, 7},    {54, 54, 8},    {55, 56, 7},    {57, 58, 8},
+        {59, 59, 12},   {60, 60, 11},   {61, 61, 7},    {62, 62, 9},    {63, 63, 11},
+        {64, 64, 12},   {65, 65, 6},    {66, 66, 7},    {67, 68, 6},    {69, 69, 5},
+        {70, 70, 7},    {71, 72, 8},    {73, 73, 6},    {74, 74, 11},   {75, 75, 9},
+        {76, 76, 6},    {77, 77, 7},    {78, 79, 6},    {80, 80, 7},    {81, 81, 11},
+        {82, 84, 6},    {85, 85, 7},    {86, 86, 9},    {87, 87, 8},    {88, 89, 9},
+        {90, 90, 11},   {91, 91, 8},    {92, 92, 11},   {93, 93, 9},    {94, 94, 12},
+        {95, 95, 8},    {96, 96, 12},   {97, 97, 5},    {98, 100, 6},   {101, 101, 5},
+        {102, 104, 6},  {105, 105, 5},  {106, 106, 11}, {107, 107, 7},  {108, 108, 5},
+        {109, 109, 6},  {110, 111, 5},  {112, 112, 6},  {113, 113, 10}, {114, 117, 5},
+        {118, 118, 8},  {119, 119, 7},  {120, 121, 8},  {122, 122, 10}, {123, 124, 11},
+        {125, 127, 12}, {128, 175, 13}, {176, 223, 12}, {224, 224, 13}, {225, 225, 12},
+        {226, 228, 13}, {229, 229, 12}, {230, 232, 13}, {233, 233, 12}, {234, 237, 13},
+        {238, 238, 12}, {239, 241, 13}, {242, 244, 12}, {245, 255, 13}}},
+      {"kTextLengthTree",
+       kTextLengthTree,
+       64,
+       {{0, 0, 2},
+        {1, 3, 3},
+        {4, 6, 4},
+        {7, 8, 5},
+        {9, 10, 6},
+        {11, 14, 7},
+        {15, 18, 8},
+        {19, 25, 9},
+        {26, 34, 10},
+        {35, 44, 11},
+        {45, 58, 12},
+        {59, 62, 13},
+        {63, 63, 6}}},
+      {"kTextDistanceTree",
+       kTextDistanceTree,
+       64,
+       {{0, 1, 3}, {2, 4, 4}, {5, 6, 5}, {7, 21, 6}, {22, 47, 7}, {48, 63, 8}}},
+      {"kShortTextLengthTree",
+       kShortTextLengthTree,
+       64,
+       {{0, 0, 3},
+        {1, 1, 2},
+        {2, 3, 3},
+        {4, 6, 4},
+        {7, 8, 5},
+        {9, 10, 6},
+        {11, 14, 7},
+        {15, 18, 8},
+        {19, 25, 9},
+        {26, 34, 10},
+        {35, 44, 11},
+        {45, 58, 12},
+        {59, 62, 13},
+        {63, 63, 6}}},
+      {"kShortTextDistanceTree",
+       kShortTextDistanceTree,
+       64,
+       {{0, 1, 3}, {2, 3, 4}, {4, 8, 5}, {9, 21, 6}, {22, 47, 7}, {48, 63, 8}}},
+      {"kBinaryLengthTree",
+       kBinaryLengthTree,
+       64,
+       {{0, 0, 1},
+        {1, 2, 3},
+        {3, 3, 4},
+        {4, 6, 5},
+        {7, 8, 6},
+        {9, 12, 7},
+        {13, 15, 8},
+        {16, 19, 9},
+        {20, 23, 10},
+        {24, 30, 11},
+        {31, 38, 12},
+        {39, 43, 13},
+        {44, 53, 14},
+        {54, 60, 15},
+        {61, 62, 16},
+        {63, 63, 10}}},
+      {"kBinaryDistanceTree",
+       kBinaryDistanceTree,
+       64,
+       {{0, 0, 2}, {1, 2, 4}, {3, 6, 5}, {7, 21, 6}, {22, 47, 7}, {48, 63, 8}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int result = -1;
-    EXPECT_EQ(Expand(c.description, c.symbolCount, result)[c.symbol], c.length);
+    const std::vector<uint8_t> lengths = Expand(c.description, c.symbolCount, result);
+    ASSERT_EQ(result, 0);
+    std::vector<uint8_t> expected;
+    for (const Range& range : c.ranges)
+      expected.insert(expected.end(), range.last - range.first + 1, range.length);
+    EXPECT_EQ(lengths, expected);
   }
 }
 

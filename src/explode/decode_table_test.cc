@@ -201,6 +201,16 @@ TEST(BuildDecodeTable, SmallCodeFillsTheRootSlotBySlot) {
   EXPECT_EQ(platform.liveBlocks, 0);
 }
 
+TEST(BuildDecodeTable, RootWidthIsRaisedToTheShortestCode) {
+  Platform platform;
+  Built built = Build(platform, {2, 2, 2, 2}, 4, 1);
+  EXPECT_EQ(built.result, 0);
+  EXPECT_EQ(built.lookupBits, 2u);
+  EXPECT_EQ(ShapeOf(built.table, built.lookupBits).blocks, 1);
+  FreeDecodeTable(platform, built.table);
+  EXPECT_EQ(platform.liveBlocks, 0);
+}
+
 TEST(BuildDecodeTable, NoCodeAtAllBuildsNothing) {
   Platform platform;
   Built built = Build(platform, {0, 0, 0}, 3, 7);

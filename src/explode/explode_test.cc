@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "explode/code_tables.h"
+#include "explode/crc32.h"
 #include "explode/decode_table.h"
 #include "explode/explode_loop.h"
 #include "implode/token_encoder.h"
@@ -328,6 +329,21 @@ TEST(ExplodeEntry, LastLookupMayFetchOneBytePastThePackedData) {
   }
   EXPECT_TRUE(fetchedExactly);
   EXPECT_TRUE(fetchedOneMore);
+}
+
+TEST(ExplodeEntry, TruncatedDataDecodesToTheEndAndLeavesTheVerdictToTheCrc) {
+  const std::vector<uint8_t> data = testing::SeededBytes(5, 20000, 16);
+  const std::vector<uint8_t> packed =
+      EncodeTokens(TableSet::Binary, testing::GreedyTokens(TableSet::Binary, data));
+  const std::vector<uint8_t> half(packed.begin(),
+                                  packed.begin() + static_cast<long>(packed.size() / 2));
+  Platform platform;
+  const ExplodeRun run = RunExplode(half, 0, 20000, platform);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_GE(run.outputCount, 20000u);
+  EXPECT_EQ(CheckEntryCrc(run.output.data(), 20000, EntryCrc(data.data(), 20000)), 5);
+  const ExplodeRun whole = RunExplode(packed, 0, 20000, platform);
+  EXPECT_EQ(CheckEntryCrc(whole.output.data(), 20000, EntryCrc(data.data(), 20000)), 0);
 }
 
 TEST(ExplodeEntry, InputOfAllFFBytesGivesFFLiteralsAndStopsFetchingAtTheBufferEnd) {
