@@ -21,6 +21,7 @@
 namespace morvex::testing {
 
 std::string ProgramPath(const std::string& program) {
+  if (!program.empty() && program[0] == '/') return program;
   return std::string(MORVEX_BINARY_DIR) + "/" + program;
 }
 

@@ -18,7 +18,8 @@ struct RunOptions {
   long fileSizeLimit = -1;  // RLIMIT_FSIZE for the child in bytes; -1 leaves it alone
 };
 
-// Path of a program built in this tree: "morvex", "morvex-pack" or "morvex-image".
+// Path of a program built in this tree: "morvex", "morvex-pack" or "morvex-image"; an absolute
+// path (an outside tool) is taken as it is.
 std::string ProgramPath(const std::string& program);
 
 // Runs `program` with `arguments` (argv[0] is added) in `directory`, with no standard input.
