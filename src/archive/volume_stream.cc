@@ -12,16 +12,17 @@ namespace {
 constexpr char kFirstMarker[] = "ZIP";
 constexpr char kLaterMarker[] = "********ZIP";
 
-// Checks the open volume and takes its share of the stream. Returns 0, 2 or 6.
+// Checks the open volume and takes its share of the stream. Returns 0, 2, 3 or 6.
 int CheckOpenVolume(ArchiveStream& stream, Platform& platform) {
   uint64_t size = 0;
   if (!GetFileSize(platform, stream.volumeFile, size)) return kInvalidHobeta;
   if (const int result = CheckVolumeSize(size); result != 0) return result;
   uint8_t header[kHobetaHeaderSize];
-  // The size rule has shown that the header is there; a read that still fails is a damaged file.
+  // The size rule has shown that the header is there; a read that still comes up short is a
+  // volume that shrank or failed, like a short read of its data.
   if (ReadFile(platform, stream.volumeFile, header, sizeof header) !=
       static_cast<long>(sizeof header)) {
-    return kInvalidHobeta;
+    return kUnexpectedEnd;
   }
   if (const int result = CheckVolumeHeader(size, header); result != 0) return result;
   const uint32_t length = ReadLittle16(header + 11);

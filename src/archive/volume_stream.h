@@ -32,7 +32,8 @@ struct ArchiveStream {
 
 // Closes the open volume, opens the next one and checks it (size, checksum, sector field, length,
 // then the marker: "ZIP" at header offsets 8 to 10 in the first volume, "********ZIP" at 0 to 10
-// in later ones). Returns 0, or FatalError 1 (it does not open), 2, 5 (an eleventh volume) or 6.
+// in later ones). Returns 0, or FatalError 1 (it does not open), 2, 3 (its header could not be
+// read in full), 5 (an eleventh volume) or 6.
 [[nodiscard]] int OpenNextVolume(ArchiveStream& stream, Platform& platform);
 
 // Copies the next `count` stream bytes to `destination`, moving on to the next volume as one

@@ -1,0 +1,35 @@
+// memory_run.cc: runs morvex over in-memory files.
+#include "support/memory_run.h"
+
+#include "frontend/run.h"
+
+namespace morvex::testing {
+
+MemoryRun RunInMemory(const std::vector<std::string>& arguments, std::vector<MemoryFile> files,
+                      const MemoryRunOptions& options) {
+  MemoryRun run;
+  run.files = std::move(files);
+  Platform platform;
+  platform.memoryFiles = &run.files;
+  platform.console = &run.console;
+  platform.allocationsUntilRefusal = options.allocationsUntilRefusal;
+  platform.writeBytesUntilFailure = options.writeBytesUntilFailure;
+  platform.readBytesUntilFailure = options.readBytesUntilFailure;
+  std::vector<std::string> copies{"morvex"};
+  copies.insert(copies.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  run.exitStatus = RunMorvex(platform, static_cast<int>(copies.size()), argv.data());
+  run.liveBlocks = platform.liveBlocks;
+  return run;
+}
+
+const MemoryFile* FindFile(const std::vector<MemoryFile>& files, const std::string& name) {
+  for (const MemoryFile& file : files) {
+    if (file.name == name) return &file;
+  }
+  return nullptr;
+}
+
+}  // namespace morvex::testing
