@@ -7,6 +7,7 @@
 #include "archive/hobeta_header.h"
 #include "explode/crc32.h"
 #include "support/run_binary.h"
+#include "support/token_fixture.h"
 
 namespace morvex::testing {
 namespace {
@@ -96,6 +97,25 @@ Entry StoredEntry(const std::string& name, uint8_t type, const std::vector<uint8
   entry.header.method = 0;
   entry.data = content;
   return entry;
+}
+
+Entry ImplodedFromTokens(const std::string& name, uint8_t type, uint8_t flags,
+                         const std::vector<Token>& tokens) {
+  const std::vector<uint8_t> content = ModelOutput(tokens);
+  Entry entry = StoredEntry(name, type, content);
+  const TableSet set = ChooseTableSet(flags, static_cast<uint32_t>(content.size()));
+  entry.data = EncodeTokens(set, tokens);
+  if (entry.data.size() > 65535) throw std::invalid_argument("packed data too long");
+  entry.header.packedSize = static_cast<uint16_t>(entry.data.size());
+  entry.header.method = 3;
+  entry.header.flags = flags;
+  return entry;
+}
+
+Entry ImplodedEntry(const std::string& name, uint8_t type, uint8_t flags,
+                    const std::vector<uint8_t>& content) {
+  const TableSet set = ChooseTableSet(flags, static_cast<uint32_t>(content.size()));
+  return ImplodedFromTokens(name, type, flags, GreedyTokens(set, content));
 }
 
 std::vector<uint8_t> StreamBytes(const std::vector<Entry>& entries) {

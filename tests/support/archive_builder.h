@@ -57,17 +57,14 @@ struct Entry {
 // right CRC, method 0.
 Entry StoredEntry(const std::string& name, uint8_t type, const std::vector<uint8_t>& content);
 
-// An imploded entry whose content is what `tokens` spell out (see TokensToBytes), packed with
-// the table set that `flags` and the size choose; header fields as for StoredEntry, method 3.
+// An imploded entry of `content`, packed from GreedyTokens (token_fixture.h) with the table set
+// that `flags` and the size choose; header fields as for StoredEntry, method 3.
 Entry ImplodedEntry(const std::string& name, uint8_t type, uint8_t flags,
-                    const std::vector<Token>& tokens);
+                    const std::vector<uint8_t>& content);
 
-// The bytes a token list stands for: literals as they are, matches copied from earlier output.
-std::vector<uint8_t> TokensToBytes(const std::vector<Token>& tokens);
-
-// Tokens for `content`: the longest earlier match (greedy, shortest distance on a tie) where
-// one of at least the set's shortest length exists, else a literal. Slow; for small fixtures.
-std::vector<Token> GreedyTokens(TableSet set, const std::vector<uint8_t>& content);
+// The same for an entry whose content is what `tokens` spell out (ModelOutput).
+Entry ImplodedFromTokens(const std::string& name, uint8_t type, uint8_t flags,
+                         const std::vector<Token>& tokens);
 
 // The archive stream: each entry's header, then its data.
 std::vector<uint8_t> StreamBytes(const std::vector<Entry>& entries);
