@@ -12,6 +12,7 @@
 #include "support/archive_builder.h"
 #include "support/memory_run.h"
 #include "support/run_binary.h"
+#include "support/test_data.h"
 
 namespace morvex::testing {
 namespace {
@@ -282,6 +283,63 @@ TEST(MorvexProgram, FileThatCannotBeCreatedOrWrittenEndsTheRunWithError8) {
     // The partial file is gone; the one written before stays whole.
     EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"FIRST.$C", "GAME.$Z"}));
     EXPECT_EQ(ReadBytes(directory.File("FIRST.$C")), Extracted(first, first.data));
+  }
+}
+
+TEST(MorvexProgram, ExtractsRealFilesFromAChainOfVolumes) {
+  struct Source {
+    const char* file;
+    const char* name;
+    uint8_t type;
+    uint8_t flags;  // bit 0: text
+  };
+  const Source sources[] = {
+      {"zx/basic-come3.bas", "COME3", 'B', 0},      {"zx/code-memoedit4.bin", "MEMOEDIT", 'C', 0},
+      {"zx/code-opense-rom.bin", "OPENSE", 'C', 0}, {"zx/screen-navidad.scr", "NAVIDAD", 'C', 0},
+      {"zx/tap-tmsim.tap", "TMSIM", 'C', 0},        {"zx/text-realdebug.txt", "REALDEBG", 'C', 1},
+      {"zx/text-sped52.txt", "SPED52", 'C', 1},
+  };
+  // Each file imploded, then stored under the same name.
+  std::vector<Entry> entries;
+  for (const Source& source : sources) {
+    const std::vector<uint8_t> content = ReadTestData(source.file);
+    ASSERT_FALSE(content.empty());
+    entries.push_back(ImplodedEntry(source.name, source.type, source.flags, content));
+    entries.push_back(StoredEntry(source.name, source.type, content));
+  }
+  const std::vector<Volume> volumes = VolumeSet("GAMES", StreamBytes(entries), "GAMES");
+  ASSERT_EQ(volumes.size(), 2u);
+  TemporaryDirectory directory;
+  WriteVolumes(directory.path(), volumes);
+
+  const RunResult tested = RunProgram("morvex", {"-t", "GAMES"}, directory.path());
+  EXPECT_EQ(tested.exitStatus, 0);
+  EXPECT_EQ(tested.standardOutput.find("error"), std::string::npos) << tested.standardOutput;
+
+  const RunResult result = RunProgram("morvex", {"GAMES"}, directory.path());
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput, std::string(kBanner) + "\nKelpa archive: GAMES   \n\n" +
+                                       " Exploding: COME3    B  ->  COME3.$B\n"
+                                       "Extracting: COME3    B  ->  COME3.$B0\n"
+                                       " Exploding: MEMOEDIT C  ->  MEMOEDIT.$C\n"
+                                       "Extracting: MEMOEDIT C  ->  MEMOEDIT.$C0\n"
+                                       " Exploding: OPENSE   C  ->  OPENSE.$C\n"
+                                       "Extracting: OPENSE   C  ->  OPENSE.$C0\n"
+                                       " Exploding: NAVIDAD  C  ->  NAVIDAD.$C\n"
+                                       "Extracting: NAVIDAD  C  ->  NAVIDAD.$C0\n"
+                                       " Exploding: TMSIM    C  ->  TMSIM.$C\n"
+                                       "Extracting: TMSIM    C  ->  TMSIM.$C0\n"
+                                       " Exploding: REALDEBG C  ->  REALDEBG.$C\n"
+                                       "Extracting: REALDEBG C  ->  REALDEBG.$C0\n"
+                                       " Exploding: SPED52   C  ->  SPED52.$C\n"
+                                       "Extracting: SPED52   C  ->  SPED52.$C0\n");
+  for (std::size_t i = 0; i < entries.size(); i += 2) {
+    const Source& source = sources[i / 2];
+    SCOPED_TRACE(source.file);
+    const std::vector<uint8_t> content = ReadTestData(source.file);
+    const std::string base = std::string(source.name) + ".$" + static_cast<char>(source.type);
+    EXPECT_EQ(ReadBytes(directory.File(base)), Extracted(entries[i], content));
+    EXPECT_EQ(ReadBytes(directory.File(base + "0")), Extracted(entries[i + 1], content));
   }
 }
 
