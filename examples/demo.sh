@@ -1,12 +1,27 @@
 #!/bin/sh
-# The main job on the bundled sample archive, in a fresh temporary directory.
+# The main job on the bundled sample archive: list it, test it and extract it, in a fresh
+# temporary directory (never in the source tree).
 set -e
 build=${1:-build/release}
 top=$(cd "$(dirname "$0")/.." && pwd)
-morvex="$top/$build/morvex"
+bin="$top/$build"
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvex-demo-XXXXXX")
 cd "$work"
-echo "\$ morvex"
-"$morvex" || true
+cp "$top"/examples/SAMPLE.* .
+
+run() {
+  echo
+  echo "\$ $*"
+  "$@"
+}
+
+run ls SAMPLE.*
+run "$bin/morvex" -v SAMPLE
+run "$bin/morvex" -t SAMPLE
+mkdir files
+cd files
+run "$bin/morvex" ../SAMPLE
+run ls -l
+cd ..
 echo
-echo "Working in $work"
+echo "The extracted Hobeta files are in $work/files"

@@ -44,13 +44,16 @@ bool OpenExistingFile(Platform& platform, const char* name, FileHandle& file) {
     file.memoryIndex = index;
     return true;
   }
-  const int descriptor = open(name, O_RDONLY | O_CLOEXEC);
+  // Not blocking on a FIFO in the way, and only an ordinary file opens: a directory, a device
+  // or a pipe has no size to check and could stall the run.
+  const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return false;
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
     return false;
   }
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   file.descriptor = descriptor;
   return true;
 }
@@ -143,7 +146,7 @@ bool RemoveFile(Platform& platform, const char* name) {
     if (index < 0) return false;
     // Keep the indexes of other open memory files valid: leave an empty slot with no name.
     MemoryFile& slot = (*platform.memoryFiles)[static_cast<std::size_t>(index)];
-    slot.name.clear();
+    slot.name.assign(1, '\0');  // matches no name a caller can pass
     slot.bytes.clear();
     return true;
   }

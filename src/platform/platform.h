@@ -45,7 +45,8 @@ struct FileHandle {
   return file.descriptor >= 0 || file.memoryIndex >= 0;
 }
 
-// Opens an existing file for reading only. A directory does not open. Returns true on success.
+// Opens an existing ordinary file for reading only. A directory, a device or a pipe does not
+// open. Returns true on success.
 [[nodiscard]] bool OpenExistingFile(Platform& platform, const char* name, FileHandle& file);
 
 // Size in bytes of an open file. Returns false when it cannot be determined.

@@ -56,12 +56,23 @@ TEST_F(PlatformFiles, NameIsTakenByFilesAndLinksButNotDirectories) {
   EXPECT_FALSE(NameIsTaken(platform, Path("absent").c_str()));
 }
 
-TEST_F(PlatformFiles, DirectoryDoesNotOpenForReading) {
+TEST_F(PlatformFiles, OnlyOrdinaryFilesOpenForReading) {
   Platform platform;
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  // A FIFO with no writer would block a plain open for good.
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
   FileHandle file;
-  EXPECT_FALSE(OpenExistingFile(platform, Path("folder").c_str(), file));
-  EXPECT_FALSE(IsOpen(file));
+  for (const char* name : {"folder", "pipe"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(OpenExistingFile(platform, Path(name).c_str(), file));
+    EXPECT_FALSE(IsOpen(file));
+  }
+  { std::ofstream(Path("file")) << "x"; }
+  ASSERT_TRUE(OpenExistingFile(platform, Path("file").c_str(), file));
+  char byte = 0;
+  EXPECT_EQ(ReadFile(platform, file, &byte, 1), 1);
+  EXPECT_EQ(byte, 'x');
+  CloseFile(platform, file);
 }
 
 TEST(PlatformMemory, FaultBudgetsCutWritesReadsAndAllocations) {
