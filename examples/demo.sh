@@ -7,6 +7,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bin="$top/$build"
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvex-demo-XXXXXX")
 cd "$work"
+if ! ls "$top"/examples/SAMPLE.* >/dev/null 2>&1; then
+  echo "\$ morvex"
+  "$bin/morvex" || true
+  exit 0
+fi
 cp "$top"/examples/SAMPLE.* .
 
 run() {
