@@ -1,0 +1,342 @@
+// explode_bench.cc: output throughput of ExplodeEntry for each table set on entries made from
+// real Spectrum data, the cost of building the tables, CRC-32 throughput, and as yardsticks
+// zlib's inflate and libdeflate on the same bytes deflated at level 9.
+//
+//   explode_bench [--corpus=DIR] [Google Benchmark flags]
+//
+// DIR holds the sample corpus (its zx/ folder is read); without the flag the MORVEX_CORPUS
+// environment variable, else ../shared/corpus beside the source tree.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "explode/code_tables.h"
+#include "explode/crc32.h"
+#include "explode/decode_table.h"
+#include "explode/explode.h"
+#include "implode/token_encoder.h"
+#include "platform/platform.h"
+
+#if MORVEX_HAVE_ZLIB
+#include <zlib.h>
+#endif
+#if MORVEX_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
+namespace morvex {
+namespace {
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files of the corpus's zx/ folder whose names start with `prefix`, in name order, end to
+// end, cut at `size` bytes (or fewer when the corpus holds less).
+std::vector<uint8_t> Concatenate(const std::filesystem::path& folder, const std::string& prefix,
+                                 size_t size) {
+  std::vector<std::filesystem::path> names;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+    if (item.path().filename().string().rfind(prefix, 0) == 0) names.push_back(item.path());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<uint8_t> bytes;
+  for (const auto& name : names) {
+    const std::vector<uint8_t> file = ReadWholeFile(name);
+    bytes.insert(bytes.end(), file.begin(), file.end());
+    if (bytes.size() >= size) break;
+  }
+  if (bytes.size() > size) bytes.resize(size);
+  return bytes;
+}
+
+// A plain greedy matcher with hash chains: enough to give the decoder a realistic mix of
+// literals and matches.
+std::vector<Token> GreedyTokens(TableSet set, const std::vector<uint8_t>& data) {
+  const size_t minLength = std::max<size_t>(3, MinMatchLength(set));
+  const size_t maxLength = MaxMatchLength(set);
+  const size_t maxDistance = MaxDistance(set);
+  std::vector<long> head(1 << 15, -1);
+  std::vector<long> previous(data.size(), -1);
+  auto hash = [&](size_t at) {
+    return ((data[at] * 2654435761u) ^ (data[at + 1] * 40503u) ^ data[at + 2]) & 0x7FFF;
+  };
+  auto insert = [&](size_t at) {
+    if (at + 2 >= data.size()) return;
+    previous[at] = head[hash(at)];
+    head[hash(at)] = static_cast<long>(at);
+  };
+  std::vector<Token> tokens;
+  size_t at = 0;
+  while (at < data.size()) {
+    size_t bestLength = 0;
+    size_t bestDistance = 0;
+    if (at + 2 < data.size()) {
+      int depth = 0;
+      for (long candidate = head[hash(at)]; candidate >= 0 && depth < 48;
+           candidate = previous[static_cast<size_t>(candidate)], ++depth) {
+        const size_t distance = at - static_cast<size_t>(candidate);
+        if (distance > maxDistance) break;
+        size_t length = 0;
+        while (length < maxLength && at + length < data.size() &&
+               data[static_cast<size_t>(candidate) + length] == data[at + length]) {
+          ++length;
+        }
+        if (length > bestLength) {
+          bestLength = length;
+          bestDistance = distance;
+        }
+      }
+    }
+    if (bestLength >= minLength) {
+      tokens.push_back(
+          Token{static_cast<uint16_t>(bestDistance), static_cast<uint16_t>(bestLength), 0});
+      for (size_t i = 0; i < bestLength; ++i) insert(at + i);
+      at += bestLength;
+    } else {
+      tokens.push_back(Token{0, 0, data[at]});
+      insert(at);
+      ++at;
+    }
+  }
+  return tokens;
+}
+
+struct Sample {
+  std::string name;
+  TableSet set;
+  std::vector<uint8_t> original;
+  std::vector<uint8_t> packed;    // the imploded stream
+  std::vector<uint8_t> deflated;  // raw deflate, level 9
+};
+
+uint8_t FlagsOf(TableSet set) { return set == TableSet::Binary ? 0 : 1; }
+
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& original) {
+#if MORVEX_HAVE_ZLIB
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::vector<uint8_t> out(deflateBound(&stream, original.size()));
+  stream.next_in = const_cast<Bytef*>(original.data());
+  stream.avail_in = static_cast<uInt>(original.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+#elif MORVEX_HAVE_LIBDEFLATE
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(9);
+  std::vector<uint8_t> out(libdeflate_deflate_compress_bound(compressor, original.size()));
+  out.resize(libdeflate_deflate_compress(compressor, original.data(), original.size(), out.data(),
+                                         out.size()));
+  libdeflate_free_compressor(compressor);
+  return out;
+#else
+  (void)original;
+  return {};
+#endif
+}
+
+// The input buffer of an entry: the packed bytes, then zeros up to the buffer's size.
+std::unique_ptr<uint8_t[]> InputBuffer(const std::vector<uint8_t>& packed) {
+  std::unique_ptr<uint8_t[]> input(new uint8_t[kEntryBufferSize]());
+  std::memcpy(input.get(), packed.data(), std::min<size_t>(packed.size(), kEntryBufferSize));
+  return input;
+}
+
+void BenchExplode(benchmark::State& run, const Sample* sample) {
+  Platform platform;
+  auto state = std::make_unique<ExplodeState>();
+  const std::unique_ptr<uint8_t[]> input = InputBuffer(sample->packed);
+  std::unique_ptr<uint8_t[]> output(new uint8_t[kEntryBufferSize]);
+  const uint32_t size = static_cast<uint32_t>(sample->original.size());
+  const uint32_t crc = EntryCrc(sample->original.data(), size);
+  if (ExplodeEntry(*state, platform, FlagsOf(sample->set), size, input.get(), output.get()) != 0 ||
+      CheckEntryCrc(output.get(), size, crc) != 0) {
+    run.SkipWithError("the entry does not decode to its original");
+    return;
+  }
+  for (auto _ : run) {
+    const int result =
+        ExplodeEntry(*state, platform, FlagsOf(sample->set), size, input.get(), output.get());
+    benchmark::DoNotOptimize(result);
+    benchmark::ClobberMemory();
+  }
+  run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * size);
+  run.counters["packed"] = static_cast<double>(sample->packed.size());
+}
+
+// Builds and frees the decode tables of a set, as ExplodeEntry does before it decodes.
+void BenchTables(benchmark::State& run, TableSet set) {
+  Platform platform;
+  const TableSetCodes codes = CodesOf(set);
+  uint8_t lengths[kLiteralSymbols];
+  for (auto _ : run) {
+    DecodeTable tables[3] = {nullptr, nullptr, nullptr};
+    uint32_t widths[3] = {kLiteralLookupBits, kLengthLookupBits, kDistanceLookupBits};
+    if (codes.literalTree != nullptr) {
+      (void)ExpandTreeDescription(lengths, kLiteralSymbols, codes.literalTree);
+      (void)BuildDecodeTable(platform, lengths, kLiteralSymbols, kLiteralSymbols, nullptr, nullptr,
+                             tables[0], widths[0]);
+    }
+    (void)ExpandTreeDescription(lengths, kLengthSymbols, codes.lengthTree);
+    (void)BuildDecodeTable(platform, lengths, kLengthSymbols, 0, codes.lengthBase,
+                           kExtraBitsTable.data(), tables[1], widths[1]);
+    (void)ExpandTreeDescription(lengths, kDistanceSymbols, codes.distanceTree);
+    (void)BuildDecodeTable(platform, lengths, kDistanceSymbols, 0, codes.distanceBase,
+                           kExtraBitsTable.data(), tables[2], widths[2]);
+    benchmark::DoNotOptimize(tables);
+    for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(platform, tables[kind]);
+  }
+}
+
+void BenchCrc(benchmark::State& run, const Sample* sample) {
+  const uint32_t size = static_cast<uint32_t>(sample->original.size());
+  for (auto _ : run) {
+    const int result = CheckEntryCrc(sample->original.data(), size, 0);
+    benchmark::DoNotOptimize(result);
+  }
+  run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * size);
+}
+
+#if MORVEX_HAVE_ZLIB
+void BenchZlib(benchmark::State& run, const Sample* sample) {
+  std::vector<uint8_t> output(sample->original.size());
+  auto inflateOnce = [&]() {
+    z_stream stream{};
+    inflateInit2(&stream, -15);
+    stream.next_in = const_cast<Bytef*>(sample->deflated.data());
+    stream.avail_in = static_cast<uInt>(sample->deflated.size());
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    const int result = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    return result;
+  };
+  if (inflateOnce() != Z_STREAM_END || output != sample->original) {
+    run.SkipWithError("zlib does not give back the original");
+    return;
+  }
+  for (auto _ : run) {
+    const int result = inflateOnce();
+    benchmark::DoNotOptimize(result);
+    benchmark::ClobberMemory();
+  }
+  run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) *
+                        static_cast<int64_t>(sample->original.size()));
+  run.counters["packed"] = static_cast<double>(sample->deflated.size());
+}
+#endif
+
+#if MORVEX_HAVE_LIBDEFLATE
+void BenchLibdeflate(benchmark::State& run, const Sample* sample) {
+  std::vector<uint8_t> output(sample->original.size());
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  auto decompress = [&]() {
+    return libdeflate_deflate_decompress(decompressor, sample->deflated.data(),
+                                         sample->deflated.size(), output.data(), output.size(),
+                                         nullptr);
+  };
+  if (decompress() != LIBDEFLATE_SUCCESS || output != sample->original) {
+    run.SkipWithError("libdeflate does not give back the original");
+  } else {
+    for (auto _ : run) {
+      const libdeflate_result result = decompress();
+      benchmark::DoNotOptimize(result);
+      benchmark::ClobberMemory();
+    }
+    run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) *
+                          static_cast<int64_t>(sample->original.size()));
+  }
+  libdeflate_free_decompressor(decompressor);
+}
+#endif
+
+const char* SetName(TableSet set) {
+  return set == TableSet::LongText    ? "LongText"
+         : set == TableSet::ShortText ? "ShortText"
+                                      : "Binary";
+}
+
+}  // namespace
+}  // namespace morvex
+
+int main(int argc, char** argv) {
+  using namespace morvex;
+  std::string corpus = std::string(MORVEX_SOURCE_DIR) + "/../shared/corpus";
+  if (const char* fromEnvironment = std::getenv("MORVEX_CORPUS")) corpus = fromEnvironment;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
+      corpus = argv[i] + 9;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  const std::filesystem::path folder = std::filesystem::path(corpus) / "zx";
+
+  struct Wanted {
+    const char* name;
+    TableSet set;
+    const char* prefix;
+    size_t size;
+  };
+  // Short-text entries are below 5632 bytes by definition: its sample is the longest one.
+  const Wanted wanted[] = {
+      {"text", TableSet::LongText, "text-", kEntryBufferSize},
+      {"basic", TableSet::LongText, "basic-", kEntryBufferSize},
+      {"text", TableSet::ShortText, "text-", 5631},
+      {"code", TableSet::Binary, "code-", kEntryBufferSize},
+      {"screen", TableSet::Binary, "screen-", kEntryBufferSize},
+  };
+  static std::vector<Sample> samples;
+  samples.reserve(std::size(wanted));
+  for (const Wanted& w : wanted) {
+    Sample sample{std::string(SetName(w.set)) + "/" + w.name,
+                  w.set,
+                  Concatenate(folder, w.prefix, w.size),
+                  {},
+                  {}};
+    if (sample.original.size() != w.size) {
+      std::fprintf(stderr, "explode_bench: %s has fewer than %zu bytes of %s* files\n",
+                   folder.string().c_str(), w.size, w.prefix);
+      return 1;
+    }
+    sample.packed = EncodeTokens(w.set, GreedyTokens(w.set, sample.original));
+    sample.deflated = Deflate(sample.original);
+    samples.push_back(std::move(sample));
+  }
+
+  for (const Sample& sample : samples) {
+    benchmark::RegisterBenchmark(("Explode/" + sample.name).c_str(), BenchExplode, &sample);
+#if MORVEX_HAVE_ZLIB
+    benchmark::RegisterBenchmark(("ZlibInflate/" + sample.name).c_str(), BenchZlib, &sample);
+#endif
+#if MORVEX_HAVE_LIBDEFLATE
+    benchmark::RegisterBenchmark(("Libdeflate/" + sample.name).c_str(), BenchLibdeflate, &sample);
+#endif
+  }
+  for (TableSet set : {TableSet::LongText, TableSet::ShortText, TableSet::Binary}) {
+    benchmark::RegisterBenchmark((std::string("BuildTables/") + SetName(set)).c_str(), BenchTables,
+                                 set);
+  }
+  benchmark::RegisterBenchmark("CheckEntryCrc/65280", BenchCrc, &samples[0]);
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
