@@ -8,6 +8,13 @@ namespace {
 
 constexpr uint32_t kMaxCodeLengthPlusOne = 17;  // lengths 0 to 16
 
+// The end of the run of equal lengths that starts at `symbol`.
+inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolCount) {
+  uint32_t end = symbol + 1;
+  while (end < symbolCount && lengths[end] == lengths[symbol]) ++end;
+  return end;
+}
+
 // Allocates a table of 2^bits entries behind its chain entry; returns its first entry, or
 // null when the heap refused.
 DecodeEntry* AllocateTable(Platform& platform, uint32_t bits) {
@@ -25,8 +32,14 @@ DecodeEntry* AllocateTable(Platform& platform, uint32_t bits) {
 int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbolCount,
                      uint32_t simpleCount, const uint16_t* baseValues, const uint16_t* extraBits,
                      DecodeTable& table, uint32_t& lookupBits) {
+  // Lengths come in runs of equal values; counting run by run keeps the loop from waiting on
+  // its own last store.
   uint32_t count[kMaxCodeLengthPlusOne] = {};
-  for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) ++count[lengths[symbol]];
+  for (uint32_t symbol = 0; symbol < symbolCount;) {
+    const uint32_t end = RunEnd(lengths, symbol, symbolCount);
+    count[lengths[symbol]] += end - symbol;
+    symbol = end;
+  }
   if (count[0] == symbolCount) {
     table = nullptr;
     lookupBits = 0;
@@ -64,8 +77,17 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
       start[n] = sum;
       sum += n == longest ? count[n] - unowned : count[n];
     }
-    for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
-      if (lengths[symbol] != 0) order[start[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+    for (uint32_t symbol = 0; symbol < symbolCount;) {
+      const uint32_t end = RunEnd(lengths, symbol, symbolCount);
+      const uint32_t length = lengths[symbol];
+      if (length != 0) {
+        uint32_t position = start[length];
+        for (uint32_t member = symbol; member < end; ++member) {
+          order[position++] = static_cast<uint16_t>(member);
+        }
+        start[length] = position;
+      }
+      symbol = end;
     }
   }
 
