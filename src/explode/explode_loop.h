@@ -32,6 +32,11 @@ struct ExplodeStreams {
 // Returns 0 or 1 as ExplodeCodedLiterals.
 [[nodiscard]] int ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams);
 
+// The same two loops without the fast path: every step checked, bits fetched one byte at a
+// time. Kept as the reference that the fast loops are tested against.
+[[nodiscard]] int PlainExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams);
+[[nodiscard]] int PlainExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams);
+
 // Copies the first `count` window bytes to the output after its `outputCount` bytes, never past
 // kEntryBufferSize. Returns the number of bytes copied.
 uint32_t FlushWindow(ExplodeState& state, uint8_t* output, uint32_t count);

@@ -1,0 +1,154 @@
+// Tests of the fast decoding loop against the plain one, which checks every step: on streams
+// made from tokens, on garbage that runs past the packed data to the end of the input buffer,
+// and with a window left over from an earlier entry.
+#include "explode/explode_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "explode/code_tables.h"
+#include "explode/decode_table.h"
+#include "implode/token_encoder.h"
+#include "support/token_fixture.h"
+
+namespace morvex {
+namespace {
+
+// The decode tables of one table set, freed when it goes.
+class SetTables {
+ public:
+  SetTables(Platform& platform, TableSet set) : platform_(platform), codes_(CodesOf(set)) {
+    uint8_t lengths[kLiteralSymbols];
+    if (codes_.literalTree != nullptr) {
+      EXPECT_EQ(ExpandTreeDescription(lengths, kLiteralSymbols, codes_.literalTree), 0);
+      EXPECT_EQ(BuildDecodeTable(platform, lengths, kLiteralSymbols, kLiteralSymbols, nullptr,
+                                 nullptr, tables_[0], widths_[0]),
+                0);
+    }
+    EXPECT_EQ(ExpandTreeDescription(lengths, kLengthSymbols, codes_.lengthTree), 0);
+    EXPECT_EQ(BuildDecodeTable(platform, lengths, kLengthSymbols, 0, codes_.lengthBase,
+                               kExtraBitsTable.data(), tables_[1], widths_[1]),
+              0);
+    EXPECT_EQ(ExpandTreeDescription(lengths, kDistanceSymbols, codes_.distanceTree), 0);
+    EXPECT_EQ(BuildDecodeTable(platform, lengths, kDistanceSymbols, 0, codes_.distanceBase,
+                               kExtraBitsTable.data(), tables_[2], widths_[2]),
+              0);
+  }
+  ~SetTables() {
+    for (DecodeTable table : tables_) FreeDecodeTable(platform_, table);
+  }
+  SetTables(const SetTables&) = delete;
+  SetTables& operator=(const SetTables&) = delete;
+
+  ExplodeStreams Streams(const uint8_t* input, uint8_t* output, int32_t unpackedSize) const {
+    return {input,      output,     unpackedSize, tables_[0], tables_[1],
+            tables_[2], widths_[0], widths_[1],   widths_[2]};
+  }
+  bool coded() const { return codes_.literalTree != nullptr; }
+
+ private:
+  Platform& platform_;
+  TableSetCodes codes_;
+  DecodeTable tables_[3] = {nullptr, nullptr, nullptr};
+  uint32_t widths_[3] = {kLiteralLookupBits, kLengthLookupBits, kDistanceLookupBits};
+};
+
+// Runs both loops on copies of the same input, output and state; they must agree in every
+// observable: result, output buffer, output count and input position.
+void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t unpackedSize,
+                      const ExplodeState& startState) {
+  ASSERT_EQ(input.size(), kEntryBufferSize);
+  Platform platform;
+  const SetTables tables(platform, set);
+  struct Run {
+    std::unique_ptr<uint8_t[]> input{new uint8_t[kEntryBufferSize]};
+    std::unique_ptr<uint8_t[]> output{new uint8_t[kEntryBufferSize]};
+    std::unique_ptr<ExplodeState> state = std::make_unique<ExplodeState>();
+    int result = -1;
+  };
+  Run fast;
+  Run plain;
+  for (Run* run : {&fast, &plain}) {
+    std::copy(input.begin(), input.end(), run->input.get());
+    std::fill(run->output.get(), run->output.get() + kEntryBufferSize, uint8_t{0xA5});
+    *run->state = startState;
+  }
+  const ExplodeStreams fastStreams =
+      tables.Streams(fast.input.get(), fast.output.get(), unpackedSize);
+  const ExplodeStreams plainStreams =
+      tables.Streams(plain.input.get(), plain.output.get(), unpackedSize);
+  fast.result = tables.coded() ? ExplodeCodedLiterals(*fast.state, fastStreams)
+                               : ExplodeRawLiterals(*fast.state, fastStreams);
+  plain.result = tables.coded() ? PlainExplodeCodedLiterals(*plain.state, plainStreams)
+                                : PlainExplodeRawLiterals(*plain.state, plainStreams);
+  EXPECT_EQ(fast.result, plain.result);
+  EXPECT_EQ(fast.state->outputCount, plain.state->outputCount);
+  EXPECT_EQ(fast.state->inputPosition, plain.state->inputPosition);
+  EXPECT_TRUE(
+      std::equal(fast.output.get(), fast.output.get() + kEntryBufferSize, plain.output.get()));
+}
+
+constexpr TableSet kAllSets[] = {TableSet::LongText, TableSet::ShortText, TableSet::Binary};
+
+std::vector<uint8_t> InputBuffer(const std::vector<uint8_t>& packed, uint8_t fill) {
+  std::vector<uint8_t> input(kEntryBufferSize, fill);
+  std::copy(packed.begin(),
+            packed.begin() + static_cast<long>(std::min<size_t>(packed.size(), kEntryBufferSize)),
+            input.begin());
+  return input;
+}
+
+TEST(FastExplodeLoop, AgreesWithThePlainLoopOnPackedData) {
+  auto state = std::make_unique<ExplodeState>();
+  for (TableSet set : kAllSets) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(set) << " seed " << seed);
+      const uint32_t size = set == TableSet::ShortText ? 5631 : 65280 - 700 * seed;
+      std::vector<uint8_t> data = testing::SeededBytes(seed, size, 4 + 40 * seed);
+      for (size_t at = 0; at + 900 < data.size(); at += 1300 + seed) {
+        std::copy(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at) + 400,
+                  data.begin() + static_cast<long>(at) + 7 * seed);
+      }
+      const std::vector<uint8_t> packed = EncodeTokens(set, testing::GreedyTokens(set, data));
+      ExpectLoopsAgree(set, InputBuffer(packed, 0), static_cast<int32_t>(size), *state);
+      // The same stream asked for more than it holds runs on into what follows it.
+      ExpectLoopsAgree(set, InputBuffer(packed, 0x5A), 65280, *state);
+    }
+  }
+}
+
+TEST(FastExplodeLoop, AgreesWithThePlainLoopOnGarbageUpToTheBufferEnd) {
+  // Bytes that are no packed stream at all: matches reach before the output, run past the end,
+  // and the reader takes the buffer's last byte again and again.
+  auto state = std::make_unique<ExplodeState>();
+  for (TableSet set : kAllSets) {
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(set) << " seed " << seed);
+      std::vector<uint8_t> input = testing::SeededBytes(seed * 77, kEntryBufferSize, 256);
+      if (seed % 2 == 0) std::fill(input.begin() + 1000 * seed, input.end(), uint8_t(seed * 31));
+      for (int32_t size : {1, 2, 321, 322, 5000, 32768, 65280}) {
+        SCOPED_TRACE(size);
+        ExpectLoopsAgree(set, input, size, *state);
+      }
+    }
+    for (uint8_t fill : {0x00, 0xFF}) {
+      ExpectLoopsAgree(set, std::vector<uint8_t>(kEntryBufferSize, fill), 65280, *state);
+    }
+  }
+}
+
+TEST(FastExplodeLoop, AgreesWithThePlainLoopOverAWindowLeftByAnEarlierEntry) {
+  auto state = std::make_unique<ExplodeState>();
+  for (size_t i = 0; i < kWindowSize; ++i)
+    state->slidingWindow[i] = static_cast<uint8_t>(i * 7 + 3);
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    ExpectLoopsAgree(set, testing::SeededBytes(5, kEntryBufferSize, 256), 40000, *state);
+  }
+}
+
+}  // namespace
+}  // namespace morvex
