@@ -7,6 +7,18 @@
 
 namespace morvex {
 
+int UnpackAndCheckEntry(RunState& run) {
+  const EntryInfo& entry = run.entry;
+  if (entry.method == kStored) {
+    return CheckEntryCrc(run.inputBuffer, entry.unpackedSize, entry.crc);
+  }
+  // The decoder's results are 0 to 3, the CRC check's 0 or 5.
+  const int result = ExplodeEntry(run.explode, run.platform, entry.flags, entry.unpackedSize,
+                                  run.inputBuffer, run.outputBuffer);
+  if (result != 0) return result;
+  return CheckEntryCrc(run.outputBuffer, entry.unpackedSize, entry.crc);
+}
+
 int TestOrExtractEntry(RunState& run) {
   Platform& platform = run.platform;
   const EntryInfo& entry = run.entry;
@@ -21,18 +33,9 @@ int TestOrExtractEntry(RunState& run) {
           entry.displayName);
   }
 
-  // The decoder's results are 0 to 3; the CRC check's 0 or 5.
-  int result = 0;
-  if (entry.method == kImplode) {
-    result = ExplodeEntry(run.explode, platform, entry.flags, entry.unpackedSize, run.inputBuffer,
-                          run.outputBuffer);
-    if (result == 0) {
-      result = CheckEntryCrc(run.outputBuffer, entry.unpackedSize, entry.crc);
-    } else {
-      Print(platform, "  error: %s", result == 3 ? "no memory to process" : "corrupted data");
-    }
-  } else {
-    result = CheckEntryCrc(run.inputBuffer, entry.unpackedSize, entry.crc);
+  const int result = UnpackAndCheckEntry(run);
+  if (result != 0 && result != 5) {
+    Print(platform, "  error: %s", result == 3 ? "no memory to process" : "corrupted data");
   }
 
   if (result == 0 && run.testFlag != 0) {
