@@ -8,6 +8,15 @@
 namespace morvex {
 namespace {
 
+bool Opens(Platform& platform, const char* name) {
+  FileHandle file;
+  if (!OpenExistingFile(platform, name, file)) return false;
+  CloseFile(platform, file);
+  return true;
+}
+
+}  // namespace
+
 // The mode the name's extension implies: Single for ".$Z", MultiVolume for ".$Z" and a digit,
 // else Unresolved. Only the last point of the last path component counts.
 ArchiveMode ModeFromExtension(const char* name, std::size_t length) {
@@ -26,15 +35,6 @@ ArchiveMode ModeFromExtension(const char* name, std::size_t length) {
   }
   return ArchiveMode::Unresolved;
 }
-
-bool Opens(Platform& platform, const char* name) {
-  FileHandle file;
-  if (!OpenExistingFile(platform, name, file)) return false;
-  CloseFile(platform, file);
-  return true;
-}
-
-}  // namespace
 
 int ParseCommandLine(int argc, char** argv, CommandLine& commandLine) {
   if (argc < 2) return -1;

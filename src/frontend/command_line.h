@@ -2,6 +2,8 @@
 // single archive NAME.$Z or to volume 0 of a set NAME.$Z0 by test opens.
 #pragma once
 
+#include <cstddef>
+
 #include "archive/volume_stream.h"
 #include "platform/platform.h"
 
@@ -17,6 +19,11 @@ struct CommandLine {
 // either case) and exactly one name, in any order. Returns 0, or -1 when the usage text is due
 // (no argument, another option letter, a second name, no name).
 [[nodiscard]] int ParseCommandLine(int argc, char** argv, CommandLine& commandLine);
+
+// What the extension of the last path component says: Single for ".$Z" or ".$z", MultiVolume
+// for that and one digit, Unresolved for anything else (no extension, another one, a name whose
+// last '.' lies before a '/' or '\\').
+[[nodiscard]] ArchiveMode ModeFromExtension(const char* name, std::size_t length);
 
 // Turns `argument` into stream.archiveName and stream.mode: NAME tries NAME.$Z, then NAME.$Z0;
 // NAME.$Z tries only itself; NAME.$Zn tries only NAME.$Z0. Nothing is left open. Returns 0, or

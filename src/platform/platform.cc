@@ -32,6 +32,24 @@ std::size_t TakeFromBudget(long& budget, std::size_t count) {
   return allowed;
 }
 
+// Formats to `stream`, or appends to `captured` when it is set.
+void PrintTo(std::FILE* stream, std::string* captured, const char* format, va_list arguments) {
+  if (captured == nullptr) {
+    std::vfprintf(stream, format, arguments);
+    return;
+  }
+  va_list copy;
+  va_copy(copy, arguments);
+  const int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (needed > 0) {
+    const std::size_t old = captured->size();
+    captured->resize(old + static_cast<std::size_t>(needed) + 1);
+    std::vsnprintf(captured->data() + old, static_cast<std::size_t>(needed) + 1, format, arguments);
+    captured->resize(old + static_cast<std::size_t>(needed));
+  }
+}
+
 }  // namespace
 
 bool OpenExistingFile(Platform& platform, const char* name, FileHandle& file) {
@@ -153,6 +171,21 @@ bool RemoveFile(Platform& platform, const char* name) {
   return unlink(name) == 0;
 }
 
+bool RenameFile(Platform& platform, const char* from, const char* to) {
+  if (platform.memoryFiles != nullptr) {
+    const long source = FindMemoryFile(platform, from);
+    const long target = FindMemoryFile(platform, to);
+    std::vector<MemoryFile>& files = *platform.memoryFiles;
+    if (source < 0 || (target >= 0 && files[static_cast<std::size_t>(target)].isDirectory)) {
+      return false;
+    }
+    if (target >= 0 && target != source) RemoveFile(platform, to);
+    files[static_cast<std::size_t>(source)].name = to;
+    return true;
+  }
+  return rename(from, to) == 0;
+}
+
 bool NameIsTaken(Platform& platform, const char* name) {
   if (platform.memoryFiles != nullptr) {
     const long index = FindMemoryFile(platform, name);
@@ -180,22 +213,15 @@ void ReleaseBlock(Platform& platform, void* block) {
 void Print(Platform& platform, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  if (platform.console == nullptr) {
-    std::vfprintf(stdout, format, arguments);
-    va_end(arguments);
-    return;
-  }
-  va_list copy;
-  va_copy(copy, arguments);
-  const int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (needed > 0) {
-    const std::size_t old = platform.console->size();
-    platform.console->resize(old + static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(platform.console->data() + old, static_cast<std::size_t>(needed) + 1, format,
-                   arguments);
-    platform.console->resize(old + static_cast<std::size_t>(needed));
-  }
+  PrintTo(stdout, platform.console, format, arguments);
+  va_end(arguments);
+}
+
+void PrintError(Platform& platform, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  if (platform.errors == nullptr) std::fflush(stdout);  // keeps the two streams in order
+  PrintTo(stderr, platform.errors, format, arguments);
   va_end(arguments);
 }
 

@@ -23,6 +23,8 @@ struct Platform {
   std::vector<MemoryFile>* memoryFiles = nullptr;
   // Null: standard output. Otherwise console text is appended here.
   std::string* console = nullptr;
+  // Null: standard error. Otherwise error text is appended here.
+  std::string* errors = nullptr;
   // -1: the heap never refuses. Otherwise this many more allocations succeed, then all fail.
   long allocationsUntilRefusal = -1;
   // -1: writes never fail. Otherwise this many more bytes are written, then writes come up short.
@@ -72,6 +74,10 @@ bool CloseFile(Platform& platform, FileHandle& file);
 // Removes a file that this run created. Returns true on success.
 bool RemoveFile(Platform& platform, const char* name);
 
+// Gives the file `from` the name `to`, replacing a file of that name in one step. Returns true
+// on success; on failure both names stay as they were.
+[[nodiscard]] bool RenameFile(Platform& platform, const char* from, const char* to);
+
 // True when a name in the current directory is taken by anything but a directory: an ordinary
 // file, or a symbolic link (even a dangling one), which is never written through.
 [[nodiscard]] bool NameIsTaken(Platform& platform, const char* name);
@@ -82,6 +88,9 @@ void ReleaseBlock(Platform& platform, void* block);
 
 // Formatted console output in the usual printf conventions.
 void Print(Platform& platform, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Formatted output to standard error (or `errors`), for the tools that report there.
+void PrintError(Platform& platform, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Flushes standard output (a no-op for a captured console).
 void FlushConsole(Platform& platform);
