@@ -1,0 +1,137 @@
+// archive_input.cc: archive entries as files for the image.
+#include "image/archive_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "archive/fatal_error.h"
+#include "frontend/command_line.h"
+#include "frontend/extract_entry.h"
+#include "frontend/output_file.h"
+#include "frontend/run_state.h"
+
+namespace morvex {
+namespace {
+
+// The text of a fatal reader result, after the name of the volume concerned.
+const char* FatalText(int result) {
+  switch (result) {
+    case kCantOpenArchive:
+      return "can't open the archive";
+    case kInvalidHobeta:
+      return "not a valid Hobeta file";
+    case kUnexpectedEnd:
+      return "unexpected archive end";
+    case kMissingVolume:
+      return "probably missing volume";
+    case kTooManyVolumes:
+      return "too long archive (10 volumes max)";
+    case kNotAnArchive:
+      return "not a Kelpa archive";
+    default:
+      return "unreadable archive";
+  }
+}
+
+// The file that morvex would extract from the current, good entry: its catalogue values and
+// its sectors, zero bytes after those that the entry supplied.
+TrdosFile EntryFile(const RunState& run) {
+  const uint8_t* header = run.entry.outputHeader.bytes;
+  TrdosFile file;
+  std::copy(header, header + kTrdosNameSize, file.name.begin());
+  file.type = header[8];
+  file.start = ReadLittle16(header + 9);
+  file.length = ReadLittle16(header + 11);
+  file.sectors = header[14];
+  file.data.assign(run.entry.sectorBytes, 0);
+  const EntryData data = DataToWrite(run);
+  if (data.count > 0) std::memcpy(file.data.data(), data.bytes, data.count);
+  return file;
+}
+
+std::array<uint8_t, 8> EntryName(const EntryInfo& entry) {
+  std::array<uint8_t, 8> name{};
+  std::copy(entry.outputHeader.bytes, entry.outputHeader.bytes + name.size(), name.begin());
+  return name;
+}
+
+// Reads every entry of the resolved archive in `run`; returns the reader's last result.
+int ReadEntries(RunState& run, const std::string& origin, ImageContents& contents) {
+  Platform& platform = run.platform;
+  for (;;) {
+    const int result = ReadEntry(run.stream, platform, run.entry, run.inputBuffer);
+    if (result != kReadDone) return result;
+    const EntryInfo& entry = run.entry;
+    const std::string shown = QuotedTrdosName(EntryName(entry), entry.outputHeader.bytes[8]);
+    if (entry.method != kStored && entry.method != kImplode) {
+      PrintError(platform, "%s: %s: %s: unknown compression method %d; left out\n", kImageProgram,
+                 origin.c_str(), shown.c_str(), entry.method);
+      ++contents.leftOut;
+      continue;
+    }
+    const int check = UnpackAndCheckEntry(run);
+    if (check != 0) {
+      const char* why = check == 5   ? "fails its CRC check"
+                        : check == 3 ? "no memory to unpack it"
+                                     : "corrupted data";
+      PrintError(platform, "%s: %s: %s: %s; left out\n", kImageProgram, origin.c_str(),
+                 shown.c_str(), why);
+      ++contents.leftOut;
+      continue;
+    }
+    AddToImage(platform, contents, EntryFile(run), origin);
+  }
+}
+
+}  // namespace
+
+void AddArchive(Platform& platform, const char* input, ImageContents& contents) {
+  // The decoder's window makes this too large for a small stack.
+  auto run = std::make_unique<RunState>(platform);
+  const char* errorArgument = nullptr;
+  if (ResolveArchiveName(platform, input, run->stream, errorArgument) != 0) {
+    if (ModeFromExtension(input, std::strlen(input)) == ArchiveMode::Unresolved &&
+        errorArgument == run->stream.archiveName) {
+      PrintError(platform, "%s: can't open %s: no such file, nor an archive %s or %s0\n",
+                 kImageProgram, input, run->stream.archiveName, run->stream.archiveName);
+    } else {
+      PrintError(platform, "%s: can't open archive %s\n", kImageProgram, errorArgument);
+    }
+    ++contents.leftOut;
+    return;
+  }
+  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
+  run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
+  if (run->inputBuffer == nullptr || run->outputBuffer == nullptr) {
+    ReleaseBlock(platform, run->inputBuffer);
+    ReleaseBlock(platform, run->outputBuffer);
+    PrintError(platform, "%s: %s: insufficient memory; left out\n", kImageProgram, input);
+    ++contents.leftOut;
+    return;
+  }
+  // Zero-filled, as morvex's, so that an entry's bytes never depend on a fresh block.
+  std::memset(run->inputBuffer, 0, kInputBufferSize);
+  std::memset(run->outputBuffer, 0, kEntryBufferSize);
+
+  const std::size_t filesBefore = contents.files.size();
+  const int result = ReadEntries(*run, input, contents);
+  if (result != kReadEnd) {
+    PrintError(platform, "%s: %s: %s; %s\n", kImageProgram, run->stream.archiveName,
+               FatalText(result),
+               contents.files.size() > filesBefore ? "the rest of the archive is left out"
+                                                   : "nothing from it goes in");
+    ++contents.leftOut;
+  }
+  // The first volume has opened once its own name is there (unprintable bytes show as '?').
+  if (!contents.haveArchiveLabel && run->stream.ownName[0] != '\0') {
+    std::copy(run->stream.ownName, run->stream.ownName + 8, contents.archiveLabel.begin());
+    contents.haveArchiveLabel = true;
+  }
+  ReleaseBlock(platform, run->inputBuffer);
+  ReleaseBlock(platform, run->outputBuffer);
+  CloseVolume(run->stream, platform);
+}
+
+}  // namespace morvex

@@ -1,0 +1,40 @@
+// image_command_line.h: the options, the output name and the inputs of morvex-image, and the
+// usage text. Knows nothing about what the inputs hold.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace morvex {
+
+enum class ImageFormat { Scl, Trd };
+
+struct ImageCommandLine {
+  bool force = false;            // -f: replace an existing output
+  bool verbose = false;          // -v: name every file added
+  bool help = false;             // -h: the usage text, nothing else
+  const char* label = nullptr;   // -l: the disk label, as typed
+  const char* output = nullptr;  // ends in .scl or .trd, in either case
+  ImageFormat format = ImageFormat::Trd;
+  std::vector<const char*> inputs;
+};
+
+// Reads the arguments after argv[0]. Options may come anywhere before "--": -f/--force,
+// -v/--verbose, -h/--help, -l NAME/-lNAME/--label NAME/--label=NAME; short flags combine
+// (-fv). The first other argument is the output, the rest are inputs. Returns true, or false
+// with `error` saying what is wrong (an unknown option, a label missing, too long or not
+// printable, no output or no input, an output that is neither .scl nor .trd). With -h the
+// rest need not be complete.
+[[nodiscard]] bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
+                                         std::string& error);
+
+// True when the last path component of `name` ends in `extension` (".scl"), in either case.
+[[nodiscard]] bool HasExtension(const char* name, const char* extension);
+
+// The usage text, for -h (on standard output) and after a command-line error (on standard
+// error).
+[[nodiscard]] const char* ImageUsageText();
+
+}  // namespace morvex

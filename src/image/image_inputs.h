@@ -1,0 +1,15 @@
+// image_inputs.h: what one INPUT of morvex-image is and the files it brings: an .scl or .trd
+// image (by its extension), a Kelpa archive (a name ending in .$Z or .$Zn, or a name that is not
+// a file, resolved as morvex resolves it), or else a Hobeta file.
+#pragma once
+
+#include "image/image_contents.h"
+#include "platform/platform.h"
+
+namespace morvex {
+
+// Adds the files of `input` to `contents`. An input that cannot be opened or read, or that is
+// not what its name says, is reported on standard error and left out.
+void AddInput(Platform& platform, const char* input, ImageContents& contents);
+
+}  // namespace morvex
