@@ -1,0 +1,527 @@
+// image_run_test.cc: whole runs of morvex-image over in-memory files: every kind of input into
+// both formats, read back by the readers; archive entries as morvex extracts them; bad entries
+// and inputs reported and left out; limits, an existing output and a failing write leaving no
+// file behind; the disk label; duplicate and unusable names.
+#include "image/image_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/image_command_line.h"
+#include "support/archive_builder.h"
+#include "support/memory_run.h"
+#include "trdos/hobeta_file.h"
+#include "trdos/scl_container.h"
+#include "trdos/scl_writer.h"
+#include "trdos/trd_image.h"
+#include "trdos/trd_writer.h"
+
+namespace morvex {
+namespace {
+
+using testing::FindFile;
+
+struct ImageRun {
+  int status = -1;
+  std::string console;
+  std::string errors;
+  std::vector<MemoryFile> files;
+  long liveBlocks = 0;
+};
+
+struct ImageRunOptions {
+  long allocationsUntilRefusal = -1;
+  long writeBytesUntilFailure = -1;
+};
+
+ImageRun RunImage(const std::vector<std::string>& arguments, std::vector<MemoryFile> files,
+                  const ImageRunOptions& options = {}) {
+  ImageRun run;
+  run.files = std::move(files);
+  Platform platform;
+  platform.memoryFiles = &run.files;
+  platform.console = &run.console;
+  platform.errors = &run.errors;
+  platform.allocationsUntilRefusal = options.allocationsUntilRefusal;
+  platform.writeBytesUntilFailure = options.writeBytesUntilFailure;
+  std::vector<std::string> copies{"morvex-image"};
+  copies.insert(copies.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& copy : copies) argv.push_back(copy.data());
+  argv.push_back(nullptr);
+  run.status = RunMorvexImage(platform, static_cast<int>(copies.size()), argv.data());
+  run.liveBlocks = platform.liveBlocks;
+  return run;
+}
+
+TrdosFile MakeFile(const std::string& name, uint8_t type, uint16_t start, uint16_t length,
+                   const std::vector<uint8_t>& content) {
+  TrdosFile file;
+  for (std::size_t i = 0; i < kTrdosNameSize; ++i) file.name[i] = i < name.size() ? name[i] : ' ';
+  file.type = type;
+  file.start = start;
+  file.length = length;
+  file.sectors = static_cast<uint8_t>((content.size() + 255) / 256);
+  file.data = content;
+  file.data.resize(file.sectors * 256u, 0);
+  return file;
+}
+
+// What morvex extracts from StoredEntry or ImplodedEntry of `content` (whole sectors, so that
+// no byte after the content depends on the decoder's last match).
+TrdosFile EntryFile(const std::string& name, uint8_t type, const std::vector<uint8_t>& content) {
+  const auto size = static_cast<uint16_t>(content.size());
+  return MakeFile(name, type, type == 'B' ? size - 4 : 32768, size, content);
+}
+
+MemoryFile HobetaInput(const std::string& fileName, const TrdosFile& file) {
+  testing::HobetaFile hobeta;
+  hobeta.name = std::string(file.name.begin(), file.name.end());
+  hobeta.type = file.type;
+  hobeta.start = file.start;
+  hobeta.length = file.length;
+  hobeta.sectors = file.sectors;
+  hobeta.data = file.data;
+  return MemoryFile{fileName, testing::HobetaBytes(hobeta), false};
+}
+
+MemoryFile SclInput(const std::string& fileName, const std::vector<TrdosFile>& files) {
+  MemoryFile input{fileName, {}, false};
+  EXPECT_EQ(BuildSclContainer(files, input.bytes), kSclWritten);
+  return input;
+}
+
+MemoryFile TrdInput(const std::string& fileName, const std::vector<TrdosFile>& files) {
+  MemoryFile input{fileName, {}, false};
+  std::array<uint8_t, 8> label;
+  label.fill(' ');
+  EXPECT_EQ(BuildTrdImage(files, label, input.bytes), kTrdWritten);
+  return input;
+}
+
+std::vector<MemoryFile> ArchiveInput(const std::string& baseName,
+                                     const std::vector<testing::Entry>& entries,
+                                     const std::string& ownName = "ARCHIVE") {
+  return testing::ToMemoryFiles(
+      testing::SingleArchive(baseName, testing::StreamBytes(entries), ownName));
+}
+
+std::vector<MemoryFile> Join(std::vector<std::vector<MemoryFile>> groups) {
+  std::vector<MemoryFile> all;
+  for (std::vector<MemoryFile>& group : groups) {
+    for (MemoryFile& file : group) all.push_back(std::move(file));
+  }
+  return all;
+}
+
+struct ImageRead {
+  bool ok = false;
+  std::vector<TrdosFile> files;
+  TrdDiskInfo info;
+};
+
+// The files of the output `name` after a run, read back by the reader of its format.
+ImageRead ReadOutput(const ImageRun& run, const std::string& name) {
+  ImageRead read;
+  const MemoryFile* output = FindFile(run.files, name);
+  if (output == nullptr) return read;
+  const std::vector<uint8_t> bytes(output->bytes);  // a heap copy of exactly its size
+  const bool scl = HasExtension(name.c_str(), ".scl");
+  read.ok = (scl ? ReadSclContainer(bytes.data(), bytes.size(), read.files)
+                 : ReadTrdImage(bytes.data(), bytes.size(), read.files, read.info)) == kTrdosOk;
+  return read;
+}
+
+void ExpectSameFiles(const std::vector<TrdosFile>& actual, const std::vector<TrdosFile>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::string(actual[i].name.begin(), actual[i].name.end()),
+              std::string(expected[i].name.begin(), expected[i].name.end()));
+    EXPECT_EQ(actual[i].type, expected[i].type);
+    EXPECT_EQ(actual[i].start, expected[i].start);
+    EXPECT_EQ(actual[i].length, expected[i].length);
+    EXPECT_EQ(actual[i].sectors, expected[i].sectors);
+    EXPECT_EQ(actual[i].data, expected[i].data);
+  }
+}
+
+bool NoTemporaryLeft(const ImageRun& run, const std::string& output) {
+  for (const MemoryFile& file : run.files) {
+    if (file.name.rfind(output + ".tmp", 0) == 0) return false;
+  }
+  return true;
+}
+
+// Every kind of input, in order: an archive of a stored, a binary imploded and a text imploded
+// entry; a Hobeta file; an .scl container; a .trd image.
+struct Inputs {
+  std::vector<MemoryFile> files;
+  std::vector<std::string> names;
+  std::vector<TrdosFile> expected;
+};
+Inputs EveryKindOfInput() {
+  const std::vector<uint8_t> code = testing::SampleBytes(1000, 1);
+  std::vector<uint8_t> screen(6912);
+  for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint8_t>(i / 300);
+  std::string text;
+  while (text.size() < 5632) text += "10 PRINT \"HELLO, WORLD\": GO TO 10\n";
+  text.resize(5632);
+  const std::vector<uint8_t> textBytes(text.begin(), text.end());
+  const TrdosFile loose = MakeFile("loose", 'C', 40000, 300, testing::SampleBytes(300, 2));
+  const TrdosFile fromScl1 = MakeFile("boot", 'B', 296, 300, testing::SampleBytes(300, 3));
+  const TrdosFile fromScl2 = MakeFile("nosec", 'C', 0, 0, {});
+  const TrdosFile fromTrd = MakeFile("data", '#', 1, 2, testing::SampleBytes(513, 4));
+
+  Inputs inputs;
+  inputs.files = Join({ArchiveInput("GAMES",
+                                    {testing::StoredEntry("code", 'C', code),
+                                     testing::ImplodedEntry("screen", 'C', 0, screen),
+                                     testing::ImplodedEntry("notes", 'T', 1, textBytes)},
+                                    "GAMES"),
+                       {HobetaInput("loose.$C", loose), SclInput("more.scl", {fromScl1, fromScl2}),
+                        TrdInput("old.trd", {fromTrd})}});
+  inputs.names = {"GAMES", "loose.$C", "more.scl", "old.trd"};
+  inputs.expected = {MakeFile("code", 'C', 32768, 1000, code),
+                     EntryFile("screen", 'C', screen),
+                     EntryFile("notes", 'T', textBytes),
+                     loose,
+                     fromScl1,
+                     fromScl2,
+                     fromTrd};
+  return inputs;
+}
+
+TEST(ImageRun, WritesEveryKindOfInputIntoATrdImage) {
+  const Inputs inputs = EveryKindOfInput();
+  std::vector<std::string> arguments{"disk.trd"};
+  arguments.insert(arguments.end(), inputs.names.begin(), inputs.names.end());
+  const ImageRun run = RunImage(arguments, inputs.files);
+  EXPECT_EQ(run.status, kImageComplete);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.console, "");
+  const ImageRead read = ReadOutput(run, "disk.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, inputs.expected);
+  EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), "GAMES   ");
+  EXPECT_EQ(read.info.fileCount, 7);
+  EXPECT_EQ(read.info.freeSectors, 2544 - (4 + 27 + 22 + 2 + 2 + 0 + 3));
+  EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
+  EXPECT_EQ(run.liveBlocks, 0);
+}
+
+TEST(ImageRun, WritesEveryKindOfInputIntoAnSclContainer) {
+  const Inputs inputs = EveryKindOfInput();
+  std::vector<std::string> arguments{"DISK.SCL"};
+  arguments.insert(arguments.end(), inputs.names.begin(), inputs.names.end());
+  const ImageRun run = RunImage(arguments, inputs.files);
+  EXPECT_EQ(run.status, kImageComplete);
+  EXPECT_EQ(run.errors, "");
+  const ImageRead read = ReadOutput(run, "DISK.SCL");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, inputs.expected);
+}
+
+TEST(ImageRun, ArchiveEntriesGoInAsMorvexExtractsThem) {
+  // A last sector only partly filled: what lies after the content is whatever morvex writes.
+  std::vector<uint8_t> repeated(3000);
+  for (std::size_t i = 0; i < repeated.size(); ++i) repeated[i] = static_cast<uint8_t>(i % 7);
+  const std::vector<MemoryFile> archive =
+      ArchiveInput("GAMES", {testing::StoredEntry("plain", 'B', testing::SampleBytes(700, 5)),
+                             testing::ImplodedEntry("packed", 'C', 0, repeated),
+                             testing::ImplodedEntry("text", 'T', 1, std::vector<uint8_t>(333, 'a')),
+                             testing::StoredEntry("empty", 'C', {})});
+  const testing::MemoryRun extracted = testing::RunInMemory({"GAMES"}, archive);
+  ASSERT_EQ(extracted.exitStatus, 0) << extracted.console;
+  std::vector<MemoryFile> hobetaFiles;
+  std::vector<std::string> arguments{"loose.trd"};
+  for (const char* name : {"plain.$B", "packed.$C", "text.$T", "empty.$C"}) {
+    const MemoryFile* file = FindFile(extracted.files, name);
+    ASSERT_NE(file, nullptr) << name;
+    hobetaFiles.push_back(*file);
+    arguments.push_back(name);
+  }
+  const ImageRun fromHobeta = RunImage(arguments, hobetaFiles);
+  const ImageRun fromArchive = RunImage({"-l", "ARCHIVE", "archive.trd", "GAMES"}, archive);
+  ASSERT_EQ(fromHobeta.status, kImageComplete) << fromHobeta.errors;
+  ASSERT_EQ(fromArchive.status, kImageComplete) << fromArchive.errors;
+  std::vector<uint8_t> loose = FindFile(fromHobeta.files, "loose.trd")->bytes;
+  const std::vector<uint8_t>& direct = FindFile(fromArchive.files, "archive.trd")->bytes;
+  // The same but for the label, which no Hobeta file carries.
+  std::copy(direct.begin() + 0x8F5, direct.begin() + 0x8FD, loose.begin() + 0x8F5);
+  EXPECT_TRUE(loose == direct);
+}
+
+TEST(ImageRun, BadEntriesAreReportedByNameAndLeftOut) {
+  testing::Entry badCrc = testing::StoredEntry("badcrc", 'C', testing::SampleBytes(100, 6));
+  badCrc.header.crc ^= 1;
+  testing::Entry unknown = testing::StoredEntry("method1", 'C', testing::SampleBytes(10, 7));
+  unknown.header.method = 1;
+  testing::Entry damaged = testing::ImplodedEntry("damaged", 'C', 0, testing::SampleBytes(900, 8));
+  damaged.data[damaged.data.size() / 2] ^= 0x10;
+  const std::vector<uint8_t> good = testing::SampleBytes(256, 9);
+  const ImageRun run = RunImage(
+      {"disk.trd", "GAMES.$Z"},
+      ArchiveInput("GAMES", {badCrc, testing::StoredEntry("good", 'C', good), unknown, damaged}));
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: GAMES.$Z: \"badcrc.C\": fails its CRC check; left out\n"
+            "morvex-image: GAMES.$Z: \"method1.C\": unknown compression method 1; left out\n"
+            "morvex-image: GAMES.$Z: \"damaged.C\": fails its CRC check; left out\n"
+            "morvex-image: wrote disk.trd without the 3 items left out above\n");
+  const ImageRead read = ReadOutput(run, "disk.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {EntryFile("good", 'C', good)});
+}
+
+TEST(ImageRun, TruncatedArchiveKeepsTheEntriesBeforeTheBreak) {
+  const std::vector<uint8_t> first = testing::SampleBytes(300, 10);
+  std::vector<uint8_t> stream =
+      testing::StreamBytes({testing::StoredEntry("first", 'C', first),
+                            testing::StoredEntry("second", 'C', testing::SampleBytes(300, 11))});
+  stream.resize(stream.size() - 1);
+  const ImageRun run = RunImage({"disk.scl", "GAMES"},
+                                testing::ToMemoryFiles(testing::SingleArchive("GAMES", stream)));
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: GAMES.$Z: unexpected archive end; the rest of the archive is left out\n"
+            "morvex-image: wrote disk.scl without the 1 item left out above\n");
+  const ImageRead read = ReadOutput(run, "disk.scl");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {EntryFile("first", 'C', first)});
+}
+
+TEST(ImageRun, UnreadableInputsAreReportedAndTheRestWritten) {
+  const TrdosFile good = MakeFile("good", 'C', 0, 10, testing::SampleBytes(10, 12));
+  MemoryFile badHobeta = HobetaInput("bad.$C", good);
+  badHobeta.bytes[15] ^= 1;  // the checksum
+  MemoryFile badScl = SclInput("bad.scl", {good});
+  badScl.bytes.back() ^= 1;  // the sum
+  const MemoryFile shortTrd{"short.trd", std::vector<uint8_t>(1000), false};
+  const MemoryFile hugeHobeta{"huge", std::vector<uint8_t>(17 + 256 * 256), false};
+  const MemoryFile notArchive = HobetaInput("other.$Z", good);
+  const ImageRun run =
+      RunImage({"disk.trd", "missing", "missing.scl", "bad.$C", "bad.scl", "short.trd", "huge",
+                "other.$Z", "GAMES.$Z3", "good.$C"},
+               {badHobeta, badScl, shortTrd, hugeHobeta, notArchive, HobetaInput("good.$C", good)});
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: can't open missing: no such file, nor an archive missing.$Z or "
+            "missing.$Z0\n"
+            "morvex-image: can't open missing.scl\n"
+            "morvex-image: bad.$C: damaged Hobeta header: its checksum does not match; left out\n"
+            "morvex-image: bad.scl: damaged .scl container: its check sum does not match; left "
+            "out\n"
+            "morvex-image: short.trd: not a TR-DOS disk image: a .trd image is 655360 bytes; "
+            "left out\n"
+            "morvex-image: huge: too large for a Hobeta file (65553 bytes); left out\n"
+            "morvex-image: other.$Z: not a Kelpa archive; nothing from it goes in\n"
+            "morvex-image: can't open archive GAMES.$Z0\n"
+            "morvex-image: wrote disk.trd without the 8 items left out above\n");
+  const ImageRead read = ReadOutput(run, "disk.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {good});
+  EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), "        ");
+}
+
+TEST(ImageRun, LimitsAreClearErrorsAndLeaveNoOutput) {
+  // Names of their own, so that no duplicate warning comes in between.
+  auto numbered = [](const std::string& prefix, int count) {
+    std::vector<TrdosFile> files;
+    for (int i = 0; i < count; ++i) {
+      files.push_back(MakeFile(prefix + std::to_string(i), 'C', 0, 256, {static_cast<uint8_t>(i)}));
+    }
+    return files;
+  };
+  std::vector<MemoryFile> inputs = {
+      SclInput("a.scl", numbered("a", 128)), SclInput("b.scl", numbered("b", 128)),
+      HobetaInput("one.$C", numbered("one", 1)[0]),
+      HobetaInput("rest",
+                  MakeFile("rest", 'C', 0, 249 * 256, testing::SampleBytes(249 * 256, 20)))};
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "full" + std::to_string(i);
+    inputs.push_back(
+        HobetaInput(name, MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, i))));
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"disk.trd", "a.scl", "one.$C"},
+       "morvex-image: 129 files are too many for a .trd disk (128 at most)\n"},
+      {{"disk.scl", "a.scl", "b.scl"},
+       "morvex-image: 256 files are too many for an .scl container (255 at most)\n"},
+      // ten files of 255 sectors: 2550
+      {{"disk.trd", "full0", "full1", "full2", "full3", "full4", "full5", "full6", "full7", "full8",
+        "full9"},
+       "morvex-image: the files need 2550 sectors, more than the 2544 free on an empty .trd "
+       "disk\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const ImageRun run = RunImage(c.arguments, inputs);
+    EXPECT_EQ(run.status, kImageNotWritten);
+    EXPECT_EQ(run.errors, std::string(c.error) + "morvex-image: nothing written\n");
+    EXPECT_EQ(FindFile(run.files, c.arguments[0]), nullptr);
+    EXPECT_TRUE(NoTemporaryLeft(run, c.arguments[0]));
+  }
+  // At the limits themselves the image is written.
+  EXPECT_EQ(RunImage({"disk.trd", "a.scl"}, inputs).status, kImageComplete);
+  EXPECT_EQ(RunImage({"disk.trd", "full0", "full1", "full2", "full3", "full4", "full5", "full6",
+                      "full7", "full8", "rest"},
+                     inputs)
+                .status,
+            kImageComplete);  // 9 x 255 + 249 = 2544 sectors
+}
+
+TEST(ImageRun, ExistingOutputIsReplacedOnlyWithForce) {
+  const TrdosFile file = MakeFile("f", 'C', 0, 256, testing::SampleBytes(256, 15));
+  const std::vector<MemoryFile> inputs = {HobetaInput("f.$C", file),
+                                          MemoryFile{"disk.scl", {'o', 'l', 'd'}, false}};
+  const ImageRun kept = RunImage({"disk.scl", "f.$C"}, inputs);
+  EXPECT_EQ(kept.status, kImageNotWritten);
+  EXPECT_EQ(kept.errors, "morvex-image: disk.scl exists; -f replaces it\n");
+  EXPECT_EQ(FindFile(kept.files, "disk.scl")->bytes, (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+  const ImageRun replaced = RunImage({"-f", "disk.scl", "f.$C"}, inputs);
+  EXPECT_EQ(replaced.status, kImageComplete);
+  const ImageRead read = ReadOutput(replaced, "disk.scl");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {file});
+  EXPECT_TRUE(NoTemporaryLeft(replaced, "disk.scl"));
+}
+
+TEST(ImageRun, TemporaryNameStepsAsideFromFilesInTheWay) {
+  const TrdosFile file = MakeFile("f", 'C', 0, 256, testing::SampleBytes(256, 16));
+  const ImageRun run = RunImage({"disk.scl", "f.$C"},
+                                {HobetaInput("f.$C", file), MemoryFile{"disk.scl.tmp", {1}, false},
+                                 MemoryFile{"disk.scl.tmp1", {2}, false}});
+  EXPECT_EQ(run.status, kImageComplete);
+  EXPECT_EQ(FindFile(run.files, "disk.scl.tmp")->bytes, std::vector<uint8_t>{1});
+  EXPECT_EQ(FindFile(run.files, "disk.scl.tmp1")->bytes, std::vector<uint8_t>{2});
+  EXPECT_EQ(FindFile(run.files, "disk.scl.tmp2"), nullptr);
+  EXPECT_TRUE(ReadOutput(run, "disk.scl").ok);
+}
+
+TEST(ImageRun, FailedWriteLeavesNoFile) {
+  const TrdosFile file = MakeFile("f", 'C', 0, 256, testing::SampleBytes(256, 17));
+  for (long budget : {0L, 1000L, 655359L}) {
+    SCOPED_TRACE(budget);
+    ImageRunOptions options;
+    options.writeBytesUntilFailure = budget;
+    const ImageRun run = RunImage({"disk.trd", "f.$C"}, {HobetaInput("f.$C", file)}, options);
+    EXPECT_EQ(run.status, kImageNotWritten);
+    EXPECT_EQ(run.errors,
+              "morvex-image: can't write disk.trd.tmp (is the disk full?); nothing written\n");
+    EXPECT_EQ(FindFile(run.files, "disk.trd"), nullptr);
+    EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
+  }
+}
+
+TEST(ImageRun, LabelComesFromTheOptionElseTheFirstArchive) {
+  const std::vector<MemoryFile> inputs =
+      Join({ArchiveInput("ONE", {testing::StoredEntry("a", 'C', {1})}, "FIRST"),
+            ArchiveInput("TWO", {testing::StoredEntry("b", 'C', {2})}, "SECOND\x01"),
+            {HobetaInput("c.$C", MakeFile("c", 'C', 0, 1, {3}))}});
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* label;
+  };
+  const Case cases[] = {
+      {{"disk.trd", "ONE", "TWO"}, "FIRST   "},
+      {{"disk.trd", "c.$C", "TWO", "ONE"}, "SECOND? "},  // unprintable bytes show as '?'
+      {{"-l", "MY DISK", "disk.trd", "ONE"}, "MY DISK "},
+      {{"--label=", "disk.trd", "ONE"}, "        "},
+      {{"disk.trd", "c.$C"}, "        "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ImageRun run = RunImage(c.arguments, inputs);
+    EXPECT_EQ(run.status, kImageComplete) << run.errors;
+    const ImageRead read = ReadOutput(run, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), c.label);
+  }
+  const ImageRun scl = RunImage({"-l", "X", "disk.scl", "ONE"}, inputs);
+  EXPECT_EQ(scl.status, kImageComplete);
+  EXPECT_EQ(scl.errors, "morvex-image: warning: an .scl container has no label; -l is ignored\n");
+}
+
+TEST(ImageRun, DuplicateNamesAreKeptWithAWarning) {
+  const TrdosFile first = MakeFile("boot", 'B', 1, 1, {1});
+  const TrdosFile second = MakeFile("boot", 'B', 2, 2, {2});
+  const TrdosFile otherType = MakeFile("boot", 'C', 3, 3, {3});
+  const ImageRun run =
+      RunImage({"disk.trd", "1.$B", "x.scl"},
+               {HobetaInput("1.$B", first), SclInput("x.scl", {otherType, second})});
+  EXPECT_EQ(run.status, kImageComplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: warning: \"boot.B\" from x.scl has the name and type of the one from "
+            "1.$B; both are kept, and TR-DOS finds the first\n");
+  const ImageRead read = ReadOutput(run, "disk.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {first, otherType, second});
+}
+
+TEST(ImageRun, NamesThatTrdosReadsAsMarkersAreLeftOut) {
+  const TrdosFile end = MakeFile(std::string("\0abc", 4), 'C', 0, 1, {1});
+  const TrdosFile deleted = MakeFile("\x01xyz", 'C', 0, 1, {2});
+  const TrdosFile good = MakeFile("good", 'C', 0, 1, {3});
+  const ImageRun run = RunImage({"disk.trd", "x.scl"}, {SclInput("x.scl", {end, good, deleted})});
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: x.scl: \"?abc.C\": a name that begins with byte 0 reads as the end of "
+            "the catalogue; left out\n"
+            "morvex-image: wrote disk.trd without the 1 item left out above\n");
+  // The .scl reader passes over the deleted file itself; the one that begins with 0 is refused.
+  const ImageRead read = ReadOutput(run, "disk.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {good});
+}
+
+TEST(ImageRun, VerboseNamesEveryFile) {
+  const ImageRun run = RunImage(
+      {"-v", "disk.trd", "GAMES"},
+      ArchiveInput("GAMES", {testing::StoredEntry("one", 'C', testing::SampleBytes(10, 18)),
+                             testing::StoredEntry("two", 'B', testing::SampleBytes(600, 19))}));
+  EXPECT_EQ(run.status, kImageComplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: \"one.C\" from GAMES: 1 sector\n"
+            "morvex-image: \"two.B\" from GAMES: 3 sectors\n"
+            "morvex-image: wrote disk.trd: 2 files, 4 sectors\n");
+}
+
+TEST(ImageRun, NoMemoryForAnArchiveIsReported) {
+  ImageRunOptions options;
+  options.allocationsUntilRefusal = 1;  // the input buffer, not the output buffer
+  const ImageRun run =
+      RunImage({"disk.trd", "GAMES", "f.$C"},
+               Join({ArchiveInput("GAMES", {testing::StoredEntry("one", 'C', {1})}),
+                     {HobetaInput("f.$C", MakeFile("f", 'C', 0, 1, {1}))}}),
+               options);
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: GAMES: insufficient memory; left out\n"
+            "morvex-image: wrote disk.trd without the 1 item left out above\n");
+  EXPECT_EQ(run.liveBlocks, 0);
+}
+
+TEST(ImageRun, CommandLineErrorsShowTheUsageAndHelpGoesToStandardOutput) {
+  const ImageRun bad = RunImage({"disk.img", "GAMES"}, {});
+  EXPECT_EQ(bad.status, kImageNotWritten);
+  EXPECT_EQ(bad.errors.rfind("morvex-image: the output disk.img must end in .scl or .trd\n\n"
+                             "Usage: morvex-image [options] OUTPUT.scl|OUTPUT.trd INPUT...\n",
+                             0),
+            0u);
+  EXPECT_EQ(bad.console, "");
+  const ImageRun help = RunImage({"--help"}, {});
+  EXPECT_EQ(help.status, kImageComplete);
+  EXPECT_EQ(help.errors, "");
+  EXPECT_EQ(help.console.rfind("Usage: morvex-image [options]", 0), 0u);
+}
+
+}  // namespace
+}  // namespace morvex
