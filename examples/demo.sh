@@ -32,8 +32,8 @@ echo
 echo "The extracted Hobeta files are in $work/files"
 
 # The same files as disk images for emulators.
-run "$bin/morvex-image" SAMPLE.trd SAMPLE
-run "$bin/morvex-image" SAMPLE.scl SAMPLE
+run "$bin/morvex-image" -v SAMPLE.trd SAMPLE
+run "$bin/morvex-image" -v SAMPLE.scl SAMPLE
 run ls -l SAMPLE.trd SAMPLE.scl
 echo
 echo "The disk images are $work/SAMPLE.trd and $work/SAMPLE.scl"

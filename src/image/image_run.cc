@@ -90,8 +90,13 @@ int Run(Platform& platform, int argc, char** argv) {
     return kImageNotWritten;
   }
   if (commandLine.verbose) {
-    PrintError(platform, "%s: wrote %s: %zu files, %u sectors\n", kImageProgram, output,
-               contents.files.size(), static_cast<unsigned>(TrdSectorsNeeded(contents.files)));
+    const uint32_t sectors = TrdSectorsNeeded(contents.files);
+    PrintError(platform, "%s: wrote %s: %zu files, %u sectors", kImageProgram, output,
+               contents.files.size(), static_cast<unsigned>(sectors));
+    if (commandLine.format == ImageFormat::Trd) {
+      PrintError(platform, ", %u free", static_cast<unsigned>(kTrdFileSectors - sectors));
+    }
+    PrintError(platform, "\n");
   }
   if (contents.leftOut > 0) {
     PrintError(platform, "%s: wrote %s without the %d %s left out above\n", kImageProgram, output,

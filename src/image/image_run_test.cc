@@ -491,7 +491,7 @@ TEST(ImageRun, VerboseNamesEveryFile) {
   EXPECT_EQ(run.errors,
             "morvex-image: \"one.C\" from GAMES: 1 sector\n"
             "morvex-image: \"two.B\" from GAMES: 3 sectors\n"
-            "morvex-image: wrote disk.trd: 2 files, 4 sectors\n");
+            "morvex-image: wrote disk.trd: 2 files, 4 sectors, 2540 free\n");
 }
 
 TEST(ImageRun, NoMemoryForAnArchiveIsReported) {
