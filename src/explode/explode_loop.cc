@@ -3,6 +3,7 @@
 // input and the window and leaves the steps near them to checked code.
 #include "explode/explode_loop.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -164,10 +165,11 @@ int ExplodeLoop(ExplodeState& state, const ExplodeStreams& streams) {
 // its end; near the ends, single checked steps go on with the same reader, fetching one byte at
 // a time under the buffer-end rule. Fetching ahead must not change `inputPosition`, which is the
 // number of bytes the plain reader would have fetched: the furthest bit that any request looked
-// at, in bytes. Checked steps keep track of it. Fast steps need not: a fast step looks at most
-// 6 bits beyond the bits it uses (a 7-bit lookup of a 1-bit code), while the next step looks at
-// least 9 bits beyond them (a flag and a literal, or a flag and 6 low bits and a lookup), and a
-// fast step is never the last one.
+// at, in bytes. Checked steps keep track of it. Fast steps need not, as long as a step looks
+// fewer bits beyond the bits it uses (at most the widest table's width minus one: a 1-bit code)
+// than the next step surely looks at (a flag and a literal, or a flag, the low bits and a
+// distance lookup), and a fast step is never the last one. FastStepsFit checks that for the
+// tables at hand; the built-in ones pass.
 
 constexpr uint32_t kLongestStepOutput = 321;  // the longest match
 constexpr uint32_t kFastCopyOverrun = 8;      // a match copy may write this much beyond its end
@@ -348,6 +350,7 @@ inline int FastSteps(FastReader& reader, Window& window, int32_t& remaining,
 
 template <bool kCodedLiterals>
 int FastExplodeLoop(ExplodeState& state, const ExplodeStreams& streams) {
+  if (!FastStepsFit(streams, kCodedLiterals)) return ExplodeLoop<kCodedLiterals>(state, streams);
   FastReader reader{streams.input};
   Window window{state, streams.output};
   uint8_t* const bytes = state.slidingWindow;
@@ -403,6 +406,19 @@ int FastExplodeLoop(ExplodeState& state, const ExplodeStreams& streams) {
 }
 
 }  // namespace
+
+bool FastStepsFit(const ExplodeStreams& streams, bool codedLiterals) {
+  const uint32_t literalBits = codedLiterals ? streams.literalBits : 0;
+  if (literalBits > kLiteralLookupBits || streams.lengthBits > kLengthLookupBits ||
+      streams.distanceBits > kDistanceLookupBits || streams.lengthBits == 0 ||
+      streams.distanceBits == 0 || (codedLiterals && literalBits == 0)) {
+    return false;
+  }
+  const uint32_t widest = std::max({literalBits, streams.lengthBits, streams.distanceBits});
+  const uint32_t literalLook = codedLiterals ? 1 + literalBits : 1 + 8;
+  const uint32_t matchLook = 1 + (codedLiterals ? 7 : 6) + streams.distanceBits;
+  return widest - 1 < std::min(literalLook, matchLook);
+}
 
 uint32_t FlushWindow(ExplodeState& state, uint8_t* output, uint32_t count) {
   const uint32_t room = kEntryBufferSize - state.outputCount;

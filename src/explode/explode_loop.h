@@ -32,6 +32,12 @@ struct ExplodeStreams {
 // Returns 0 or 1 as ExplodeCodedLiterals.
 [[nodiscard]] int ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams);
 
+// True when the fast steps may run on these tables (the loops above fall back to the plain form
+// otherwise): one refill must cover the longest step with the look-ahead of its lookups (root
+// widths of at most 9 and 7 bits), and a step's look-ahead must stay short of what the next step
+// surely looks at. The built-in tables pass.
+[[nodiscard]] bool FastStepsFit(const ExplodeStreams& streams, bool codedLiterals);
+
 // The same two loops without the fast path: every step checked, bits fetched one byte at a
 // time. Kept as the reference that the fast loops are tested against.
 [[nodiscard]] int PlainExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams);

@@ -101,6 +101,26 @@ std::vector<uint8_t> InputBuffer(const std::vector<uint8_t>& packed, uint8_t fil
   return input;
 }
 
+TEST(FastExplodeLoop, RunsOnTheBuiltInTables) {
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    Platform platform;
+    const SetTables tables(platform, set);
+    EXPECT_TRUE(FastStepsFit(tables.Streams(nullptr, nullptr, 0), tables.coded()));
+  }
+}
+
+TEST(FastExplodeLoop, FallsBackToThePlainLoopWhenLookAheadCouldPassTheNextStep) {
+  // A 2-bit literal table beside a 7-bit length table with a 1-bit code: a length lookup looks
+  // 6 bits past its code, a following literal only 3 bits past the flag's start.
+  ExplodeStreams streams{nullptr, nullptr, 0, nullptr, nullptr, nullptr, 2, 7, 7};
+  EXPECT_FALSE(FastStepsFit(streams, true));
+  streams.literalBits = 9;
+  EXPECT_TRUE(FastStepsFit(streams, true));
+  streams.lengthBits = 8;  // wider than one refill is sure to cover
+  EXPECT_FALSE(FastStepsFit(streams, true));
+}
+
 TEST(FastExplodeLoop, AgreesWithThePlainLoopOnPackedData) {
   auto state = std::make_unique<ExplodeState>();
   for (TableSet set : kAllSets) {
