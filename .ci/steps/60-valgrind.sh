@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Memory checking: the morvex binary of the plain (unsanitized) debug build under valgrind
 # memcheck, over good and broken archives in list, test and extract mode and over the runs that
-# end early; then the fuzz replays, which drive whole runs from memory. Any error or leak fails.
+# end early; the fuzz replays, which drive whole runs from memory; and the CLI tests with the
+# programs they run. Any error or leak fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$(pwd)
@@ -30,7 +31,7 @@ check() {
       trap '' XFSZ
       ulimit -f "$file_limit"
     fi
-    exec valgrind -q --error-exitcode=99 --leak-check=full \
+    exec valgrind -q --vgdb=no --error-exitcode=99 --leak-check=full \
       --errors-for-leak-kinds=definite,indirect --log-file="$log" "$@" >"$log.out"
   ) || status=$?
   runs=$((runs + 1))
@@ -91,6 +92,23 @@ for target in $targets; do
   check "$target replay" 0 "$top" "$build/tests/${target}_replay" "fuzz/corpus/$target" \
     "fuzz/regressions/$target"
 done
+
+# The CLI tests, with every program they start traced as well (a child's error makes it exit
+# with 99, which its test sees as a wrong exit status; the logs say more). The tests' own helpers
+# (sh, chmod, rm) are left untraced.
+mkdir -p "$work/cli-logs"
+cli_status=0
+valgrind -q --vgdb=no --trace-children=yes --trace-children-skip='/bin/*,/usr/bin/*,*/sh' \
+  --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+  --log-file="$work/cli-logs/%p.log" "$build/tests/morvex_tests" \
+  --gtest_filter='MorvexProgram.*:MorvexImageProgram.*' >"$work/cli.out" 2>&1 || cli_status=$?
+runs=$((runs + $(find "$work/cli-logs" -name '*.log' | wc -l)))
+if [ "$cli_status" != 0 ] || [ -n "$(find "$work/cli-logs" -name '*.log' -size +0)" ]; then
+  failed=1
+  echo "FAILED: the CLI tests under valgrind (exit status $cli_status)"
+  tail -n 30 "$work/cli.out"
+  find "$work/cli-logs" -name '*.log' -size +0 -exec cat {} +
+fi
 
 [ "$failed" = 0 ] || { echo "valgrind found errors"; exit 1; }
 echo "valgrind: $runs runs, no memory error and no leak"
