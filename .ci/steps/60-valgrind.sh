@@ -27,10 +27,8 @@ check() {
   local log=$work/valgrind-$runs.log status=0
   (
     cd "$dir"
-    if [ -n "$file_limit" ]; then
-      trap '' XFSZ
-      ulimit -f "$file_limit"
-    fi
+    # The signal that the limit raises is left at its default: morvex must cope with it.
+    if [ -n "$file_limit" ]; then ulimit -f "$file_limit"; fi
     exec valgrind -q --vgdb=no --error-exitcode=99 --leak-check=full \
       --errors-for-leak-kinds=definite,indirect --log-file="$log" "$@" >"$log.out"
   ) || status=$?

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,10 @@ bool CreateNewFile(Platform& platform, const char* name, FileHandle& file) {
     file.writable = true;
     return true;
   }
+  // Past a file size limit ("ulimit -f") a write raises SIGXFSZ, which by default ends the
+  // process in the middle of the file. Ignored, the write fails with EFBIG instead, and the
+  // caller removes the partial file and reports it like a full disk.
+  signal(SIGXFSZ, SIG_IGN);
   const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (descriptor < 0) return false;
   file.descriptor = descriptor;

@@ -3,10 +3,12 @@
 // directory, a full disk, names taken by links and directories. Each run must end with its own
 // report, give back every heap block and leave no partial file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -417,13 +419,16 @@ TEST(FaultInjection, FileSizeLimitOfTheRealDiskLeavesOnlyWholeFiles) {
 }
 
 // Runs morvex in `directory` on the real file system, inside a child process that, when this
-// one is root, becomes the unprivileged user "nobody" first, so that file permissions hold.
+// one is root, becomes the unprivileged user "nobody" first, so that file permissions hold; and,
+// with `fileSizeLimit` set, under that RLIMIT_FSIZE with the signal it raises at its default
+// action (ending the process), as a shell's "ulimit -f" leaves it.
 struct ChildRun {
-  int exitStatus = -1;
+  int exitStatus = -1;  // -1: ended by a signal
   std::string console;
 };
 
-ChildRun RunAsOrdinaryUser(const std::string& directory, std::vector<std::string> arguments) {
+ChildRun RunInChild(const std::string& directory, std::vector<std::string> arguments,
+                    long fileSizeLimit = -1) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t child = fork();
@@ -431,6 +436,12 @@ ChildRun RunAsOrdinaryUser(const std::string& directory, std::vector<std::string
     close(pipeFds[0]);
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(120);
     if (chdir(directory.c_str()) != 0) _exit(121);
+    if (fileSizeLimit >= 0) {
+      const struct rlimit limit = {static_cast<rlim_t>(fileSizeLimit),
+                                   static_cast<rlim_t>(fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(123);
+      signal(SIGXFSZ, SIG_DFL);
+    }
     std::string console;
     Platform platform;
     platform.console = &console;
@@ -455,6 +466,25 @@ ChildRun RunAsOrdinaryUser(const std::string& directory, std::vector<std::string
   return run;
 }
 
+TEST(FaultInjection, FileSizeLimitWithItsSignalAtDefaultLeavesNoPartialFile) {
+  // Under "ulimit -f" a write past the limit raises SIGXFSZ, which by default ends the process
+  // in the middle of the file; the run must instead see the failed write, remove the file and
+  // report error 8.
+  TemporaryDirectory directory;
+  const Entry small = StoredEntry("SMALL", 'C', SampleBytes(100, 13));   // 273 bytes
+  const Entry large = StoredEntry("LARGE", 'C', SampleBytes(6000, 14));  // 6161 bytes
+  WriteVolumes(directory.path(), SingleArchive("GAME", StreamBytes({small, large})));
+  ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+  const ChildRun run = RunInChild(directory.path(), {"GAME"}, 4096);
+  EXPECT_EQ(run.exitStatus, 8);
+  EXPECT_EQ(run.console, std::string(kBanner) + kArchiveLine +
+                             "Extracting: SMALL    C  ->  SMALL.$C\n"
+                             "Extracting: LARGE    C  ->  LARGE.$C\n"
+                             "Error: can't create LARGE.$C (disk is fool?)\n");
+  EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"GAME.$Z", "SMALL.$C"}));
+  EXPECT_EQ(ReadBytes(directory.File("SMALL.$C")), ExtractedFile(small, small.data));
+}
+
 TEST(FaultInjection, VolumeWithoutReadPermissionCannotBeOpened) {
   TemporaryDirectory directory;
   WriteVolumes(directory.path(),
@@ -463,7 +493,7 @@ TEST(FaultInjection, VolumeWithoutReadPermissionCannotBeOpened) {
   ASSERT_EQ(chmod(directory.path().c_str(), 0755), 0);
   for (const char* option : {"-v", "-t"}) {
     SCOPED_TRACE(option);
-    const ChildRun run = RunAsOrdinaryUser(directory.path(), {option, "GAME"});
+    const ChildRun run = RunInChild(directory.path(), {option, "GAME"});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.console, std::string(kBanner) + "\nError: can't open archive GAME.$Z\n");
   }
@@ -475,10 +505,10 @@ TEST(FaultInjection, ReadOnlyDirectoryEndsExtractionWithError8) {
   WriteVolumes(directory.path(), SingleArchive("GAME", StreamBytes({entry})));
   ASSERT_EQ(chmod(directory.File("GAME.$Z").c_str(), 0644), 0);
   ASSERT_EQ(chmod(directory.path().c_str(), 0555), 0);
-  const ChildRun tested = RunAsOrdinaryUser(directory.path(), {"-t", "GAME"});
+  const ChildRun tested = RunInChild(directory.path(), {"-t", "GAME"});
   EXPECT_EQ(tested.exitStatus, 0);
   EXPECT_EQ(tested.console, std::string(kBanner) + kArchiveLine + "Testing: DEMO     C   OK\n");
-  const ChildRun extracted = RunAsOrdinaryUser(directory.path(), {"GAME"});
+  const ChildRun extracted = RunInChild(directory.path(), {"GAME"});
   EXPECT_EQ(extracted.exitStatus, 8);
   EXPECT_EQ(extracted.console, std::string(kBanner) + kArchiveLine +
                                    "Extracting: DEMO     C  ->  DEMO.$C\n"
