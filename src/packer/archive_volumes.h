@@ -1,0 +1,62 @@
+// archive_volumes.h: the archive stream cut into the Hobeta files of the archive (NAME.$Z, or
+// NAME.$Z0 to NAME.$Z9), and the writing of those files: all of them, or none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace morvex {
+
+inline constexpr uint32_t kVolumeStreamBytes = 65280;  // 255 sectors: a full volume
+inline constexpr uint32_t kMostVolumes = 10;
+// The reader refuses to look past a full tenth volume, so the stream must end before its end.
+inline constexpr uint32_t kLongestStream = kMostVolumes * kVolumeStreamBytes - 1;
+
+using OwnName = std::array<uint8_t, 8>;  // the archive's own name, blank-filled
+
+// Results of laying out and writing the volumes.
+enum VolumeResult : int {
+  kVolumesOk = 0,
+  kVolumesNoEntry,    // an empty stream: a volume holds at least one byte
+  kVolumesTooLong,    // more than kLongestStream bytes
+  kVolumesExist,      // a file of the archive's names exists and overwriting was not allowed
+  kVolumesCantWrite,  // a file could not be created, written, closed or renamed
+};
+
+// The name of the single archive that `argument` names, read as morvex reads it: NAME.$Z stays,
+// NAME.$Z and a digit loses the digit, any other name gets ".$Z" appended.
+[[nodiscard]] std::string SingleArchiveName(const std::string& argument);
+
+// The own name that an archive file `singleName` carries by default: the last path component
+// without its ".$Z", cut to 8 characters and filled out with blanks.
+[[nodiscard]] OwnName DefaultOwnName(const std::string& singleName);
+
+struct VolumeFile {
+  std::string name;            // NAME.$Z, or NAME.$Z0 to NAME.$Z9
+  std::vector<uint8_t> bytes;  // the whole Hobeta file
+};
+
+// Cuts `stream` into the files of the archive `singleName`: one file when the stream fits one
+// volume, else volumes of kVolumeStreamBytes stream bytes each but the last. The first (or only)
+// file carries `ownName` and "ZIP" in its type and start, later ones "********ZIP". Returns
+// kVolumesOk, kVolumesNoEntry or kVolumesTooLong.
+[[nodiscard]] int LayOutVolumes(const std::vector<uint8_t>& stream, const std::string& singleName,
+                                const OwnName& ownName, std::vector<VolumeFile>& volumes);
+
+// The eleven names an archive `singleName` may use: NAME.$Z and NAME.$Z0 to NAME.$Z9.
+[[nodiscard]] std::vector<std::string> ArchiveFileNames(const std::string& singleName);
+
+// Writes `volumes` under temporary names and renames them when all are complete. Unless
+// `overwrite` is set, nothing is written when any of the archive's eleven names is taken; with
+// it, the files of those names that the new archive does not use are removed after the renames,
+// so that no stale volume is read with the new ones. On failure no new file is left behind.
+// Returns kVolumesOk, kVolumesExist or kVolumesCantWrite, with `failedName` naming the file.
+[[nodiscard]] int WriteVolumes(Platform& platform, const std::vector<VolumeFile>& volumes,
+                               const std::string& singleName, bool overwrite,
+                               std::string& failedName);
+
+}  // namespace morvex

@@ -1,0 +1,8 @@
+// main.cc: the morvex-pack program: hands the command line to the packer over the real host.
+#include "packer/pack_run.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  morvex::Platform platform;
+  return morvex::RunMorvexPack(platform, argc, argv);
+}

@@ -1,0 +1,21 @@
+// pack_report.h: what morvex-pack prints on standard output after an archive was written: a
+// line per entry, the totals, and the files written.
+#pragma once
+
+#include <vector>
+
+#include "packer/archive_volumes.h"
+#include "packer/entry_packer.h"
+#include "platform/platform.h"
+
+namespace morvex {
+
+// Prints the report of `entries`, written as `volumes`.
+void PrintPackReport(Platform& platform, const std::vector<PackedEntry>& entries,
+                     const std::vector<VolumeFile>& volumes);
+
+// The method column's text: "Stored", "Implode binary", "Implode short text" or
+// "Implode long text".
+[[nodiscard]] const char* MethodText(const PackedEntry& entry);
+
+}  // namespace morvex

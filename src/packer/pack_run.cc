@@ -1,0 +1,122 @@
+// pack_run.cc: the packer's run: read every input, pack every entry, lay out and write the
+// volumes, report.
+#include "packer/pack_run.h"
+
+#include <algorithm>
+
+#include "packer/archive_volumes.h"
+#include "packer/entry_packer.h"
+#include "packer/input_files.h"
+#include "packer/pack_command_line.h"
+#include "packer/pack_report.h"
+
+namespace morvex {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Where an entry came from, for messages: "FILE" or "FILE: NAME.T".
+std::string Origin(const std::string& input, const TrdosFile& file, bool alone) {
+  if (alone) return input;
+  std::string name(file.name.begin(), file.name.end());
+  name.erase(name.find_last_not_of(' ') + 1);
+  for (char& c : name) {
+    if (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) > 0x7E) c = '?';
+  }
+  const char type = file.type < 0x20 || file.type > 0x7E ? '?' : static_cast<char>(file.type);
+  return input + ": " + name + "." + type;
+}
+
+int Fail(Platform& platform, const std::string& message) {
+  PrintError(platform, "morvex-pack: %s\n", message.c_str());
+  return kExitFailure;
+}
+
+int Run(Platform& platform, int argc, char** argv) {
+  PackCommandLine commandLine;
+  std::string message;
+  if (ParsePackCommandLine(argc, argv, commandLine, message) != 0) {
+    PrintError(platform, "morvex-pack: %s\nTry 'morvex-pack -h' for help.\n", message.c_str());
+    return kExitUsage;
+  }
+  if (commandLine.help) {
+    Print(platform, "%s", PackUsageText());
+    return 0;
+  }
+  const std::string singleName = SingleArchiveName(commandLine.archive);
+  OwnName ownName = DefaultOwnName(singleName);
+  if (commandLine.ownNameGiven) {
+    ownName.fill(' ');
+    std::copy(commandLine.ownName.begin(), commandLine.ownName.end(), ownName.begin());
+  }
+
+  Packer packer;
+  StartPacker(packer, commandLine.mode, commandLine.method);
+  std::vector<PackedEntry> entries;
+  std::vector<uint8_t> stream;
+  for (const std::string& input : commandLine.inputs) {
+    std::vector<TrdosFile> files;
+    if (ReadInputFile(platform, input, commandLine.raw, files, message) != 0) {
+      return Fail(platform, input + ": " + message);
+    }
+    const bool alone =
+        KindOfInput(input) == InputKind::Hobeta || KindOfInput(input) == InputKind::Raw;
+    for (const TrdosFile& file : files) {
+      PackedEntry entry;
+      if (PackEntry(packer, file, entry) != 0) {
+        return Fail(platform, Origin(input, file, alone) + ": imploded data would take " +
+                                  std::to_string(entry.packed.size()) +
+                                  " bytes, more than an entry holds (65280); try another method");
+      }
+      if (entry.droppedNonZero) {
+        PrintError(platform,
+                   "morvex-pack: warning: %s: the bytes after the first %lu are not all zero; "
+                   "an entry holds only those %lu\n",
+                   Origin(input, file, alone).c_str(),
+                   static_cast<unsigned long>(entry.unpackedSize),
+                   static_cast<unsigned long>(entry.unpackedSize));
+      }
+      stream.insert(stream.end(), entry.header.begin(), entry.header.end());
+      stream.insert(stream.end(), entry.packed.begin(), entry.packed.end());
+      entries.push_back(std::move(entry));
+    }
+  }
+  if (entries.empty()) return Fail(platform, "no file to pack: the inputs hold no TR-DOS file");
+  if (entries.back().packed.empty()) {
+    // A reader may take an archive that ends right after a header for a truncated one: the last
+    // entry gets one byte of data, which its unpacked size of 0 leaves unread.
+    entries.back().packed.push_back(0);
+    entries.back().header[14] = 1;
+    stream.push_back(0);
+    stream[stream.size() - 1 - kEntryHeaderSize + 14] = 1;
+  }
+
+  std::vector<VolumeFile> volumes;
+  if (LayOutVolumes(stream, singleName, ownName, volumes) == kVolumesTooLong) {
+    return Fail(platform, "the archive would take " + std::to_string(stream.size()) +
+                              " bytes, more than ten volumes hold (at most " +
+                              std::to_string(kLongestStream) + ")");
+  }
+  std::string failedName;
+  switch (WriteVolumes(platform, volumes, singleName, commandLine.overwrite, failedName)) {
+    case kVolumesOk:
+      break;
+    case kVolumesExist:
+      return Fail(platform, failedName + " exists; give -o to overwrite the archive");
+    default:
+      return Fail(platform, "cannot write " + failedName + "; nothing was written");
+  }
+  PrintPackReport(platform, entries, volumes);
+  return 0;
+}
+
+}  // namespace
+
+int RunMorvexPack(Platform& platform, int argc, char** argv) {
+  const int status = Run(platform, argc, argv);
+  FlushConsole(platform);
+  return status;
+}
+
+}  // namespace morvex
