@@ -1,6 +1,7 @@
 // match_finder.h: finds the earlier occurrences of the bytes at each position of an entry
-// within the window: for every length, the nearest match that reaches it. Chains of earlier
-// positions keyed by the first two bytes; knows nothing about costs or tokens.
+// within the window: for every length, the nearest match that reaches it. Keeps, for each
+// two-byte key, a binary search tree of the earlier positions ordered by the bytes that follow
+// them, newest at the root; knows nothing about costs or tokens.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,7 @@ struct MatchFinderLimits {
   uint32_t maxDistance = 4096;  // window: the farthest a match may reach back
   uint32_t minLength = 2;       // shorter matches are not reported
   uint32_t maxLength = 320;     // longer matches are reported at this length
-  uint32_t chainDepth = 256;    // earlier positions looked at per position, at most
-  uint32_t niceLength = 320;    // a match this long ends the search at once
+  uint32_t searchDepth = 256;   // tree nodes looked at per position, at most
 };
 
 // The most matches FindMatches reports at one position: one per length.
@@ -30,21 +30,22 @@ struct MatchFinder {
   const uint8_t* data = nullptr;
   uint32_t size = 0;
   MatchFinderLimits limits;
-  uint32_t nextPosition = 0;     // every position below it is on the chains
-  std::vector<int32_t> head;     // per two-byte key: the latest position with it, or -1
-  std::vector<int32_t> earlier;  // per position: the previous position with the same key, or -1
+  uint32_t nextPosition = 0;    // every position below it is in the trees
+  std::vector<int32_t> root;    // per two-byte key: the newest position with it, or -1
+  std::vector<int32_t> before;  // per position: the subtree of positions whose bytes sort lower
+  std::vector<int32_t> after;   // per position: the subtree of positions whose bytes sort higher
 };
 
-// Prepares `finder` for the `size` bytes at `data`, with no position on the chains yet.
+// Prepares `finder` for the `size` bytes at `data`, with no position in the trees yet.
 void StartMatchFinder(MatchFinder& finder, const uint8_t* data, uint32_t size,
                       const MatchFinderLimits& limits);
 
-// Finds the matches at `position`, which must be finder.nextPosition, and puts the position on
-// the chains. Writes to `matches` (room for kMostMatches) the matches of growing length, each the
-// nearest of its length among those looked at, none longer than the bytes left. Returns how many.
+// Finds the matches at `position`, which must be finder.nextPosition, and puts the position in
+// its tree. Writes to `matches` (room for kMostMatches) the matches of growing length, each the
+// nearest of its length, none longer than the bytes left. Returns how many.
 [[nodiscard]] uint32_t FindMatches(MatchFinder& finder, uint32_t position, Match* matches);
 
-// Puts `position` (finder.nextPosition) on the chains without searching.
+// Puts `position` (finder.nextPosition) in its tree without reporting matches.
 void SkipPosition(MatchFinder& finder, uint32_t position);
 
 }  // namespace morvex

@@ -14,8 +14,7 @@ MatchFinderLimits FinderLimits(const CostModel& model, const ParseLimits& limits
   finder.maxDistance = model.maxDistance;
   finder.minLength = model.minLength;
   finder.maxLength = model.maxLength;
-  finder.chainDepth = limits.chainDepth;
-  finder.niceLength = std::min(limits.niceLength, model.maxLength);
+  finder.searchDepth = limits.searchDepth;
   return finder;
 }
 
@@ -45,7 +44,6 @@ uint32_t ParseOptimal(ParseWorkspace& workspace, const CostModel& model, const P
   cost[0] = 0;
   MatchFinder& finder = workspace.finder;
   StartMatchFinder(finder, data, size, FinderLimits(model, limits));
-  const uint32_t niceLength = finder.limits.niceLength;
   Match matches[kMostMatches];
   uint32_t position = 0;
   while (position < size) {
@@ -71,7 +69,7 @@ uint32_t ParseOptimal(ParseWorkspace& workspace, const CostModel& model, const P
     }
     // A long match is taken as it stands: the positions inside it are put on the chains but not
     // searched, which saves most of the time on long runs and loses next to nothing.
-    if (count > 0 && matches[count - 1].length >= niceLength) {
+    if (count > 0 && matches[count - 1].length >= limits.skipLength) {
       const uint32_t end = position + matches[count - 1].length;
       while (++position < end) SkipPosition(finder, position);
       continue;

@@ -16,8 +16,8 @@ enum class ParseMode { Optimal, Greedy };
 
 // How hard the match finder looks, and where the optimal parse stops weighing alternatives.
 struct ParseLimits {
-  uint32_t chainDepth = 256;  // earlier positions looked at per position
-  uint32_t niceLength = 160;  // a match at least this long is taken without weighing others
+  uint32_t searchDepth = 256;  // tree nodes looked at per position
+  uint32_t skipLength = 320;  // a match at least this long is taken without weighing others
 };
 
 // The parser's buffers, kept from entry to entry so that many small entries cost no allocation.
