@@ -67,13 +67,6 @@ uint32_t ParseOptimal(ParseWorkspace& workspace, const CostModel& model, const P
         }
       }
     }
-    // A long match is taken as it stands: the positions inside it are put on the chains but not
-    // searched, which saves most of the time on long runs and loses next to nothing.
-    if (count > 0 && matches[count - 1].length >= limits.skipLength) {
-      const uint32_t end = position + matches[count - 1].length;
-      while (++position < end) SkipPosition(finder, position);
-      continue;
-    }
     ++position;
   }
   tokens.clear();

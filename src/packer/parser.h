@@ -14,10 +14,9 @@ namespace morvex {
 
 enum class ParseMode { Optimal, Greedy };
 
-// How hard the match finder looks, and where the optimal parse stops weighing alternatives.
+// How hard the match finder looks.
 struct ParseLimits {
   uint32_t searchDepth = 256;  // tree nodes looked at per position
-  uint32_t skipLength = 320;  // a match at least this long is taken without weighing others
 };
 
 // The parser's buffers, kept from entry to entry so that many small entries cost no allocation.
