@@ -1,0 +1,144 @@
+// input_files_test.cc: the packer's inputs recognised by name and read into TR-DOS files, from
+// in-memory files: Hobeta files, images, containers and raw files, and the damaged ones.
+#include "packer/input_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/archive_builder.h"
+#include "support/test_data.h"
+
+namespace morvex {
+namespace {
+
+TEST(InputFiles, KindFollowsTheExtension) {
+  struct Case {
+    const char* path;
+    InputKind kind;
+  };
+  const Case cases[] = {
+      {"GAME.$C", InputKind::Hobeta},     {"dir/game.$b", InputKind::Hobeta},
+      {"DISK.TRD", InputKind::TrdImage},  {"disk.trd", InputKind::TrdImage},
+      {"a.scl", InputKind::SclContainer}, {"a.SCL", InputKind::SclContainer},
+      {"GAME.$CC", InputKind::Raw},       {"GAME.$", InputKind::Raw},
+      {"screen.scr", InputKind::Raw},     {"trd", InputKind::Raw},
+      {"x.trd/file", InputKind::Raw},     {".scl", InputKind::Raw},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(KindOfInput(c.path), c.kind);
+  }
+}
+
+TEST(InputFiles, RawNameIsTheBaseNameCutToEightCharacters) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {{"screen.scr", "screen  "},      {"dir/loader.bin", "loader  "},
+                        {"basic-come3.bas", "basic-co"}, {"archive.tar.gz", "archive."},
+                        {"noext", "noext   "},           {".profile", ".profile"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::array<uint8_t, 8> name = RawFileName(c.path);
+    EXPECT_EQ(std::string(name.begin(), name.end()), c.name);
+  }
+}
+
+struct Inputs {
+  std::vector<MemoryFile> files;
+  Platform platform;
+  Inputs() { platform.memoryFiles = &files; }
+  int Read(const std::string& path, std::vector<TrdosFile>& out, std::string& message,
+           const RawFileValues& raw = {}) {
+    return ReadInputFile(platform, path, raw, out, message);
+  }
+};
+
+TEST(InputFiles, RawFileGetsItsValuesAndWholeSectors) {
+  Inputs inputs;
+  inputs.files.push_back(MemoryFile{"dir/pic.scr", std::vector<uint8_t>(6912, 0x5A), false});
+  inputs.files.push_back(MemoryFile{"prog.bas", std::vector<uint8_t>(300, 0x11), false});
+  std::vector<TrdosFile> files;
+  std::string message;
+  ASSERT_EQ(inputs.Read("dir/pic.scr", files, message), 0) << message;
+  ASSERT_EQ(inputs.Read("prog.bas", files, message, RawFileValues{'B', false, 0}), 0) << message;
+  ASSERT_EQ(inputs.Read("prog.bas", files, message, RawFileValues{'C', true, 16384}), 0);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(std::string(files[0].name.begin(), files[0].name.end()), "pic     ");
+  EXPECT_EQ(files[0].type, 'C');
+  EXPECT_EQ(files[0].start, 32768);
+  EXPECT_EQ(files[0].length, 6912);
+  EXPECT_EQ(files[0].sectors, 27);
+  EXPECT_EQ(files[0].data, std::vector<uint8_t>(6912, 0x5A));
+  // BASIC: start and length are the size less the four bytes that follow a program.
+  EXPECT_EQ(files[1].type, 'B');
+  EXPECT_EQ(files[1].start, 296);
+  EXPECT_EQ(files[1].length, 296);
+  EXPECT_EQ(files[1].sectors, 2);
+  std::vector<uint8_t> padded(300, 0x11);
+  padded.resize(512, 0);
+  EXPECT_EQ(files[1].data, padded);
+  EXPECT_EQ(files[2].start, 16384);
+  EXPECT_EQ(files[2].length, 300);
+}
+
+TEST(InputFiles, EveryFormatIsReadByItsReader) {
+  Inputs inputs;
+  testing::HobetaFile hobeta;
+  hobeta.name = "hello";
+  hobeta.type = 'C';
+  hobeta.start = 32768;
+  hobeta.length = 600;
+  hobeta.data = std::vector<uint8_t>(600, 3);
+  inputs.files.push_back(MemoryFile{"hello.$C", testing::HobetaBytes(hobeta), false});
+  inputs.files.push_back(
+      MemoryFile{"disk.trd", testing::ReadTestData("trdos/savetrd1.trd.gz"), false});
+  std::vector<TrdosFile> files;
+  std::string message;
+  ASSERT_EQ(inputs.Read("hello.$C", files, message), 0) << message;
+  ASSERT_EQ(inputs.Read("disk.trd", files, message), 0) << message;
+  ASSERT_EQ(files.size(), 5u);
+  EXPECT_EQ(files[0].length, 600);
+  EXPECT_EQ(files[0].sectors, 3);
+  EXPECT_EQ(std::string(files[4].name.begin(), files[4].name.end()), "myfile1 ");
+}
+
+TEST(InputFiles, BadInputsAreRefusedWithAReason) {
+  Inputs inputs;
+  inputs.files.push_back(MemoryFile{"big.bin", std::vector<uint8_t>(65281, 0), false});
+  inputs.files.push_back(MemoryFile{"full.bin", std::vector<uint8_t>(65280, 0), false});
+  inputs.files.push_back(MemoryFile{"inchob.$c", testing::ReadTestData("trdos/inchob.$c"), false});
+  inputs.files.push_back(MemoryFile{"short.trd", std::vector<uint8_t>(655359, 0), false});
+  inputs.files.push_back(MemoryFile{"cut.scl", {'S', 'I', 'N', 'C', 'L', 'A', 'I', 'R', 1}, false});
+  inputs.files.push_back(MemoryFile{"folder", {}, true});
+  struct Case {
+    const char* path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"big.bin", "too large for an archive entry: 65281 bytes (at most 65280)"},
+      {"inchob.$c", "damaged Hobeta header: its checksum does not match"},
+      {"short.trd", "not a TR-DOS disk image: a .trd image is 655360 bytes"},
+      {"cut.scl", "truncated .scl container"},
+      {"absent.$C", "cannot open it"},
+      {"folder", "cannot open it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<TrdosFile> files;
+    std::string message;
+    EXPECT_EQ(inputs.Read(c.path, files, message), 1);
+    EXPECT_EQ(message, c.message);
+    EXPECT_TRUE(files.empty());
+  }
+  std::vector<TrdosFile> files;
+  std::string message;
+  EXPECT_EQ(inputs.Read("full.bin", files, message), 0);
+  EXPECT_EQ(files.at(0).sectors, 255);
+}
+
+}  // namespace
+}  // namespace morvex

@@ -1,0 +1,102 @@
+// pack_command_line_test.cc: morvex-pack's options, their values and the mistakes in them.
+#include "packer/pack_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace morvex {
+namespace {
+
+int Parse(std::vector<std::string> arguments, PackCommandLine& commandLine, std::string& message) {
+  arguments.insert(arguments.begin(), "morvex-pack");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  return ParsePackCommandLine(static_cast<int>(argv.size()), argv.data(), commandLine, message);
+}
+
+TEST(PackCommandLine, ReadsOptionsAnywhereAndNamesInOrder) {
+  PackCommandLine line;
+  std::string message;
+  ASSERT_EQ(Parse({"-f", "GAMES", "-n", "MYGAMES", "a.$C", "-mtext", "-o", "b.trd", "-t", "B", "-s",
+                   "0x4000", "--", "-odd"},
+                  line, message),
+            0)
+      << message;
+  EXPECT_EQ(line.archive, "GAMES");
+  EXPECT_EQ(line.inputs, (std::vector<std::string>{"a.$C", "b.trd", "-odd"}));
+  EXPECT_TRUE(line.ownNameGiven);
+  EXPECT_EQ(line.ownName, "MYGAMES");
+  EXPECT_EQ(line.mode, ParseMode::Greedy);
+  EXPECT_EQ(line.method, MethodChoice::ImplodeText);
+  EXPECT_TRUE(line.overwrite);
+  EXPECT_EQ(line.raw.type, 'B');
+  EXPECT_TRUE(line.raw.startGiven);
+  EXPECT_EQ(line.raw.start, 16384);
+  EXPECT_FALSE(line.help);
+}
+
+TEST(PackCommandLine, DefaultsWithoutOptions) {
+  PackCommandLine line;
+  std::string message;
+  ASSERT_EQ(Parse({"A", "f"}, line, message), 0);
+  EXPECT_EQ(line.mode, ParseMode::Optimal);
+  EXPECT_EQ(line.method, MethodChoice::Smallest);
+  EXPECT_FALSE(line.overwrite);
+  EXPECT_FALSE(line.ownNameGiven);
+  EXPECT_EQ(line.raw.type, 'C');
+  EXPECT_FALSE(line.raw.startGiven);
+}
+
+TEST(PackCommandLine, MethodNames) {
+  const std::pair<const char*, MethodChoice> cases[] = {{"stored", MethodChoice::Stored},
+                                                        {"implode", MethodChoice::Implode},
+                                                        {"binary", MethodChoice::ImplodeBinary},
+                                                        {"text", MethodChoice::ImplodeText}};
+  for (const auto& [name, choice] : cases) {
+    PackCommandLine line;
+    std::string message;
+    ASSERT_EQ(Parse({"-m", name, "A", "f"}, line, message), 0) << name;
+    EXPECT_EQ(line.method, choice) << name;
+  }
+}
+
+TEST(PackCommandLine, HelpNeedsNothingElse) {
+  PackCommandLine line;
+  std::string message;
+  ASSERT_EQ(Parse({"-h"}, line, message), 0);
+  EXPECT_TRUE(line.help);
+  EXPECT_NE(std::string(PackUsageText()).find("Usage: morvex-pack"), std::string::npos);
+}
+
+TEST(PackCommandLine, MistakesAreNamed) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "no archive name given"},
+      {{"A"}, "no file to pack given"},
+      {{"-x", "A", "f"}, "unknown option -x"},
+      {{"-fo", "A", "f"}, "unknown option -fo"},
+      {{"A", "f", "-n"}, "option -n needs a value"},
+      {{"-n", "NINECHARS", "A", "f"},
+       "the archive's own name must have 1 to 8 characters: \"NINECHARS\""},
+      {{"-m", "zip", "A", "f"}, "unknown method \"zip\" (stored, implode, binary or text)"},
+      {{"-t", "CC", "A", "f"}, "a TR-DOS type is one character: \"CC\""},
+      {{"-s", "65536", "A", "f"}, "a TR-DOS start is a number from 0 to 65535: \"65536\""},
+      {{"-s", "-1", "A", "f"}, "a TR-DOS start is a number from 0 to 65535: \"-1\""},
+      {{"-s", "12x", "A", "f"}, "a TR-DOS start is a number from 0 to 65535: \"12x\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    PackCommandLine line;
+    std::string message;
+    EXPECT_EQ(Parse(c.arguments, line, message), 1);
+    EXPECT_EQ(message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace morvex
