@@ -35,6 +35,7 @@ TrdosFile CodeFile(const std::vector<uint8_t>& content) {
   return MakeFile('C', 32768, size, static_cast<uint8_t>((content.size() + 255) / 256), content);
 }
 
+// The size rules are the reader's (tested with it); here only that the file's values reach them.
 TEST(EntryPacker, UnpackedSizeFollowsTheReadersRules) {
   struct Case {
     const char* what;
@@ -45,14 +46,8 @@ TEST(EntryPacker, UnpackedSizeFollowsTheReadersRules) {
   };
   const Case cases[] = {
       {"B: start + 4", 'B', 1000, 0, 4, 1004},
-      {"B: start + 4 fills the sectors", 'B', 1020, 0, 4, 1024},
-      {"B: start + 4 needs a fifth sector", 'B', 1021, 0, 4, 1024},
-      {"C: length", 'C', 0, 6912, 27, 6912},
-      {"C: one sector too many", 'C', 0, 6912, 28, 7168},
       {"b: length, not start", 'b', 1000, 300, 2, 300},
-      {"length 0, one sector", 'C', 0, 0, 1, 256},
-      {"no sectors", 'C', 0, 500, 0, 0},
-      {"length past 255 sectors", 'C', 0, 65300, 255, 65280},
+      {"C: one sector too many", 'C', 0, 6912, 28, 7168},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

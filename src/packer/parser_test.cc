@@ -61,7 +61,7 @@ std::vector<Sample> Samples() {
 
 const TableSet kSets[] = {TableSet::Binary, TableSet::ShortText, TableSet::LongText};
 
-TEST(Parser, OptimalParseCostsAsLittleAsTheExhaustiveOne) {
+TEST(Parser, OptimalParseCostsAsLittleAsTheExhaustiveOneAndNoMoreThanGreedy) {
   for (const Sample& sample : Samples()) {
     for (TableSet set : kSets) {
       SCOPED_TRACE(std::string(sample.what) + ", set " + std::to_string(static_cast<int>(set)));
@@ -69,10 +69,13 @@ TEST(Parser, OptimalParseCostsAsLittleAsTheExhaustiveOne) {
       BuildCostModel(model, set);
       ParseWorkspace workspace;
       std::vector<Token> tokens;
-      const uint32_t bits =
-          ParseEntry(workspace, model, ParseMode::Optimal, ParseLimits{}, sample.data.data(),
-                     static_cast<uint32_t>(sample.data.size()), tokens);
-      EXPECT_EQ(bits, ExhaustiveBits(model, sample.data));
+      const auto size = static_cast<uint32_t>(sample.data.size());
+      const uint32_t optimal = ParseEntry(workspace, model, ParseMode::Optimal, ParseLimits{},
+                                          sample.data.data(), size, tokens);
+      EXPECT_EQ(optimal, ExhaustiveBits(model, sample.data));
+      const uint32_t greedy = ParseEntry(workspace, model, ParseMode::Greedy, ParseLimits{},
+                                         sample.data.data(), size, tokens);
+      EXPECT_LE(optimal, greedy);
     }
   }
 }
@@ -105,24 +108,6 @@ TEST(Parser, TokensSpellOutTheDataInExactlyTheCountedBits) {
         EXPECT_EQ(TokenBits(model, tokens), bits);
         EXPECT_EQ(EncodeTokens(set, tokens).size(), (bits + 7) / 8);
       }
-    }
-  }
-}
-
-TEST(Parser, OptimalIsNeverWorseThanGreedy) {
-  for (const Sample& sample : Samples()) {
-    for (TableSet set : kSets) {
-      SCOPED_TRACE(std::string(sample.what) + ", set " + std::to_string(static_cast<int>(set)));
-      CostModel model;
-      BuildCostModel(model, set);
-      ParseWorkspace workspace;
-      std::vector<Token> tokens;
-      const auto size = static_cast<uint32_t>(sample.data.size());
-      const uint32_t optimal = ParseEntry(workspace, model, ParseMode::Optimal, ParseLimits{},
-                                          sample.data.data(), size, tokens);
-      const uint32_t greedy = ParseEntry(workspace, model, ParseMode::Greedy, ParseLimits{},
-                                         sample.data.data(), size, tokens);
-      EXPECT_LE(optimal, greedy);
     }
   }
 }

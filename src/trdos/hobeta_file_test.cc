@@ -6,28 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "archive/hobeta_header.h"
+#include "support/archive_builder.h"
 #include "support/test_data.h"
 
 namespace morvex {
 namespace {
 
-// A Hobeta file: the 17-byte header (checksum filled in) and `sectors` x 256 data bytes, each
-// data byte its offset modulo 251 so that a misplaced copy shows.
+// A Hobeta file of `sectors` sectors, each data byte its offset modulo 251 so that a misplaced
+// copy shows.
 std::vector<uint8_t> MakeHobeta(const std::string& name, uint8_t type, uint16_t start,
                                 uint16_t length, uint8_t sectors) {
-  std::vector<uint8_t> file(17 + sectors * 256u);
-  for (std::size_t i = 0; i < 8; ++i) file[i] = i < name.size() ? name[i] : ' ';
-  file[8] = type;
-  file[9] = start & 0xFF;  // start, little-endian
-  file[10] = start >> 8;
-  file[11] = length & 0xFF;  // length
-  file[12] = length >> 8;
-  file[13] = 0;        // zero
-  file[14] = sectors;  // sectors
-  StoreHobetaChecksum(file.data());
-  for (std::size_t i = 17; i < file.size(); ++i) file[i] = static_cast<uint8_t>((i - 17) % 251);
-  return file;
+  testing::HobetaFile file;
+  file.name = name;
+  file.type = type;
+  file.start = start;
+  file.length = length;
+  file.sectors = sectors;
+  for (uint32_t i = 0; i < sectors * 256u; ++i) file.data.push_back(static_cast<uint8_t>(i % 251));
+  return testing::HobetaBytes(file);
 }
 
 TEST(HobetaFile, ReadsCatalogueValuesAndData) {
