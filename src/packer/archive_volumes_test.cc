@@ -108,7 +108,7 @@ struct MemoryDisk {
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const MemoryFile& file : files) {
-      if (!file.name.empty()) names.push_back(file.name);
+      if (!file.name.empty() && file.name[0] != '\0') names.push_back(file.name);  // not removed
     }
     std::sort(names.begin(), names.end());
     return names;

@@ -104,35 +104,6 @@ TEST(PlatformMemory, RenameReplacesTheTargetAndFailsWithoutASource) {
   EXPECT_TRUE(NameIsTaken(platform, "old"));
 }
 
-TEST_F(PlatformFiles, RenameReplacesTheTargetAndFailsWithoutASource) {
-  Platform platform;
-  { std::ofstream(Path("new")) << "new"; }
-  { std::ofstream(Path("old")) << "old"; }
-  EXPECT_TRUE(RenameFile(platform, Path("new").c_str(), Path("old").c_str()));
-  std::ifstream renamed(Path("old"));
-  std::string content;
-  std::getline(renamed, content);
-  EXPECT_EQ(content, "new");
-  EXPECT_NE(access(Path("new").c_str(), F_OK), 0);
-  EXPECT_FALSE(RenameFile(platform, Path("absent").c_str(), Path("old").c_str()));
-}
-
-TEST(PlatformMemory, RenameReplacesTheTargetAndFailsWithoutASource) {
-  std::vector<MemoryFile> files{{"new", {1}, false}, {"old", {2}, false}, {"dir", {}, true}};
-  Platform platform;
-  platform.memoryFiles = &files;
-  EXPECT_TRUE(RenameFile(platform, "new", "old"));
-  FileHandle file;
-  ASSERT_TRUE(OpenExistingFile(platform, "old", file));
-  uint8_t byte = 0;
-  EXPECT_EQ(ReadFile(platform, file, &byte, 1), 1);
-  EXPECT_EQ(byte, 1);
-  EXPECT_FALSE(NameIsTaken(platform, "new"));
-  EXPECT_FALSE(RenameFile(platform, "absent", "other"));
-  EXPECT_FALSE(RenameFile(platform, "old", "dir"));
-  EXPECT_TRUE(NameIsTaken(platform, "old"));
-}
-
 TEST(PlatformMemory, FaultBudgetsCutWritesReadsAndAllocations) {
   std::vector<MemoryFile> files{{"in", {1, 2, 3, 4, 5}, false}};
   Platform platform;
