@@ -16,6 +16,13 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// "f0", "f1", ...: built by appending, which GCC 12's -Wrestrict does not misread.
+std::string NumberedName(const char* prefix, uint32_t number) {
+  std::string name = prefix;
+  name += std::to_string(number);
+  return name;
+}
+
 TEST(PackProgram, ReportsEveryEntryAndTheFilesWritten) {
   TemporaryDirectory directory;
   WriteBytes(directory.File("digits"), Bytes("123456789"));
@@ -115,7 +122,7 @@ TEST(PackProgram, TooManyVolumesWriteNothing) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   std::vector<std::string> arguments = {"-m", "stored", "A"};
   for (uint32_t i = 0; i < 10; ++i) {
-    files.emplace_back("f" + std::to_string(i), SeededBytes(i, 65258));
+    files.emplace_back(NumberedName("f", i), SeededBytes(i, 65258));
     arguments.push_back(files.back().first);
   }
   ExpectFailureLeavesEverythingAlone(
@@ -167,7 +174,7 @@ TEST(PackProgram, FullDiskLeavesNoFileBehind) {
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   std::vector<std::string> arguments = {"-m", "stored", "A"};
   for (uint32_t i = 0; i < 2; ++i) {
-    files.emplace_back("f" + std::to_string(i), SeededBytes(i, 60000));
+    files.emplace_back(NumberedName("f", i), SeededBytes(i, 60000));
     arguments.push_back(files.back().first);
   }
   RunOptions options;

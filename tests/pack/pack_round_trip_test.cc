@@ -201,6 +201,13 @@ TEST(PackRoundTrip, DiskImagesAndHobetaFiles) {
   for (const Expected& e : expected) ExpectExtracted(directory.File("out"), e);
 }
 
+// "f0", "f1", ...: built by appending, which GCC 12's -Wrestrict does not misread.
+std::string NumberedName(const char* prefix, std::size_t number) {
+  std::string name = prefix;
+  name += std::to_string(number);
+  return name;
+}
+
 // Stored entries of random bytes whose sizes put the volume boundaries where a test wants them.
 struct BoundaryCase {
   const char* what;
@@ -227,7 +234,7 @@ TEST(PackRoundTrip, VolumeBoundariesAnywhereInTheStream) {
     std::map<std::string, std::vector<uint8_t>> inputs;
     std::vector<Expected> expected;
     for (std::size_t i = 0; i < c.sizes.size(); ++i) {
-      const std::string name = "f" + std::to_string(i);
+      const std::string name = NumberedName("f", i);
       const std::vector<uint8_t> bytes = SeededBytes(static_cast<uint32_t>(i + 1), c.sizes[i]);
       inputs[name] = bytes;
       expected.push_back({name + ".$C", RawFile(name, bytes)});
