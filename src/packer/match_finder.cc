@@ -68,8 +68,8 @@ uint32_t Insert(MatchFinder& finder, uint32_t position, Match* matches) {
     if (length > best) {
       best = length;
       if (matches != nullptr) {
-        matches[count++] = Match{static_cast<uint16_t>(length),
-                                 static_cast<uint16_t>(position - node)};
+        matches[count++] =
+            Match{static_cast<uint16_t>(length), static_cast<uint16_t>(position - node)};
       }
     }
     if (length == available) {

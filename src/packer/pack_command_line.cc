@@ -60,12 +60,12 @@ int ParseValue(char letter, const std::string& value, PackCommandLine& commandLi
 
 int ParsePackCommandLine(int argc, char** argv, PackCommandLine& commandLine,
                          std::string& message) {
-  std::vector<std::string> names;
+  std::vector<PackInput> names;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      names.push_back(argument);
+      names.push_back(PackInput{argument, commandLine.raw});
       continue;
     }
     if (argument == "--") {
@@ -98,7 +98,7 @@ int ParsePackCommandLine(int argc, char** argv, PackCommandLine& commandLine,
     message = names.empty() ? "no archive name given" : "no file to pack given";
     return 1;
   }
-  commandLine.archive = names[0];
+  commandLine.archive = names[0].path;
   commandLine.inputs.assign(names.begin() + 1, names.end());
   return 0;
 }
@@ -116,8 +116,9 @@ const char* PackUsageText() {
          "  -f         fast: a greedy parse instead of the optimal one\n"
          "  -m METHOD  stored, implode (the better table set), binary or text\n"
          "             (default: whichever makes each entry smallest)\n"
-         "  -t TYPE    TR-DOS type of raw files (default C)\n"
-         "  -s START   TR-DOS start of raw files (default 32768; for type B the size less 4)\n"
+         "  -t TYPE    TR-DOS type of the raw files after it (default C)\n"
+         "  -s START   TR-DOS start of the raw files after it (default 32768; for type B\n"
+         "             the size less 4)\n"
          "  -o         overwrite an existing archive of that name, with all its volumes\n"
          "  -h         show this help\n";
 }

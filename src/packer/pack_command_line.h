@@ -10,21 +10,29 @@
 
 namespace morvex {
 
+// An input file and the TR-DOS values it gets if it is raw data: those of the -t and -s options
+// given before it.
+struct PackInput {
+  std::string path;
+  RawFileValues raw;
+};
+
 struct PackCommandLine {
-  std::string archive;              // as typed
-  std::vector<std::string> inputs;  // in the order given
+  std::string archive;            // as typed
+  std::vector<PackInput> inputs;  // in the order given
   bool ownNameGiven = false;
   std::string ownName;                           // -n, at most 8 characters
   ParseMode mode = ParseMode::Optimal;           // -f: Greedy
   MethodChoice method = MethodChoice::Smallest;  // -m
-  RawFileValues raw;                             // -t, -s
+  RawFileValues raw;                             // -t, -s: the latest values
   bool overwrite = false;                        // -o
   bool help = false;                             // -h
 };
 
 // Reads argv[1] on. Options may stand anywhere before "--", each letter alone or with its value
-// attached or in the next argument (-n NAME, -nNAME). Returns 0, or 1 with `message` saying what
-// is wrong. With -h the rest need not be complete.
+// attached or in the next argument (-n NAME, -nNAME); -t and -s hold for the files after them,
+// the others for the whole run. Returns 0, or 1 with `message` saying what is wrong. With -h the
+// rest need not be complete.
 [[nodiscard]] int ParsePackCommandLine(int argc, char** argv, PackCommandLine& commandLine,
                                        std::string& message);
 

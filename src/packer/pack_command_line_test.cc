@@ -25,15 +25,21 @@ TEST(PackCommandLine, ReadsOptionsAnywhereAndNamesInOrder) {
             0)
       << message;
   EXPECT_EQ(line.archive, "GAMES");
-  EXPECT_EQ(line.inputs, (std::vector<std::string>{"a.$C", "b.trd", "-odd"}));
+  ASSERT_EQ(line.inputs.size(), 3u);
+  EXPECT_EQ(line.inputs[0].path, "a.$C");
+  EXPECT_EQ(line.inputs[1].path, "b.trd");
+  EXPECT_EQ(line.inputs[2].path, "-odd");
+  // -t and -s hold for the files after them.
+  EXPECT_EQ(line.inputs[1].raw.type, 'C');
+  EXPECT_FALSE(line.inputs[1].raw.startGiven);
+  EXPECT_EQ(line.inputs[2].raw.type, 'B');
+  EXPECT_TRUE(line.inputs[2].raw.startGiven);
+  EXPECT_EQ(line.inputs[2].raw.start, 16384);
   EXPECT_TRUE(line.ownNameGiven);
   EXPECT_EQ(line.ownName, "MYGAMES");
   EXPECT_EQ(line.mode, ParseMode::Greedy);
   EXPECT_EQ(line.method, MethodChoice::ImplodeText);
   EXPECT_TRUE(line.overwrite);
-  EXPECT_EQ(line.raw.type, 'B');
-  EXPECT_TRUE(line.raw.startGiven);
-  EXPECT_EQ(line.raw.start, 16384);
   EXPECT_FALSE(line.help);
 }
 
@@ -45,8 +51,9 @@ TEST(PackCommandLine, DefaultsWithoutOptions) {
   EXPECT_EQ(line.method, MethodChoice::Smallest);
   EXPECT_FALSE(line.overwrite);
   EXPECT_FALSE(line.ownNameGiven);
-  EXPECT_EQ(line.raw.type, 'C');
-  EXPECT_FALSE(line.raw.startGiven);
+  ASSERT_EQ(line.inputs.size(), 1u);
+  EXPECT_EQ(line.inputs[0].raw.type, 'C');
+  EXPECT_FALSE(line.inputs[0].raw.startGiven);
 }
 
 TEST(PackCommandLine, MethodNames) {

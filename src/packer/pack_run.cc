@@ -55,9 +55,10 @@ int Run(Platform& platform, int argc, char** argv) {
   StartPacker(packer, commandLine.mode, commandLine.method);
   std::vector<PackedEntry> entries;
   std::vector<uint8_t> stream;
-  for (const std::string& input : commandLine.inputs) {
+  for (const PackInput& given : commandLine.inputs) {
+    const std::string& input = given.path;
     std::vector<TrdosFile> files;
-    if (ReadInputFile(platform, input, commandLine.raw, files, message) != 0) {
+    if (ReadInputFile(platform, input, given.raw, files, message) != 0) {
       return Fail(platform, input + ": " + message);
     }
     const bool alone =
