@@ -1,6 +1,6 @@
 #!/bin/sh
 # The main job on the bundled sample archive: list it, test it and extract it, in a fresh
-# temporary directory (never in the source tree).
+# temporary directory (never in the source tree); then a round trip through morvex-pack.
 set -e
 build=${1:-build/release}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,3 +37,16 @@ run "$bin/morvex-image" -v SAMPLE.scl SAMPLE
 run ls -l SAMPLE.trd SAMPLE.scl
 echo
 echo "The disk images are $work/SAMPLE.trd and $work/SAMPLE.scl"
+
+# A round trip: the extracted files packed again with morvex-pack, the new archive tested and
+# extracted, and every file compared with the first extraction.
+mkdir again
+cd again
+run "$bin/morvex-pack" AGAIN ../files/*
+run "$bin/morvex" -t AGAIN
+mkdir files
+cd files
+run "$bin/morvex" ../AGAIN
+for file in *; do cmp "$file" "../../files/$file"; done
+echo
+echo "The files extracted from AGAIN are the same as those from SAMPLE, byte for byte."
