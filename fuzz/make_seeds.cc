@@ -16,12 +16,16 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "archive/hobeta_header.h"
 #include "archive_input.h"
 #include "explode/crc32.h"
 #include "explode/explode.h"
 #include "implode/token_encoder.h"
 #include "support/token_fixture.h"
+#include "trdos/scl_writer.h"
+#include "trdos/trdos_file.h"
 
 namespace morvex::fuzz {
 namespace {
@@ -31,11 +35,26 @@ using Bytes = std::vector<uint8_t>;
 // The source tree's root, from the command line.
 struct Sources {
   std::string root;
-  Bytes Read(const std::string& name) const;
+  Bytes Read(const std::string& name) const { return ReadPath(root + "/tests/data/zx/" + name); }
+  Bytes ReadPath(const std::string& path) const;
+  Bytes ReadGzipped(const std::string& path) const;
 };
 
-Bytes Sources::Read(const std::string& name) const {
-  const std::string path = root + "/tests/data/zx/" + name;
+Bytes Sources::ReadGzipped(const std::string& path) const {
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  Bytes bytes;
+  uint8_t buffer[65536];
+  for (int got; (got = gzread(in, buffer, sizeof buffer)) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  gzclose(in);
+  return bytes;
+}
+
+Bytes Sources::ReadPath(const std::string& path) const {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
@@ -315,6 +334,65 @@ void WriteRoundtripSeeds(const Sources& sources, const std::filesystem::path& ou
                                   0x00, 0x05, 0x00, 0, 'C'});
 }
 
+TrdosFile DiskFile(const std::string& name, uint8_t type, const Bytes& content) {
+  TrdosFile file;
+  for (std::size_t i = 0; i < kTrdosNameSize; ++i) {
+    file.name[i] = i < name.size() ? static_cast<uint8_t>(name[i]) : ' ';
+  }
+  file.type = type;
+  file.start = type == 'B' ? static_cast<uint16_t>(content.size()) : 32768;
+  file.length = static_cast<uint16_t>(content.size());
+  file.sectors = static_cast<uint8_t>((content.size() + 255) / 256);
+  file.data = content;
+  file.data.resize(file.sectors * kTrdosSectorSize, 0);
+  return file;
+}
+
+// image_fuzzer's layout: the kind of input and the output's format, then the input's bytes.
+Bytes ImageSeed(uint8_t layout, const Bytes& input) {
+  Bytes seed = {layout};
+  Append(seed, input);
+  return seed;
+}
+
+void WriteImageSeeds(const Sources& sources, const std::filesystem::path& out) {
+  // Real .trd images, cut after their last byte that is not zero (the harness fills them out).
+  int index = 0;
+  for (const char* name : {"emptytrd_label", "savetrd1", "savetrd2", "savetrd3", "savetrd4",
+                           "savetrd_basic_vars", "three_letter_ext"}) {
+    Bytes image = sources.ReadGzipped(sources.root + "/tests/data/trdos/" + name + ".trd.gz");
+    while (!image.empty() && image.back() == 0) image.pop_back();
+    // Small seeds: the catalogue and the first files; the rest reads as zero bytes.
+    if (image.size() > 24576) image.resize(24576);
+    const uint8_t output = (index++ % 2) != 0 ? 4 : 0;  // alternately .scl and .trd out
+    WriteFile(out / (std::string("trd-") + name), ImageSeed(1 | output, image));
+  }
+  // A broken Hobeta file and a good one.
+  WriteFile(out / "hobeta-broken",
+            ImageSeed(2, sources.ReadPath(sources.root + "/tests/data/trdos/inchob.$c")));
+  const Bytes screen = sources.Read("screen-navidad.scr");
+  Bytes hobeta = MakeVolumeFile(0, screen.data(), screen.size());
+  const char* screenName = "NAVIDAD ";
+  for (int i = 0; i < 8; ++i) hobeta[i] = static_cast<uint8_t>(screenName[i]);
+  hobeta[8] = 'C';
+  hobeta[9] = 0x00;
+  hobeta[10] = 0x40;
+  StoreHobetaChecksum(hobeta.data());
+  WriteFile(out / "hobeta-screen", ImageSeed(2 | 4 | 8, hobeta));
+  // An .scl container of three files, written by the tool's own writer.
+  const std::vector<TrdosFile> files = {
+      DiskFile("come3", 'B', sources.Read("basic-come3.bas")),
+      DiskFile("memoedit", 'C', sources.Read("code-memoedit4.bin")),
+      DiskFile("debug", 'T', sources.Read("text-realdebug.txt"))};
+  std::vector<uint8_t> scl;
+  if (BuildSclContainer(files, scl) != kSclWritten) std::exit(1);
+  WriteFile(out / "scl-three-files", ImageSeed(0, scl));
+  WriteFile(out / "scl-three-files-to-scl", ImageSeed(0 | 4 | 8, scl));
+  // An archive whose entries go to the image.
+  const Archive small = Archives(sources)[1];
+  WriteFile(out / "archive-small", ImageSeed(3 | 8, VolumeFiles(small)[0]));
+}
+
 }  // namespace
 }  // namespace morvex::fuzz
 
@@ -333,6 +411,7 @@ int main(int argc, char** argv) {
     WriteArchiveSeeds(sources, out / "archive_fuzzer");
     WriteExplodeSeeds(sources, out / "explode_fuzzer");
     WriteRoundtripSeeds(sources, out / "roundtrip_fuzzer");
+    WriteImageSeeds(sources, out / "image_fuzzer");
   } else {
     std::fprintf(stderr, "unknown: %s\n", what.c_str());
     return 2;

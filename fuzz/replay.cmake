@@ -16,4 +16,4 @@ endforeach()
 add_executable(morvex_fuzz_seeds ${PROJECT_SOURCE_DIR}/fuzz/make_seeds.cc
   ${PROJECT_SOURCE_DIR}/tests/support/token_fixture.cc)
 target_include_directories(morvex_fuzz_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(morvex_fuzz_seeds PRIVATE morvex_core morvex_warnings)
+target_link_libraries(morvex_fuzz_seeds PRIVATE morvex_core ZLIB::ZLIB morvex_warnings)
