@@ -350,8 +350,9 @@ TrdosFile DiskFile(const std::string& name, uint8_t type, const Bytes& content) 
 
 // image_fuzzer's layout: the kind of input and the output's format, then the input's bytes.
 Bytes ImageSeed(uint8_t layout, const Bytes& input) {
-  Bytes seed = {layout};
-  Append(seed, input);
+  Bytes seed(1 + input.size());
+  seed[0] = layout;
+  std::copy(input.begin(), input.end(), seed.begin() + 1);
   return seed;
 }
 
