@@ -99,7 +99,7 @@ cli_status=0
 valgrind -q --vgdb=no --trace-children=yes --trace-children-skip='/bin/*,/usr/bin/*,*/sh' \
   --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
   --log-file="$work/cli-logs/%p.log" "$build/tests/morvex_tests" \
-  --gtest_filter='MorvexProgram.*:MorvexImageProgram.*' >"$work/cli.out" 2>&1 || cli_status=$?
+  --gtest_filter='MorvexProgram.*:MorvexImageProgram.*:PackProgram.*' >"$work/cli.out" 2>&1 || cli_status=$?
 runs=$((runs + $(find "$work/cli-logs" -name '*.log' | wc -l)))
 if [ "$cli_status" != 0 ] || [ -n "$(find "$work/cli-logs" -name '*.log' -size +0)" ]; then
   failed=1

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ PackRun PackAndExtract(const std::map<std::string, std::vector<uint8_t>>& inputs
 }
 
 // Checks one extracted file against the TR-DOS file it came from: the same header values and
-// sector count, and the same bytes over the entry's unpacked size.
+// sector count, the same bytes over the entry's unpacked size, and zero bytes after them.
 void ExpectExtracted(const std::string& directory, const Expected& expected) {
   SCOPED_TRACE(expected.extractedName);
   const std::vector<uint8_t> bytes = ReadBytes(directory + "/" + expected.extractedName);
@@ -78,6 +79,10 @@ void ExpectExtracted(const std::string& directory, const Expected& expected) {
   const uint32_t size = EntryUnpackedSize(file);
   ASSERT_EQ(extracted.data.size(), file.data.size());
   EXPECT_TRUE(std::equal(file.data.begin(), file.data.begin() + size, extracted.data.begin()));
+  // Past the entry's bytes morvex writes zero bytes to the end of the last sector: when the
+  // input held zeros there too, the extracted file is the input's Hobeta file byte for byte.
+  EXPECT_TRUE(std::all_of(extracted.data.begin() + size, extracted.data.end(),
+                          [](uint8_t byte) { return byte == 0; }));
 }
 
 TrdosFile RawFile(const std::string& name, const std::vector<uint8_t>& bytes) {
