@@ -16,7 +16,7 @@ cp "$top"/examples/SAMPLE.* .
 
 run() {
   echo
-  echo "\$ $*"
+  echo "\$ $*" | sed "s|$bin/||g"
   "$@"
 }
 
