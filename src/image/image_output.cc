@@ -38,7 +38,7 @@ bool WriteImageFile(Platform& platform, const char* output, bool force,
     error = std::string(output) + " exists; -f replaces it";
     return false;
   }
-  if (!RenameFile(platform, temporary.c_str(), output)) {
+  if (!RenameFile(platform, temporary.c_str(), output, force)) {
     RemoveFile(platform, temporary.c_str());
     error = "can't rename " + temporary + " to " + output;
     return false;

@@ -128,7 +128,7 @@ int WriteVolumes(Platform& platform, const std::vector<VolumeFile>& volumes,
     temporaries.push_back(temporary);
   }
   for (std::size_t i = 0; i < volumes.size(); ++i) {
-    if (!RenameFile(platform, temporaries[i].c_str(), volumes[i].name.c_str())) {
+    if (!RenameFile(platform, temporaries[i].c_str(), volumes[i].name.c_str(), overwrite)) {
       // The volumes renamed so far are this run's own files: take them back too.
       for (std::size_t j = 0; j < i; ++j) RemoveFile(platform, volumes[j].name.c_str());
       RemoveAll(platform, std::vector<std::string>(temporaries.begin() + i, temporaries.end()));

@@ -176,7 +176,7 @@ bool RemoveFile(Platform& platform, const char* name) {
   return unlink(name) == 0;
 }
 
-bool RenameFile(Platform& platform, const char* from, const char* to) {
+bool RenameFile(Platform& platform, const char* from, const char* to, bool replace) {
   if (platform.memoryFiles != nullptr) {
     const long source = FindMemoryFile(platform, from);
     const long target = FindMemoryFile(platform, to);
@@ -184,11 +184,18 @@ bool RenameFile(Platform& platform, const char* from, const char* to) {
     if (source < 0 || (target >= 0 && files[static_cast<std::size_t>(target)].isDirectory)) {
       return false;
     }
+    if (target >= 0 && target != source && !replace) return false;
     if (target >= 0 && target != source) RemoveFile(platform, to);
     files[static_cast<std::size_t>(source)].name = to;
     return true;
   }
-  return rename(from, to) == 0;
+  if (replace) return rename(from, to) == 0;
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // A file system without the no-replace rename: a hard link never replaces either.
+  if (link(from, to) != 0) return false;
+  unlink(from);
+  return true;
 }
 
 bool NameIsTaken(Platform& platform, const char* name) {

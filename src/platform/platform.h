@@ -74,9 +74,10 @@ bool CloseFile(Platform& platform, FileHandle& file);
 // Removes a file that this run created. Returns true on success.
 bool RemoveFile(Platform& platform, const char* name);
 
-// Gives the file `from` the name `to`, replacing a file of that name in one step. Returns true
-// on success; on failure both names stay as they were.
-[[nodiscard]] bool RenameFile(Platform& platform, const char* from, const char* to);
+// Gives the file `from` the name `to` in one step. With `replace` a file of that name is
+// replaced; without it the rename fails when anything stands under `to`, however late it came.
+// Returns true on success; on failure both names stay as they were.
+[[nodiscard]] bool RenameFile(Platform& platform, const char* from, const char* to, bool replace);
 
 // True when a name in the current directory is taken by anything but a directory: an ordinary
 // file, or a symbolic link (even a dangling one), which is never written through.

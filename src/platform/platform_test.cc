@@ -75,32 +75,45 @@ TEST_F(PlatformFiles, OnlyOrdinaryFilesOpenForReading) {
   CloseFile(platform, file);
 }
 
-TEST_F(PlatformFiles, RenameReplacesTheTargetAndFailsWithoutASource) {
+TEST_F(PlatformFiles, RenameReplacesOnlyWhenAskedAndFailsWithoutASource) {
   Platform platform;
+  auto content = [&](const char* name) {
+    std::ifstream in(Path(name));
+    std::string text;
+    std::getline(in, text);
+    return text;
+  };
   { std::ofstream(Path("new")) << "new"; }
   { std::ofstream(Path("old")) << "old"; }
-  EXPECT_TRUE(RenameFile(platform, Path("new").c_str(), Path("old").c_str()));
-  std::ifstream renamed(Path("old"));
-  std::string content;
-  std::getline(renamed, content);
-  EXPECT_EQ(content, "new");
-  EXPECT_NE(access(Path("new").c_str(), F_OK), 0);
-  EXPECT_FALSE(RenameFile(platform, Path("absent").c_str(), Path("old").c_str()));
+  ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
+  // Without replacing, neither a file nor a link in the way is touched.
+  EXPECT_FALSE(RenameFile(platform, Path("new").c_str(), Path("old").c_str(), false));
+  EXPECT_FALSE(RenameFile(platform, Path("new").c_str(), Path("link").c_str(), false));
+  EXPECT_EQ(content("old"), "old");
+  EXPECT_EQ(content("new"), "new");
+  EXPECT_TRUE(RenameFile(platform, Path("new").c_str(), Path("fresh").c_str(), false));
+  EXPECT_EQ(content("fresh"), "new");
+  EXPECT_TRUE(RenameFile(platform, Path("fresh").c_str(), Path("old").c_str(), true));
+  EXPECT_EQ(content("old"), "new");
+  EXPECT_NE(access(Path("fresh").c_str(), F_OK), 0);
+  EXPECT_NE(access(Path("target").c_str(), F_OK), 0);
+  EXPECT_FALSE(RenameFile(platform, Path("absent").c_str(), Path("old").c_str(), true));
 }
 
-TEST(PlatformMemory, RenameReplacesTheTargetAndFailsWithoutASource) {
+TEST(PlatformMemory, RenameReplacesOnlyWhenAskedAndFailsWithoutASource) {
   std::vector<MemoryFile> files{{"new", {1}, false}, {"old", {2}, false}, {"dir", {}, true}};
   Platform platform;
   platform.memoryFiles = &files;
-  EXPECT_TRUE(RenameFile(platform, "new", "old"));
+  EXPECT_FALSE(RenameFile(platform, "new", "old", false));
+  EXPECT_TRUE(RenameFile(platform, "new", "old", true));
   FileHandle file;
   ASSERT_TRUE(OpenExistingFile(platform, "old", file));
   uint8_t byte = 0;
   EXPECT_EQ(ReadFile(platform, file, &byte, 1), 1);
   EXPECT_EQ(byte, 1);
   EXPECT_FALSE(NameIsTaken(platform, "new"));
-  EXPECT_FALSE(RenameFile(platform, "absent", "other"));
-  EXPECT_FALSE(RenameFile(platform, "old", "dir"));
+  EXPECT_FALSE(RenameFile(platform, "absent", "other", true));
+  EXPECT_FALSE(RenameFile(platform, "old", "dir", true));
   EXPECT_TRUE(NameIsTaken(platform, "old"));
 }
 
