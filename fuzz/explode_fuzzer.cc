@@ -10,13 +10,17 @@
 // The decoder must end with 0 (or 3 when the heap refused), give back every table block, stay
 // inside both buffers, produce unpackedSize bytes (a last match may run on by at most 320),
 // never read what an earlier entry left in its window, and leave the CRC check's answer honest.
+// The fast decoding loop must also agree with the plain, fully checked one in every observable.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "explode/code_tables.h"
 #include "explode/crc32.h"
+#include "explode/decode_table.h"
 #include "explode/explode.h"
+#include "explode/explode_loop.h"
 #include "fuzz_check.h"
 #include "platform/platform.h"
 
@@ -64,6 +68,58 @@ Decoded Decode(const uint8_t* input, uint8_t flags, uint32_t unpackedSize, long 
   return decoded;
 }
 
+// Runs the fast and the plain loop on the same tables, input and stale state; they must agree
+// in result, output count, input position and every output byte.
+void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
+  const TableSetCodes codes = CodesOf(ChooseTableSet(flags, unpackedSize));
+  Platform platform;
+  DecodeTable tables[3] = {nullptr, nullptr, nullptr};
+  uint32_t widths[3] = {kLiteralLookupBits, kLengthLookupBits, kDistanceLookupBits};
+  const uint8_t* trees[3] = {codes.literalTree, codes.lengthTree, codes.distanceTree};
+  const uint16_t* bases[3] = {nullptr, codes.lengthBase, codes.distanceBase};
+  uint8_t lengths[kLiteralSymbols];
+  for (int kind = 0; kind < 3; ++kind) {
+    if (trees[kind] == nullptr) continue;
+    const uint32_t symbols = kind == 0 ? kLiteralSymbols : kLengthSymbols;
+    MORVEX_FUZZ_CHECK(ExpandTreeDescription(lengths, symbols, trees[kind]) == 0,
+                      "a built-in description expands");
+    MORVEX_FUZZ_CHECK(BuildDecodeTable(platform, lengths, symbols, kind == 0 ? kLiteralSymbols : 0,
+                                       bases[kind], kind == 0 ? nullptr : kExtraBitsTable.data(),
+                                       tables[kind], widths[kind]) == 0,
+                      "a built-in table builds");
+  }
+  struct Run {
+    std::unique_ptr<uint8_t[]> output = std::make_unique<uint8_t[]>(kEntryBufferSize);
+    std::unique_ptr<ExplodeState> state = std::make_unique<ExplodeState>();
+    int result = -1;
+  };
+  Run fast;
+  Run plain;
+  for (Run* run : {&fast, &plain}) {
+    std::memset(run->output.get(), 0x5A, kEntryBufferSize);
+    std::memset(run->state->slidingWindow, 0xC3, kWindowSize);
+  }
+  const auto streams = [&](uint8_t* output) {
+    return ExplodeStreams{input,     output,    static_cast<int32_t>(unpackedSize),
+                          tables[0], tables[1], tables[2],
+                          widths[0], widths[1], widths[2]};
+  };
+  const bool coded = codes.literalTree != nullptr;
+  fast.result = coded ? ExplodeCodedLiterals(*fast.state, streams(fast.output.get()))
+                      : ExplodeRawLiterals(*fast.state, streams(fast.output.get()));
+  plain.result = coded ? PlainExplodeCodedLiterals(*plain.state, streams(plain.output.get()))
+                       : PlainExplodeRawLiterals(*plain.state, streams(plain.output.get()));
+  for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(platform, tables[kind]);
+  MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every table block is given back");
+  MORVEX_FUZZ_CHECK(fast.result == plain.result, "the fast loop ends as the plain one");
+  MORVEX_FUZZ_CHECK(fast.state->outputCount == plain.state->outputCount,
+                    "the fast loop writes as many bytes as the plain one");
+  MORVEX_FUZZ_CHECK(fast.state->inputPosition == plain.state->inputPosition,
+                    "the fast loop reads as far as the plain one");
+  MORVEX_FUZZ_CHECK(std::memcmp(fast.output.get(), plain.output.get(), kEntryBufferSize) == 0,
+                    "the fast loop writes the plain one's bytes");
+}
+
 }  // namespace
 }  // namespace morvex::fuzz
 
@@ -90,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     "an earlier entry's window changes nothing");
   MORVEX_FUZZ_CHECK(std::memcmp(first.output.get(), second.output.get(), first.outputCount) == 0,
                     "an earlier entry's window changes no byte");
+  CompareLoops(input.get(), flags, unpackedSize);
   if (first.result == 0) {
     const int check = CheckEntryCrc(first.output.get(), unpackedSize, crc);
     const bool matches = EntryCrc(first.output.get(), unpackedSize) == crc;
