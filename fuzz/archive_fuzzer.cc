@@ -12,6 +12,7 @@
 
 #include "archive/hobeta_header.h"
 #include "archive_input.h"
+#include "explode/crc32.h"
 #include "frontend/run.h"
 #include "fuzz_check.h"
 #include "platform/platform.h"
@@ -81,12 +82,6 @@ std::vector<EntryLine> EntryLines(const std::vector<std::string>& lines) {
     if (line.compare(0, std::strlen(kWarning), kWarning) == 0) entries.push_back({kWarning, ""});
   }
   return entries;
-}
-
-std::size_t CountRest(const std::vector<EntryLine>& entries, const std::string& rest) {
-  std::size_t count = 0;
-  for (const EntryLine& entry : entries) count += entry.rest == rest ? 1 : 0;
-  return count;
 }
 
 struct RunOutcome {
@@ -185,6 +180,69 @@ std::size_t ListedRows(const std::string& console) {
   return std::stoul(console.substr(last + 1, end - last - 1));
 }
 
+// The Length and CRC-32 columns of each row of a listing, in order.
+struct ListedRow {
+  uint32_t length = 0;
+  uint32_t crc = 0;
+};
+
+std::vector<ListedRow> ListedRowValues(const std::vector<std::string>& lines) {
+  std::vector<ListedRow> rows;
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].compare(0, 16, " Length   Method") != 0) ++i;
+  // After the column header's two lines, rows run up to the totals' rule.
+  for (i += 2; i < lines.size() && lines[i].compare(0, 7, "-------") != 0; ++i) {
+    // " Length   Method  Size  Ratio  CRC  Type  Name": the name may hold blanks, so only the
+    // first five fields are read.
+    unsigned long length = 0;
+    char method[16];
+    unsigned long packed = 0;
+    char ratio[32];
+    unsigned long crc = 0;
+    MORVEX_FUZZ_CHECK(std::sscanf(lines[i].c_str(), " %lu %15s %lu %31s %lx", &length, method,
+                                  &packed, ratio, &crc) == 5,
+                      "a listing row has its columns");
+    rows.push_back({static_cast<uint32_t>(length), static_cast<uint32_t>(crc)});
+  }
+  return rows;
+}
+
+const MemoryFile* FindWritten(const std::vector<const MemoryFile*>& written,
+                              const std::string& name) {
+  for (const MemoryFile* file : written) {
+    if (file->name == name) return file;
+  }
+  return nullptr;
+}
+
+// Entry by entry: what tests good is extracted (or has no free name), nothing else is, and each
+// file carries the bytes whose CRC the listing shows.
+void CheckEntriesAgree(const RunOutcome& listing, const RunOutcome& testing,
+                       const RunOutcome& extraction, std::size_t volumeCount) {
+  const std::vector<ListedRow> rows = ListedRowValues(Lines(listing.console));
+  const std::vector<EntryLine> tested = EntryLines(Lines(testing.console));
+  const std::vector<EntryLine> extracted = EntryLines(Lines(extraction.console));
+  MORVEX_FUZZ_CHECK(ListedRows(listing.console) == rows.size(), "the totals count the rows");
+  MORVEX_FUZZ_CHECK(rows.size() == tested.size(), "test mode sees every listed entry");
+  MORVEX_FUZZ_CHECK(tested.size() == extracted.size(), "extraction sees every tested entry");
+  const std::vector<const MemoryFile*> written = WrittenFiles(extraction, volumeCount);
+  const std::string arrow = "  ->  ";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool good = tested[i].rest == "   OK";
+    const bool saved = extracted[i].rest.compare(0, arrow.size(), arrow) == 0;
+    const bool noName = extracted[i].rest == "   Can't save: too popular file name... ;)";
+    MORVEX_FUZZ_CHECK(good == (saved || noName), "an entry extracts when it tests good");
+    if (!saved) continue;
+    const MemoryFile* file = FindWritten(written, extracted[i].rest.substr(arrow.size()));
+    MORVEX_FUZZ_CHECK(file != nullptr, "a file reported as written is there");
+    MORVEX_FUZZ_CHECK(file->bytes.size() >= kHobetaHeaderSize + rows[i].length,
+                      "a file holds the entry's bytes");
+    MORVEX_FUZZ_CHECK(
+        EntryCrc(file->bytes.data() + kHobetaHeaderSize, rows[i].length) == rows[i].crc,
+        "a file carries the bytes that passed the check");
+  }
+}
+
 }  // namespace
 }  // namespace morvex::fuzz
 
@@ -205,14 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The reader sees the same archive in every mode, and what tests good extracts.
     MORVEX_FUZZ_CHECK(listing.status == testing.status, "list and test end alike");
     MORVEX_FUZZ_CHECK(extraction.status == testing.status, "test and extract end alike");
-    const std::vector<EntryLine> tested = EntryLines(Lines(testing.console));
-    MORVEX_FUZZ_CHECK(ListedRows(listing.console) == tested.size(),
-                      "test mode sees every listed entry");
-    const std::vector<EntryLine> extracted = EntryLines(Lines(extraction.console));
-    const std::size_t saved = WrittenFiles(extraction, volumeCount).size() +
-                              CountRest(extracted, "   Can't save: too popular file name... ;)");
-    MORVEX_FUZZ_CHECK(CountRest(tested, "   OK") == saved,
-                      "every entry that tests good is extracted");
+    CheckEntriesAgree(listing, testing, extraction, volumeCount);
   } else {
     // A fault may cut a run short, but never makes a failing run succeed.
     if (testing.status == 0) {
