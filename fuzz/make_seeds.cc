@@ -328,6 +328,9 @@ void WriteRoundtripSeeds(const Sources& sources, const std::filesystem::path& ou
     Bytes seed = {3};  // every table set, plain data
     Append(seed, Head(sources.Read(name), 1500));
     WriteFile(out / (std::string("data-") + name), seed);
+    seed[0] = 3 | 8;  // and through the packer's parser
+    seed.resize(1 + 600);
+    WriteFile(out / (std::string("parsed-") + name), seed);
   }
   // Token programs: literals, a long run of one byte, a match from before the start.
   WriteFile(out / "tokens", Bytes{3 | 4, 0, 'A', 0, 'B', 0x80, 0xFF, 0x01, 0x00, 0x00, 0x80, 0x10,

@@ -1,11 +1,14 @@
 // roundtrip_fuzzer.cc: whatever goes through the encoder comes back through the explode decoder
-// byte for byte, in every table set.
+// byte for byte, in every table set, from the tests' greedy matcher and from the packer's
+// parser in both its modes (whose bit counts must also be the encoder's).
 //
 // Input layout:
 //   byte 0  bits 0-1  table set: 0 binary, 1 short text, 2 long text, 3 all three
 //           bit 2     the rest is a token program (below), else plain data to be packed
-//   rest    plain data: packed with the greedy matcher for each set (cut below 5632 bytes for
-//           short text, repeated up to 5632 for long text, cut at 65280);
+//           bit 3     plain data also goes through the packer's parser
+//   rest    plain data: parsed for each set by the greedy matcher and by the packer's optimal
+//           and greedy parser (cut below 5632 bytes for short text, repeated up to 5632 for
+//           long text, cut at 65280);
 //           a token program: per token a byte b, then for b < 128 a literal byte, else two
 //           16-bit little-endian numbers that give the match's length and distance (taken into
 //           the set's ranges); matches may reach before the start of the output
@@ -21,6 +24,8 @@
 #include "explode/explode.h"
 #include "fuzz_check.h"
 #include "implode/token_encoder.h"
+#include "packer/cost_model.h"
+#include "packer/parser.h"
 #include "platform/platform.h"
 #include "support/token_fixture.h"
 
@@ -106,6 +111,28 @@ void CheckRoundTrip(TableSet set, const std::vector<Token>& tokens,
   }
 }
 
+// The packer's parses of `plain` in both modes: each spells out the data, costs what the encoder
+// writes, and round-trips; the optimal one is never larger than the greedy one.
+void CheckParses(TableSet set, const std::vector<uint8_t>& plain) {
+  CostModel model;
+  BuildCostModel(model, set);
+  ParseWorkspace workspace;
+  uint32_t bits[2] = {0, 0};
+  for (const ParseMode mode : {ParseMode::Optimal, ParseMode::Greedy}) {
+    std::vector<Token> tokens;
+    // A shallow search keeps the fuzzer fast; the parse's rules do not depend on the depth.
+    const uint32_t parsed = ParseEntry(workspace, model, mode, ParseLimits{16}, plain.data(),
+                                       static_cast<uint32_t>(plain.size()), tokens);
+    MORVEX_FUZZ_CHECK(testing::ModelOutput(tokens) == plain, "the parse spells out the data");
+    MORVEX_FUZZ_CHECK(parsed == TokenBits(model, tokens), "the parse's bits are its tokens'");
+    MORVEX_FUZZ_CHECK(EncodeTokens(set, tokens).size() == (parsed + 7) / 8,
+                      "the parse's bits are what the encoder writes");
+    bits[mode == ParseMode::Optimal ? 0 : 1] = parsed;
+    CheckRoundTrip(set, tokens, plain);
+  }
+  MORVEX_FUZZ_CHECK(bits[0] <= bits[1], "the optimal parse is no larger than the greedy one");
+}
+
 }  // namespace
 }  // namespace morvex::fuzz
 
@@ -132,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       const std::vector<Token> tokens = testing::GreedyTokens(set, plain);
       MORVEX_FUZZ_CHECK(testing::ModelOutput(tokens) == plain, "the matcher's tokens hold");
       CheckRoundTrip(set, tokens, plain);
+      if ((data[0] & 8) != 0) CheckParses(set, plain);
     }
   }
   return 0;
