@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     auto input = std::make_unique<uint8_t[]>(kEntryBufferSize);
     std::memset(input.get(), 0xA5, kEntryBufferSize);
-    std::memcpy(input.get(), entry.packed.data(), entry.packed.size());
+    // An empty entry packs to no byte at all, and an empty vector's data() may be null.
+    if (!entry.packed.empty()) std::memcpy(input.get(), entry.packed.data(), entry.packed.size());
     auto output = std::make_unique<uint8_t[]>(kEntryBufferSize);
     auto state = std::make_unique<ExplodeState>();
     Platform platform;
