@@ -5,7 +5,7 @@
 // Input layout:
 //   byte 0  bits 0-1  table set: 0 binary, 1 short text, 2 long text, 3 all three
 //           bit 2     the rest is a token program (below), else plain data to be packed
-//           bit 3     plain data also goes through the packer's parser
+//           bit 3     plain data of up to 4096 bytes also goes through the packer's parser
 //   rest    plain data: parsed for each set by the greedy matcher and by the packer's optimal
 //           and greedy parser (cut below 5632 bytes for short text, repeated up to 5632 for
 //           long text, cut at 65280);
@@ -159,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       const std::vector<Token> tokens = testing::GreedyTokens(set, plain);
       MORVEX_FUZZ_CHECK(testing::ModelOutput(tokens) == plain, "the matcher's tokens hold");
       CheckRoundTrip(set, tokens, plain);
-      if ((data[0] & 8) != 0) CheckParses(set, plain);
+      // Parsing is the slow part: kept to short entries (pack_fuzzer parses long ones).
+      if ((data[0] & 8) != 0 && plain.size() <= 4096) CheckParses(set, plain);
     }
   }
   return 0;
