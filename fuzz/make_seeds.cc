@@ -236,6 +236,17 @@ std::vector<Archive> Archives(const Sources& sources) {
   return archives;
 }
 
+// The volumes of the sample archive under examples/, when it is there.
+std::vector<Bytes> SampleVolumes(const Sources& sources) {
+  std::vector<Bytes> volumes;
+  for (int i = 0; i <= 9; ++i) {
+    const std::string path = sources.root + "/examples/SAMPLE.$Z" + std::to_string(i);
+    if (!std::filesystem::exists(path)) break;
+    volumes.push_back(sources.ReadPath(path));
+  }
+  return volumes;
+}
+
 void WriteArchives(const Sources& sources, const std::filesystem::path& out) {
   for (const Archive& archive : Archives(sources)) {
     const std::vector<Bytes> files = VolumeFiles(archive);
@@ -243,6 +254,10 @@ void WriteArchives(const Sources& sources, const std::filesystem::path& out) {
       const std::string name = archive.single ? "GAME.$Z" : "GAME.$Z" + std::to_string(i);
       WriteFile(out / archive.name / name, files[i]);
     }
+  }
+  const std::vector<Bytes> sample = SampleVolumes(sources);
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    WriteFile(out / "sample" / ("GAME.$Z" + std::to_string(i)), sample[i]);
   }
 }
 
@@ -261,6 +276,11 @@ void WriteArchiveSeeds(const Sources& sources, const std::filesystem::path& out)
     WriteFile(out / (archive.name + "-shares"),
               EncodeArchiveInput(singleFlag | kLayoutHarnessHeaders | kLayoutTypedExtension,
                                  Fault::None, 0, shares));
+  }
+  // The sample archive of examples/, as its volume files.
+  const std::vector<Bytes> sample = SampleVolumes(sources);
+  if (!sample.empty()) {
+    WriteFile(out / "examples-sample-files", EncodeArchiveInput(0, Fault::None, 0, sample));
   }
   const Archive& small = archives[1];
   const std::vector<Bytes> files = VolumeFiles(small);

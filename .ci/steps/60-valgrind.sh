@@ -49,6 +49,8 @@ fresh() {
 }
 
 declare -A expected=([mixed]=0 [small]=0 [volumes]=0 [oversized]=0 [missing]=4 [truncated]=3)
+# The sample archive of examples/, when there is one.
+[ -d "$work/archives/sample" ] && expected[sample]=0
 for archive in "${!expected[@]}"; do
   for option in -v -t ""; do
     run=$work/run/$archive$option
