@@ -2,7 +2,6 @@
 #include "frontend/run.h"
 
 #include <cstring>
-#include <memory>
 
 #include "archive/fatal_error.h"
 #include "frontend/command_line.h"
@@ -20,26 +19,27 @@ int Run(Platform& platform, int argc, char** argv) {
   CommandLine commandLine;
   if (ParseCommandLine(argc, argv, commandLine) != 0) return PrintUsage(platform);
 
-  // The decoder's window makes the run's state too large for the stack of a small thread.
-  auto run = std::make_unique<RunState>(platform);
-  run->listFlag = commandLine.listFlag;
-  run->testFlag = commandLine.testFlag;
+  // Not on the heap: the two entry buffers are the only blocks a run takes before its first
+  // entry, so running out of memory is always error 7 and never an exception nobody catches.
+  RunState run(platform);
+  run.listFlag = commandLine.listFlag;
+  run.testFlag = commandLine.testFlag;
   const char* errorArgument = nullptr;
-  if (ResolveArchiveName(platform, commandLine.archiveArgument, run->stream, errorArgument) != 0) {
+  if (ResolveArchiveName(platform, commandLine.archiveArgument, run.stream, errorArgument) != 0) {
     return FatalExit(platform, kCantOpenArchive, errorArgument);
   }
 
   // Zero-filled, so that no run depends on what a fresh block happens to hold.
-  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
-  if (run->inputBuffer == nullptr) return FatalExit(platform, kInsufficientMemory, nullptr);
-  run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
-  if (run->outputBuffer == nullptr) {
-    ReleaseBlock(platform, run->inputBuffer);
+  run.inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
+  if (run.inputBuffer == nullptr) return FatalExit(platform, kInsufficientMemory, nullptr);
+  run.outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
+  if (run.outputBuffer == nullptr) {
+    ReleaseBlock(platform, run.inputBuffer);
     return FatalExit(platform, kInsufficientMemory, nullptr);
   }
-  std::memset(run->inputBuffer, 0, kInputBufferSize);
-  std::memset(run->outputBuffer, 0, kEntryBufferSize);
-  return RunEntryLoop(*run);
+  std::memset(run.inputBuffer, 0, kInputBufferSize);
+  std::memset(run.outputBuffer, 0, kEntryBufferSize);
+  return RunEntryLoop(run);
 }
 
 }  // namespace

@@ -160,6 +160,46 @@ TEST(FaultInjection, EveryAllocationRefusedInTurn) {
   }
 }
 
+TEST(FaultInjection, ProgramShortOfMemoryEndsWithError7OrItsReportNeverACrash) {
+#ifndef MORVEX_MALLOC_REFUSAL
+  GTEST_SKIP() << "no preloadable malloc beside the sanitizers' allocator";
+#else
+  // The built program with a malloc that grants a number of requests and refuses all after
+  // them: whatever runs out first (stdio's buffer, an entry buffer, a decoder table), the run
+  // ends with error 7 or with its report, on standard output alone, and never with a crash.
+  const Entry stored = StoredEntry("PLAIN", 'C', SampleBytes(300, 15));
+  const Entry packed = ImplodedEntry("PACKED", 'C', 0, SampleBytes(2000, 16));
+  TemporaryDirectory directory;
+  WriteVolumes(directory.path(), SingleArchive("GAME", StreamBytes({stored, packed})));
+  const std::string noMemory = std::string(kBanner) + "\nError: insufficient memory\n";
+  const std::string first = std::string(kBanner) + kArchiveLine + "Testing: PLAIN    C   OK\n";
+  const std::string noTables = first + "Testing: PACKED   C  error: no memory to process\n";
+  const std::string good = first + "Testing: PACKED   C   OK\n";
+  bool sawError7 = false;
+  bool sawGood = false;
+  for (int granted = 0; granted <= 100 && !sawGood; ++granted) {
+    SCOPED_TRACE(::testing::Message() << granted << " allocations granted");
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + MORVEX_MALLOC_REFUSAL,
+                           "MORVEX_MALLOC_GRANTED=" + std::to_string(granted)};
+    const RunResult result = RunProgram("morvex", {"-t", "GAME"}, directory.path(), options);
+    EXPECT_EQ(result.standardError, "");
+    if (result.exitStatus == 7) {
+      EXPECT_EQ(result.standardOutput, noMemory);
+      sawError7 = true;
+      continue;
+    }
+    EXPECT_EQ(result.exitStatus, 0);
+    if (result.standardOutput != noTables) {
+      EXPECT_EQ(result.standardOutput, good);
+    }
+    sawGood = result.standardOutput == good;
+  }
+  EXPECT_TRUE(sawError7);
+  EXPECT_TRUE(sawGood);
+#endif
+}
+
 TEST(FaultInjection, EveryReadFailingInTurn) {
   // A failed or short read is never taken for data: whether it cuts the volume header or the
   // stream, the run ends with "unexpected archive end" (error 3), after the entries that were

@@ -38,6 +38,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::vector<char*> argv;
   for (std::string& argument : argumentCopies) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  std::vector<std::string> settings = options.environment;
 
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
@@ -55,6 +56,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       setrlimit(RLIMIT_FSIZE, &limit);
       signal(SIGXFSZ, SIG_IGN);
     }
+    for (std::string& setting : settings) putenv(setting.data());
     if (chdir(directory.c_str()) != 0) _exit(126);
     execv(path.c_str(), argv.data());
     _exit(127);

@@ -15,7 +15,8 @@ struct RunResult {
 };
 
 struct RunOptions {
-  long fileSizeLimit = -1;  // RLIMIT_FSIZE for the child in bytes; -1 leaves it alone
+  long fileSizeLimit = -1;               // RLIMIT_FSIZE for the child in bytes; -1 leaves it alone
+  std::vector<std::string> environment;  // "NAME=value" settings added for the child
 };
 
 // Path of a program built in this tree: "morvex", "morvex-pack" or "morvex-image"; an absolute
