@@ -2,6 +2,7 @@
 // chosen format, the image and its file.
 #include "image/image_run.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,14 @@ int Run(Platform& platform, int argc, char** argv) {
 }  // namespace
 
 int RunMorvexImage(Platform& platform, int argc, char** argv) {
-  const int status = Run(platform, argc, argv);
+  int status = 0;
+  // Inputs are held in memory; a heap that runs out is a reported failure, not a crash.
+  try {
+    status = Run(platform, argc, argv);
+  } catch (const std::bad_alloc&) {
+    PrintError(platform, "morvex-image: out of memory\n");
+    status = kImageNotWritten;
+  }
   FlushConsole(platform);
   return status;
 }

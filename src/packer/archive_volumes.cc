@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "archive/hobeta_header.h"
 #include "frontend/command_line.h"
@@ -117,7 +118,9 @@ int WriteVolumes(Platform& platform, const std::vector<VolumeFile>& volumes,
       }
     }
   }
+  // Room for every name first: once a temporary file exists, nothing may fail to track it.
   std::vector<std::string> temporaries;
+  temporaries.reserve(volumes.size());
   for (const VolumeFile& volume : volumes) {
     std::string temporary;
     if (!WriteTemporary(platform, volume.name, volume.bytes, temporary)) {
@@ -125,13 +128,15 @@ int WriteVolumes(Platform& platform, const std::vector<VolumeFile>& volumes,
       failedName = volume.name;
       return kVolumesCantWrite;
     }
-    temporaries.push_back(temporary);
+    temporaries.push_back(std::move(temporary));
   }
   for (std::size_t i = 0; i < volumes.size(); ++i) {
     if (!RenameFile(platform, temporaries[i].c_str(), volumes[i].name.c_str(), overwrite)) {
       // The volumes renamed so far are this run's own files: take them back too.
       for (std::size_t j = 0; j < i; ++j) RemoveFile(platform, volumes[j].name.c_str());
-      RemoveAll(platform, std::vector<std::string>(temporaries.begin() + i, temporaries.end()));
+      for (std::size_t j = i; j < temporaries.size(); ++j) {
+        RemoveFile(platform, temporaries[j].c_str());
+      }
       failedName = volumes[i].name;
       return kVolumesCantWrite;
     }

@@ -3,6 +3,7 @@
 #include "packer/pack_run.h"
 
 #include <algorithm>
+#include <new>
 
 #include "packer/archive_volumes.h"
 #include "packer/entry_packer.h"
@@ -115,7 +116,14 @@ int Run(Platform& platform, int argc, char** argv) {
 }  // namespace
 
 int RunMorvexPack(Platform& platform, int argc, char** argv) {
-  const int status = Run(platform, argc, argv);
+  int status = 0;
+  // Inputs are held in memory; a heap that runs out is a reported failure, not a crash.
+  try {
+    status = Run(platform, argc, argv);
+  } catch (const std::bad_alloc&) {
+    PrintError(platform, "morvex-pack: out of memory\n");
+    status = 1;
+  }
   FlushConsole(platform);
   return status;
 }
