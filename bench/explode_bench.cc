@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "explode/code_tables.h"
 #include "explode/crc32.h"
-#include "explode/decode_table.h"
 #include "explode/explode.h"
 #include "implode/token_encoder.h"
 #include "platform/platform.h"
@@ -178,27 +176,15 @@ void BenchExplode(benchmark::State& run, const Sample* sample) {
   run.counters["packed"] = static_cast<double>(sample->packed.size());
 }
 
-// Builds and frees the decode tables of a set, as ExplodeEntry does before it decodes.
+// Builds and frees the decode tables of a set, as ExplodeEntry does around its decoding loop.
 void BenchTables(benchmark::State& run, TableSet set) {
   Platform platform;
-  const TableSetCodes codes = CodesOf(set);
-  uint8_t lengths[kLiteralSymbols];
   for (auto _ : run) {
-    DecodeTable tables[3] = {nullptr, nullptr, nullptr};
-    uint32_t widths[3] = {kLiteralLookupBits, kLengthLookupBits, kDistanceLookupBits};
-    if (codes.literalTree != nullptr) {
-      (void)ExpandTreeDescription(lengths, kLiteralSymbols, codes.literalTree);
-      (void)BuildDecodeTable(platform, lengths, kLiteralSymbols, kLiteralSymbols, nullptr, nullptr,
-                             tables[0], widths[0]);
-    }
-    (void)ExpandTreeDescription(lengths, kLengthSymbols, codes.lengthTree);
-    (void)BuildDecodeTable(platform, lengths, kLengthSymbols, 0, codes.lengthBase,
-                           kExtraBitsTable.data(), tables[1], widths[1]);
-    (void)ExpandTreeDescription(lengths, kDistanceSymbols, codes.distanceTree);
-    (void)BuildDecodeTable(platform, lengths, kDistanceSymbols, 0, codes.distanceBase,
-                           kExtraBitsTable.data(), tables[2], widths[2]);
-    benchmark::DoNotOptimize(tables);
-    for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(platform, tables[kind]);
+    TableSetTables built;
+    const int result = BuildTableSet(platform, set, built);
+    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(built);
+    FreeTableSet(platform, built);
   }
 }
 

@@ -74,37 +74,6 @@ inline constexpr std::array<uint16_t, 64> kDistanceBase128 =
 // Entry i is 2^i - 1: takes the low i bits of the bit buffer.
 inline constexpr std::array<uint16_t, 17> kMaskTable = code_tables_detail::MakeMaskTable();
 
-// What a table set is made of. The literal description is null in the two sets whose literals
-// are 8 plain bits.
-struct TableSetCodes {
-  const uint8_t* literalTree;
-  const uint8_t* lengthTree;
-  const uint8_t* distanceTree;
-  const uint16_t* lengthBase;
-  const uint16_t* distanceBase;
-  uint32_t distanceLowBits;  // plain bits in front of the distance code: 7 or 6
-};
-
-[[nodiscard]] constexpr TableSetCodes CodesOf(TableSet set) {
-  switch (set) {
-    case TableSet::LongText:
-      return {kTextLiteralTree,    kTextLengthTree,         kTextDistanceTree,
-              kLengthBase3.data(), kDistanceBase128.data(), 7};
-    case TableSet::ShortText:
-      return {nullptr,
-              kShortTextLengthTree,
-              kShortTextDistanceTree,
-              kLengthBase2.data(),
-              kDistanceBase64.data(),
-              6};
-    case TableSet::Binary:
-      break;
-  }
-  return {
-      nullptr, kBinaryLengthTree, kBinaryDistanceTree, kLengthBase2.data(), kDistanceBase64.data(),
-      6};
-}
-
 // Fills `lengths` (room for `symbolCount` entries) from `description`. Never writes past
 // `symbolCount`: a run that would pass it is not written.
 // Returns 0 when the runs cover exactly `symbolCount` symbols, 4 when they cover more or fewer.
@@ -120,6 +89,70 @@ struct TableSetCodes {
     position += count;
   }
   return position == symbolCount ? 0 : 4;
+}
+
+// The lengths of the seven descriptions, expanded once at compile time: what
+// ExpandTreeDescription makes of them (each covers exactly its symbol count).
+template <uint32_t kSymbolCount>
+constexpr std::array<uint8_t, kSymbolCount> ExpandedLengths(const uint8_t* description) {
+  std::array<uint8_t, kSymbolCount> lengths{};
+  (void)ExpandTreeDescription(lengths.data(), kSymbolCount, description);
+  return lengths;
+}
+inline constexpr auto kTextLiteralLengths = ExpandedLengths<kLiteralSymbols>(kTextLiteralTree);
+inline constexpr auto kTextLengthLengths = ExpandedLengths<kLengthSymbols>(kTextLengthTree);
+inline constexpr auto kTextDistanceLengths = ExpandedLengths<kDistanceSymbols>(kTextDistanceTree);
+inline constexpr auto kShortTextLengthLengths =
+    ExpandedLengths<kLengthSymbols>(kShortTextLengthTree);
+inline constexpr auto kShortTextDistanceLengths =
+    ExpandedLengths<kDistanceSymbols>(kShortTextDistanceTree);
+inline constexpr auto kBinaryLengthLengths = ExpandedLengths<kLengthSymbols>(kBinaryLengthTree);
+inline constexpr auto kBinaryDistanceLengths =
+    ExpandedLengths<kDistanceSymbols>(kBinaryDistanceTree);
+
+// What a table set is made of. The literal description is null in the two sets whose literals
+// are 8 plain bits.
+struct TableSetCodes {
+  const uint8_t* literalTree;
+  const uint8_t* lengthTree;
+  const uint8_t* distanceTree;
+  const uint16_t* lengthBase;
+  const uint16_t* distanceBase;
+  uint32_t distanceLowBits;  // plain bits in front of the distance code: 7 or 6
+  // The descriptions' expanded lengths (null with the literal description).
+  const uint8_t* literalLengths;
+  const uint8_t* lengthLengths;
+  const uint8_t* distanceLengths;
+};
+
+[[nodiscard]] constexpr TableSetCodes CodesOf(TableSet set) {
+  switch (set) {
+    case TableSet::LongText:
+      return {kTextLiteralTree,           kTextLengthTree,           kTextDistanceTree,
+              kLengthBase3.data(),        kDistanceBase128.data(),   7,
+              kTextLiteralLengths.data(), kTextLengthLengths.data(), kTextDistanceLengths.data()};
+    case TableSet::ShortText:
+      return {nullptr,
+              kShortTextLengthTree,
+              kShortTextDistanceTree,
+              kLengthBase2.data(),
+              kDistanceBase64.data(),
+              6,
+              nullptr,
+              kShortTextLengthLengths.data(),
+              kShortTextDistanceLengths.data()};
+    case TableSet::Binary:
+      break;
+  }
+  return {nullptr,
+          kBinaryLengthTree,
+          kBinaryDistanceTree,
+          kLengthBase2.data(),
+          kDistanceBase64.data(),
+          6,
+          nullptr,
+          kBinaryLengthLengths.data(),
+          kBinaryDistanceLengths.data()};
 }
 
 }  // namespace morvex

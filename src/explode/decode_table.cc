@@ -2,11 +2,15 @@
 // sub-table whenever a code is longer than the tables above it resolve.
 #include "explode/decode_table.h"
 
+#include <array>
+#include <cstring>
+
 namespace morvex {
 
 namespace {
 
 constexpr uint32_t kMaxCodeLengthPlusOne = 17;  // lengths 0 to 16
+constexpr uint32_t kStretches = 4;              // symbols counted and sorted at once
 
 // The end of the run of equal lengths that starts at `symbol`.
 inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolCount) {
@@ -29,9 +33,270 @@ DecodeEntry* AllocateTable(Platform& platform, uint32_t bits) {
 
 }  // namespace
 
+// The codes are walked table by table rather than code by code. A table's own codes (those that
+// end in it) come first, shortest first: the codes of one length take one slot each in a period
+// of 2^(length - resolved) slots at the table's start, and the period is doubled with a block
+// copy before the next length, which repeats every code over the bits beyond its end. The slots
+// left when the table is full belong to longer codes: in code order, each gets a sub-table, filled
+// the same way before the next slot's. That is the order in which the code-by-code walk opens
+// them, so the chain and every slot come out the same.
+
+namespace {
+
+constexpr std::array<uint8_t, 256> MakeReversedBytes() {
+  std::array<uint8_t, 256> reversed{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+      reversed[byte] = static_cast<uint8_t>(reversed[byte] | ((byte >> bit) & 1) << (7 - bit));
+    }
+  }
+  return reversed;
+}
+constexpr std::array<uint8_t, 256> kReversedBytes = MakeReversedBytes();
+
+// The `bits` low bits of `code` in reverse order: the slot of the code-th code of a period of
+// 2^bits slots, its first stream bit in bit 0 of the index.
+inline uint32_t Reversed(uint32_t code, uint32_t bits) {
+  if (bits <= 8) return uint32_t{kReversedBytes[code]} >> (8 - bits);
+  return (uint32_t{kReversedBytes[code & 0xFF]} << 8 | kReversedBytes[code >> 8]) >> (16 - bits);
+}
+
+// What the walk keeps while it fills the tables.
+struct CodeWalk {
+  Platform& platform;
+  const uint16_t* order;  // symbols with a code, by length and then by number
+  uint32_t ownedCount;    // entries of `order`; the codes after them belong to no symbol
+  uint32_t placed;        // codes placed so far
+  uint32_t simpleCount;
+  const uint16_t* baseValues;
+  const uint16_t* extraBits;
+  uint32_t lookupBits;
+  uint32_t longest;
+  uint32_t length;  // length of the next code to place; longest + 1 once all are placed
+  // Codes of each length not yet placed, the unowned ones at the longest length included; the
+  // slot past the longest length stays 0.
+  uint32_t left[kMaxCodeLengthPlusOne + 1];
+  DecodeEntry* lastTable;  // the table allocated last, whose chain entry gets the next one
+  DecodeTable root;
+};
+
+// Allocates the next table of the chain; returns its first entry, or null when the heap refused.
+DecodeEntry* OpenTable(CodeWalk& walk, uint32_t bits) {
+  DecodeEntry* opened = AllocateTable(walk.platform, bits);
+  if (opened == nullptr) return nullptr;
+  if (walk.lastTable == nullptr) {
+    walk.root = opened;
+  } else {
+    (walk.lastTable - 1)->subtable = opened;
+  }
+  walk.lastTable = opened;
+  return opened;
+}
+
+// The width of a sub-table whose codes share `resolved` bits, opened for the next code: as wide
+// as the codes below its prefix need, the lookup width at most.
+uint32_t SubTableWidth(const CodeWalk& walk, uint32_t resolved) {
+  const uint32_t widest =
+      walk.lookupBits < walk.longest - resolved ? walk.lookupBits : walk.longest - resolved;
+  uint32_t bits = walk.length - resolved;
+  if (bits >= widest) return widest;
+  // Widen the table while the codes of the next lengths are too few to fill its slots.
+  uint32_t slots = 1u << bits;
+  const uint32_t left = walk.left[walk.length];
+  if (slots > left) {
+    slots -= left;
+    while (++bits < widest) {
+      slots <<= 1;
+      if (slots <= walk.left[resolved + bits]) break;
+      slots -= walk.left[resolved + bits];
+    }
+  }
+  return bits;
+}
+
+// Repeats the first 2^periodBits slots of `table` once after themselves.
+inline void DoublePeriod(DecodeEntry* table, uint32_t periodBits) {
+  if (periodBits == 0) {
+    table[1] = table[0];
+  } else {
+    std::memcpy(table + (std::size_t{1} << periodBits), table,
+                (std::size_t{1} << periodBits) * sizeof(DecodeEntry));
+  }
+}
+
+inline void StoreEntry(DecodeEntry& slot, uint8_t op, uint8_t bits, uint16_t value) {
+  slot.op = op;
+  slot.bits = bits;
+  slot.subtable = nullptr;  // no stray bytes beside the value
+  slot.value = value;
+}
+
+// Stores the next `taking` codes of the walk, all `bits` long below the table's prefix, in the
+// period of 2^bits slots whose first `used` codes are taken.
+void PlaceCodes(CodeWalk& walk, DecodeEntry* table, uint32_t used, uint32_t bits, uint32_t taking) {
+  const uint32_t owned =
+      walk.ownedCount - walk.placed < taking ? walk.ownedCount - walk.placed : taking;
+  // Locals: stores to the table could alias the walk's fields.
+  const uint16_t* const symbols = walk.order + walk.placed;
+  const uint32_t simpleCount = walk.simpleCount;
+  const uint16_t* const baseValues = walk.baseValues;
+  const uint16_t* const extraBits = walk.extraBits;
+  const uint8_t length = static_cast<uint8_t>(bits);
+  walk.placed += owned;
+  for (uint32_t code = 0; code < owned; ++code) {
+    DecodeEntry& slot = table[Reversed(used + code, bits)];
+    const uint32_t symbol = symbols[code];
+    if (symbol < simpleCount) {
+      StoreEntry(slot, kLiteralOp, length, static_cast<uint16_t>(symbol));
+    } else {
+      StoreEntry(slot, static_cast<uint8_t>(extraBits[symbol - simpleCount]), length,
+                 baseValues[symbol - simpleCount]);
+    }
+  }
+  for (uint32_t code = owned; code < taking; ++code) {
+    StoreEntry(table[Reversed(used + code, bits)], kInvalidOp, length, 0);
+  }
+}
+
+// Fills `table`, of 2^width slots, whose codes share the `resolved` bits above it, with the next
+// codes of the walk: all codes under its prefix, through sub-tables for those longer than
+// resolved + width. Returns false when the heap refused a block.
+bool FillTable(CodeWalk& walk, DecodeEntry* table, uint32_t width, uint32_t resolved) {
+  // Codes placed so far in a period of 2^periodBits slots, counted in code order. A longer code's
+  // bits after those of a shorter one are zeros, so doubling the period doubles the count.
+  uint32_t periodBits = walk.length - resolved < width ? walk.length - resolved : width;
+  uint32_t used = 0;
+  while (walk.length <= resolved + width) {
+    const uint32_t bits = walk.length - resolved;
+    for (; periodBits < bits; ++periodBits) {
+      DoublePeriod(table, periodBits);
+      used *= 2;
+    }
+    const uint32_t room = (1u << bits) - used;
+    const uint32_t taking = walk.left[walk.length] < room ? walk.left[walk.length] : room;
+    PlaceCodes(walk, table, used, bits, taking);
+    used += taking;
+    walk.left[walk.length] -= taking;
+    while (walk.left[walk.length] == 0 && walk.length <= walk.longest) ++walk.length;
+    if (used == 1u << bits) {  // the last code under this table's prefix is placed
+      for (; periodBits < width; ++periodBits) DoublePeriod(table, periodBits);
+      return true;
+    }
+  }
+
+  // The slots left belong to codes longer than this table resolves (it is then lookupBits
+  // wide): a sub-table below each, in code order.
+  for (; periodBits < width; ++periodBits) {
+    DoublePeriod(table, periodBits);
+    used *= 2;
+  }
+  const uint32_t below = resolved + width;
+  for (; used < 1u << width; ++used) {
+    const uint32_t bits = SubTableWidth(walk, below);
+    DecodeEntry* opened = OpenTable(walk, bits);
+    if (opened == nullptr) return false;
+    DecodeEntry& link = table[Reversed(used, width)];
+    link.op = static_cast<uint8_t>(kLiteralOp + bits);
+    link.bits = static_cast<uint8_t>(width);
+    link.subtable = opened;
+    if (!FillTable(walk, opened, bits, below)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbolCount,
                      uint32_t simpleCount, const uint16_t* baseValues, const uint16_t* extraBits,
                      DecodeTable& table, uint32_t& lookupBits) {
+  // Lengths come in runs of equal values, and with one counter per length each step would wait
+  // on the store of the step before. So the symbols are counted, and sorted below, as four
+  // stretches at once, each with counters of its own; the last stretch takes the few left over.
+  const uint32_t stretch = symbolCount / kStretches;
+  uint32_t stretchCount[kStretches][kMaxCodeLengthPlusOne] = {};
+  for (uint32_t i = 0; i < stretch; ++i) {
+    for (uint32_t part = 0; part < kStretches; ++part) {
+      ++stretchCount[part][lengths[part * stretch + i]];
+    }
+  }
+  for (uint32_t symbol = kStretches * stretch; symbol < symbolCount; ++symbol) {
+    ++stretchCount[kStretches - 1][lengths[symbol]];
+  }
+  uint32_t count[kMaxCodeLengthPlusOne];
+  for (uint32_t n = 0; n < kMaxCodeLengthPlusOne; ++n) {
+    count[n] = 0;
+    for (uint32_t part = 0; part < kStretches; ++part) count[n] += stretchCount[part][n];
+  }
+  if (count[0] == symbolCount) {
+    table = nullptr;
+    lookupBits = 0;
+    return 0;
+  }
+
+  uint32_t shortest = 1;
+  while (count[shortest] == 0) ++shortest;
+  uint32_t longest = kMaxCodeLengthPlusOne - 1;
+  while (count[longest] == 0) --longest;
+  uint32_t width = lookupBits;
+  if (width < shortest) width = shortest;
+  if (width > longest) width = longest;
+  lookupBits = width;
+
+  // Codes of each length left over after the shorter ones; negative means over-subscribed.
+  int32_t spare = int32_t{1} << shortest;
+  for (uint32_t n = shortest; n < longest; ++n) {
+    spare -= static_cast<int32_t>(count[n]);
+    if (spare < 0) return 2;
+    spare *= 2;
+  }
+  spare -= static_cast<int32_t>(count[longest]);
+  if (spare < 0) return 2;
+  const uint32_t unowned = static_cast<uint32_t>(spare);
+
+  // Symbols with a code, by length and then by number; those without one go after them, where
+  // nothing reads them. Each stretch starts where the same lengths of the stretches before it
+  // end.
+  uint16_t order[kMaxSymbolCount];
+  {
+    uint32_t position[kStretches][kMaxCodeLengthPlusOne];
+    uint32_t sum = 0;
+    for (uint32_t n = 1; n <= kMaxCodeLengthPlusOne; ++n) {
+      const uint32_t length = n % kMaxCodeLengthPlusOne;  // 0 last
+      for (uint32_t part = 0; part < kStretches; ++part) {
+        position[part][length] = sum;
+        sum += stretchCount[part][length];
+      }
+    }
+    for (uint32_t i = 0; i < stretch; ++i) {
+      for (uint32_t part = 0; part < kStretches; ++part) {
+        const uint32_t symbol = part * stretch + i;
+        order[position[part][lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+      }
+    }
+    for (uint32_t symbol = kStretches * stretch; symbol < symbolCount; ++symbol) {
+      order[position[kStretches - 1][lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+    }
+  }
+
+  CodeWalk walk{platform,  order,       symbolCount - count[0],
+                0,         simpleCount, baseValues,
+                extraBits, width,       longest,
+                shortest,  {},          nullptr,
+                nullptr};
+  for (uint32_t n = 1; n < kMaxCodeLengthPlusOne; ++n) walk.left[n] = count[n];
+  walk.left[longest] += unowned;  // the codes no symbol owns come last, at the longest length
+  if (OpenTable(walk, width) == nullptr) return 3;
+  if (!FillTable(walk, walk.root, width, 0)) {
+    FreeDecodeTable(platform, walk.root);
+    return 3;
+  }
+  table = walk.root;
+  return unowned > 0 && longest != 1 ? 1 : 0;
+}
+
+int PlainBuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbolCount,
+                          uint32_t simpleCount, const uint16_t* baseValues,
+                          const uint16_t* extraBits, DecodeTable& table, uint32_t& lookupBits) {
   // Lengths come in runs of equal values; counting run by run keeps the loop from waiting on
   // its own last store.
   uint32_t count[kMaxCodeLengthPlusOne] = {};

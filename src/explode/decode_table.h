@@ -50,6 +50,13 @@ using DecodeTable = DecodeEntry*;
                                    const uint16_t* extraBits, DecodeTable& table,
                                    uint32_t& lookupBits);
 
+// The same builder as a plain walk over the codes one by one, each stored slot by slot. Kept as
+// the reference that BuildDecodeTable is tested against; returns the same results.
+[[nodiscard]] int PlainBuildDecodeTable(Platform& platform, const uint8_t* lengths,
+                                        uint32_t symbolCount, uint32_t simpleCount,
+                                        const uint16_t* baseValues, const uint16_t* extraBits,
+                                        DecodeTable& table, uint32_t& lookupBits);
+
 // Releases every block of `table` along its chain; does nothing for a null table.
 void FreeDecodeTable(Platform& platform, DecodeTable table);
 

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "explode/code_tables.h"
@@ -313,6 +319,228 @@ TEST(BuildDecodeTable, RefusedBlockReleasesEverythingAndReturns3) {
   EXPECT_EQ(built.result, 0);
   FreeDecodeTable(platform, built.table);
   EXPECT_EQ(platform.liveBlocks, 0);
+}
+
+// ---- The builder against the plain code-by-code walk ----
+
+// The tables of a build in chain order, each with its width as the links give it.
+struct ChainedTables {
+  std::vector<const DecodeEntry*> tables;
+  std::vector<uint32_t> widths;
+};
+
+// Both builds have the same blocks in the same chain order, the same widths, and the same entry
+// in every slot, links leading to the tables at the same places of the chain.
+void ExpectSameTables(DecodeTable fast, DecodeTable plain, uint32_t lookupBits) {
+  ChainedTables chained[2];
+  const DecodeTable roots[2] = {fast, plain};
+  std::map<const DecodeEntry*, size_t> place[2];
+  for (int which = 0; which < 2; ++which) {
+    for (const DecodeEntry* t = roots[which]; t != nullptr; t = (t - 1)->subtable) {
+      place[which][t] = chained[which].tables.size();
+      chained[which].tables.push_back(t);
+    }
+    chained[which].widths.assign(chained[which].tables.size(), 0);
+  }
+  ASSERT_EQ(chained[0].tables.size(), chained[1].tables.size());
+  if (chained[0].tables.empty()) return;
+  chained[0].widths[0] = chained[1].widths[0] = lookupBits;
+  for (size_t at = 0; at < chained[0].tables.size(); ++at) {
+    SCOPED_TRACE(at);
+    const uint32_t width = chained[1].widths[at];
+    ASSERT_EQ(chained[0].widths[at], width);  // linked from an earlier table, or the root
+    ASSERT_GE(width, 1u);
+    for (uint32_t index = 0; index < (1u << width); ++index) {
+      const DecodeEntry& a = chained[0].tables[at][index];
+      const DecodeEntry& b = chained[1].tables[at][index];
+      ASSERT_EQ(a.op, b.op) << "slot " << index;
+      ASSERT_EQ(a.bits, b.bits) << "slot " << index;
+      if (b.op > kLiteralOp && b.op != kInvalidOp) {
+        const size_t target = place[1].at(b.subtable);
+        ASSERT_EQ(place[0].count(a.subtable), 1u) << "slot " << index;
+        ASSERT_EQ(place[0].at(a.subtable), target) << "slot " << index;
+        ASSERT_GT(target, at);
+        ASSERT_EQ(chained[1].widths[target], 0u);  // one link per table
+        chained[0].widths[target] = chained[1].widths[target] = b.op - kLiteralOp;
+      } else {
+        ASSERT_EQ(a.value, b.value) << "slot " << index;
+      }
+    }
+  }
+}
+
+struct Code {
+  std::vector<uint8_t> lengths;
+  uint32_t simpleCount;
+  uint32_t lookupBits;
+  const uint16_t* baseValues;
+  const uint16_t* extraBits;
+};
+
+// Builds `code` with both builders and compares results, widths and tables; then refuses a block
+// (each in turn for codes of up to 40 tables, else the first few, one midway and the last) and
+// checks that the builder gives everything back.
+void ExpectSameBuild(const Code& code) {
+  const uint32_t symbolCount = static_cast<uint32_t>(code.lengths.size());
+  Platform fastPlatform;
+  Platform plainPlatform;
+  DecodeEntry marker[2] = {};
+  DecodeTable fast = &marker[0];
+  DecodeTable plain = &marker[1];
+  uint32_t fastBits = code.lookupBits;
+  uint32_t plainBits = code.lookupBits;
+  // Exact-size copies, so that a read past the lengths shows under ASan.
+  std::unique_ptr<uint8_t[]> lengths(new uint8_t[symbolCount]);
+  std::copy(code.lengths.begin(), code.lengths.end(), lengths.get());
+  const int fastResult =
+      BuildDecodeTable(fastPlatform, lengths.get(), symbolCount, code.simpleCount, code.baseValues,
+                       code.extraBits, fast, fastBits);
+  const int plainResult =
+      PlainBuildDecodeTable(plainPlatform, lengths.get(), symbolCount, code.simpleCount,
+                            code.baseValues, code.extraBits, plain, plainBits);
+  ASSERT_EQ(fastResult, plainResult);
+  EXPECT_EQ(fastPlatform.liveBlocks, plainPlatform.liveBlocks);
+  if (fastResult == 2) {
+    EXPECT_EQ(fast, &marker[0]);
+    EXPECT_EQ(fastPlatform.liveBlocks, 0);
+    return;
+  }
+  EXPECT_EQ(fastBits, plainBits);
+  ExpectSameTables(fast, plain, plainBits);
+  const long blocks = plainPlatform.liveBlocks;
+  FreeDecodeTable(fastPlatform, fast);
+  FreeDecodeTable(plainPlatform, plain);
+  EXPECT_EQ(fastPlatform.liveBlocks, 0);
+
+  std::vector<long> refusals;
+  for (long granted = 0; granted < blocks; ++granted) {
+    if (blocks <= 40 || granted < 3 || granted == blocks / 2 || granted == blocks - 1) {
+      refusals.push_back(granted);
+    }
+  }
+  for (long granted : refusals) {
+    SCOPED_TRACE(granted);
+    Platform refusing;
+    refusing.allocationsUntilRefusal = granted;
+    uint32_t bits = code.lookupBits;
+    DecodeTable table = nullptr;
+    EXPECT_EQ(BuildDecodeTable(refusing, lengths.get(), symbolCount, code.simpleCount,
+                               code.baseValues, code.extraBits, table, bits),
+              3);
+    EXPECT_EQ(refusing.liveBlocks, 0);
+    EXPECT_EQ(refusing.allocationsUntilRefusal, 0);
+  }
+}
+
+TEST(BuildDecodeTable, BuiltInCodesMatchThePlainWalk) {
+  struct Case {
+    const char* what;
+    const uint8_t* description;
+    const uint16_t* baseValues;
+    uint32_t lookupBits;
+  };
+  const Case cases[] = {
+      {"text literals", kTextLiteralTree, nullptr, kLiteralLookupBits},
+      {"text lengths", kTextLengthTree, kLengthBase3.data(), kLengthLookupBits},
+      {"text distances", kTextDistanceTree, kDistanceBase128.data(), kDistanceLookupBits},
+      {"short text lengths", kShortTextLengthTree, kLengthBase2.data(), kLengthLookupBits},
+      {"short text distances", kShortTextDistanceTree, kDistanceBase64.data(), kDistanceLookupBits},
+      {"binary lengths", kBinaryLengthTree, kLengthBase2.data(), kLengthLookupBits},
+      {"binary distances", kBinaryDistanceTree, kDistanceBase64.data(), kDistanceLookupBits},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool literal = c.baseValues == nullptr;
+    Code code{Expanded(c.description, literal ? 256 : 64), literal ? 256u : 0u, c.lookupBits,
+              c.baseValues, literal ? nullptr : kExtraBitsTable.data()};
+    ExpectSameBuild(code);
+    // Other root widths give other shapes from the same lengths.
+    for (uint32_t lookupBits = 1; lookupBits <= 16; ++lookupBits) {
+      SCOPED_TRACE(lookupBits);
+      code.lookupBits = lookupBits;
+      ExpectSameBuild(code);
+    }
+  }
+}
+
+TEST(BuildDecodeTable, SmallCodesMatchThePlainWalk) {
+  const std::vector<std::vector<uint8_t>> cases = {
+      {2, 1, 3, 3}, {0, 0, 0}, {1, 1, 1},
+      {2, 2, 2},    {1, 0, 0}, {1},
+      {16},         {0, 16},   {1, 2, 5, 5, 5, 5, 5, 5, 5, 5},
+      {16, 16},     {1, 16},   {3, 3, 3, 3, 3, 3, 3, 3, 3},
+  };
+  for (const std::vector<uint8_t>& lengths : cases) {
+    for (uint32_t lookupBits : {1u, 2u, 3u, 9u}) {
+      SCOPED_TRACE(::testing::PrintToString(lengths) + " width " + std::to_string(lookupBits));
+      ExpectSameBuild(
+          {lengths, static_cast<uint32_t>(lengths.size()), lookupBits, nullptr, nullptr});
+    }
+  }
+}
+
+// Lengths of a random complete code of `codes` symbols (2 or more), no code longer than 16 bits:
+// leaves of a random binary tree, split one at a time, half of the time the leaf split last so
+// that long codes come up too.
+std::vector<uint8_t> RandomCompleteLengths(std::mt19937& random, uint32_t codes) {
+  std::vector<uint8_t> leaves = {1, 1};
+  while (leaves.size() < codes) {
+    const size_t at = random() % 2 == 0 ? leaves.size() - 1 : random() % leaves.size();
+    if (leaves[at] == 16) continue;
+    ++leaves[at];
+    leaves.push_back(leaves[at]);
+  }
+  return leaves;
+}
+
+TEST(BuildDecodeTable, RandomCodesMatchThePlainWalk) {
+  std::mt19937 random(20240611);
+  std::vector<uint16_t> baseValues(kMaxSymbolCount);
+  std::vector<uint16_t> extraBits(kMaxSymbolCount);
+  for (uint32_t i = 0; i < kMaxSymbolCount; ++i) {
+    baseValues[i] = static_cast<uint16_t>(1000 + 7 * i);
+    extraBits[i] = static_cast<uint16_t>(i % 16);
+  }
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE(round);
+    const uint32_t symbolCount = 1 + random() % kMaxSymbolCount;
+    const uint32_t codes = 2 + random() % 287 % symbolCount;  // may exceed symbolCount by one
+    std::vector<uint8_t> lengths(symbolCount, 0);
+    if (codes <= symbolCount) {
+      const std::vector<uint8_t> leaves = RandomCompleteLengths(random, codes);
+      // Spread the codes over random symbols: the others have none.
+      std::vector<uint32_t> symbols(symbolCount);
+      for (uint32_t i = 0; i < symbolCount; ++i) symbols[i] = i;
+      std::shuffle(symbols.begin(), symbols.end(), random);
+      for (uint32_t i = 0; i < codes; ++i) lengths[symbols[i]] = leaves[i];
+    } else {
+      lengths[random() % symbolCount] = 1;  // a lone code
+    }
+    switch (round % 4) {
+      case 0:  // complete
+        break;
+      case 1:  // incomplete: some codes dropped
+        for (uint32_t drop = 1 + random() % 4; drop > 0; --drop)
+          lengths[random() % symbolCount] = 0;
+        break;
+      case 2:  // incomplete or over-subscribed: one code made shorter or longer
+      {
+        uint8_t& length = lengths[random() % symbolCount];
+        if (length > 1 && random() % 2 == 0) {
+          --length;
+        } else if (length < 16) {
+          ++length;
+        }
+        break;
+      }
+      case 3:  // any lengths at all
+        for (uint8_t& length : lengths) length = static_cast<uint8_t>(random() % 17);
+        break;
+    }
+    const uint32_t simpleCount = random() % 3 == 0 ? symbolCount : random() % (symbolCount + 1);
+    const uint32_t lookupBits = random() % 17;
+    ExpectSameBuild({lengths, simpleCount, lookupBits, baseValues.data(), extraBits.data()});
+  }
 }
 
 }  // namespace

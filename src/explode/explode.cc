@@ -13,41 +13,52 @@ TableSet ChooseTableSet(uint8_t flags, uint32_t unpackedSize) {
   return static_cast<int32_t>(unpackedSize) >= 5632 ? TableSet::LongText : TableSet::ShortText;
 }
 
+int BuildTableSet(Platform& platform, TableSet set, TableSetTables& built) {
+  const TableSetCodes codes = CodesOf(set);
+  built = TableSetTables{};
+  built.widths[0] = kLiteralLookupBits;
+  built.widths[1] = kLengthLookupBits;
+  built.widths[2] = kDistanceLookupBits;
+  // The descriptions are constants, so their lengths are expanded at compile time.
+  const uint8_t* lengths[3] = {codes.literalLengths, codes.lengthLengths, codes.distanceLengths};
+  const uint16_t* bases[3] = {nullptr, codes.lengthBase, codes.distanceBase};
+  for (int kind = 0; kind < 3; ++kind) {
+    if (lengths[kind] == nullptr) continue;
+    const bool literal = kind == 0;
+    const int result = BuildDecodeTable(
+        platform, lengths[kind], literal ? kLiteralSymbols : kLengthSymbols,
+        literal ? kLiteralSymbols : 0, bases[kind], literal ? nullptr : kExtraBitsTable.data(),
+        built.tables[kind], built.widths[kind]);
+    if (result != 0) {
+      if (result != 1) built.tables[kind] = nullptr;  // nothing to free after 2 or 3
+      FreeTableSet(platform, built);
+      return result;
+    }
+  }
+  return 0;
+}
+
+void FreeTableSet(Platform& platform, TableSetTables& built) {
+  for (int kind = 2; kind >= 0; --kind) {
+    FreeDecodeTable(platform, built.tables[kind]);
+    built.tables[kind] = nullptr;
+  }
+}
+
 int ExplodeEntry(ExplodeState& state, Platform& platform, uint8_t flags, uint32_t unpackedSize,
                  const uint8_t* input, uint8_t* output) {
   state.outputCount = 0;
   state.inputPosition = 0;
   const TableSet set = ChooseTableSet(flags, unpackedSize);
-  const TableSetCodes codes = CodesOf(set);
-
-  // Built in the order literal, length, distance; freed in the opposite order.
-  DecodeTable tables[3] = {nullptr, nullptr, nullptr};
-  uint32_t widths[3] = {kLiteralLookupBits, kLengthLookupBits, kDistanceLookupBits};
-  const uint8_t* trees[3] = {codes.literalTree, codes.lengthTree, codes.distanceTree};
-  const uint16_t* bases[3] = {nullptr, codes.lengthBase, codes.distanceBase};
-  uint8_t lengths[kLiteralSymbols];
-  int result = 0;
-  for (int kind = 0; kind < 3; ++kind) {
-    if (trees[kind] == nullptr) continue;
-    const bool literal = kind == 0;
-    const uint32_t symbolCount = literal ? kLiteralSymbols : kLengthSymbols;
-    (void)ExpandTreeDescription(lengths, symbolCount, trees[kind]);  // constants: always 0
-    result =
-        BuildDecodeTable(platform, lengths, symbolCount, literal ? kLiteralSymbols : 0, bases[kind],
-                         literal ? nullptr : kExtraBitsTable.data(), tables[kind], widths[kind]);
-    if (result != 0) {
-      if (result != 1) tables[kind] = nullptr;  // nothing to free after 2 or 3
-      break;
-    }
-  }
-  if (result == 0) {
-    const ExplodeStreams streams{input,     output,    static_cast<int32_t>(unpackedSize),
-                                 tables[0], tables[1], tables[2],
-                                 widths[0], widths[1], widths[2]};
-    result = codes.literalTree != nullptr ? ExplodeCodedLiterals(state, streams)
-                                          : ExplodeRawLiterals(state, streams);
-  }
-  for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(platform, tables[kind]);
+  TableSetTables built;
+  const int buildResult = BuildTableSet(platform, set, built);
+  if (buildResult != 0) return buildResult;
+  const ExplodeStreams streams{input,           output,          static_cast<int32_t>(unpackedSize),
+                               built.tables[0], built.tables[1], built.tables[2],
+                               built.widths[0], built.widths[1], built.widths[2]};
+  const int result = set == TableSet::LongText ? ExplodeCodedLiterals(state, streams)
+                                               : ExplodeRawLiterals(state, streams);
+  FreeTableSet(platform, built);
   return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "explode/decode_table.h"
 #include "platform/platform.h"
 
 namespace morvex {
@@ -23,6 +24,21 @@ struct ExplodeState {
   uint16_t outputCount = 0;    // bytes stored in the output buffer, 0 to 65280
   uint8_t slidingWindow[kWindowSize] = {};
 };
+
+// The decode tables of one entry, as ExplodeEntry builds them: literal (null in the sets whose
+// literals are plain bytes), length and distance, with the root widths that the builder returned.
+struct TableSetTables {
+  DecodeTable tables[3] = {nullptr, nullptr, nullptr};
+  uint32_t widths[3] = {0, 0, 0};
+};
+
+// Builds the tables of `set` in the order literal, length, distance, from the built-in codes.
+// Returns 0 when all are built; else the first other result of BuildDecodeTable (1 or 2 for a
+// faulty code, 3 when the heap refused a table), with every table of the set already freed.
+[[nodiscard]] int BuildTableSet(Platform& platform, TableSet set, TableSetTables& built);
+
+// Frees the tables of a set, distance first.
+void FreeTableSet(Platform& platform, TableSetTables& built);
 
 // Unpacks `unpackedSize` bytes (0 to 65280) from `input` into `output`; both buffers are
 // kEntryBufferSize bytes (the bit reader may look past the packed bytes, up to the buffer's last
