@@ -290,6 +290,16 @@ void WriteArchiveSeeds(const Sources& sources, const std::filesystem::path& out)
             EncodeArchiveInput(kLayoutSingle, Fault::Write, 400, VolumeFiles(small)));
   WriteFile(out / "small-read-fails",
             EncodeArchiveInput(kLayoutSingle, Fault::Read, 1000, VolumeFiles(small)));
+  // Thirty-eight entries of one name: the last one finds no free name.
+  Bytes popular;
+  for (int i = 0; i < 38; ++i) Append(popular, Stored({"SAME", 'T'}, {static_cast<uint8_t>(i)}));
+  WriteFile(out / "popular-name-shares",
+            EncodeArchiveInput(kLayoutSingle | kLayoutHarnessHeaders, Fault::None, 0, {popular}));
+  // A set whose second volume lacks the later volumes' marker.
+  std::vector<Bytes> unmarked = VolumeFiles(archives[2]);
+  unmarked[1][0] = 'X';
+  StoreHobetaChecksum(unmarked[1].data());
+  WriteFile(out / "unmarked-second-volume-files", EncodeArchiveInput(0, Fault::None, 0, unmarked));
   // Volume headers that fail: a wrong checksum, and a later volume's marker in the first.
   Bytes badChecksum = files[0];
   badChecksum[15] ^= 1;
