@@ -3,6 +3,8 @@
 #include "explode/decode_table.h"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace morvex {
@@ -10,7 +12,7 @@ namespace morvex {
 namespace {
 
 constexpr uint32_t kMaxCodeLengthPlusOne = 17;  // lengths 0 to 16
-constexpr uint32_t kStretches = 4;              // symbols counted and sorted at once
+constexpr uint16_t kNoRun = 0xFFFF;
 
 // The end of the run of equal lengths that starts at `symbol`.
 inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolCount) {
@@ -64,9 +66,13 @@ inline uint32_t Reversed(uint32_t code, uint32_t bits) {
 // What the walk keeps while it fills the tables.
 struct CodeWalk {
   Platform& platform;
-  const uint16_t* order;  // symbols with a code, by length and then by number
-  uint32_t ownedCount;    // entries of `order`; the codes after them belong to no symbol
-  uint32_t placed;        // codes placed so far
+  // The symbols come from runs of equal lengths, in order: run r holds the symbols runStart[r]
+  // to runStart[r + 1] - 1, and the next run of the same length is nextRun[r] (kNoRun: none).
+  const uint16_t* runStart;
+  const uint16_t* nextRun;
+  uint32_t run;     // the run that the next symbol of the current length comes from
+  uint32_t symbol;  // that symbol; equal to runEnd when the length has no symbols left
+  uint32_t runEnd;
   uint32_t simpleCount;
   const uint16_t* baseValues;
   const uint16_t* extraBits;
@@ -75,8 +81,9 @@ struct CodeWalk {
   uint32_t length;  // length of the next code to place; longest + 1 once all are placed
   // Codes of each length not yet placed, the unowned ones at the longest length included; the
   // slot past the longest length stays 0.
-  uint32_t left[kMaxCodeLengthPlusOne + 1];
-  DecodeEntry* lastTable;  // the table allocated last, whose chain entry gets the next one
+  uint32_t* left;
+  const uint16_t* firstRun;  // for each length, its first run (kNoRun: none)
+  DecodeEntry* lastTable;    // the table allocated last, whose chain entry gets the next one
   DecodeTable root;
 };
 
@@ -124,38 +131,72 @@ inline void DoublePeriod(DecodeEntry* table, uint32_t periodBits) {
   }
 }
 
+// Whether an entry is laid out as two 8-byte words, op and bits in the low bytes of the first and
+// the value in the low bytes of the second, so that it can be stored as two words rather than
+// one field at a time. The padding and the rest of the union come out zero either way.
+constexpr bool kTwoWordEntries = std::endian::native == std::endian::little &&
+                                 sizeof(DecodeEntry) == 16 && offsetof(DecodeEntry, bits) == 1 &&
+                                 offsetof(DecodeEntry, value) == 8;
+
 inline void StoreEntry(DecodeEntry& slot, uint8_t op, uint8_t bits, uint16_t value) {
-  slot.op = op;
-  slot.bits = bits;
-  slot.subtable = nullptr;  // no stray bytes beside the value
-  slot.value = value;
+  if constexpr (kTwoWordEntries) {
+    const uint64_t words[2] = {op | uint64_t{bits} << 8, value};
+    std::memcpy(&slot, words, sizeof words);
+  } else {
+    slot.op = op;
+    slot.bits = bits;
+    slot.subtable = nullptr;
+    slot.value = value;
+  }
+}
+
+// Points the walk at the first symbol of run `run` (kNoRun: no symbol at all).
+inline void EnterRun(CodeWalk& walk, uint32_t run) {
+  walk.run = run;
+  if (run == kNoRun) {
+    walk.symbol = walk.runEnd = 0;
+  } else {
+    walk.symbol = walk.runStart[run];
+    walk.runEnd = walk.runStart[run + 1];
+  }
 }
 
 // Stores the next `taking` codes of the walk, all `bits` long below the table's prefix, in the
-// period of 2^bits slots whose first `used` codes are taken.
+// period of 2^bits slots whose first `used` codes are taken: the symbols of the current length
+// while there are any, then codes that no symbol owns.
 void PlaceCodes(CodeWalk& walk, DecodeEntry* table, uint32_t used, uint32_t bits, uint32_t taking) {
-  const uint32_t owned =
-      walk.ownedCount - walk.placed < taking ? walk.ownedCount - walk.placed : taking;
-  // Locals: stores to the table could alias the walk's fields.
-  const uint16_t* const symbols = walk.order + walk.placed;
+  const uint8_t length = static_cast<uint8_t>(bits);
   const uint32_t simpleCount = walk.simpleCount;
   const uint16_t* const baseValues = walk.baseValues;
   const uint16_t* const extraBits = walk.extraBits;
-  const uint8_t length = static_cast<uint8_t>(bits);
-  walk.placed += owned;
-  for (uint32_t code = 0; code < owned; ++code) {
-    DecodeEntry& slot = table[Reversed(used + code, bits)];
-    const uint32_t symbol = symbols[code];
-    if (symbol < simpleCount) {
-      StoreEntry(slot, kLiteralOp, length, static_cast<uint16_t>(symbol));
-    } else {
-      StoreEntry(slot, static_cast<uint8_t>(extraBits[symbol - simpleCount]), length,
+  while (taking > 0 && walk.symbol < walk.runEnd) {
+    // A run's symbols are consecutive: the literals among them first.
+    const uint32_t first = walk.symbol;
+    const uint32_t end = walk.runEnd - first < taking ? walk.runEnd : first + taking;
+    const uint32_t literalEnd = end < simpleCount ? end : simpleCount > first ? simpleCount : first;
+    for (uint32_t symbol = first; symbol < literalEnd; ++symbol) {
+      StoreEntry(table[Reversed(used++, bits)], kLiteralOp, length, static_cast<uint16_t>(symbol));
+    }
+    for (uint32_t symbol = literalEnd; symbol < end; ++symbol) {
+      StoreEntry(table[Reversed(used++, bits)],
+                 static_cast<uint8_t>(extraBits[symbol - simpleCount]), length,
                  baseValues[symbol - simpleCount]);
     }
+    taking -= end - first;
+    walk.symbol = end;
+    if (end == walk.runEnd) EnterRun(walk, walk.nextRun[walk.run]);
   }
-  for (uint32_t code = owned; code < taking; ++code) {
-    StoreEntry(table[Reversed(used + code, bits)], kInvalidOp, length, 0);
+  for (; taking > 0; --taking) {
+    StoreEntry(table[Reversed(used++, bits)], kInvalidOp, length, 0);
   }
+}
+
+// Moves the walk on to the next length that has codes left.
+void NextLength(CodeWalk& walk) {
+  do {
+    ++walk.length;
+  } while (walk.left[walk.length] == 0 && walk.length <= walk.longest);
+  if (walk.length <= walk.longest) EnterRun(walk, walk.firstRun[walk.length]);
 }
 
 // Fills `table`, of 2^width slots, whose codes share the `resolved` bits above it, with the next
@@ -177,7 +218,7 @@ bool FillTable(CodeWalk& walk, DecodeEntry* table, uint32_t width, uint32_t reso
     PlaceCodes(walk, table, used, bits, taking);
     used += taking;
     walk.left[walk.length] -= taking;
-    while (walk.left[walk.length] == 0 && walk.length <= walk.longest) ++walk.length;
+    if (walk.left[walk.length] == 0) NextLength(walk);
     if (used == 1u << bits) {  // the last code under this table's prefix is placed
       for (; periodBits < width; ++periodBits) DoublePeriod(table, periodBits);
       return true;
@@ -209,23 +250,33 @@ bool FillTable(CodeWalk& walk, DecodeEntry* table, uint32_t width, uint32_t reso
 int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbolCount,
                      uint32_t simpleCount, const uint16_t* baseValues, const uint16_t* extraBits,
                      DecodeTable& table, uint32_t& lookupBits) {
-  // Lengths come in runs of equal values, and with one counter per length each step would wait
-  // on the store of the step before. So the symbols are counted, and sorted below, as four
-  // stretches at once, each with counters of its own; the last stretch takes the few left over.
-  const uint32_t stretch = symbolCount / kStretches;
-  uint32_t stretchCount[kStretches][kMaxCodeLengthPlusOne] = {};
-  for (uint32_t i = 0; i < stretch; ++i) {
-    for (uint32_t part = 0; part < kStretches; ++part) {
-      ++stretchCount[part][lengths[part * stretch + i]];
-    }
+  // Lengths come in runs of equal values. Found first, without a branch per symbol, they are
+  // counted run by run, and their symbols are taken run by run later: a counter or a position
+  // per length, moved on for every symbol, would make each step wait on the store of the step
+  // before. The runs of each length are chained in symbol order, each list starting from a
+  // place of its own past the runs.
+  uint16_t runStart[kMaxSymbolCount + 1];
+  uint32_t runCount = 0;
+  runStart[0] = 0;
+  for (uint32_t symbol = 1; symbol < symbolCount; ++symbol) {
+    runStart[runCount + 1] = static_cast<uint16_t>(symbol);  // kept if a new run starts here
+    runCount += lengths[symbol] != lengths[symbol - 1];
   }
-  for (uint32_t symbol = kStretches * stretch; symbol < symbolCount; ++symbol) {
-    ++stretchCount[kStretches - 1][lengths[symbol]];
-  }
-  uint32_t count[kMaxCodeLengthPlusOne];
+  ++runCount;
+  runStart[runCount] = static_cast<uint16_t>(symbolCount);
+  uint32_t count[kMaxCodeLengthPlusOne] = {};
+  uint16_t nextRun[kMaxSymbolCount + kMaxCodeLengthPlusOne];
+  uint16_t lastRun[kMaxCodeLengthPlusOne];
   for (uint32_t n = 0; n < kMaxCodeLengthPlusOne; ++n) {
-    count[n] = 0;
-    for (uint32_t part = 0; part < kStretches; ++part) count[n] += stretchCount[part][n];
+    lastRun[n] = static_cast<uint16_t>(kMaxSymbolCount + n);
+    nextRun[kMaxSymbolCount + n] = kNoRun;
+  }
+  for (uint32_t run = 0; run < runCount; ++run) {
+    const uint32_t length = lengths[runStart[run]];
+    count[length] += runStart[run + 1] - runStart[run];
+    nextRun[run] = kNoRun;
+    nextRun[lastRun[length]] = static_cast<uint16_t>(run);
+    lastRun[length] = static_cast<uint16_t>(run);
   }
   if (count[0] == symbolCount) {
     table = nullptr;
@@ -253,38 +304,15 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
   if (spare < 0) return 2;
   const uint32_t unowned = static_cast<uint32_t>(spare);
 
-  // Symbols with a code, by length and then by number; those without one go after them, where
-  // nothing reads them. Each stretch starts where the same lengths of the stretches before it
-  // end.
-  uint16_t order[kMaxSymbolCount];
-  {
-    uint32_t position[kStretches][kMaxCodeLengthPlusOne];
-    uint32_t sum = 0;
-    for (uint32_t n = 1; n <= kMaxCodeLengthPlusOne; ++n) {
-      const uint32_t length = n % kMaxCodeLengthPlusOne;  // 0 last
-      for (uint32_t part = 0; part < kStretches; ++part) {
-        position[part][length] = sum;
-        sum += stretchCount[part][length];
-      }
-    }
-    for (uint32_t i = 0; i < stretch; ++i) {
-      for (uint32_t part = 0; part < kStretches; ++part) {
-        const uint32_t symbol = part * stretch + i;
-        order[position[part][lengths[symbol]]++] = static_cast<uint16_t>(symbol);
-      }
-    }
-    for (uint32_t symbol = kStretches * stretch; symbol < symbolCount; ++symbol) {
-      order[position[kStretches - 1][lengths[symbol]]++] = static_cast<uint16_t>(symbol);
-    }
-  }
-
-  CodeWalk walk{platform,  order,       symbolCount - count[0],
-                0,         simpleCount, baseValues,
-                extraBits, width,       longest,
-                shortest,  {},          nullptr,
-                nullptr};
-  for (uint32_t n = 1; n < kMaxCodeLengthPlusOne; ++n) walk.left[n] = count[n];
-  walk.left[longest] += unowned;  // the codes no symbol owns come last, at the longest length
+  uint32_t left[kMaxCodeLengthPlusOne + 1];
+  for (uint32_t n = 0; n < kMaxCodeLengthPlusOne; ++n) left[n] = count[n];
+  left[0] = 0;
+  left[kMaxCodeLengthPlusOne] = 0;
+  left[longest] += unowned;  // the codes no symbol owns come last, at the longest length
+  CodeWalk walk{platform,   runStart,  nextRun, 0,       0,        0,    simpleCount,
+                baseValues, extraBits, width,   longest, shortest, left, nextRun + kMaxSymbolCount,
+                nullptr,    nullptr};
+  EnterRun(walk, walk.firstRun[shortest]);
   if (OpenTable(walk, width) == nullptr) return 3;
   if (!FillTable(walk, walk.root, width, 0)) {
     FreeDecodeTable(platform, walk.root);
