@@ -1,5 +1,6 @@
-// decode_table.cc: the table builder. Walks the canonical codes shortest first, opening a
-// sub-table whenever a code is longer than the tables above it resolve.
+// decode_table.cc: the table builder, and the plain code-by-code walk it is tested against.
+// Both hand out the canonical codes shortest first and open a sub-table whenever a code is longer
+// than the tables above it resolve; the builder fills a table's slots in bulk.
 #include "explode/decode_table.h"
 
 #include <array>
@@ -14,7 +15,7 @@ namespace {
 constexpr uint32_t kMaxCodeLengthPlusOne = 17;  // lengths 0 to 16
 constexpr uint16_t kNoRun = 0xFFFF;
 
-// The end of the run of equal lengths that starts at `symbol`.
+// The end of the run of equal lengths that starts at `symbol` (for the plain walk).
 inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolCount) {
   uint32_t end = symbol + 1;
   while (end < symbolCount && lengths[end] == lengths[symbol]) ++end;
@@ -33,8 +34,8 @@ DecodeEntry* AllocateTable(Platform& platform, uint32_t bits) {
   return chain + 1;
 }
 
-}  // namespace
-
+// ---- The builder ----
+//
 // The codes are walked table by table rather than code by code. A table's own codes (those that
 // end in it) come first, shortest first: the codes of one length take one slot each in a period
 // of 2^(length - resolved) slots at the table's start, and the period is doubled with a block
@@ -42,8 +43,6 @@ DecodeEntry* AllocateTable(Platform& platform, uint32_t bits) {
 // left when the table is full belong to longer codes: in code order, each gets a sub-table, filled
 // the same way before the next slot's. That is the order in which the code-by-code walk opens
 // them, so the chain and every slot come out the same.
-
-namespace {
 
 constexpr std::array<uint8_t, 256> MakeReversedBytes() {
   std::array<uint8_t, 256> reversed{};
@@ -61,64 +60,6 @@ constexpr std::array<uint8_t, 256> kReversedBytes = MakeReversedBytes();
 inline uint32_t Reversed(uint32_t code, uint32_t bits) {
   if (bits <= 8) return uint32_t{kReversedBytes[code]} >> (8 - bits);
   return (uint32_t{kReversedBytes[code & 0xFF]} << 8 | kReversedBytes[code >> 8]) >> (16 - bits);
-}
-
-// What the walk keeps while it fills the tables.
-struct CodeWalk {
-  Platform& platform;
-  // The symbols come from runs of equal lengths, in order: run r holds the symbols runStart[r]
-  // to runStart[r + 1] - 1, and the next run of the same length is nextRun[r] (kNoRun: none).
-  const uint16_t* runStart;
-  const uint16_t* nextRun;
-  uint32_t run;     // the run that the next symbol of the current length comes from
-  uint32_t symbol;  // that symbol; equal to runEnd when the length has no symbols left
-  uint32_t runEnd;
-  uint32_t simpleCount;
-  const uint16_t* baseValues;
-  const uint16_t* extraBits;
-  uint32_t lookupBits;
-  uint32_t longest;
-  uint32_t length;  // length of the next code to place; longest + 1 once all are placed
-  // Codes of each length not yet placed, the unowned ones at the longest length included; the
-  // slot past the longest length stays 0.
-  uint32_t* left;
-  const uint16_t* firstRun;  // for each length, its first run (kNoRun: none)
-  DecodeEntry* lastTable;    // the table allocated last, whose chain entry gets the next one
-  DecodeTable root;
-};
-
-// Allocates the next table of the chain; returns its first entry, or null when the heap refused.
-DecodeEntry* OpenTable(CodeWalk& walk, uint32_t bits) {
-  DecodeEntry* opened = AllocateTable(walk.platform, bits);
-  if (opened == nullptr) return nullptr;
-  if (walk.lastTable == nullptr) {
-    walk.root = opened;
-  } else {
-    (walk.lastTable - 1)->subtable = opened;
-  }
-  walk.lastTable = opened;
-  return opened;
-}
-
-// The width of a sub-table whose codes share `resolved` bits, opened for the next code: as wide
-// as the codes below its prefix need, the lookup width at most.
-uint32_t SubTableWidth(const CodeWalk& walk, uint32_t resolved) {
-  const uint32_t widest =
-      walk.lookupBits < walk.longest - resolved ? walk.lookupBits : walk.longest - resolved;
-  uint32_t bits = walk.length - resolved;
-  if (bits >= widest) return widest;
-  // Widen the table while the codes of the next lengths are too few to fill its slots.
-  uint32_t slots = 1u << bits;
-  const uint32_t left = walk.left[walk.length];
-  if (slots > left) {
-    slots -= left;
-    while (++bits < widest) {
-      slots <<= 1;
-      if (slots <= walk.left[resolved + bits]) break;
-      slots -= walk.left[resolved + bits];
-    }
-  }
-  return bits;
 }
 
 // Repeats the first 2^periodBits slots of `table` once after themselves.
@@ -150,99 +91,178 @@ inline void StoreEntry(DecodeEntry& slot, uint8_t op, uint8_t bits, uint16_t val
   }
 }
 
-// Points the walk at the first symbol of run `run` (kNoRun: no symbol at all).
-inline void EnterRun(CodeWalk& walk, uint32_t run) {
-  walk.run = run;
-  if (run == kNoRun) {
-    walk.symbol = walk.runEnd = 0;
-  } else {
-    walk.symbol = walk.runStart[run];
-    walk.runEnd = walk.runStart[run + 1];
-  }
+// The symbols with a code, as runs of equal lengths: run r holds the symbols runStart[r] to
+// runStart[r + 1] - 1; the next run of the same length is nextRun[r], the first one of length n
+// is firstRun[n] (kNoRun: none).
+struct SymbolRuns {
+  const uint16_t* runStart;
+  const uint16_t* nextRun;
+  const uint16_t* firstRun;
+};
+
+// The next symbol of the current length: `symbol`, up to `end` in run `run`; none when
+// symbol == end.
+struct RunCursor {
+  uint32_t run;
+  uint32_t symbol;
+  uint32_t end;
+};
+
+inline RunCursor EnterRun(const SymbolRuns& runs, uint32_t run) {
+  if (run == kNoRun) return {run, 0, 0};
+  return {run, runs.runStart[run], runs.runStart[run + 1]};
 }
 
-// Stores the next `taking` codes of the walk, all `bits` long below the table's prefix, in the
-// period of 2^bits slots whose first `used` codes are taken: the symbols of the current length
-// while there are any, then codes that no symbol owns.
-void PlaceCodes(CodeWalk& walk, DecodeEntry* table, uint32_t used, uint32_t bits, uint32_t taking) {
+// What the codes of one table set turn into.
+struct EntryValues {
+  uint32_t simpleCount;
+  const uint16_t* baseValues;
+  const uint16_t* extraBits;
+};
+
+// Stores the next `taking` codes of length `bits` below the table's prefix, in the period of
+// 2^bits slots whose first `used` are taken: the symbols of the current length while there are
+// any, then codes that no symbol owns.
+inline void PlaceCodes(DecodeEntry* table, uint32_t used, uint32_t bits, uint32_t taking,
+                       const SymbolRuns& runs, const EntryValues& values, RunCursor& cursor) {
   const uint8_t length = static_cast<uint8_t>(bits);
-  const uint32_t simpleCount = walk.simpleCount;
-  const uint16_t* const baseValues = walk.baseValues;
-  const uint16_t* const extraBits = walk.extraBits;
-  while (taking > 0 && walk.symbol < walk.runEnd) {
+  while (taking > 0 && cursor.symbol < cursor.end) {
     // A run's symbols are consecutive: the literals among them first.
-    const uint32_t first = walk.symbol;
-    const uint32_t end = walk.runEnd - first < taking ? walk.runEnd : first + taking;
-    const uint32_t literalEnd = end < simpleCount ? end : simpleCount > first ? simpleCount : first;
+    const uint32_t first = cursor.symbol;
+    const uint32_t end = cursor.end - first < taking ? cursor.end : first + taking;
+    const uint32_t simpleCount = values.simpleCount;
+    const uint32_t literalEnd = end <= simpleCount    ? end
+                                : simpleCount > first ? simpleCount
+                                                      : first;
     for (uint32_t symbol = first; symbol < literalEnd; ++symbol) {
       StoreEntry(table[Reversed(used++, bits)], kLiteralOp, length, static_cast<uint16_t>(symbol));
     }
     for (uint32_t symbol = literalEnd; symbol < end; ++symbol) {
       StoreEntry(table[Reversed(used++, bits)],
-                 static_cast<uint8_t>(extraBits[symbol - simpleCount]), length,
-                 baseValues[symbol - simpleCount]);
+                 static_cast<uint8_t>(values.extraBits[symbol - simpleCount]), length,
+                 values.baseValues[symbol - simpleCount]);
     }
     taking -= end - first;
-    walk.symbol = end;
-    if (end == walk.runEnd) EnterRun(walk, walk.nextRun[walk.run]);
+    cursor.symbol = end;
+    if (end == cursor.end) cursor = EnterRun(runs, runs.nextRun[cursor.run]);
   }
   for (; taking > 0; --taking) {
     StoreEntry(table[Reversed(used++, bits)], kInvalidOp, length, 0);
   }
 }
 
-// Moves the walk on to the next length that has codes left.
-void NextLength(CodeWalk& walk) {
-  do {
-    ++walk.length;
-  } while (walk.left[walk.length] == 0 && walk.length <= walk.longest);
-  if (walk.length <= walk.longest) EnterRun(walk, walk.firstRun[walk.length]);
+// The width of a sub-table opened for the next code, of `length` bits, below `resolved` bits:
+// as wide as the codes under its prefix need, `lookupBits` at most. `left` holds the codes of
+// each length not yet placed.
+uint32_t SubTableWidth(const uint32_t* left, uint32_t length, uint32_t resolved,
+                       uint32_t lookupBits, uint32_t longest) {
+  const uint32_t widest = lookupBits < longest - resolved ? lookupBits : longest - resolved;
+  uint32_t bits = length - resolved;
+  if (bits >= widest) return widest;
+  // Widen the table while the codes of the next lengths are too few to fill its slots.
+  uint32_t slots = 1u << bits;
+  if (slots > left[length]) {
+    slots -= left[length];
+    while (++bits < widest) {
+      slots <<= 1;
+      if (slots <= left[resolved + bits]) break;
+      slots -= left[resolved + bits];
+    }
+  }
+  return bits;
 }
 
-// Fills `table`, of 2^width slots, whose codes share the `resolved` bits above it, with the next
-// codes of the walk: all codes under its prefix, through sub-tables for those longer than
-// resolved + width. Returns false when the heap refused a block.
-bool FillTable(CodeWalk& walk, DecodeEntry* table, uint32_t width, uint32_t resolved) {
-  // Codes placed so far in a period of 2^periodBits slots, counted in code order. A longer code's
-  // bits after those of a shorter one are zeros, so doubling the period doubles the count.
-  uint32_t periodBits = walk.length - resolved < width ? walk.length - resolved : width;
+// Allocates the tables and places every code, shortest first. `left` holds the codes of each
+// length, the unowned ones at the longest length included, and a 0 after the longest. Returns
+// the root, or null when the heap refused a block (the blocks allocated are then released).
+DecodeTable FillTables(Platform& platform, uint32_t* left, uint32_t shortest, uint32_t longest,
+                       uint32_t lookupBits, const SymbolRuns& runs, const EntryValues& values) {
+  // The tables open above the current one. Each holds links, so it is lookupBits wide; `used`
+  // is the code, in code order, of its slot that links to the table below.
+  struct Parent {
+    DecodeEntry* table;
+    uint32_t used;
+  };
+  Parent parents[kMaxCodeLengthPlusOne];
+  uint32_t level = 0;
+
+  DecodeEntry* root = AllocateTable(platform, lookupBits);
+  if (root == nullptr) return nullptr;
+  DecodeEntry* last = root;  // the table allocated last, whose chain entry gets the next one
+
+  uint32_t length = shortest;  // of the next code to place
+  RunCursor cursor = EnterRun(runs, runs.firstRun[length]);
+  DecodeEntry* table = root;
+  uint32_t width = lookupBits;
+  uint32_t resolved = 0;  // code bits that the tables above this one resolve
+  // Codes placed in this table so far, counted in code order, in a period of 2^periodBits slots.
+  // A longer code's bits after those of a shorter one are zeros, so doubling the period doubles
+  // the count.
+  uint32_t periodBits = length < width ? length : width;
   uint32_t used = 0;
-  while (walk.length <= resolved + width) {
-    const uint32_t bits = walk.length - resolved;
-    for (; periodBits < bits; ++periodBits) {
+  for (;;) {
+    // The codes that end in this table.
+    bool full = false;
+    while (length <= resolved + width) {
+      const uint32_t bits = length - resolved;
+      for (; periodBits < bits; ++periodBits) {
+        DoublePeriod(table, periodBits);
+        used *= 2;
+      }
+      const uint32_t room = (1u << bits) - used;
+      const uint32_t taking = left[length] < room ? left[length] : room;
+      PlaceCodes(table, used, bits, taking, runs, values, cursor);
+      used += taking;
+      left[length] -= taking;
+      if (left[length] == 0) {
+        do {
+          ++length;
+        } while (left[length] == 0 && length <= longest);
+        if (length <= longest) cursor = EnterRun(runs, runs.firstRun[length]);
+      }
+      if (used == 1u << bits) {  // the last code under this table's prefix is placed
+        full = true;
+        break;
+      }
+    }
+    for (; periodBits < width; ++periodBits) {
       DoublePeriod(table, periodBits);
       used *= 2;
     }
-    const uint32_t room = (1u << bits) - used;
-    const uint32_t taking = walk.left[walk.length] < room ? walk.left[walk.length] : room;
-    PlaceCodes(walk, table, used, bits, taking);
-    used += taking;
-    walk.left[walk.length] -= taking;
-    if (walk.left[walk.length] == 0) NextLength(walk);
-    if (used == 1u << bits) {  // the last code under this table's prefix is placed
-      for (; periodBits < width; ++periodBits) DoublePeriod(table, periodBits);
-      return true;
-    }
-  }
 
-  // The slots left belong to codes longer than this table resolves (it is then lookupBits
-  // wide): a sub-table below each, in code order.
-  for (; periodBits < width; ++periodBits) {
-    DoublePeriod(table, periodBits);
-    used *= 2;
-  }
-  const uint32_t below = resolved + width;
-  for (; used < 1u << width; ++used) {
-    const uint32_t bits = SubTableWidth(walk, below);
-    DecodeEntry* opened = OpenTable(walk, bits);
-    if (opened == nullptr) return false;
+    if (full) {
+      // Back up to the nearest table above with slots left; they are all links.
+      do {
+        if (level == 0) return root;
+        --level;
+        table = parents[level].table;
+        used = parents[level].used + 1;
+        width = lookupBits;
+        resolved -= lookupBits;
+      } while (used == 1u << lookupBits);
+    }
+
+    // A sub-table below slot `used` of this table, for the codes longer than it resolves.
+    const uint32_t below = resolved + width;
+    const uint32_t bits = SubTableWidth(left, length, below, lookupBits, longest);
+    DecodeEntry* opened = AllocateTable(platform, bits);
+    if (opened == nullptr) {
+      FreeDecodeTable(platform, root);
+      return nullptr;
+    }
+    (last - 1)->subtable = opened;
+    last = opened;
     DecodeEntry& link = table[Reversed(used, width)];
     link.op = static_cast<uint8_t>(kLiteralOp + bits);
     link.bits = static_cast<uint8_t>(width);
     link.subtable = opened;
-    if (!FillTable(walk, opened, bits, below)) return false;
+    parents[level++] = {table, used};
+    table = opened;
+    width = bits;
+    resolved = below;
+    periodBits = length - resolved < width ? length - resolved : width;
+    used = 0;
   }
-  return true;
 }
 
 }  // namespace
@@ -250,6 +270,11 @@ bool FillTable(CodeWalk& walk, DecodeEntry* table, uint32_t width, uint32_t reso
 int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbolCount,
                      uint32_t simpleCount, const uint16_t* baseValues, const uint16_t* extraBits,
                      DecodeTable& table, uint32_t& lookupBits) {
+  if (symbolCount == 0) {  // outside the contract; taken as no code, as the plain walk does
+    table = nullptr;
+    lookupBits = 0;
+    return 0;
+  }
   // Lengths come in runs of equal values. Found first, without a branch per symbol, they are
   // counted run by run, and their symbols are taken run by run later: a counter or a position
   // per length, moved on for every symbol, would make each step wait on the store of the step
@@ -309,18 +334,15 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
   left[0] = 0;
   left[kMaxCodeLengthPlusOne] = 0;
   left[longest] += unowned;  // the codes no symbol owns come last, at the longest length
-  CodeWalk walk{platform,   runStart,  nextRun, 0,       0,        0,    simpleCount,
-                baseValues, extraBits, width,   longest, shortest, left, nextRun + kMaxSymbolCount,
-                nullptr,    nullptr};
-  EnterRun(walk, walk.firstRun[shortest]);
-  if (OpenTable(walk, width) == nullptr) return 3;
-  if (!FillTable(walk, walk.root, width, 0)) {
-    FreeDecodeTable(platform, walk.root);
-    return 3;
-  }
-  table = walk.root;
+  const SymbolRuns runs{runStart, nextRun, nextRun + kMaxSymbolCount};
+  const DecodeTable root = FillTables(platform, left, shortest, longest, width, runs,
+                                      {simpleCount, baseValues, extraBits});
+  if (root == nullptr) return 3;
+  table = root;
   return unowned > 0 && longest != 1 ? 1 : 0;
 }
+
+// ---- The plain walk ----
 
 int PlainBuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbolCount,
                           uint32_t simpleCount, const uint16_t* baseValues,

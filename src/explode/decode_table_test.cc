@@ -469,6 +469,7 @@ TEST(BuildDecodeTable, SmallCodesMatchThePlainWalk) {
       {2, 2, 2},    {1, 0, 0}, {1},
       {16},         {0, 16},   {1, 2, 5, 5, 5, 5, 5, 5, 5, 5},
       {16, 16},     {1, 16},   {3, 3, 3, 3, 3, 3, 3, 3, 3},
+      {},
   };
   for (const std::vector<uint8_t>& lengths : cases) {
     for (uint32_t lookupBits : {1u, 2u, 3u, 9u}) {
