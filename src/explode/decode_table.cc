@@ -13,7 +13,7 @@ namespace morvex {
 namespace {
 
 constexpr uint32_t kMaxCodeLengthPlusOne = 17;  // lengths 0 to 16
-constexpr uint16_t kNoRun = 0xFFFF;
+constexpr uint32_t kRunBlock = 16;              // symbols listed at a time
 
 // The end of the run of equal lengths that starts at `symbol` (for the plain walk).
 inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolCount) {
@@ -91,27 +91,19 @@ inline void StoreEntry(DecodeEntry& slot, uint8_t op, uint8_t bits, uint16_t val
   }
 }
 
-// The symbols with a code, as runs of equal lengths: run r holds the symbols runStart[r] to
-// runStart[r + 1] - 1; the next run of the same length is nextRun[r], the first one of length n
-// is firstRun[n] (kNoRun: none).
-struct SymbolRuns {
-  const uint16_t* runStart;
-  const uint16_t* nextRun;
-  const uint16_t* firstRun;
+// The symbols with a code, by length and then by number: the count[n] symbols of length n start
+// at `symbols[first[n]]`.
+struct SymbolLists {
+  const uint16_t* symbols;
+  const uint32_t* first;
+  const uint32_t* count;
 };
 
-// The next symbol of the current length: `symbol`, up to `end` in run `run`; none when
-// symbol == end.
-struct RunCursor {
-  uint32_t run;
-  uint32_t symbol;
-  uint32_t end;
+// The next symbols of the current length: `left` of them from `next` on.
+struct SymbolCursor {
+  const uint16_t* next;
+  uint32_t left;
 };
-
-inline RunCursor EnterRun(const SymbolRuns& runs, uint32_t run) {
-  if (run == kNoRun) return {run, 0, 0};
-  return {run, runs.runStart[run], runs.runStart[run + 1]};
-}
 
 // What the codes of one table set turn into.
 struct EntryValues {
@@ -124,30 +116,53 @@ struct EntryValues {
 // 2^bits slots whose first `used` are taken: the symbols of the current length while there are
 // any, then codes that no symbol owns.
 inline void PlaceCodes(DecodeEntry* table, uint32_t used, uint32_t bits, uint32_t taking,
-                       const SymbolRuns& runs, const EntryValues& values, RunCursor& cursor) {
+                       const EntryValues& values, SymbolCursor& cursor) {
   const uint8_t length = static_cast<uint8_t>(bits);
-  while (taking > 0 && cursor.symbol < cursor.end) {
-    // A run's symbols are consecutive: the literals among them first.
-    const uint32_t first = cursor.symbol;
-    const uint32_t end = cursor.end - first < taking ? cursor.end : first + taking;
-    const uint32_t simpleCount = values.simpleCount;
-    const uint32_t literalEnd = end <= simpleCount    ? end
-                                : simpleCount > first ? simpleCount
-                                                      : first;
-    for (uint32_t symbol = first; symbol < literalEnd; ++symbol) {
-      StoreEntry(table[Reversed(used++, bits)], kLiteralOp, length, static_cast<uint16_t>(symbol));
+  const uint32_t owned = cursor.left < taking ? cursor.left : taking;
+  const uint16_t* const symbols = cursor.next;
+  cursor.next += owned;
+  cursor.left -= owned;
+  const uint32_t simpleCount = values.simpleCount;
+  if (owned > 0 && symbols[owned - 1] < simpleCount) {  // by number: all literals
+    for (uint32_t k = 0; k < owned; ++k) {
+      StoreEntry(table[Reversed(used + k, bits)], kLiteralOp, length, symbols[k]);
     }
-    for (uint32_t symbol = literalEnd; symbol < end; ++symbol) {
-      StoreEntry(table[Reversed(used++, bits)],
-                 static_cast<uint8_t>(values.extraBits[symbol - simpleCount]), length,
-                 values.baseValues[symbol - simpleCount]);
+  } else if (owned > 0 && symbols[0] >= simpleCount) {  // none of them
+    const uint16_t* const baseValues = values.baseValues - simpleCount;
+    const uint16_t* const extraBits = values.extraBits - simpleCount;
+    for (uint32_t k = 0; k < owned; ++k) {
+      StoreEntry(table[Reversed(used + k, bits)], static_cast<uint8_t>(extraBits[symbols[k]]),
+                 length, baseValues[symbols[k]]);
     }
-    taking -= end - first;
-    cursor.symbol = end;
-    if (end == cursor.end) cursor = EnterRun(runs, runs.nextRun[cursor.run]);
+  } else {
+    for (uint32_t k = 0; k < owned; ++k) {
+      const uint32_t symbol = symbols[k];
+      if (symbol < simpleCount) {
+        StoreEntry(table[Reversed(used + k, bits)], kLiteralOp, length,
+                   static_cast<uint16_t>(symbol));
+      } else {
+        StoreEntry(table[Reversed(used + k, bits)],
+                   static_cast<uint8_t>(values.extraBits[symbol - simpleCount]), length,
+                   values.baseValues[symbol - simpleCount]);
+      }
+    }
   }
-  for (; taking > 0; --taking) {
-    StoreEntry(table[Reversed(used++, bits)], kInvalidOp, length, 0);
+  for (uint32_t k = owned; k < taking; ++k) {
+    StoreEntry(table[Reversed(used + k, bits)], kInvalidOp, length, 0);
+  }
+}
+
+// Writes the kRunBlock symbol numbers from `symbol` on to `list`: where 16-bit numbers lie low
+// byte first, four at a time as 8-byte words.
+inline void ListBlock(uint16_t* list, uint32_t symbol) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLanes = 0x0001000100010001;  // one in each 16-bit lane
+    uint64_t words[kRunBlock / 4];
+    words[0] = symbol * kLanes + 0x0003000200010000;  // symbol + 3, + 2, + 1, + 0
+    for (uint32_t j = 1; j < kRunBlock / 4; ++j) words[j] = words[j - 1] + 4 * kLanes;
+    std::memcpy(list, words, sizeof words);
+  } else {
+    for (uint32_t k = 0; k < kRunBlock; ++k) list[k] = static_cast<uint16_t>(symbol + k);
   }
 }
 
@@ -176,7 +191,7 @@ uint32_t SubTableWidth(const uint32_t* left, uint32_t length, uint32_t resolved,
 // length, the unowned ones at the longest length included, and a 0 after the longest. Returns
 // the root, or null when the heap refused a block (the blocks allocated are then released).
 DecodeTable FillTables(Platform& platform, uint32_t* left, uint32_t shortest, uint32_t longest,
-                       uint32_t lookupBits, const SymbolRuns& runs, const EntryValues& values) {
+                       uint32_t lookupBits, const SymbolLists& lists, const EntryValues& values) {
   // The tables open above the current one. Each holds links, so it is lookupBits wide; `used`
   // is the code, in code order, of its slot that links to the table below.
   struct Parent {
@@ -191,7 +206,7 @@ DecodeTable FillTables(Platform& platform, uint32_t* left, uint32_t shortest, ui
   DecodeEntry* last = root;  // the table allocated last, whose chain entry gets the next one
 
   uint32_t length = shortest;  // of the next code to place
-  RunCursor cursor = EnterRun(runs, runs.firstRun[length]);
+  SymbolCursor cursor{lists.symbols + lists.first[length], lists.count[length]};
   DecodeEntry* table = root;
   uint32_t width = lookupBits;
   uint32_t resolved = 0;  // code bits that the tables above this one resolve
@@ -211,14 +226,14 @@ DecodeTable FillTables(Platform& platform, uint32_t* left, uint32_t shortest, ui
       }
       const uint32_t room = (1u << bits) - used;
       const uint32_t taking = left[length] < room ? left[length] : room;
-      PlaceCodes(table, used, bits, taking, runs, values, cursor);
+      PlaceCodes(table, used, bits, taking, values, cursor);
       used += taking;
       left[length] -= taking;
       if (left[length] == 0) {
         do {
           ++length;
         } while (left[length] == 0 && length <= longest);
-        if (length <= longest) cursor = EnterRun(runs, runs.firstRun[length]);
+        if (length <= longest) cursor = {lists.symbols + lists.first[length], lists.count[length]};
       }
       if (used == 1u << bits) {  // the last code under this table's prefix is placed
         full = true;
@@ -275,11 +290,10 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
     lookupBits = 0;
     return 0;
   }
-  // Lengths come in runs of equal values. Found first, without a branch per symbol, they are
-  // counted run by run, and their symbols are taken run by run later: a counter or a position
-  // per length, moved on for every symbol, would make each step wait on the store of the step
-  // before. The runs of each length are chained in symbol order, each list starting from a
-  // place of its own past the runs.
+  // Lengths come in runs of equal values. The runs are found first, without a branch per
+  // symbol, and the symbols are counted and listed by length run by run: a counter or a
+  // position per length, moved on for every symbol, would make each step wait on the store of
+  // the step before.
   uint16_t runStart[kMaxSymbolCount + 1];
   uint32_t runCount = 0;
   runStart[0] = 0;
@@ -290,18 +304,8 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
   ++runCount;
   runStart[runCount] = static_cast<uint16_t>(symbolCount);
   uint32_t count[kMaxCodeLengthPlusOne] = {};
-  uint16_t nextRun[kMaxSymbolCount + kMaxCodeLengthPlusOne];
-  uint16_t lastRun[kMaxCodeLengthPlusOne];
-  for (uint32_t n = 0; n < kMaxCodeLengthPlusOne; ++n) {
-    lastRun[n] = static_cast<uint16_t>(kMaxSymbolCount + n);
-    nextRun[kMaxSymbolCount + n] = kNoRun;
-  }
   for (uint32_t run = 0; run < runCount; ++run) {
-    const uint32_t length = lengths[runStart[run]];
-    count[length] += runStart[run + 1] - runStart[run];
-    nextRun[run] = kNoRun;
-    nextRun[lastRun[length]] = static_cast<uint16_t>(run);
-    lastRun[length] = static_cast<uint16_t>(run);
+    count[lengths[runStart[run]]] += runStart[run + 1] - runStart[run];
   }
   if (count[0] == symbolCount) {
     table = nullptr;
@@ -329,13 +333,34 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
   if (spare < 0) return 2;
   const uint32_t unowned = static_cast<uint32_t>(spare);
 
+  // The symbols of each length, in a stretch of their own followed by room for a block's
+  // overrun: a run is written as blocks of kRunBlock consecutive numbers, the last one reaching
+  // past the run into slots that later runs of the length, or nothing, take.
+  uint16_t symbols[kMaxSymbolCount + kMaxCodeLengthPlusOne * kRunBlock];
+  uint32_t first[kMaxCodeLengthPlusOne];
+  uint32_t position[kMaxCodeLengthPlusOne];
+  uint32_t sum = 0;
+  for (uint32_t n = 0; n < kMaxCodeLengthPlusOne; ++n) {
+    first[n] = position[n] = sum;
+    sum += count[n] + kRunBlock;
+  }
+  for (uint32_t run = 0; run < runCount; ++run) {
+    const uint32_t start = runStart[run];
+    const uint32_t runLength = runStart[run + 1] - start;
+    uint16_t* const list = symbols + position[lengths[start]];
+    position[lengths[start]] += runLength;
+    for (uint32_t block = 0; block < runLength; block += kRunBlock) {
+      ListBlock(list + block, start + block);
+    }
+  }
+
   uint32_t left[kMaxCodeLengthPlusOne + 1];
   for (uint32_t n = 0; n < kMaxCodeLengthPlusOne; ++n) left[n] = count[n];
   left[0] = 0;
   left[kMaxCodeLengthPlusOne] = 0;
   left[longest] += unowned;  // the codes no symbol owns come last, at the longest length
-  const SymbolRuns runs{runStart, nextRun, nextRun + kMaxSymbolCount};
-  const DecodeTable root = FillTables(platform, left, shortest, longest, width, runs,
+  const SymbolLists lists{symbols, first, count};
+  const DecodeTable root = FillTables(platform, left, shortest, longest, width, lists,
                                       {simpleCount, baseValues, extraBits});
   if (root == nullptr) return 3;
   table = root;
