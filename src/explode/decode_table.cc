@@ -91,11 +91,10 @@ inline void StoreEntry(DecodeEntry& slot, uint8_t op, uint8_t bits, uint16_t val
   }
 }
 
-// The symbols with a code, by length and then by number: the count[n] symbols of length n start
-// at `symbols[first[n]]`.
+// The symbols with a code, by length and then by number: the count[n] symbols of length n are
+// symbols[n][0] on.
 struct SymbolLists {
-  const uint16_t* symbols;
-  const uint32_t* first;
+  const uint16_t (*symbols)[kMaxSymbolCount + kRunBlock];
   const uint32_t* count;
 };
 
@@ -206,7 +205,7 @@ DecodeTable FillTables(Platform& platform, uint32_t* left, uint32_t shortest, ui
   DecodeEntry* last = root;  // the table allocated last, whose chain entry gets the next one
 
   uint32_t length = shortest;  // of the next code to place
-  SymbolCursor cursor{lists.symbols + lists.first[length], lists.count[length]};
+  SymbolCursor cursor{lists.symbols[length], lists.count[length]};
   DecodeEntry* table = root;
   uint32_t width = lookupBits;
   uint32_t resolved = 0;  // code bits that the tables above this one resolve
@@ -233,7 +232,7 @@ DecodeTable FillTables(Platform& platform, uint32_t* left, uint32_t shortest, ui
         do {
           ++length;
         } while (left[length] == 0 && length <= longest);
-        if (length <= longest) cursor = {lists.symbols + lists.first[length], lists.count[length]};
+        if (length <= longest) cursor = {lists.symbols[length], lists.count[length]};
       }
       if (used == 1u << bits) {  // the last code under this table's prefix is placed
         full = true;
@@ -303,9 +302,21 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
   }
   ++runCount;
   runStart[runCount] = static_cast<uint16_t>(symbolCount);
+  // The symbols of each length go to a stretch of their own, as long as all symbols with room
+  // for a block's overrun after them: a run is written as blocks of kRunBlock consecutive
+  // numbers, the last one reaching past the run into slots that later runs of the length, or
+  // nothing, take. Where each stretch has got to gives the count of its length.
+  uint16_t symbols[kMaxCodeLengthPlusOne][kMaxSymbolCount + kRunBlock];
   uint32_t count[kMaxCodeLengthPlusOne] = {};
   for (uint32_t run = 0; run < runCount; ++run) {
-    count[lengths[runStart[run]]] += runStart[run + 1] - runStart[run];
+    const uint32_t start = runStart[run];
+    const uint32_t runLength = runStart[run + 1] - start;
+    const uint32_t length = lengths[start];
+    uint16_t* const list = symbols[length] + count[length];
+    count[length] += runLength;
+    for (uint32_t block = 0; block < runLength; block += kRunBlock) {
+      ListBlock(list + block, start + block);
+    }
   }
   if (count[0] == symbolCount) {
     table = nullptr;
@@ -333,33 +344,12 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
   if (spare < 0) return 2;
   const uint32_t unowned = static_cast<uint32_t>(spare);
 
-  // The symbols of each length, in a stretch of their own followed by room for a block's
-  // overrun: a run is written as blocks of kRunBlock consecutive numbers, the last one reaching
-  // past the run into slots that later runs of the length, or nothing, take.
-  uint16_t symbols[kMaxSymbolCount + kMaxCodeLengthPlusOne * kRunBlock];
-  uint32_t first[kMaxCodeLengthPlusOne];
-  uint32_t position[kMaxCodeLengthPlusOne];
-  uint32_t sum = 0;
-  for (uint32_t n = 0; n < kMaxCodeLengthPlusOne; ++n) {
-    first[n] = position[n] = sum;
-    sum += count[n] + kRunBlock;
-  }
-  for (uint32_t run = 0; run < runCount; ++run) {
-    const uint32_t start = runStart[run];
-    const uint32_t runLength = runStart[run + 1] - start;
-    uint16_t* const list = symbols + position[lengths[start]];
-    position[lengths[start]] += runLength;
-    for (uint32_t block = 0; block < runLength; block += kRunBlock) {
-      ListBlock(list + block, start + block);
-    }
-  }
-
   uint32_t left[kMaxCodeLengthPlusOne + 1];
   for (uint32_t n = 0; n < kMaxCodeLengthPlusOne; ++n) left[n] = count[n];
   left[0] = 0;
   left[kMaxCodeLengthPlusOne] = 0;
   left[longest] += unowned;  // the codes no symbol owns come last, at the longest length
-  const SymbolLists lists{symbols, first, count};
+  const SymbolLists lists{symbols, count};
   const DecodeTable root = FillTables(platform, left, shortest, longest, width, lists,
                                       {simpleCount, baseValues, extraBits});
   if (root == nullptr) return 3;
