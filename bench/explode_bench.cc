@@ -3,9 +3,12 @@
 // zlib's inflate and libdeflate on the same bytes deflated at level 9.
 //
 //   explode_bench [--corpus=DIR] [Google Benchmark flags]
+//   explode_bench --build-tables=SET:COUNT
 //
 // DIR holds the sample corpus (its zx/ folder is read); without the flag the MORVEX_CORPUS
-// environment variable, else ../shared/corpus beside the source tree.
+// environment variable, else ../shared/corpus beside the source tree. The second form builds and
+// frees the tables of SET (long, short or binary) COUNT times and does nothing else: a fixed
+// amount of work to count instructions of under callgrind, where timings mean little.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -250,6 +253,18 @@ void BenchLibdeflate(benchmark::State& run, const Sample* sample) {
 }
 #endif
 
+// Builds and frees the tables of a set `count` times; returns 0, or 1 if a build failed.
+int BuildTablesOnly(TableSet set, long count) {
+  Platform platform;
+  int failed = 0;
+  for (long i = 0; i < count; ++i) {
+    TableSetTables built;
+    failed |= BuildTableSet(platform, set, built);
+    FreeTableSet(platform, built);
+  }
+  return failed != 0 ? 1 : 0;
+}
+
 const char* SetName(TableSet set) {
   return set == TableSet::LongText    ? "LongText"
          : set == TableSet::ShortText ? "ShortText"
@@ -267,6 +282,19 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
       corpus = argv[i] + 9;
+    } else if (std::strncmp(argv[i], "--build-tables=", 15) == 0) {
+      const std::string what = argv[i] + 15;
+      const size_t colon = what.find(':');
+      const std::string set = what.substr(0, colon);
+      const long count = colon == std::string::npos ? 0 : std::atol(what.c_str() + colon + 1);
+      if (count <= 0 || (set != "long" && set != "short" && set != "binary")) {
+        std::fprintf(stderr, "explode_bench: --build-tables=long|short|binary:COUNT\n");
+        return 1;
+      }
+      return BuildTablesOnly(set == "long"    ? TableSet::LongText
+                             : set == "short" ? TableSet::ShortText
+                                              : TableSet::Binary,
+                             count);
     } else {
       argv[kept++] = argv[i];
     }
