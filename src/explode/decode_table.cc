@@ -34,6 +34,43 @@ DecodeEntry* AllocateTable(Platform& platform, uint32_t bits) {
   return chain + 1;
 }
 
+// The shape of a code, from the number of codes of each length: its shortest and longest
+// lengths, the root width used, and the codes of the longest length that no symbol owns.
+struct CodeShape {
+  uint32_t shortest = 0;
+  uint32_t longest = 0;
+  uint32_t width = 0;
+  uint32_t unowned = 0;
+};
+
+// Fills `shape` for a code with at least one length; `wantedWidth` is kept within the shortest
+// and longest lengths. Returns false when the lengths are over-subscribed (`shape.width` is
+// still set).
+bool ShapeOfCode(const uint32_t* count, uint32_t wantedWidth, CodeShape& shape) {
+  uint32_t shortest = 1;
+  while (count[shortest] == 0) ++shortest;
+  uint32_t longest = kMaxCodeLengthPlusOne - 1;
+  while (count[longest] == 0) --longest;
+  uint32_t width = wantedWidth;
+  if (width < shortest) width = shortest;
+  if (width > longest) width = longest;
+  shape.shortest = shortest;
+  shape.longest = longest;
+  shape.width = width;
+
+  // Codes of each length left over after the shorter ones; negative means over-subscribed.
+  int32_t spare = int32_t{1} << shortest;
+  for (uint32_t n = shortest; n < longest; ++n) {
+    spare -= static_cast<int32_t>(count[n]);
+    if (spare < 0) return false;
+    spare *= 2;
+  }
+  spare -= static_cast<int32_t>(count[longest]);
+  if (spare < 0) return false;
+  shape.unowned = static_cast<uint32_t>(spare);
+  return true;
+}
+
 // ---- The builder ----
 //
 // The codes are walked table by table rather than code by code. A table's own codes (those that
@@ -324,25 +361,14 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
     return 0;
   }
 
-  uint32_t shortest = 1;
-  while (count[shortest] == 0) ++shortest;
-  uint32_t longest = kMaxCodeLengthPlusOne - 1;
-  while (count[longest] == 0) --longest;
-  uint32_t width = lookupBits;
-  if (width < shortest) width = shortest;
-  if (width > longest) width = longest;
-  lookupBits = width;
-
-  // Codes of each length left over after the shorter ones; negative means over-subscribed.
-  int32_t spare = int32_t{1} << shortest;
-  for (uint32_t n = shortest; n < longest; ++n) {
-    spare -= static_cast<int32_t>(count[n]);
-    if (spare < 0) return 2;
-    spare *= 2;
-  }
-  spare -= static_cast<int32_t>(count[longest]);
-  if (spare < 0) return 2;
-  const uint32_t unowned = static_cast<uint32_t>(spare);
+  CodeShape shape;
+  const bool fits = ShapeOfCode(count, lookupBits, shape);
+  lookupBits = shape.width;
+  if (!fits) return 2;
+  const uint32_t shortest = shape.shortest;
+  const uint32_t longest = shape.longest;
+  const uint32_t width = shape.width;
+  const uint32_t unowned = shape.unowned;
 
   uint32_t left[kMaxCodeLengthPlusOne + 1];
   for (uint32_t n = 0; n < kMaxCodeLengthPlusOne; ++n) left[n] = count[n];
@@ -376,25 +402,14 @@ int PlainBuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t s
     return 0;
   }
 
-  uint32_t shortest = 1;
-  while (count[shortest] == 0) ++shortest;
-  uint32_t longest = kMaxCodeLengthPlusOne - 1;
-  while (count[longest] == 0) --longest;
-  uint32_t width = lookupBits;
-  if (width < shortest) width = shortest;
-  if (width > longest) width = longest;
-  lookupBits = width;
-
-  // Codes of each length left over after the shorter ones; negative means over-subscribed.
-  int32_t spare = int32_t{1} << shortest;
-  for (uint32_t n = shortest; n < longest; ++n) {
-    spare -= static_cast<int32_t>(count[n]);
-    if (spare < 0) return 2;
-    spare *= 2;
-  }
-  spare -= static_cast<int32_t>(count[longest]);
-  if (spare < 0) return 2;
-  const uint32_t unowned = static_cast<uint32_t>(spare);
+  CodeShape shape;
+  const bool fits = ShapeOfCode(count, lookupBits, shape);
+  lookupBits = shape.width;
+  if (!fits) return 2;
+  const uint32_t shortest = shape.shortest;
+  const uint32_t longest = shape.longest;
+  const uint32_t width = shape.width;
+  const uint32_t unowned = shape.unowned;
   count[longest] += unowned;  // the codes no symbol owns come last, at the longest length
 
   // Symbols with a code, by length and then by number.
