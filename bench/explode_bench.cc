@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "explode/crc32.h"
 #include "explode/explode.h"
 #include "implode/token_encoder.h"
@@ -276,13 +277,9 @@ const char* SetName(TableSet set) {
 
 int main(int argc, char** argv) {
   using namespace morvex;
-  std::string corpus = std::string(MORVEX_SOURCE_DIR) + "/../shared/corpus";
-  if (const char* fromEnvironment = std::getenv("MORVEX_CORPUS")) corpus = fromEnvironment;
-  int kept = 1;
+  const std::filesystem::path folder = TakeCorpusFolder(argc, argv);
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
-      corpus = argv[i] + 9;
-    } else if (std::strncmp(argv[i], "--build-tables=", 15) == 0) {
+    if (std::strncmp(argv[i], "--build-tables=", 15) == 0) {
       const std::string what = argv[i] + 15;
       const size_t colon = what.find(':');
       const std::string set = what.substr(0, colon);
@@ -295,12 +292,8 @@ int main(int argc, char** argv) {
                              : set == "short" ? TableSet::ShortText
                                               : TableSet::Binary,
                              count);
-    } else {
-      argv[kept++] = argv[i];
     }
   }
-  argc = kept;
-  const std::filesystem::path folder = std::filesystem::path(corpus) / "zx";
 
   struct Wanted {
     const char* name;

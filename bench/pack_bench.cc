@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "packer/entry_packer.h"
 #include "trdos/trdos_file.h"
 
@@ -116,18 +117,7 @@ double Gain(uint64_t optimal, uint64_t greedy) {
 
 int main(int argc, char** argv) {
   using namespace morvex;
-  std::string corpus = std::string(MORVEX_SOURCE_DIR) + "/../shared/corpus";
-  if (const char* fromEnvironment = std::getenv("MORVEX_CORPUS")) corpus = fromEnvironment;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
-      corpus = argv[i] + 9;
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-  const std::filesystem::path folder = std::filesystem::path(corpus) / "zx";
+  const std::filesystem::path folder = TakeCorpusFolder(argc, argv);
 
   std::vector<std::filesystem::path> names;
   std::error_code error;
