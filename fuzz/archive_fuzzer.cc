@@ -15,6 +15,7 @@
 #include "explode/crc32.h"
 #include "frontend/run.h"
 #include "fuzz_check.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 
 namespace morvex::fuzz {
@@ -93,7 +94,7 @@ struct RunOutcome {
 RunOutcome RunOnce(const ArchiveInput& input, const char* option, bool withFault) {
   RunOutcome outcome;
   outcome.files = input.volumes;
-  Platform platform;
+  MemoryHost platform;
   platform.memoryFiles = &outcome.files;
   platform.console = &outcome.console;
   if (withFault) {

@@ -17,6 +17,7 @@
 
 #include "fuzz_check.h"
 #include "image/image_run.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 #include "trdos/scl_container.h"
 #include "trdos/trd_image.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<MemoryFile> files = {input};
   std::string console;
   std::string errors;
-  Platform platform;
+  MemoryHost platform;
   platform.memoryFiles = &files;
   platform.console = &console;
   platform.errors = &errors;

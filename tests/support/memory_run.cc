@@ -1,5 +1,6 @@
 // memory_run.cc: runs morvex over in-memory files.
 #include "support/memory_run.h"
+#include "platform/memory_host.h"
 
 #include "frontend/run.h"
 
@@ -9,7 +10,7 @@ MemoryRun RunInMemory(const std::vector<std::string>& arguments, std::vector<Mem
                       const MemoryRunOptions& options) {
   MemoryRun run;
   run.files = std::move(files);
-  Platform platform;
+  MemoryHost platform;
   platform.memoryFiles = &run.files;
   platform.console = &run.console;
   platform.allocationsUntilRefusal = options.allocationsUntilRefusal;

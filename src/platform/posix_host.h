@@ -1,0 +1,29 @@
+// posix_host.h: the host of a real run on a POSIX system: the file system relative to the
+// current directory, the C heap, standard output and standard error.
+#pragma once
+
+#include "platform/host.h"
+
+namespace morvex {
+
+class PosixHost final : public Host {
+ public:
+  PosixHost();
+
+  [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
+  [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
+  [[nodiscard]] long ReadFile(FileHandle& file, void* destination, std::size_t count) override;
+  [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
+  [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
+  bool CloseFile(FileHandle& file) override;
+  bool RemoveFile(const char* name) override;
+  [[nodiscard]] bool RenameFile(const char* from, const char* to, bool replace) override;
+  [[nodiscard]] bool NameIsTaken(const char* name) override;
+  [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
+  void ReleaseBlock(void* block) override;
+  void WriteConsole(const char* text, std::size_t length) override;
+  void WriteErrors(const char* text, std::size_t length) override;
+  void FlushConsole() override;
+};
+
+}  // namespace morvex
