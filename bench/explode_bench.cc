@@ -25,6 +25,7 @@
 #include "bench_corpus.h"
 #include "explode/crc32.h"
 #include "explode/explode.h"
+#include "explode/reference_crc32.h"
 #include "implode/token_encoder.h"
 #include "platform/memory_host.h"
 #include "platform/platform.h"
@@ -203,6 +204,18 @@ void BenchCrc(benchmark::State& run, const Sample* sample) {
   run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * size);
 }
 
+// One form of the CRC over the same bytes: 0 the per-byte reference, 1 slicing, 2 the fold.
+void BenchCrcForm(benchmark::State& run, const Sample* sample, int form) {
+  const uint32_t size = static_cast<uint32_t>(sample->original.size());
+  for (auto _ : run) {
+    const uint32_t crc = form == 0 ? PlainCrcUpdate(0xFFFFFFFFu, sample->original.data(), size)
+                                   : CrcUpdate(form == 1 ? CrcForm::Slices : CrcForm::Fold,
+                                               0xFFFFFFFFu, sample->original.data(), size);
+    benchmark::DoNotOptimize(crc);
+  }
+  run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * size);
+}
+
 #if MORVEX_HAVE_ZLIB
 void BenchZlib(benchmark::State& run, const Sample* sample) {
   std::vector<uint8_t> output(sample->original.size());
@@ -343,6 +356,11 @@ int main(int argc, char** argv) {
                                  set);
   }
   benchmark::RegisterBenchmark("CheckEntryCrc/65280", BenchCrc, &samples[0]);
+  benchmark::RegisterBenchmark("CrcPerByte/65280", BenchCrcForm, &samples[0], 0);
+  benchmark::RegisterBenchmark("CrcSlices/65280", BenchCrcForm, &samples[0], 1);
+  if (CrcFoldAvailable()) {
+    benchmark::RegisterBenchmark("CrcFold/65280", BenchCrcForm, &samples[0], 2);
+  }
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
