@@ -27,11 +27,27 @@ enum class TableSet { LongText, ShortText, Binary };
 // Long text for a text entry of 5632 bytes or more, short text below that, binary otherwise.
 [[nodiscard]] TableSet ChooseTableSet(uint8_t flags, uint32_t unpackedSize);
 
+// Whether this build counts the decoder's steps (a test build does, to see which form of the
+// loop ran; elsewhere the counts stay 0 and cost nothing).
+#ifdef MORVEX_STEP_COUNTS
+inline constexpr bool kCountSteps = true;
+#else
+inline constexpr bool kCountSteps = false;
+#endif
+
+// Symbols decoded by each form of the loop, summed over the entries since the state was made.
+struct StepCounts {
+  uint64_t fast = 0;     // unchecked steps of the fast loop
+  uint64_t checked = 0;  // checked steps of the fast loop, near the ends of its buffers
+  uint64_t plain = 0;    // steps of the plain loop
+};
+
 // The decoder's state: kept by the caller, reused from entry to entry.
 struct ExplodeState {
   uint16_t inputPosition = 0;  // next byte of the input buffer to fetch, 0 to 65280
   uint16_t outputCount = 0;    // bytes stored in the output buffer, 0 to 65280
   uint8_t slidingWindow[kWindowSize] = {};
+  StepCounts steps;
 };
 
 // The decode tables of one entry, as ExplodeEntry builds them: literal (null in the sets whose

@@ -121,6 +121,7 @@ inline bool FastSteps(FastReader& reader, Window& window, int32_t& remaining,
   uint32_t position = window.position;
   int32_t left = remaining;
   bool valid = true;
+  [[maybe_unused]] uint64_t steps = 0;
 
   auto drop = [&](uint32_t n) {
     buffer >>= n;
@@ -141,6 +142,7 @@ inline bool FastSteps(FastReader& reader, Window& window, int32_t& remaining,
   while (left > static_cast<int32_t>(kLongestStepOutput) &&
          position <= kWindowSize - kLongestStepOutput - kFastCopyOverrun &&
          fetched <= kEntryBufferSize - 8) {
+    if constexpr (kCountSteps) ++steps;
     // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
     // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits) and
     // the look-ahead of its lookups.
@@ -203,6 +205,7 @@ inline bool FastSteps(FastReader& reader, Window& window, int32_t& remaining,
   reader.fetched = fetched;
   window.position = position;
   remaining = left;
+  if constexpr (kCountSteps) window.state.steps.fast += steps;
   return valid;
 }
 
@@ -215,6 +218,7 @@ DecodeResult FastLoop(ExplodeState& state, const ExplodeStreams& streams) {
   while (remaining > 0) {
     valid = FastSteps<kCodedLiterals>(reader, window, remaining, streams);
     if (!valid) break;
+    if constexpr (kCountSteps) ++state.steps.checked;
     valid = CheckedStep<kCodedLiterals>(reader, window, remaining, streams);
     if (!valid) break;
   }

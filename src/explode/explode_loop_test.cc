@@ -87,6 +87,20 @@ void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t u
   plain.result = tables.coded() ? PlainExplodeCodedLiterals(*plain.state, plainStreams)
                                 : PlainExplodeRawLiterals(*plain.state, plainStreams);
   EXPECT_EQ(fast.result, plain.result);
+  if constexpr (kCountSteps) {
+    // Two different loops ran, over the same symbols: the fast one took fast steps wherever the
+    // entry leaves room for one, the plain one none.
+    const StepCounts& fastSteps = fast.state->steps;
+    const StepCounts& plainSteps = plain.state->steps;
+    EXPECT_EQ(fastSteps.plain, startState.steps.plain);
+    EXPECT_EQ(plainSteps.fast + plainSteps.checked,
+              startState.steps.fast + startState.steps.checked);
+    EXPECT_EQ(fastSteps.fast + fastSteps.checked - startState.steps.fast - startState.steps.checked,
+              plainSteps.plain - startState.steps.plain);
+    if (unpackedSize >= 2000) {
+      EXPECT_GT(fastSteps.fast, startState.steps.fast);
+    }
+  }
   EXPECT_EQ(fast.state->outputCount, plain.state->outputCount);
   EXPECT_EQ(fast.state->inputPosition, plain.state->inputPosition);
   EXPECT_TRUE(
@@ -109,6 +123,23 @@ TEST(FastExplodeLoop, RunsOnTheBuiltInTables) {
     MemoryHost platform;
     const SetTables tables(platform, set);
     EXPECT_TRUE(FastStepsFit(tables.Streams(nullptr, nullptr, 0), tables.coded()));
+  }
+}
+
+TEST(FastExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
+  if constexpr (!kCountSteps) GTEST_SKIP() << "this build does not count the decoder's steps";
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    const uint32_t size = set == TableSet::ShortText ? 5631 : 40000;
+    const std::vector<uint8_t> data = testing::SeededBytes(3, size, 40);
+    auto state = std::make_unique<ExplodeState>();
+    MemoryHost platform;
+    const testing::ExplodeRun run =
+        testing::RunExplode(EncodeTokens(set, testing::GreedyTokens(set, data)),
+                            testing::FlagsFor(set), size, platform, state.get());
+    ASSERT_EQ(run.result, DecodeResult::Finished);
+    EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
+    EXPECT_EQ(state->steps.plain, 0u);
   }
 }
 
