@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "explode/decode_table.h"
+#include "explode/fast_table.h"
 #include "platform/platform.h"
 
 namespace morvex {
@@ -48,6 +49,7 @@ struct ExplodeState {
   uint16_t outputCount = 0;    // bytes stored in the output buffer, 0 to 65280
   uint8_t slidingWindow[kWindowSize] = {};
   StepCounts steps;
+  FastTables fastTables;  // the packed tables of the entry at hand, rebuilt for every entry
 };
 
 // The decode tables of one entry, as ExplodeEntry builds them: literal (null in the sets whose
@@ -62,6 +64,10 @@ struct TableSetTables {
 // (Incomplete or OverSubscribed for a faulty code, NoMemory when the heap refused a table), with
 // every table of the set already freed.
 [[nodiscard]] BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built);
+
+// Builds the packed tables of `set` (fast_table.h) from the built-in codes. Returns false when
+// they do not fit, which the built-in codes never do.
+[[nodiscard]] bool BuildFastTableSet(TableSet set, FastTables& tables);
 
 // Frees the tables of a set, distance first.
 void FreeTableSet(Host& platform, TableSetTables& built);
