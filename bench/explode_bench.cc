@@ -195,6 +195,16 @@ void BenchTables(benchmark::State& run, TableSet set) {
   }
 }
 
+// Builds the packed tables of a set, as ExplodeEntry does beside the heap tables.
+void BenchFastTables(benchmark::State& run, TableSet set) {
+  auto tables = std::make_unique<FastTables>();
+  for (auto _ : run) {
+    const bool built = BuildFastTableSet(set, *tables);
+    benchmark::DoNotOptimize(built);
+    benchmark::ClobberMemory();
+  }
+}
+
 void BenchCrc(benchmark::State& run, const Sample* sample) {
   const uint32_t size = static_cast<uint32_t>(sample->original.size());
   for (auto _ : run) {
@@ -354,6 +364,8 @@ int main(int argc, char** argv) {
   for (TableSet set : {TableSet::LongText, TableSet::ShortText, TableSet::Binary}) {
     benchmark::RegisterBenchmark((std::string("BuildTables/") + SetName(set)).c_str(), BenchTables,
                                  set);
+    benchmark::RegisterBenchmark((std::string("BuildFastTables/") + SetName(set)).c_str(),
+                                 BenchFastTables, set);
   }
   benchmark::RegisterBenchmark("CheckEntryCrc/65280", BenchCrc, &samples[0]);
   benchmark::RegisterBenchmark("CrcPerByte/65280", BenchCrcForm, &samples[0], 0);

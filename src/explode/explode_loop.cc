@@ -80,6 +80,13 @@ inline const DecodeEntry* DecodeSymbol(FastReader& reader, const DecodeEntry* ta
   return entry;
 }
 
+inline void Copy16(uint8_t* destination, const uint8_t* source) {
+  std::memcpy(destination, source, 16);
+}
+inline void Copy8(uint8_t* destination, const uint8_t* source) {
+  std::memcpy(destination, source, 8);
+}
+
 // A match that lies wholly inside the window before the write position, with room for the
 // overrun after it.
 inline void FastCopy(uint8_t* bytes, uint32_t position, uint32_t distance, uint32_t length) {
@@ -96,7 +103,13 @@ inline void FastCopy(uint8_t* bytes, uint32_t position, uint32_t distance, uint3
   } else if (distance == 1) {
     std::memset(destination, *source, length);
   } else {
-    for (uint32_t i = 0; i < length; ++i) destination[i] = source[i];
+    // A short pattern: written out byte by byte until it repeats from 8 bytes back or more,
+    // then copied 8 bytes at a time from that many bytes back, which hold the same pattern.
+    const uint32_t period = distance * ((8 + distance - 1) / distance);
+    const uint32_t head = period < length ? period : length;
+    for (uint32_t i = 0; i < head; ++i) destination[i] = source[i];
+    for (uint32_t at = head; at < length; at += 8)
+      Copy8(destination + at, destination + at - period);
   }
 }
 
@@ -262,13 +275,6 @@ inline void CopyMatch(OutputWriter& writer, uint32_t distance, uint32_t length) 
 constexpr uint32_t kDirectCopyOverrun = 32;  // a fast copy may write this much past its end
 constexpr uint32_t kLiteralRun = 6;          // literals one fast step may take after its flag
 
-inline void Copy16(uint8_t* destination, const uint8_t* source) {
-  std::memcpy(destination, source, 16);
-}
-inline void Copy8(uint8_t* destination, const uint8_t* source) {
-  std::memcpy(destination, source, 8);
-}
-
 // A match whose source lies wholly inside the output, with room for the overrun after it. Up to
 // 32 bytes go in straight-line copies; a loop runs only past that.
 inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length) {
@@ -307,7 +313,13 @@ inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length
       } while (destination < end);
     }
   } else {
-    for (uint32_t i = 0; i < length; ++i) destination[i] = source[i];
+    // A short pattern: written out byte by byte until it repeats from 8 bytes back or more,
+    // then copied 8 bytes at a time from that many bytes back, which hold the same pattern.
+    const uint32_t period = distance * ((8 + distance - 1) / distance);
+    const uint32_t head = period < length ? period : length;
+    for (uint32_t i = 0; i < head; ++i) destination[i] = source[i];
+    for (uint32_t at = head; at < length; at += 8)
+      Copy8(destination + at, destination + at - period);
   }
 }
 

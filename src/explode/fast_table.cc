@@ -41,10 +41,16 @@ bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t
                     uint32_t capacity) {
   if (symbolCount == 0 || symbolCount > kMostSymbols || rootBits == 0 || rootBits > kLongest)
     return false;
+  // Lengths come in runs of equal values; counting run by run keeps each count from waiting on
+  // the store of the symbol before.
   uint32_t count[kLongest + 1] = {};
-  for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
-    if (lengths[symbol] == 0 || lengths[symbol] > kLongest) return false;
-    ++count[lengths[symbol]];
+  for (uint32_t symbol = 0; symbol < symbolCount;) {
+    const uint32_t length = lengths[symbol];
+    if (length == 0 || length > kLongest) return false;
+    uint32_t end = symbol + 1;
+    while (end < symbolCount && lengths[end] == length) ++end;
+    count[length] += end - symbol;
+    symbol = end;
   }
   // Complete: the codes fill the code space exactly.
   uint32_t space = 0;
@@ -64,8 +70,13 @@ bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t
   {
     uint32_t at[kLongest + 1];
     std::memcpy(at, start, sizeof at);
-    for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
-      order[at[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+    for (uint32_t symbol = 0; symbol < symbolCount;) {
+      const uint32_t length = lengths[symbol];
+      uint32_t position = at[length];
+      do {
+        order[position++] = static_cast<uint16_t>(symbol++);
+      } while (symbol < symbolCount && lengths[symbol] == length);
+      at[length] = position;
     }
   }
   const auto entryOf = [&](uint32_t symbol) {
