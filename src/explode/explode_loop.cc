@@ -363,41 +363,45 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
     buffer >>= n;
     count -= n;
   };
-
-  while (left > kMargin && fetched <= kEntryBufferSize - 8) {
-    // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
-    // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits), or for
-    // a run of literals.
+  auto refill = [&]() {
     uint64_t word;
     std::memcpy(&word, input + fetched, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     buffer |= word << count;
     fetched += (63 - count) >> 3;
     count |= 56;
+  };
 
+  // Two refills per pass at most, 7 bytes each.
+  while (left > kMargin && fetched <= kEntryBufferSize - 16) {
+    // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
+    // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits), or for
+    // a run of literals.
+    refill();
     if ((buffer & 1) != 0) {
       // A literal, and more while the flags say so and the buffer holds them.
+      uint32_t taken = 0;
       if constexpr (kCodedLiterals) {
-        uint32_t taken = 0;
         do {
           drop(1);
           const uint32_t entry = FastLookup(literalTable, kLiteralMask, buffer, drop);
           output[position++] = static_cast<uint8_t>(entry >> 16);
           ++taken;
         } while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4);
-        left -= static_cast<int32_t>(taken);
-        if constexpr (kCountSteps) steps += taken;
       } else {
-        uint32_t taken = 0;
         do {
           output[position++] = static_cast<uint8_t>(buffer >> 1);
           drop(9);
           ++taken;
         } while ((buffer & 1) != 0 && taken < kLiteralRun);
-        left -= static_cast<int32_t>(taken);
-        if constexpr (kCountSteps) steps += taken;
       }
-      continue;
+      left -= static_cast<int32_t>(taken);
+      if constexpr (kCountSteps) steps += taken;
+      // A run of plain literals that ended on a 0 flag leaves a match next, which the margins
+      // leave room for: taken at once, it costs no second guess of the flag. (Coded literals
+      // gain nothing from it.)
+      if (kCodedLiterals || (buffer & 1) != 0) continue;
+      refill();
     }
     if constexpr (kCountSteps) ++steps;
     drop(1);
