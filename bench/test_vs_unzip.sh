@@ -88,7 +88,8 @@ for ((pair = 0; pair < pairs; ++pair)); do
   ratios+=("$(echo "$m / $u" | bc -l)")
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-rss=$( { /usr/bin/time -f %M "${pin[@]}" "$programs/morvex" -t GAMES > /dev/null; } 2>&1 )
+# Without taskset, whose own start-up would count in the high-water mark.
+rss=$( { /usr/bin/time -f %M "$programs/morvex" -t GAMES > /dev/null; } 2>&1 )
 printf 'morvex -t: %.2f ms   unzip -t: %.2f ms   (medians of %d interleaved pairs)\n' \
   "$(echo "$(median "${morvexTimes[@]}") * 1000" | bc -l)" \
   "$(echo "$(median "${unzipTimes[@]}") * 1000" | bc -l)" "$pairs"

@@ -407,7 +407,10 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
     drop(1);
     const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
     drop(kLowBits);
-    const uint32_t distance = low + (FastLookup(distanceTable, kDistanceMask, buffer, drop) >> 16);
+    // The distance table is all root (fast_table.h).
+    const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
+    drop(distanceEntry & 0xFF);
+    const uint32_t distance = low + (distanceEntry >> 16);
     const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
     uint32_t length = lengthEntry >> 16;
     if ((lengthEntry & kFastExtra) != 0) {

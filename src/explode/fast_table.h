@@ -25,7 +25,9 @@ inline constexpr uint32_t kFastDistanceBits = 8;
 // Room for the root and sub-tables of each kind; every built-in code fits.
 inline constexpr uint32_t kFastLiteralSlots = (1u << kFastLiteralBits) + 1024;
 inline constexpr uint32_t kFastLengthSlots = (1u << kFastLengthBits) + 1024;
-inline constexpr uint32_t kFastDistanceSlots = (1u << kFastDistanceBits) + 256;
+// No distance code is longer than 8 bits: its table has no sub-tables, and a code that needed one
+// would not fit.
+inline constexpr uint32_t kFastDistanceSlots = 1u << kFastDistanceBits;
 
 // The tables of one table set (the literal table unused where literals are plain bytes).
 struct FastTables {
