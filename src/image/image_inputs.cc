@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_name.h"
 #include "archive/hobeta_header.h"
-#include "frontend/command_line.h"
 #include "image/archive_input.h"
 #include "image/image_command_line.h"
 #include "trdos/hobeta_file.h"

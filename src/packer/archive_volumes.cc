@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "archive/archive_name.h"
 #include "archive/hobeta_header.h"
-#include "frontend/command_line.h"
 
 namespace morvex {
 namespace {
