@@ -120,7 +120,8 @@ bool RenameOverPlaceholder(const char* from, const char* to) {
 
 }  // namespace
 
-PosixHost::PosixHost() {
+PosixHost::PosixHost(Signals signals) {
+  if (signals == Signals::LeaveAlone) return;
   // Past a file size limit ("ulimit -f") a write raises SIGXFSZ, which by default ends the
   // process in the middle of the file. Ignored, the write fails with EFBIG instead, and the
   // caller removes the partial file and reports it like a full disk.
