@@ -104,6 +104,7 @@ void RewindArchive(Session& session) {
   session.errorArgument = nullptr;
   session.entriesRead = 0;
   session.ended = kReadDone;
+  session.currentIntact = true;
   session.entryChecked = false;
   session.check = kEntryGood;
   session.inStreamOrder = true;
@@ -122,6 +123,8 @@ StreamResult ReadNextEntry(Session& session) {
   session.entryChecked = false;
   if (result != kReadDone) {
     session.ended = result;
+    // The clean end leaves everything as it was; a failure may have read part of an entry.
+    if (result != kReadEnd) session.currentIntact = false;
     return result;
   }
   ++session.entriesRead;
@@ -129,7 +132,9 @@ StreamResult ReadNextEntry(Session& session) {
 }
 
 StreamResult SeekEntry(Session& session, uint32_t index, bool forUnpacking) {
-  if (index + 1 < session.entriesRead || (forUnpacking && !session.inStreamOrder)) {
+  const bool behind = index + 1 < session.entriesRead ||
+                      (index + 1 == session.entriesRead && !session.currentIntact);
+  if (behind || (forUnpacking && !session.inStreamOrder)) {
     RewindArchive(session);
   }
   while (session.entriesRead < index + 1) {

@@ -50,7 +50,10 @@ struct Session {
   ArchiveMode resolvedMode = ArchiveMode::Unresolved;  // as the name resolved, for a rewind
   uint32_t entriesRead = 0;        // the current entry is number entriesRead - 1
   StreamResult ended = kReadDone;  // kReadEnd or the fatal result once the reader stopped
-  bool entryChecked = false;       // the current entry has been checked: `check` holds it
+  // The current entry still stands in `entry` and the buffers: a read that failed inside the
+  // next entry has overwritten them with what it got of that one.
+  bool currentIntact = true;
+  bool entryChecked = false;  // the current entry has been checked: `check` holds it
   EntryCheck check = kEntryGood;
   // Every imploded entry before the current one was unpacked in turn, so the window and the
   // buffers hold what they hold in morvex when it reaches this entry.

@@ -239,13 +239,15 @@ TEST(CApi, DamagedArchivesAndMissingVolumesEndAsInMorvex) {
     morvex_result result;  // of the texts, and of reading past the good entries
     uint32_t goodEntries;  // entries that read before the end
     const char* errorText;
+    const char* lastGood;  // display name of the last entry that reads
   };
   const Case cases[] = {
-      {"missing volume", set, MORVEX_MISSING_VOLUME, 1, "probably missing volume GAME.$Z1"},
-      {"failing CRC", badCrc, MORVEX_OK, 1, ""},
-      {"no archive at all", {}, MORVEX_CANT_OPEN_ARCHIVE, 0, "can't open archive GAME.$Z"},
-      {"truncated", truncated, MORVEX_INVALID_HOBETA, 0, "invalid Hobeta file GAME.$Z"},
-      {"no marker", notArchive, MORVEX_NOT_AN_ARCHIVE, 0, "GAME.$Z isn't a Kelpa archive!"},
+      {"missing volume", set, MORVEX_MISSING_VOLUME, 1, "probably missing volume GAME.$Z1",
+       "BIG      C"},
+      {"failing CRC", badCrc, MORVEX_OK, 1, "", "BAD      C"},
+      {"no archive at all", {}, MORVEX_CANT_OPEN_ARCHIVE, 0, "can't open archive GAME.$Z", ""},
+      {"truncated", truncated, MORVEX_INVALID_HOBETA, 0, "invalid Hobeta file GAME.$Z", ""},
+      {"no marker", notArchive, MORVEX_NOT_AN_ARCHIVE, 0, "GAME.$Z isn't a Kelpa archive!", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -262,6 +264,12 @@ TEST(CApi, DamagedArchivesAndMissingVolumesEndAsInMorvex) {
     EXPECT_EQ(morvex_entry_at(opened.archive, c.goodEntries, &entry), past);
     std::size_t size = 0;
     EXPECT_EQ(morvex_unpack(opened.archive, c.goodEntries, nullptr, 0, &size), past);
+    // The read that failed inside the next entry took the last good one out of the buffers:
+    // asking for it again reads it again.
+    if (c.goodEntries > 0) {
+      ASSERT_EQ(morvex_entry_at(opened.archive, c.goodEntries - 1, &entry), MORVEX_OK);
+      EXPECT_STREQ(entry.display_name, c.lastGood);
+    }
   }
 
   // A failing entry still unpacks, with the bytes as they came; it has no Hobeta file.
