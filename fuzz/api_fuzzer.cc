@@ -92,7 +92,7 @@ bool CheckOne(morvex_archive* archive, uint32_t index, Good& good) {
   MORVEX_FUZZ_CHECK(size == file.size(), "the file is its header and its sectors");
   MORVEX_FUZZ_CHECK(ReadLittle16(file.data() + 15) == HobetaChecksum(file.data()),
                     "the file's header checksum holds");
-  MORVEX_FUZZ_CHECK(std::memcmp(file.data() + 17, data.data(), data.size()) == 0,
+  MORVEX_FUZZ_CHECK(data.empty() || std::memcmp(file.data() + 17, data.data(), data.size()) == 0,
                     "the file carries the unpacked bytes");
   good.index = index;
   good.file = std::move(file);
