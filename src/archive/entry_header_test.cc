@@ -126,11 +126,11 @@ TEST(DescribeEntry, UnprintableBytesShowAsQuestionMarksButStayRawInTheOutputHead
 class EntryReader {
  public:
   EntryReader(const std::vector<Volume>& volumes, const char* archiveName, ArchiveMode mode)
-      : files_(ToMemoryFiles(volumes)), buffer_(std::make_unique<uint8_t[]>(kInputBufferSize)) {
+      : files_(ToMemoryFiles(volumes)), buffer_(std::make_unique<uint8_t[]>(kEntryBufferSize)) {
     platform_.memoryFiles = &files_;
     std::strcpy(stream_.archiveName, archiveName);
     stream_.mode = mode;
-    std::memset(buffer_.get(), 0xAA, kInputBufferSize);
+    std::memset(buffer_.get(), 0xAA, kEntryBufferSize);
   }
   ~EntryReader() { CloseVolume(stream_, platform_); }
   int Read() { return ReadEntry(stream_, platform_, info_, buffer_.get()); }
@@ -207,8 +207,8 @@ TEST(ReadEntry, PackedDataBeyondTheBufferAreDroppedAndTheNextEntryFollows) {
                      ArchiveMode::MultiVolume);
   ASSERT_EQ(reader.Read(), -1);
   EXPECT_EQ(reader.info().packedSize, 65535u);
-  EXPECT_EQ(reader.Data(kInputBufferSize),
-            std::vector<uint8_t>(packed.begin(), packed.begin() + kInputBufferSize));
+  EXPECT_EQ(reader.Data(kEntryBufferSize),
+            std::vector<uint8_t>(packed.begin(), packed.begin() + kEntryBufferSize));
   ASSERT_EQ(reader.Read(), -1);
   EXPECT_STREQ(reader.info().displayName, "NEXT     C");
   EXPECT_EQ(reader.Data(9), next.data);
@@ -230,7 +230,7 @@ TEST(ReadEntry, DroppedDataCutShortIsTruncation) {
     SCOPED_TRACE("next volume missing right after the kept part");
     // A first entry places the kept part's end exactly at the end of a full GAME.$Z1.
     const Entry fill = StoredEntry("FILL", 'C', SampleBytes(kFull - 44, 11));
-    huge.data = SampleBytes(kInputBufferSize, 10);
+    huge.data = SampleBytes(kEntryBufferSize, 10);
     const std::vector<Volume> volumes = VolumeSet("GAME", StreamBytes({fill, huge}));
     ASSERT_EQ(volumes.size(), 2u);
     EntryReader reader(volumes, "GAME.$Z0", ArchiveMode::MultiVolume);
@@ -249,7 +249,7 @@ TEST(ReadEntry, EmptyEntryLeavesTheBufferAloneAndMayEndTheArchive) {
                        ArchiveMode::Single);
     ASSERT_EQ(reader.Read(), -1);
     EXPECT_EQ(reader.info().packedSize, 0u);
-    EXPECT_EQ(reader.Data(kInputBufferSize), std::vector<uint8_t>(kInputBufferSize, 0xAA));
+    EXPECT_EQ(reader.Data(kEntryBufferSize), std::vector<uint8_t>(kEntryBufferSize, 0xAA));
     ASSERT_EQ(reader.Read(), -1);
     EXPECT_EQ(reader.Data(10), some.data);
   }

@@ -102,7 +102,7 @@ void AddArchive(Platform& platform, const char* input, ImageContents& contents) 
     ++contents.leftOut;
     return;
   }
-  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
+  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   if (run->inputBuffer == nullptr || run->outputBuffer == nullptr) {
     ReleaseBlock(platform, run->inputBuffer);
@@ -112,7 +112,7 @@ void AddArchive(Platform& platform, const char* input, ImageContents& contents) 
     return;
   }
   // Zero-filled, as morvex's, so that an entry's bytes never depend on a fresh block.
-  std::memset(run->inputBuffer, 0, kInputBufferSize);
+  std::memset(run->inputBuffer, 0, kEntryBufferSize);
   std::memset(run->outputBuffer, 0, kEntryBufferSize);
 
   const std::size_t filesBefore = contents.files.size();

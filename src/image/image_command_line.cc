@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "archive/printable.h"
+
 namespace morvex {
 namespace {
 
@@ -14,7 +16,7 @@ bool CheckLabel(const char* label, std::string& error) {
     return false;
   }
   for (const char* c = label; *c != '\0'; ++c) {
-    if (*c < 0x20 || *c > 0x7E) {
+    if (!IsPrintableAscii(static_cast<uint8_t>(*c))) {
       error = "the label may hold printable ASCII characters only";
       return false;
     }

@@ -11,6 +11,7 @@
 #include "image/image_command_line.h"
 #include "trdos/hobeta_file.h"
 #include "trdos/scl_container.h"
+#include "trdos/scl_writer.h"
 #include "trdos/trd_image.h"
 
 namespace morvex {
@@ -20,9 +21,9 @@ enum class InputKind { Hobeta, Scl, Trd };
 
 // The largest file each kind can be: a Hobeta file of 255 sectors; an .scl container of 255
 // files of 255 sectors; a .trd image. Anything larger is refused before it is read.
-constexpr uint64_t kMaxHobetaSize = kHobetaHeaderSize + 255 * kTrdosSectorSize;
+constexpr uint64_t kMaxHobetaSize = kHobetaHeaderSize + kMaxFileBytes;
 constexpr uint64_t kMaxSclSize =
-    kSclSignatureSize + 1 + 255 * (kSclCatalogueEntrySize + 255 * kTrdosSectorSize) + 4;
+    kSclSignatureSize + 1 + kSclMaxFiles * (kSclCatalogueEntrySize + kMaxFileBytes) + 4;
 
 const char* KindName(InputKind kind) {
   switch (kind) {

@@ -6,34 +6,22 @@
 #include <utility>
 
 #include "archive/hobeta_header.h"
+#include "archive/volume_stream.h"
 #include "frontend/command_line.h"
 
 namespace morvex {
 namespace {
 
-constexpr char kFirstMarker[] = "ZIP";          // offsets 8 to 10: type "Z", start "IP"
-constexpr char kLaterMarker[] = "********ZIP";  // offsets 0 to 10
 constexpr int kMostTemporaryTries = 100;
 
 VolumeFile MakeVolume(const std::string& name, const uint8_t* share, uint32_t shareBytes,
-                      bool first, const OwnName& ownName) {
+                      uint8_t number, const OwnName& ownName) {
   const uint32_t sectors = (shareBytes + kSectorSize - 1) / kSectorSize;
   VolumeFile volume;
   volume.name = name;
   volume.bytes.assign(kHobetaHeaderSize + sectors * kSectorSize, 0);
-  uint8_t* header = volume.bytes.data();
-  if (first) {
-    std::copy(ownName.begin(), ownName.end(), header);
-    std::memcpy(header + 8, kFirstMarker, 3);
-  } else {
-    std::memcpy(header, kLaterMarker, 11);
-  }
-  header[11] = shareBytes & 0xFF;  // length: the volume's share of the stream
-  header[12] = shareBytes >> 8;
-  header[13] = 0;
-  header[14] = static_cast<uint8_t>(sectors);
-  StoreHobetaChecksum(header);
-  std::copy(share, share + shareBytes, header + kHobetaHeaderSize);
+  WriteVolumeHeader(number, ownName, shareBytes, volume.bytes.data());
+  std::copy(share, share + shareBytes, volume.bytes.data() + kHobetaHeaderSize);
   return volume;
 }
 
@@ -89,14 +77,15 @@ int LayOutVolumes(const std::vector<uint8_t>& stream, const std::string& singleN
   if (stream.empty()) return kVolumesNoEntry;
   if (stream.size() > kLongestStream) return kVolumesTooLong;
   const auto size = static_cast<uint32_t>(stream.size());
-  if (size <= kVolumeStreamBytes) {
-    volumes.push_back(MakeVolume(singleName, stream.data(), size, true, ownName));
+  if (size <= kMaxFileBytes) {
+    volumes.push_back(MakeVolume(singleName, stream.data(), size, 0, ownName));
     return kVolumesOk;
   }
-  for (uint32_t offset = 0, number = 0; offset < size; offset += kVolumeStreamBytes, ++number) {
-    const uint32_t share = std::min(kVolumeStreamBytes, size - offset);
+  uint8_t number = 0;
+  for (uint32_t offset = 0; offset < size; offset += kMaxFileBytes, ++number) {
+    const uint32_t share = std::min(kMaxFileBytes, size - offset);
     const std::string name = singleName + static_cast<char>('0' + number);
-    volumes.push_back(MakeVolume(name, stream.data() + offset, share, number == 0, ownName));
+    volumes.push_back(MakeVolume(name, stream.data() + offset, share, number, ownName));
   }
   return kVolumesOk;
 }

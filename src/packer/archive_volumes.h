@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
 #include "platform/platform.h"
 
 namespace morvex {
 
-inline constexpr uint32_t kVolumeStreamBytes = 65280;  // 255 sectors: a full volume
-inline constexpr uint32_t kMostVolumes = 10;
 // The reader refuses to look past a full tenth volume, so the stream must end before its end.
-inline constexpr uint32_t kLongestStream = kMostVolumes * kVolumeStreamBytes - 1;
+inline constexpr uint32_t kLongestStream = kMaxVolumes * kMaxFileBytes - 1;
 
-using OwnName = std::array<uint8_t, 8>;  // the archive's own name, blank-filled
+using OwnName = std::array<uint8_t, kTrdosNameSize>;  // the archive's own name, blank-filled
 
 // Results of laying out and writing the volumes.
 enum VolumeResult : int {
@@ -41,7 +40,7 @@ struct VolumeFile {
 };
 
 // Cuts `stream` into the files of the archive `singleName`: one file when the stream fits one
-// volume, else volumes of kVolumeStreamBytes stream bytes each but the last. The first (or only)
+// volume, else full volumes of kMaxFileBytes stream bytes each but the last. The first (or only)
 // file carries `ownName` and "ZIP" in its type and start, later ones "********ZIP". Returns
 // kVolumesOk, kVolumesNoEntry or kVolumesTooLong.
 [[nodiscard]] int LayOutVolumes(const std::vector<uint8_t>& stream, const std::string& singleName,

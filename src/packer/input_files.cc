@@ -97,9 +97,9 @@ int ReadInputFile(Platform& platform, const std::string& path, const RawFileValu
       result = ReadSclContainer(bytes.data(), bytes.size(), files);
       break;
     case InputKind::Raw: {
-      if (bytes.size() > kLargestRawFile) {
+      if (bytes.size() > kMaxFileBytes) {
         message = "too large for an archive entry: " + std::to_string(bytes.size()) +
-                  " bytes (at most " + std::to_string(kLargestRawFile) + ")";
+                  " bytes (at most " + std::to_string(kMaxFileBytes) + ")";
         return 1;
       }
       TrdosFile file;
@@ -114,9 +114,9 @@ int ReadInputFile(Platform& platform, const std::string& path, const RawFileValu
         file.start = static_cast<uint16_t>(size < 4 ? 0 : size - 4);
         file.length = file.start;
       }
-      file.sectors = static_cast<uint8_t>((size + kTrdosSectorSize - 1) / kTrdosSectorSize);
+      file.sectors = static_cast<uint8_t>((size + kSectorSize - 1) / kSectorSize);
       file.data = std::move(bytes);
-      file.data.resize(std::size_t{file.sectors} * kTrdosSectorSize, 0);
+      file.data.resize(std::size_t{file.sectors} * kSectorSize, 0);
       files.push_back(std::move(file));
       break;
     }

@@ -23,8 +23,6 @@ struct RawFileValues {
                            // the file's size less 4, so that every byte of it travels
 };
 
-inline constexpr uint64_t kLargestRawFile = 65280;  // 255 sectors
-
 // What the last path component's extension makes of `path`: ".trd" and ".scl" (in any case),
 // ".$" and one character (a Hobeta file: NAME.$C, NAME.$b), or anything else (raw).
 [[nodiscard]] InputKind KindOfInput(const std::string& path);

@@ -8,9 +8,7 @@
 namespace morvex {
 namespace {
 
-constexpr uint32_t kDiskInfoOffset = 8 * kTrdosSectorSize;
-constexpr uint8_t kEndOfCatalogue = 0x00;
-constexpr uint8_t kDeletedFile = 0x01;
+constexpr uint32_t kDiskInfoOffset = 8 * kSectorSize;
 
 }  // namespace
 
@@ -23,12 +21,12 @@ int ReadTrdImage(const uint8_t* bytes, std::size_t size, std::vector<TrdosFile>&
     if (entry[0] == kEndOfCatalogue) break;
     if (entry[0] == kDeletedFile) continue;
     TrdosFile file;
-    ReadCatalogueValues(entry, file);
+    LoadCatalogueValues(entry, file);
     // A sector number past 15 is not a valid place, but the position arithmetic below still
     // bounds every read by the image's size.
     const uint32_t firstSector = uint32_t{entry[15]} * kTrdSectorsPerTrack + entry[14];
-    const uint32_t offset = firstSector * kTrdosSectorSize;
-    const uint32_t dataSize = uint32_t{file.sectors} * kTrdosSectorSize;
+    const uint32_t offset = firstSector * kSectorSize;
+    const uint32_t dataSize = uint32_t{file.sectors} * kSectorSize;
     if (offset > kTrdImageSize || dataSize > kTrdImageSize - offset) return kTrdFileOutsideImage;
     file.data.assign(bytes + offset, bytes + offset + dataSize);
     found.push_back(std::move(file));

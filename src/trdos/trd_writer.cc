@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "trdos/catalogue_values.h"
+#include "archive/catalogue_values.h"
 
 namespace morvex {
 namespace {
 
-constexpr uint32_t kDiskInfoOffset = 8 * kTrdosSectorSize;
+constexpr uint32_t kDiskInfoOffset = 8 * kSectorSize;
 
 }  // namespace
 
@@ -30,10 +30,10 @@ int BuildTrdImage(const std::vector<TrdosFile>& files, const std::array<uint8_t,
   for (std::size_t index = 0; index < files.size(); ++index) {
     const TrdosFile& file = files[index];
     uint8_t* entry = bytes.data() + index * kTrdCatalogueEntrySize;
-    WriteCatalogueValues(file, entry);
+    StoreCatalogueValues(file, entry);
     entry[14] = static_cast<uint8_t>(nextSector % kTrdSectorsPerTrack);
     entry[15] = static_cast<uint8_t>(nextSector / kTrdSectorsPerTrack);
-    CopyFileSectors(file, bytes.data() + std::size_t{nextSector} * kTrdosSectorSize);
+    CopyFileSectors(file, bytes.data() + std::size_t{nextSector} * kSectorSize);
     nextSector += file.sectors;
   }
 

@@ -16,7 +16,7 @@ namespace morvex {
 inline constexpr uint32_t kTrdMaxFiles = kTrdCatalogueEntries;        // 128
 inline constexpr uint32_t kTrdFirstFileSector = kTrdSectorsPerTrack;  // track 1, sector 0
 inline constexpr uint32_t kTrdFileSectors =                           // 2544: tracks 1 to 159
-    kTrdImageSize / kTrdosSectorSize - kTrdFirstFileSector;
+    kTrdImageSize / kSectorSize - kTrdFirstFileSector;
 inline constexpr uint8_t kTrdDiskType80Tracks2Sides = 0x16;
 inline constexpr uint8_t kTrdosIdentifier = 0x10;
 
