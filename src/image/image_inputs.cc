@@ -9,6 +9,7 @@
 #include "frontend/command_line.h"
 #include "image/archive_input.h"
 #include "image/image_command_line.h"
+#include "platform/whole_file.h"
 #include "trdos/hobeta_file.h"
 #include "trdos/scl_container.h"
 #include "trdos/scl_writer.h"
@@ -51,33 +52,28 @@ uint64_t MaxSize(InputKind kind) {
 
 // Reads the whole file `name` into `bytes`. Reports and returns false when it cannot be
 // opened or read, or is larger than any file of its kind.
-bool ReadWholeFile(Platform& platform, const char* name, InputKind kind,
-                   std::vector<uint8_t>& bytes) {
-  FileHandle file;
-  if (!OpenExistingFile(platform, name, file)) {
-    PrintError(platform, "%s: can't open %s\n", kImageProgram, name);
-    return false;
-  }
+bool ReadInputBytes(Platform& platform, const char* name, InputKind kind,
+                    std::vector<uint8_t>& bytes) {
   uint64_t size = 0;
-  bool ok = GetFileSize(platform, file, size);
-  if (ok && size > MaxSize(kind)) {
-    PrintError(platform, "%s: %s: too large for %s (%llu bytes); left out\n", kImageProgram, name,
-               KindName(kind), static_cast<unsigned long long>(size));
-    CloseFile(platform, file);
-    return false;
+  switch (ReadWholeFile(platform, name, MaxSize(kind), bytes, size)) {
+    case WholeFileResult::Read:
+      return true;
+    case WholeFileResult::CantOpen:
+      PrintError(platform, "%s: can't open %s\n", kImageProgram, name);
+      return false;
+    case WholeFileResult::TooLarge:
+      PrintError(platform, "%s: %s: too large for %s (%llu bytes); left out\n", kImageProgram, name,
+                 KindName(kind), static_cast<unsigned long long>(size));
+      return false;
+    default:
+      PrintError(platform, "%s: can't read %s\n", kImageProgram, name);
+      return false;
   }
-  if (ok) {
-    bytes.resize(static_cast<std::size_t>(size));
-    ok = ReadFile(platform, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-  }
-  CloseFile(platform, file);
-  if (!ok) PrintError(platform, "%s: can't read %s\n", kImageProgram, name);
-  return ok;
 }
 
 void AddFiles(Platform& platform, const char* input, InputKind kind, ImageContents& contents) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(platform, input, kind, bytes)) {
+  if (!ReadInputBytes(platform, input, kind, bytes)) {
     ++contents.leftOut;
     return;
   }

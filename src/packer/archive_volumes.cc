@@ -3,16 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "archive/hobeta_header.h"
 #include "archive/volume_stream.h"
 #include "frontend/command_line.h"
+#include "platform/atomic_output.h"
 
 namespace morvex {
 namespace {
-
-constexpr int kMostTemporaryTries = 100;
 
 VolumeFile MakeVolume(const std::string& name, const uint8_t* share, uint32_t shareBytes,
                       uint8_t number, const OwnName& ownName) {
@@ -23,29 +21,6 @@ VolumeFile MakeVolume(const std::string& name, const uint8_t* share, uint32_t sh
   WriteVolumeHeader(number, ownName, shareBytes, volume.bytes.data());
   std::copy(share, share + shareBytes, volume.bytes.data() + kHobetaHeaderSize);
   return volume;
-}
-
-// Removes the files this writer made; used on the way out of a failure.
-void RemoveAll(Platform& platform, const std::vector<std::string>& names) {
-  for (const std::string& name : names) RemoveFile(platform, name.c_str());
-}
-
-// Creates a temporary file beside `name` and writes `bytes` to it. Returns true with the
-// temporary name in `temporary`.
-bool WriteTemporary(Platform& platform, const std::string& name, const std::vector<uint8_t>& bytes,
-                    std::string& temporary) {
-  FileHandle file;
-  bool created = false;
-  for (int attempt = 0; attempt < kMostTemporaryTries && !created; ++attempt) {
-    temporary = name + ".part" + (attempt == 0 ? std::string() : std::to_string(attempt));
-    created = CreateNewFile(platform, temporary.c_str(), file);
-  }
-  if (!created) return false;
-  const bool written = WriteFile(platform, file, bytes.data(), bytes.size());
-  const bool closed = CloseFile(platform, file);
-  if (written && closed) return true;
-  RemoveFile(platform, temporary.c_str());
-  return false;
 }
 
 }  // namespace
@@ -107,28 +82,19 @@ int WriteVolumes(Platform& platform, const std::vector<VolumeFile>& volumes,
       }
     }
   }
-  // Room for every name first: once a temporary file exists, nothing may fail to track it.
-  std::vector<std::string> temporaries;
-  temporaries.reserve(volumes.size());
+  AtomicOutput output;
+  output.temporarySuffix = ".part";
+  output.replace = overwrite;
   for (const VolumeFile& volume : volumes) {
-    std::string temporary;
-    if (!WriteTemporary(platform, volume.name, volume.bytes, temporary)) {
-      RemoveAll(platform, temporaries);
+    if (AddOutputFile(platform, output, volume.name, volume.bytes) != OutputResult::Written) {
       failedName = volume.name;
       return kVolumesCantWrite;
     }
-    temporaries.push_back(std::move(temporary));
   }
-  for (std::size_t i = 0; i < volumes.size(); ++i) {
-    if (!RenameFile(platform, temporaries[i].c_str(), volumes[i].name.c_str(), overwrite)) {
-      // The volumes renamed so far are this run's own files: take them back too.
-      for (std::size_t j = 0; j < i; ++j) RemoveFile(platform, volumes[j].name.c_str());
-      for (std::size_t j = i; j < temporaries.size(); ++j) {
-        RemoveFile(platform, temporaries[j].c_str());
-      }
-      failedName = volumes[i].name;
-      return kVolumesCantWrite;
-    }
+  const OutputResult committed = CommitOutput(platform, output);
+  if (committed != OutputResult::Written) {
+    failedName = output.files[static_cast<std::size_t>(output.failedFile)].finalName;
+    return committed == OutputResult::NameTaken ? kVolumesExist : kVolumesCantWrite;
   }
   for (const std::string& name : archiveNames) {
     const bool written = std::any_of(volumes.begin(), volumes.end(),

@@ -49,11 +49,12 @@ struct VolumeFile {
 // The eleven names an archive `singleName` may use: NAME.$Z and NAME.$Z0 to NAME.$Z9.
 [[nodiscard]] std::vector<std::string> ArchiveFileNames(const std::string& singleName);
 
-// Writes `volumes` under temporary names and renames them when all are complete. Unless
-// `overwrite` is set, nothing is written when any of the archive's eleven names is taken; with
-// it, the files of those names that the new archive does not use are removed after the renames,
-// so that no stale volume is read with the new ones. On failure no new file is left behind.
-// Returns kVolumesOk, kVolumesExist or kVolumesCantWrite, with `failedName` naming the file.
+// Writes `volumes` under temporary names (NAME.part) and renames them when all are complete.
+// Unless `overwrite` is set, nothing is written when any of the archive's eleven names is taken;
+// with it, the files of those names that the new archive does not use are removed after the
+// renames, so that no stale volume is read with the new ones. On failure no new file is left
+// behind. Returns kVolumesOk, kVolumesExist or kVolumesCantWrite, with `failedName` naming the
+// file.
 [[nodiscard]] int WriteVolumes(Platform& platform, const std::vector<VolumeFile>& volumes,
                                const std::string& singleName, bool overwrite,
                                std::string& failedName);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/whole_file.h"
 #include "trdos/hobeta_file.h"
 #include "trdos/scl_container.h"
 #include "trdos/trd_image.h"
@@ -31,28 +32,24 @@ std::string LowerExtension(const std::string& base) {
 // Reads the whole file. Returns 0, or 1 with `message` set.
 int LoadFile(Platform& platform, const std::string& path, std::vector<uint8_t>& bytes,
              std::string& message) {
-  FileHandle file;
-  if (!OpenExistingFile(platform, path.c_str(), file)) {
-    message = "cannot open it";
-    return 1;
-  }
   uint64_t size = 0;
-  int result = 0;
-  if (!GetFileSize(platform, file, size)) {
-    message = "cannot tell its size";
-    result = 1;
-  } else if (size > kLargestInput) {
-    message = "too large: " + std::to_string(size) + " bytes";
-    result = 1;
-  } else {
-    bytes.resize(static_cast<std::size_t>(size));
-    if (ReadFile(platform, file, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
+  switch (ReadWholeFile(platform, path.c_str(), kLargestInput, bytes, size)) {
+    case WholeFileResult::Read:
+      return 0;
+    case WholeFileResult::CantOpen:
+      message = "cannot open it";
+      break;
+    case WholeFileResult::CantTellSize:
+      message = "cannot tell its size";
+      break;
+    case WholeFileResult::TooLarge:
+      message = "too large: " + std::to_string(size) + " bytes";
+      break;
+    case WholeFileResult::CantRead:
       message = "cannot read it";
-      result = 1;
-    }
+      break;
   }
-  CloseFile(platform, file);
-  return result;
+  return 1;
 }
 
 }  // namespace
