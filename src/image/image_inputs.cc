@@ -5,49 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "archive/hobeta_header.h"
 #include "frontend/command_line.h"
 #include "image/archive_input.h"
 #include "image/image_command_line.h"
 #include "platform/whole_file.h"
-#include "trdos/hobeta_file.h"
-#include "trdos/scl_container.h"
-#include "trdos/scl_writer.h"
-#include "trdos/trd_image.h"
+#include "trdos/input_kind.h"
 
 namespace morvex {
 namespace {
-
-enum class InputKind { Hobeta, Scl, Trd };
-
-// The largest file each kind can be: a Hobeta file of 255 sectors; an .scl container of 255
-// files of 255 sectors; a .trd image. Anything larger is refused before it is read.
-constexpr uint64_t kMaxHobetaSize = kHobetaHeaderSize + kMaxFileBytes;
-constexpr uint64_t kMaxSclSize =
-    kSclSignatureSize + 1 + kSclMaxFiles * (kSclCatalogueEntrySize + kMaxFileBytes) + 4;
 
 const char* KindName(InputKind kind) {
   switch (kind) {
     case InputKind::Hobeta:
       return "a Hobeta file";
-    case InputKind::Scl:
+    case InputKind::SclContainer:
       return "an .scl container";
-    case InputKind::Trd:
+    case InputKind::TrdImage:
       return "a .trd image";
+    case InputKind::Raw:
+      break;
   }
   return "";
-}
-
-uint64_t MaxSize(InputKind kind) {
-  switch (kind) {
-    case InputKind::Hobeta:
-      return kMaxHobetaSize;
-    case InputKind::Scl:
-      return kMaxSclSize;
-    case InputKind::Trd:
-      return kTrdImageSize;
-  }
-  return 0;
 }
 
 // Reads the whole file `name` into `bytes`. Reports and returns false when it cannot be
@@ -55,7 +33,7 @@ uint64_t MaxSize(InputKind kind) {
 bool ReadInputBytes(Platform& platform, const char* name, InputKind kind,
                     std::vector<uint8_t>& bytes) {
   uint64_t size = 0;
-  switch (ReadWholeFile(platform, name, MaxSize(kind), bytes, size)) {
+  switch (ReadWholeFile(platform, name, LargestFileOfKind(kind), bytes, size)) {
     case WholeFileResult::Read:
       return true;
     case WholeFileResult::CantOpen:
@@ -78,17 +56,7 @@ void AddFiles(Platform& platform, const char* input, InputKind kind, ImageConten
     return;
   }
   std::vector<TrdosFile> files;
-  int result = kTrdosOk;
-  if (kind == InputKind::Hobeta) {
-    TrdosFile file;
-    result = ReadHobetaFile(bytes.data(), bytes.size(), file);
-    if (result == kTrdosOk) files.push_back(std::move(file));
-  } else if (kind == InputKind::Scl) {
-    result = ReadSclContainer(bytes.data(), bytes.size(), files);
-  } else {
-    TrdDiskInfo info;
-    result = ReadTrdImage(bytes.data(), bytes.size(), files, info);
-  }
+  const int result = ReadTrdosFiles(kind, bytes.data(), bytes.size(), files);
   if (result != kTrdosOk) {
     PrintError(platform, "%s: %s: %s; left out\n", kImageProgram, input, TrdosErrorMessage(result));
     ++contents.leftOut;
@@ -100,8 +68,9 @@ void AddFiles(Platform& platform, const char* input, InputKind kind, ImageConten
 }  // namespace
 
 void AddInput(Platform& platform, const char* input, ImageContents& contents) {
-  if (HasExtension(input, ".scl")) return AddFiles(platform, input, InputKind::Scl, contents);
-  if (HasExtension(input, ".trd")) return AddFiles(platform, input, InputKind::Trd, contents);
+  if (HasExtension(input, ".scl"))
+    return AddFiles(platform, input, InputKind::SclContainer, contents);
+  if (HasExtension(input, ".trd")) return AddFiles(platform, input, InputKind::TrdImage, contents);
   if (ModeFromExtension(input, std::strlen(input)) != ArchiveMode::Unresolved) {
     return AddArchive(platform, input, contents);
   }

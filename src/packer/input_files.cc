@@ -5,9 +5,6 @@
 #include <cctype>
 
 #include "platform/whole_file.h"
-#include "trdos/hobeta_file.h"
-#include "trdos/scl_container.h"
-#include "trdos/trd_image.h"
 
 namespace morvex {
 namespace {
@@ -77,51 +74,34 @@ int ReadInputFile(Platform& platform, const std::string& path, const RawFileValu
                   std::vector<TrdosFile>& files, std::string& message) {
   std::vector<uint8_t> bytes;
   if (LoadFile(platform, path, bytes, message) != 0) return 1;
-  int result = kTrdosOk;
-  switch (KindOfInput(path)) {
-    case InputKind::Hobeta: {
-      TrdosFile file;
-      result = ReadHobetaFile(bytes.data(), bytes.size(), file);
-      if (result == kTrdosOk) files.push_back(std::move(file));
-      break;
-    }
-    case InputKind::TrdImage: {
-      TrdDiskInfo info;
-      result = ReadTrdImage(bytes.data(), bytes.size(), files, info);
-      break;
-    }
-    case InputKind::SclContainer:
-      result = ReadSclContainer(bytes.data(), bytes.size(), files);
-      break;
-    case InputKind::Raw: {
-      if (bytes.size() > kMaxFileBytes) {
-        message = "too large for an archive entry: " + std::to_string(bytes.size()) +
-                  " bytes (at most " + std::to_string(kMaxFileBytes) + ")";
-        return 1;
-      }
-      TrdosFile file;
-      file.name = RawFileName(path);
-      file.type = raw.type;
-      const auto size = static_cast<uint32_t>(bytes.size());
-      file.length = static_cast<uint16_t>(size);
-      file.start = raw.start;
-      if (!raw.startGiven && raw.type == 'B') {
-        // The file is taken as a BASIC file's data: the program (with its variables), whose size
-        // the start and length fields hold, and the four bytes that follow it on disk.
-        file.start = static_cast<uint16_t>(size < 4 ? 0 : size - 4);
-        file.length = file.start;
-      }
-      file.sectors = static_cast<uint8_t>((size + kSectorSize - 1) / kSectorSize);
-      file.data = std::move(bytes);
-      file.data.resize(std::size_t{file.sectors} * kSectorSize, 0);
-      files.push_back(std::move(file));
-      break;
-    }
-  }
-  if (result != kTrdosOk) {
+  const InputKind kind = KindOfInput(path);
+  if (kind != InputKind::Raw) {
+    const int result = ReadTrdosFiles(kind, bytes.data(), bytes.size(), files);
+    if (result == kTrdosOk) return 0;
     message = TrdosErrorMessage(result);
     return 1;
   }
+  if (bytes.size() > kMaxFileBytes) {
+    message = "too large for an archive entry: " + std::to_string(bytes.size()) +
+              " bytes (at most " + std::to_string(kMaxFileBytes) + ")";
+    return 1;
+  }
+  TrdosFile file;
+  file.name = RawFileName(path);
+  file.type = raw.type;
+  const auto size = static_cast<uint32_t>(bytes.size());
+  file.length = static_cast<uint16_t>(size);
+  file.start = raw.start;
+  if (!raw.startGiven && raw.type == 'B') {
+    // The file is taken as a BASIC file's data: the program (with its variables), whose size
+    // the start and length fields hold, and the four bytes that follow it on disk.
+    file.start = static_cast<uint16_t>(size < 4 ? 0 : size - 4);
+    file.length = file.start;
+  }
+  file.sectors = static_cast<uint8_t>((size + kSectorSize - 1) / kSectorSize);
+  file.data = std::move(bytes);
+  file.data.resize(std::size_t{file.sectors} * kSectorSize, 0);
+  files.push_back(std::move(file));
   return 0;
 }
 

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "trdos/input_kind.h"
 #include "trdos/trdos_file.h"
 
 namespace morvex {
-
-enum class InputKind { Hobeta, TrdImage, SclContainer, Raw };
 
 // The TR-DOS values that a raw file gets.
 struct RawFileValues {
