@@ -9,31 +9,12 @@
 #include "archive/fatal_error.h"
 #include "frontend/command_line.h"
 #include "frontend/extract_entry.h"
+#include "frontend/messages.h"
 #include "frontend/output_file.h"
 #include "frontend/run_state.h"
 
 namespace morvex {
 namespace {
-
-// The text of a fatal reader result, after the name of the volume concerned.
-const char* FatalText(int result) {
-  switch (result) {
-    case kCantOpenArchive:
-      return "can't open the archive";
-    case kInvalidHobeta:
-      return "not a valid Hobeta file";
-    case kUnexpectedEnd:
-      return "unexpected archive end";
-    case kMissingVolume:
-      return "probably missing volume";
-    case kTooManyVolumes:
-      return "too long archive (10 volumes max)";
-    case kNotAnArchive:
-      return "not a Kelpa archive";
-    default:
-      return "unreadable archive";
-  }
-}
 
 // The file that morvex would extract from the current, good entry: its catalogue values and
 // its sectors, zero bytes after those that the entry supplied.
@@ -119,7 +100,7 @@ void AddArchive(Platform& platform, const char* input, ImageContents& contents) 
   const int result = ReadEntries(*run, input, contents);
   if (result != kReadEnd) {
     PrintError(platform, "%s: %s: %s; %s\n", kImageProgram, run->stream.archiveName,
-               FatalText(result),
+               FatalSummary(result),
                contents.files.size() > filesBefore ? "the rest of the archive is left out"
                                                    : "nothing from it goes in");
     ++contents.leftOut;
