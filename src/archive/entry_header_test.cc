@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -310,6 +312,59 @@ TEST(ReadEntry, TruncatedArchiveIsError3OrMissingVolume4) {
       EXPECT_STREQ(reader.stream().archiveName, "GAME.$Z1");
       EXPECT_STREQ(reader.info().displayName, c.keep >= 22 ? "CUT      C" : "FILL     C");
     }
+  }
+}
+
+}  // namespace
+}  // namespace morvex
+
+namespace morvex {
+namespace {
+
+TEST(WriteEntryHeader, LaysOutEveryFieldAndDescribeEntryReadsItBack) {
+  testing::EntryHeaderFields full;
+  full.name = "DEMO";  // and four blanks
+  full.type = 'B';
+  full.start = 1000;
+  full.length = 1004;
+  full.sectors = 4;
+  full.packedSize = 0xFEDC;
+  full.crc = 0x1A2B3C4D;
+  full.method = 3;
+  full.flags = 1;
+  testing::EntryHeaderFields raw;
+  raw.name = "\x01\x80X\x7F \x1F\xFF ";
+  raw.type = 0x1F;
+  raw.start = 0xFFFF;
+  raw.length = 0x0304;
+  raw.sectors = 255;
+  raw.crc = 0xFFFFFFFF;
+  raw.method = 7;
+  raw.flags = 0xFE;
+  for (const testing::EntryHeaderFields& fields : {full, raw, testing::EntryHeaderFields{}}) {
+    SCOPED_TRACE(fields.name);
+    EntryValues values;
+    values.catalogue.name.fill(' ');
+    std::copy(fields.name.begin(), fields.name.end(), values.catalogue.name.begin());
+    values.catalogue.type = fields.type;
+    values.catalogue.start = fields.start;
+    values.catalogue.length = fields.length;
+    values.catalogue.sectors = fields.sectors;
+    values.packedSize = fields.packedSize;
+    values.crc = fields.crc;
+    values.method = fields.method;
+    values.flags = fields.flags;
+    auto header = std::make_unique<uint8_t[]>(kEntryHeaderSize);
+    WriteEntryHeader(values, header.get());
+    EXPECT_EQ(std::vector<uint8_t>(header.get(), header.get() + kEntryHeaderSize),
+              EntryHeaderBytes(fields));
+    EntryInfo info;
+    DescribeEntry(header.get(), info);
+    EXPECT_EQ(info.packedSize, values.packedSize);
+    EXPECT_EQ(info.crc, values.crc);
+    EXPECT_EQ(info.method, values.method);
+    EXPECT_EQ(info.flags, values.flags);
+    EXPECT_EQ(info.unpackedSize, EntryUnpackedSize(values.catalogue));
   }
 }
 
