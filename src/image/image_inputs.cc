@@ -30,7 +30,7 @@ const char* KindName(InputKind kind) {
 
 // Reads the whole file `name` into `bytes`. Reports and returns false when it cannot be
 // opened or read, or is larger than any file of its kind.
-bool ReadInputBytes(Platform& platform, const char* name, InputKind kind,
+bool ReadInputBytes(Host& platform, const char* name, InputKind kind,
                     std::vector<uint8_t>& bytes) {
   uint64_t size = 0;
   switch (ReadWholeFile(platform, name, LargestFileOfKind(kind), bytes, size)) {
@@ -49,7 +49,7 @@ bool ReadInputBytes(Platform& platform, const char* name, InputKind kind,
   }
 }
 
-void AddFiles(Platform& platform, const char* input, InputKind kind, ImageContents& contents) {
+void AddFiles(Host& platform, const char* input, InputKind kind, ImageContents& contents) {
   std::vector<uint8_t> bytes;
   if (!ReadInputBytes(platform, input, kind, bytes)) {
     ++contents.leftOut;
@@ -67,7 +67,7 @@ void AddFiles(Platform& platform, const char* input, InputKind kind, ImageConten
 
 }  // namespace
 
-void AddInput(Platform& platform, const char* input, ImageContents& contents) {
+void AddInput(Host& platform, const char* input, ImageContents& contents) {
   if (HasExtension(input, ".scl"))
     return AddFiles(platform, input, InputKind::SclContainer, contents);
   if (HasExtension(input, ".trd")) return AddFiles(platform, input, InputKind::TrdImage, contents);

@@ -71,7 +71,7 @@ std::vector<std::string> ArchiveFileNames(const std::string& singleName) {
   return names;
 }
 
-int WriteVolumes(Platform& platform, const std::vector<VolumeFile>& volumes,
+int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
                  const std::string& singleName, bool overwrite, std::string& failedName) {
   const std::vector<std::string> archiveNames = ArchiveFileNames(singleName);
   if (!overwrite) {

@@ -8,8 +8,7 @@ constexpr int kTemporaryTries = 100;
 
 // Marks the file at `index` as the one a failure concerns, takes the set back and returns
 // `result`.
-OutputResult Fail(Platform& platform, AtomicOutput& output, std::size_t index,
-                  OutputResult result) {
+OutputResult Fail(Host& platform, AtomicOutput& output, std::size_t index, OutputResult result) {
   output.failedFile = static_cast<long>(index);
   AbandonOutput(platform, output);
   return result;
@@ -17,8 +16,7 @@ OutputResult Fail(Platform& platform, AtomicOutput& output, std::size_t index,
 
 }  // namespace
 
-OutputResult BeginOutputFile(Platform& platform, AtomicOutput& output,
-                             const std::string& finalName) {
+OutputResult BeginOutputFile(Host& platform, AtomicOutput& output, const std::string& finalName) {
   // Tracked before it exists: once the temporary file is there, nothing may fail to record it.
   output.files.emplace_back();
   OutputFile& file = output.files.back();
@@ -26,7 +24,7 @@ OutputResult BeginOutputFile(Platform& platform, AtomicOutput& output,
   const std::string base = finalName + output.temporarySuffix;
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
     std::string name = attempt == 0 ? base : base + std::to_string(attempt);
-    if (CreateNewFile(platform, name.c_str(), file.handle)) {
+    if (CreateTemporaryFile(platform, name.c_str(), file.handle)) {
       file.temporaryName = std::move(name);
       file.created = true;
       return OutputResult::Written;
@@ -35,14 +33,14 @@ OutputResult BeginOutputFile(Platform& platform, AtomicOutput& output,
   return Fail(platform, output, output.files.size() - 1, OutputResult::CantCreate);
 }
 
-OutputResult WriteOutput(Platform& platform, AtomicOutput& output, const void* bytes,
+OutputResult WriteOutput(Host& platform, AtomicOutput& output, const void* bytes,
                          std::size_t count) {
   OutputFile& file = output.files.back();
   if (WriteFile(platform, file.handle, bytes, count)) return OutputResult::Written;
   return Fail(platform, output, output.files.size() - 1, OutputResult::CantWrite);
 }
 
-OutputResult FinishOutputFile(Platform& platform, AtomicOutput& output) {
+OutputResult FinishOutputFile(Host& platform, AtomicOutput& output) {
   OutputFile& file = output.files.back();
   // A close that reports an error may mean the data never reached the disk.
   if (!CloseFile(platform, file.handle)) {
@@ -52,7 +50,7 @@ OutputResult FinishOutputFile(Platform& platform, AtomicOutput& output) {
   return OutputResult::Written;
 }
 
-OutputResult AddOutputFile(Platform& platform, AtomicOutput& output, const std::string& finalName,
+OutputResult AddOutputFile(Host& platform, AtomicOutput& output, const std::string& finalName,
                            const std::vector<uint8_t>& bytes) {
   OutputResult result = BeginOutputFile(platform, output, finalName);
   if (result == OutputResult::Written) {
@@ -62,7 +60,7 @@ OutputResult AddOutputFile(Platform& platform, AtomicOutput& output, const std::
   return result;
 }
 
-OutputResult CommitOutput(Platform& platform, AtomicOutput& output) {
+OutputResult CommitOutput(Host& platform, AtomicOutput& output) {
   // Looked at again: a file may have appeared under a name while the set was written. Found
   // here, it costs no rename to take back.
   if (!output.replace) {
@@ -85,7 +83,7 @@ OutputResult CommitOutput(Platform& platform, AtomicOutput& output) {
   return OutputResult::Written;
 }
 
-void AbandonOutput(Platform& platform, AtomicOutput& output) {
+void AbandonOutput(Host& platform, AtomicOutput& output) {
   if (output.committed) return;
   for (OutputFile& file : output.files) {
     if (IsOpen(file.handle)) CloseFile(platform, file.handle);

@@ -44,22 +44,23 @@ struct AtomicOutput {
   bool committed = false;  // every file is under its final name; nothing is taken back
 };
 
-// Starts the next file of the set: creates its temporary file, never over anything that exists.
+// Starts the next file of the set: creates its temporary file, never over anything that exists,
+// as a temporary file of the host (which an interrupt removes until it is renamed).
 // Returns Written, or CantCreate (after which the whole set has been taken back).
-[[nodiscard]] OutputResult BeginOutputFile(Platform& platform, AtomicOutput& output,
+[[nodiscard]] OutputResult BeginOutputFile(Host& platform, AtomicOutput& output,
                                            const std::string& finalName);
 
 // Appends `count` bytes to the file begun last. Returns Written, or CantWrite (the whole set
 // taken back).
-[[nodiscard]] OutputResult WriteOutput(Platform& platform, AtomicOutput& output, const void* bytes,
+[[nodiscard]] OutputResult WriteOutput(Host& platform, AtomicOutput& output, const void* bytes,
                                        std::size_t count);
 
 // Completes the file begun last: closes it. Returns Written, or CantWrite when the close
 // reported an error (the whole set taken back).
-[[nodiscard]] OutputResult FinishOutputFile(Platform& platform, AtomicOutput& output);
+[[nodiscard]] OutputResult FinishOutputFile(Host& platform, AtomicOutput& output);
 
 // Begins, writes and finishes one file holding `bytes`. Returns the first failing step's result.
-[[nodiscard]] OutputResult AddOutputFile(Platform& platform, AtomicOutput& output,
+[[nodiscard]] OutputResult AddOutputFile(Host& platform, AtomicOutput& output,
                                          const std::string& finalName,
                                          const std::vector<uint8_t>& bytes);
 
@@ -67,11 +68,11 @@ struct AtomicOutput {
 // name is looked at before the first rename, and a rename never replaces what appeared under the
 // name even later. Returns Written; else NameTaken or CantRename, with `failedFile` naming the
 // file and the whole set taken back (the files already renamed included).
-[[nodiscard]] OutputResult CommitOutput(Platform& platform, AtomicOutput& output);
+[[nodiscard]] OutputResult CommitOutput(Host& platform, AtomicOutput& output);
 
 // Takes back every file of an uncommitted set: closes what is open, removes each temporary file
 // and each final file this run put in place. Does nothing after CommitOutput succeeded; may be
 // called again. The failing steps above call it themselves.
-void AbandonOutput(Platform& platform, AtomicOutput& output);
+void AbandonOutput(Host& platform, AtomicOutput& output);
 
 }  // namespace morvex

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_host.h"
+
 namespace morvex {
 namespace {
 
 // An in-memory folder; removed files leave a nameless slot, which Contents passes over.
 struct Folder {
   std::vector<MemoryFile> files;
-  Platform platform;
+  MemoryHost platform;
   Folder() { platform.memoryFiles = &files; }
   void Put(const std::string& name, std::vector<uint8_t> bytes, bool isDirectory = false) {
     files.push_back(MemoryFile{name, std::move(bytes), isDirectory});
@@ -124,6 +126,7 @@ TEST(AtomicOutput, EveryFailureLeavesTheFolderAsItWas) {
     EXPECT_EQ(output.failedFile, c.failedFile);
     EXPECT_EQ(folder.Contents(), before);
     EXPECT_FALSE(IsOpen(output.files.back().handle));
+    EXPECT_EQ(folder.platform.openFiles, 0);
     // Taking back again touches nothing, not even what appears under a temporary name later.
     folder.Put("A.part", {7});
     AbandonOutput(folder.platform, output);

@@ -3,7 +3,7 @@
 
 namespace morvex {
 
-WholeFileResult ReadWholeFile(Platform& platform, const char* name, uint64_t limit,
+WholeFileResult ReadWholeFile(Host& platform, const char* name, uint64_t limit,
                               std::vector<uint8_t>& bytes, uint64_t& size) {
   FileHandle file;
   if (!OpenExistingFile(platform, name, file)) return WholeFileResult::CantOpen;

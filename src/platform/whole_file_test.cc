@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_host.h"
+
 namespace morvex {
 namespace {
 
@@ -33,7 +35,7 @@ TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesMoreUnread) {
                                      {"SIX", {1, 2, 3, 4, 5, 6}, false},
                                      {"EMPTY", {}, false},
                                      {"FOLDER", {}, true}};
-    Platform platform;
+    MemoryHost platform;
     platform.memoryFiles = &files;
     platform.readBytesUntilFailure = c.readBudget;
     std::vector<uint8_t> bytes = {9};
