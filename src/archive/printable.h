@@ -6,10 +6,10 @@
 
 namespace morvex {
 
-// The archive's rule, for every name morvex shows: the listing, the per-entry lines, the
-// archive's own name, and the names extracted files are made from. A byte below 0x20 or above
-// 0x7F shows as '?'; 0x7F itself (DEL) stays as it is. morvex has always shown names this way,
-// and its output must not change.
+// The archive's rule, for every name morvex shows: the listing, the per-entry lines and the
+// archive's own name. A byte below 0x20 or above 0x7F shows as '?'; 0x7F itself (DEL) stays as
+// it is. morvex has always shown names this way, and its output must not change. (The names of
+// extracted files start from these shown names; output_file.cc turns '?' and DEL into '_'.)
 [[nodiscard]] inline char ArchivePrintable(uint8_t byte) {
   return byte < 0x20 || byte > 0x7F ? '?' : static_cast<char>(byte);
 }
