@@ -6,11 +6,7 @@
 #include "archive/hobeta_header.h"
 
 namespace morvex {
-namespace {
-
-constexpr uint32_t kDiskInfoOffset = 8 * kSectorSize;
-
-}  // namespace
+namespace {}  // namespace
 
 int ReadTrdImage(const uint8_t* bytes, std::size_t size, std::vector<TrdosFile>& files,
                  TrdDiskInfo& info) {
@@ -31,15 +27,16 @@ int ReadTrdImage(const uint8_t* bytes, std::size_t size, std::vector<TrdosFile>&
     file.data.assign(bytes + offset, bytes + offset + dataSize);
     found.push_back(std::move(file));
   }
-  const uint8_t* sector8 = bytes + kDiskInfoOffset;
-  info.firstFreeSector = sector8[0xE1];
-  info.firstFreeTrack = sector8[0xE2];
-  info.diskType = sector8[0xE3];
-  info.fileCount = sector8[0xE4];
-  info.freeSectors = ReadLittle16(sector8 + 0xE5);
-  info.trdosId = sector8[0xE7];
-  info.deletedCount = sector8[0xF4];
-  std::copy(sector8 + 0xF5, sector8 + 0xF5 + info.label.size(), info.label.begin());
+  const uint8_t* sector8 = bytes + kTrdDiskInfoOffset;
+  info.firstFreeSector = sector8[kTrdFirstFreeSectorField];
+  info.firstFreeTrack = sector8[kTrdFirstFreeTrackField];
+  info.diskType = sector8[kTrdDiskTypeField];
+  info.fileCount = sector8[kTrdFileCountField];
+  info.freeSectors = ReadLittle16(sector8 + kTrdFreeSectorsField);
+  info.trdosId = sector8[kTrdosIdField];
+  info.deletedCount = sector8[kTrdDeletedCountField];
+  const uint8_t* label = sector8 + kTrdLabelField;
+  std::copy(label, label + info.label.size(), info.label.begin());
   for (TrdosFile& file : found) files.push_back(std::move(file));
   return kTrdosOk;
 }
