@@ -30,8 +30,7 @@ const char* KindName(InputKind kind) {
 
 // Reads the whole file `name` into `bytes`. Reports and returns false when it cannot be
 // opened or read, or is larger than any file of its kind.
-bool ReadInputBytes(Host& platform, const char* name, InputKind kind,
-                    std::vector<uint8_t>& bytes) {
+bool ReadInputBytes(Host& platform, const char* name, InputKind kind, std::vector<uint8_t>& bytes) {
   uint64_t size = 0;
   switch (ReadWholeFile(platform, name, LargestFileOfKind(kind), bytes, size)) {
     case WholeFileResult::Read:
