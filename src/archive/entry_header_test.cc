@@ -323,26 +323,29 @@ namespace morvex {
 namespace {
 
 TEST(WriteEntryHeader, LaysOutEveryFieldAndDescribeEntryReadsItBack) {
-  testing::EntryHeaderFields full;
-  full.name = "DEMO";  // and four blanks
-  full.type = 'B';
-  full.start = 1000;
-  full.length = 1004;
-  full.sectors = 4;
-  full.packedSize = 0xFEDC;
-  full.crc = 0x1A2B3C4D;
-  full.method = 3;
-  full.flags = 1;
-  testing::EntryHeaderFields raw;
-  raw.name = "\x01\x80X\x7F \x1F\xFF ";
-  raw.type = 0x1F;
-  raw.start = 0xFFFF;
-  raw.length = 0x0304;
-  raw.sectors = 255;
-  raw.crc = 0xFFFFFFFF;
-  raw.method = 7;
-  raw.flags = 0xFE;
-  for (const testing::EntryHeaderFields& fields : {full, raw, testing::EntryHeaderFields{}}) {
+  const EntryHeaderFields cases[] = {
+      {.name = "DEMO",  // and four blanks
+       .type = 'B',
+       .start = 1000,
+       .length = 1004,
+       .sectors = 4,
+       .packedSize = 0xFEDC,
+       .crc = 0x1A2B3C4D,
+       .method = 3,
+       .flags = 1},
+      // Every byte raw, every field at its widest.
+      {.name = "\x01\x80X\x7F \x1F\xFF ",
+       .type = 0x1F,
+       .start = 0xFFFF,
+       .length = 0x0304,
+       .sectors = 255,
+       .packedSize = 0xFFFF,
+       .crc = 0xFFFFFFFF,
+       .method = 7,
+       .flags = 0xFE},
+      {},
+  };
+  for (const EntryHeaderFields& fields : cases) {
     SCOPED_TRACE(fields.name);
     EntryValues values;
     values.catalogue.name.fill(' ');
