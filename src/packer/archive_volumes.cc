@@ -2,7 +2,6 @@
 #include "packer/archive_volumes.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "archive/hobeta_header.h"
 #include "archive/volume_stream.h"
