@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "archive/printable.h"
+#include "trdos/trd_image.h"
 
 namespace morvex {
 namespace {
 
-constexpr std::size_t kLabelSize = 8;
-
 bool CheckLabel(const char* label, std::string& error) {
-  if (std::strlen(label) > kLabelSize) {
+  if (std::strlen(label) > kTrdLabelSize) {
     error = "the label \"" + std::string(label) + "\" is longer than 8 characters";
     return false;
   }

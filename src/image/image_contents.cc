@@ -7,7 +7,7 @@
 
 namespace morvex {
 
-std::string QuotedTrdosName(const std::array<uint8_t, 8>& name, uint8_t type) {
+std::string QuotedTrdosName(const std::array<uint8_t, kTrdosNameSize>& name, uint8_t type) {
   std::size_t length = name.size();
   while (length > 1 && name[length - 1] == ' ') --length;
   std::string text = "\"";

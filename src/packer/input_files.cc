@@ -60,11 +60,11 @@ InputKind KindOfInput(const std::string& path) {
   return InputKind::Raw;
 }
 
-std::array<uint8_t, 8> RawFileName(const std::string& path) {
+std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
   std::string base = BaseName(path);
   const std::size_t dot = base.find_last_of('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
-  std::array<uint8_t, 8> name;
+  std::array<uint8_t, kTrdosNameSize> name;
   name.fill(' ');
   std::copy_n(base.begin(), std::min<std::size_t>(base.size(), name.size()), name.begin());
   return name;

@@ -28,7 +28,7 @@ struct RawFileValues {
 
 // The TR-DOS name of a raw file: its base name without directory and last extension, cut to 8
 // bytes and filled out with blanks.
-[[nodiscard]] std::array<uint8_t, 8> RawFileName(const std::string& path);
+[[nodiscard]] std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path);
 
 // Appends the TR-DOS files of the input `path` to `files`. Returns 0, or 1 with `message` saying
 // what is wrong (the file cannot be read, its format is damaged, a raw file is too large).

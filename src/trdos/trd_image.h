@@ -39,6 +39,7 @@ inline constexpr uint32_t kTrdFreeSectorsField = 0xE5;
 inline constexpr uint32_t kTrdosIdField = 0xE7;
 inline constexpr uint32_t kTrdDeletedCountField = 0xF4;
 inline constexpr uint32_t kTrdLabelField = 0xF5;
+inline constexpr uint32_t kTrdLabelSize = 8;
 
 struct TrdDiskInfo {
   uint8_t firstFreeSector = 0;
@@ -48,7 +49,7 @@ struct TrdDiskInfo {
   uint16_t freeSectors = 0;
   uint8_t trdosId = 0;
   uint8_t deletedCount = 0;
-  std::array<uint8_t, 8> label{};
+  std::array<uint8_t, kTrdLabelSize> label{};
 };
 
 // Reads the catalogue of the `size`-byte image `bytes` into `files` (appended in catalogue

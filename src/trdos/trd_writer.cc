@@ -14,8 +14,8 @@ uint32_t TrdSectorsNeeded(const std::vector<TrdosFile>& files) {
   return sectors;
 }
 
-int BuildTrdImage(const std::vector<TrdosFile>& files, const std::array<uint8_t, 8>& label,
-                  std::vector<uint8_t>& image) {
+int BuildTrdImage(const std::vector<TrdosFile>& files,
+                  const std::array<uint8_t, kTrdLabelSize>& label, std::vector<uint8_t>& image) {
   if (files.size() > kTrdMaxFiles) return kTrdTooManyFiles;
   const uint32_t needed = TrdSectorsNeeded(files);
   if (needed > kTrdFileSectors) return kTrdDiskFull;

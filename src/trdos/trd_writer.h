@@ -39,6 +39,7 @@ enum TrdWriteResult : int {
 // free place is track 160, sector 0. Returns kTrdWritten, kTrdTooManyFiles or kTrdDiskFull,
 // leaving `image` unchanged on failure.
 [[nodiscard]] int BuildTrdImage(const std::vector<TrdosFile>& files,
-                                const std::array<uint8_t, 8>& label, std::vector<uint8_t>& image);
+                                const std::array<uint8_t, kTrdLabelSize>& label,
+                                std::vector<uint8_t>& image);
 
 }  // namespace morvex
