@@ -43,13 +43,13 @@ morvex_result FromFatal(FatalError error) { return static_cast<morvex_result>(er
 
 morvex_result FromCheck(EntryCheck check) {
   switch (check) {
-    case kEntryGood:
+    case EntryCheck::Good:
       return MORVEX_OK;
-    case kEntryFailsCrc:
+    case EntryCheck::BadCrc:
       return MORVEX_CRC_MISMATCH;
-    case kEntryNoMemory:
+    case EntryCheck::NoMemory:
       return MORVEX_NO_MEMORY_TO_PROCESS;
-    case kEntryUnknownMethod:
+    case EntryCheck::UnknownMethod:
       return MORVEX_UNKNOWN_METHOD;
     default:
       return MORVEX_CORRUPTED_DATA;
@@ -282,10 +282,10 @@ morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffe
   }
   *size = 0;
   return Guarded([&] {
-    EntryCheck check = kEntryGood;
+    EntryCheck check = EntryCheck::Good;
     const morvex_result read = CheckedEntry(*archive, index, check);
     if (read != MORVEX_OK) return read;
-    if (check != kEntryGood && check != kEntryFailsCrc) return FromCheck(check);
+    if (check != EntryCheck::Good && check != EntryCheck::BadCrc) return FromCheck(check);
     const Session& session = *archive->session;
     const uint32_t unpacked = session.entry.unpackedSize;
     *size = unpacked;
@@ -304,10 +304,10 @@ morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* 
   }
   *size = 0;
   return Guarded([&] {
-    EntryCheck check = kEntryGood;
+    EntryCheck check = EntryCheck::Good;
     const morvex_result read = CheckedEntry(*archive, index, check);
     if (read != MORVEX_OK) return read;
-    if (check != kEntryGood) return FromCheck(check);
+    if (check != EntryCheck::Good) return FromCheck(check);
     const Session& session = *archive->session;
     const uint32_t fileSize = HobetaFileSize(session.entry);
     *size = fileSize;

@@ -84,9 +84,9 @@ FatalError TestOrExtractEntry(Session& session, ReportMode mode, TextOut& out) {
   }
 
   const EntryCheck check = CheckEntry(session);
-  if (check == kEntryGood && mode == ReportMode::Test) {
+  if (check == EntryCheck::Good && mode == ReportMode::Test) {
     WriteText(out, "   OK\n");
-  } else if (check == kEntryGood) {
+  } else if (check == EntryCheck::Good) {
     if (MakeOutputName(session) != kOutputNameFree) {
       WriteText(out, "   Can't save: too popular file name... ;)\n");
       return kNoFatalError;
@@ -94,11 +94,11 @@ FatalError TestOrExtractEntry(Session& session, ReportMode mode, TextOut& out) {
     WriteText(out, "  ->  %s", session.outputName);
     if (WriteOutputFile(session) != kNoFatalError) return kCantCreate;
     WriteText(out, "\n");
-  } else if (check == kEntryFailsCrc) {
+  } else if (check == EntryCheck::BadCrc) {
     WriteText(out, "  error: file fails CRC check\n");
   } else {
     WriteText(out, "  error: %s\n",
-              check == kEntryNoMemory ? "no memory to process" : "corrupted data");
+              check == EntryCheck::NoMemory ? "no memory to process" : "corrupted data");
   }
   return kNoFatalError;
 }

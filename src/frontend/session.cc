@@ -57,7 +57,7 @@ FatalError ResolveArchiveName(Host& host, const char* argument, ArchiveStream& s
 
 FatalError TakeEntryBuffers(Session& session) {
   Host& host = session.host;
-  session.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kInputBufferSize));
+  session.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
   if (session.inputBuffer == nullptr) return kInsufficientMemory;
   session.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
   if (session.outputBuffer == nullptr) {
@@ -66,7 +66,7 @@ FatalError TakeEntryBuffers(Session& session) {
     return kInsufficientMemory;
   }
   // Zero-filled, so that no run depends on what a fresh block happens to hold.
-  std::memset(session.inputBuffer, 0, kInputBufferSize);
+  std::memset(session.inputBuffer, 0, kEntryBufferSize);
   std::memset(session.outputBuffer, 0, kEntryBufferSize);
   return kNoFatalError;
 }
@@ -97,7 +97,7 @@ void RewindArchive(Session& session) {
   stream.volumeNumber = 0;
   // Volume 0 gives the name again; the digit of a set is written when each volume opens.
   std::memset(stream.ownName, 0, sizeof stream.ownName);
-  if (session.inputBuffer != nullptr) std::memset(session.inputBuffer, 0, kInputBufferSize);
+  if (session.inputBuffer != nullptr) std::memset(session.inputBuffer, 0, kEntryBufferSize);
   if (session.outputBuffer != nullptr) std::memset(session.outputBuffer, 0, kEntryBufferSize);
   session.explode = ExplodeState{};
   session.entry = EntryInfo{};
@@ -106,7 +106,7 @@ void RewindArchive(Session& session) {
   session.ended = kReadDone;
   session.currentIntact = true;
   session.entryChecked = false;
-  session.check = kEntryGood;
+  session.check = EntryCheck::Good;
   session.inStreamOrder = true;
 }
 
@@ -150,24 +150,24 @@ StreamResult SeekEntry(Session& session, uint32_t index, bool forUnpacking) {
 EntryCheck CheckEntry(Session& session) {
   if (session.entryChecked) return session.check;
   const EntryInfo& entry = session.entry;
-  EntryCheck check = kEntryGood;
+  EntryCheck check = EntryCheck::Good;
   if (entry.method == kStored) {
-    if (static_cast<int>(CheckEntryCrc(session.inputBuffer, entry.unpackedSize, entry.crc)) != 0) {
-      check = kEntryFailsCrc;
+    if (CheckEntryCrc(session.inputBuffer, entry.unpackedSize, entry.crc) != CrcCheck::Good) {
+      check = EntryCheck::BadCrc;
     }
   } else if (entry.method == kImplode) {
-    // The decoder's failures are 1 to 3, and keep their numbers here.
-    const auto decoded =
+    // The decoder's failures keep their numbers, which no CRC verdict shares.
+    const DecodeResult decoded =
         ExplodeEntry(session.explode, session.host, entry.flags, entry.unpackedSize,
                      session.inputBuffer, session.outputBuffer);
-    if (static_cast<int>(decoded) != 0) {
-      check = static_cast<EntryCheck>(static_cast<int>(decoded));
-    } else if (static_cast<int>(
-                   CheckEntryCrc(session.outputBuffer, entry.unpackedSize, entry.crc)) != 0) {
-      check = kEntryFailsCrc;
+    if (decoded != DecodeResult::Finished) {
+      check = static_cast<EntryCheck>(decoded);
+    } else if (CheckEntryCrc(session.outputBuffer, entry.unpackedSize, entry.crc) !=
+               CrcCheck::Good) {
+      check = EntryCheck::BadCrc;
     }
   } else {
-    check = kEntryUnknownMethod;
+    check = EntryCheck::UnknownMethod;
   }
   session.entryChecked = true;
   session.check = check;

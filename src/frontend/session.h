@@ -11,6 +11,7 @@
 #include "archive/entry_header.h"
 #include "archive/fatal_error.h"
 #include "archive/volume_stream.h"
+#include "explode/crc32.h"
 #include "explode/explode.h"
 #include "platform/host.h"
 
@@ -18,15 +19,15 @@ namespace morvex {
 
 inline constexpr uint32_t kOutputNameSize = 16;
 
-// What the check of one entry came to. The decoder's failures keep their numbers (1 to 3) and
-// the failed CRC check its 5; only this layer turns them into the entry's report.
-enum EntryCheck : int {
-  kEntryGood = 0,            // unpacked, and the CRC matches
-  kEntryInvalidCode = 1,     // the packed data hold a code the tables lack: corrupted data
-  kEntryOverSubscribed = 2,  // a built-in code would not build: corrupted data
-  kEntryNoMemory = 3,        // the heap refused the decoder's tables
-  kEntryFailsCrc = 5,        // unpacked, but the CRC differs
-  kEntryUnknownMethod = 6,   // neither stored nor imploded: skipped, nothing unpacked
+// What the check of one entry came to: the decoder's failure or the CRC check's verdict under
+// their own numbers, or a method that nothing here unpacks.
+enum class [[nodiscard]] EntryCheck : int{
+    Good = 0,
+    InvalidCode = static_cast<int>(DecodeResult::InvalidCode),                // corrupted data
+    OverSubscribedCode = static_cast<int>(DecodeResult::OverSubscribedCode),  // corrupted data
+    NoMemory = static_cast<int>(DecodeResult::NoMemory),  // no memory for the decoding tables
+    BadCrc = static_cast<int>(CrcCheck::Bad),             // unpacked, but the CRC differs
+    UnknownMethod = 6,  // neither stored nor imploded: skipped, nothing unpacked
 };
 
 // One archive being read. The record is large (the decoder's window) but takes no heap block
@@ -40,7 +41,7 @@ struct Session {
   Host& host;
   ArchiveStream stream;
   EntryInfo entry;                  // the current entry, valid after ReadNextEntry's kReadDone
-  uint8_t* inputBuffer = nullptr;   // kInputBufferSize bytes: the entry's packed data
+  uint8_t* inputBuffer = nullptr;   // kEntryBufferSize bytes: the entry's packed data
   uint8_t* outputBuffer = nullptr;  // kEntryBufferSize bytes: the entry's unpacked data
   ExplodeState explode;             // carried from entry to entry, as the format requires
   char outputName[kOutputNameSize] = {};  // NAME.$T with an optional suffix, no directory
@@ -54,7 +55,7 @@ struct Session {
   // next entry has overwritten them with what it got of that one.
   bool currentIntact = true;
   bool entryChecked = false;  // the current entry has been checked: `check` holds it
-  EntryCheck check = kEntryGood;
+  EntryCheck check = EntryCheck::Good;
   // Every imploded entry before the current one was unpacked in turn, so the window and the
   // buffers hold what they hold in morvex when it reaches this entry.
   bool inStreamOrder = true;
@@ -166,6 +167,10 @@ void WriteUsage(TextOut& out);
 
 // The message of FatalError `error` (1 to 8), a format with at most one "%s".
 [[nodiscard]] const char* FatalMessage(FatalError error);
+
+// The short form of FatalError `number` that the companion tools print after a volume's name,
+// without the name ("probably missing volume"); "unreadable archive" for another number.
+[[nodiscard]] const char* FatalSummary(int number);
 
 // "\nError: ", the message of `error` with `argument` in place of its placeholder, a line end.
 void WriteFatalError(TextOut& out, FatalError error, const char* argument);

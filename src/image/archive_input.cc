@@ -6,31 +6,12 @@
 #include <string>
 
 #include "archive/archive_name.h"
+#include "archive/fatal_error.h"
 #include "frontend/session.h"
 #include "platform/platform.h"
 
 namespace morvex {
 namespace {
-
-// The text of a fatal reader result, after the name of the volume concerned.
-const char* FatalText(FatalError result) {
-  switch (result) {
-    case kCantOpenArchive:
-      return "can't open the archive";
-    case kInvalidHobeta:
-      return "not a valid Hobeta file";
-    case kUnexpectedEnd:
-      return "unexpected archive end";
-    case kMissingVolume:
-      return "probably missing volume";
-    case kTooManyVolumes:
-      return "too long archive (10 volumes max)";
-    case kNotAnArchive:
-      return "not a Kelpa archive";
-    default:
-      return "unreadable archive";
-  }
-}
 
 // The file that morvex would extract from the current, good entry: its catalogue values and
 // its sectors, zero bytes after those that the entry supplied.
@@ -69,10 +50,10 @@ FatalError ReadEntries(Session& session, const std::string& origin, ImageContent
       continue;
     }
     const EntryCheck check = CheckEntry(session);
-    if (check != kEntryGood) {
-      const char* why = check == kEntryFailsCrc   ? "fails its CRC check"
-                        : check == kEntryNoMemory ? "no memory to unpack it"
-                                                  : "corrupted data";
+    if (check != EntryCheck::Good) {
+      const char* why = check == EntryCheck::BadCrc     ? "fails its CRC check"
+                        : check == EntryCheck::NoMemory ? "no memory to unpack it"
+                                                        : "corrupted data";
       PrintError(platform, "%s: %s: %s: %s; left out\n", kImageProgram, origin.c_str(),
                  shown.c_str(), why);
       ++contents.leftOut;
@@ -109,7 +90,7 @@ void AddArchive(Host& platform, const char* input, ImageContents& contents) {
   const FatalError result = ReadEntries(session, input, contents);
   if (result != kNoFatalError) {
     PrintError(platform, "%s: %s: %s; %s\n", kImageProgram, session.stream.archiveName,
-               FatalText(result),
+               FatalSummary(result),
                contents.files.size() > filesBefore ? "the rest of the archive is left out"
                                                    : "nothing from it goes in");
     ++contents.leftOut;
