@@ -51,8 +51,8 @@ struct Session {
   ArchiveMode resolvedMode = ArchiveMode::Unresolved;  // as the name resolved, for a rewind
   uint32_t entriesRead = 0;        // the current entry is number entriesRead - 1
   StreamResult ended = kReadDone;  // kReadEnd or the fatal result once the reader stopped
-  // The current entry still stands in `entry` and the buffers: a read that failed inside the
-  // next entry has overwritten them with what it got of that one.
+  // False once a read that failed inside the next entry has overwritten `entry` and the
+  // buffers with what it got of that one: the current entry must then be read again.
   bool currentIntact = true;
   bool entryChecked = false;  // the current entry has been checked: `check` holds it
   EntryCheck check = EntryCheck::Good;
