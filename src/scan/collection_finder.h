@@ -1,0 +1,45 @@
+// collection_finder.h: finding the archives under the paths: the walk over folders (links,
+// loops, the same file twice, special files, unreadable parts), the .zip files and their
+// members, the Hobeta names, and the images with their sets across neighbouring images. Reading
+// the archives is the workers' job.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scan/scan_job.h"
+
+namespace morvex {
+
+struct FindOptions {
+  bool followLinks = false;  // links to folders are followed (never into a loop)
+};
+
+// A part of the tree that could not be read, in the order found.
+struct FindProblem {
+  std::string path;
+  std::string message;
+};
+
+struct FindResult {
+  std::vector<ScanJob> jobs;  // in the order reports list them
+  std::vector<FindProblem> problems;
+  uint64_t skipped = 0;  // files that are neither archives nor images nor .zip files, and such
+};
+
+// Finds every archive under `paths`, in order: each path, and under a folder its entries in
+// natural order of their names, the files of a folder before its subfolders.
+void FindArchives(const std::vector<std::string>& paths, const FindOptions& options,
+                  FindResult& result);
+
+// The largest file each kind can be; anything larger is not read.
+inline constexpr uint64_t kMaxHobetaFileSize = 17 + 255 * 256;
+inline constexpr uint64_t kMaxImageFileSize = 8 + 1 + 255 * (14 + 255 * 256) + 4;
+
+// Reads a whole file (`source`) of at most `limit` bytes into `bytes`. Returns true, or false
+// with `error` saying why.
+[[nodiscard]] bool LoadSource(const FileSource& source, uint64_t limit, std::vector<uint8_t>& bytes,
+                              std::string& error);
+
+}  // namespace morvex

@@ -1,0 +1,28 @@
+// scan_worker.h: one found archive read whole: its volumes loaded (from disk, an image or a
+// .zip file) and every entry checked. Finding, reporting and writing are others' jobs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scan/archive_check.h"
+#include "scan/scan_job.h"
+
+namespace morvex {
+
+struct JobResult {
+  CheckedArchive archive;
+  // Where each volume that opened was found, in order; on an image with the file's place.
+  struct Found {
+    std::string at;
+    bool onImage = false;
+    uint32_t file = 0;  // 1 for the first file of the catalogue
+  };
+  std::vector<Found> volumes;
+};
+
+// Reads the archive of `job`. Never fails as a whole: a volume that cannot be loaded ends the
+// archive with an error of its own, as a volume that cannot be opened does.
+[[nodiscard]] JobResult RunJob(const ScanJob& job, const CheckOptions& options);
+
+}  // namespace morvex

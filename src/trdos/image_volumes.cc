@@ -1,0 +1,66 @@
+// image_volumes.cc: catalogue files as archive volumes, and their sets.
+#include "trdos/image_volumes.h"
+
+#include <algorithm>
+
+#include "archive/hobeta_header.h"
+#include "trdos/scl_container.h"
+#include "trdos/trd_image.h"
+
+namespace morvex {
+
+int ReadImageFiles(const uint8_t* bytes, std::size_t size, ImageKind kind,
+                   std::vector<TrdosFile>& files) {
+  if (kind == ImageKind::Scl) return ReadSclContainer(bytes, size, files);
+  TrdDiskInfo info;
+  return ReadTrdImage(bytes, size, files, info);
+}
+
+VolumeRole RoleOf(const TrdosFile& file) {
+  // "IP" read as a little-endian start field.
+  if (file.type != 'Z' || file.start != ('I' | ('P' << 8))) return VolumeRole::None;
+  const bool asterisks =
+      std::all_of(file.name.begin(), file.name.end(), [](uint8_t byte) { return byte == '*'; });
+  return asterisks ? VolumeRole::Later : VolumeRole::First;
+}
+
+bool IsFullVolume(const TrdosFile& file) { return file.length == kVolumeStreamFull; }
+
+std::vector<uint8_t> HobetaVolumeOf(const TrdosFile& file) {
+  std::vector<uint8_t> volume(kHobetaHeaderSize + std::size_t{file.sectors} * kTrdosSectorSize);
+  uint8_t* header = volume.data();
+  std::copy(file.name.begin(), file.name.end(), header);
+  header[8] = file.type;
+  header[9] = static_cast<uint8_t>(file.start);
+  header[10] = static_cast<uint8_t>(file.start >> 8);
+  header[11] = static_cast<uint8_t>(file.length);
+  header[12] = static_cast<uint8_t>(file.length >> 8);
+  header[13] = 0;
+  header[14] = file.sectors;
+  StoreHobetaChecksum(header);
+  const std::size_t count = std::min(file.data.size(), volume.size() - kHobetaHeaderSize);
+  std::copy(file.data.begin(), file.data.begin() + static_cast<std::ptrdiff_t>(count),
+            volume.begin() + kHobetaHeaderSize);
+  return volume;
+}
+
+std::vector<ImageVolumeSet> GroupVolumeSets(const std::vector<TrdosFile>& files) {
+  std::vector<ImageVolumeSet> sets;
+  // The set that the next later volume may join, if any.
+  ImageVolumeSet* open = nullptr;
+  for (uint32_t index = 0; index < files.size(); ++index) {
+    const VolumeRole role = RoleOf(files[index]);
+    if (role == VolumeRole::None) continue;
+    if (role == VolumeRole::First || open == nullptr) {
+      sets.push_back(ImageVolumeSet{{}, role == VolumeRole::Later, false});
+      open = &sets.back();
+    }
+    open->volumes.push_back(index);
+    if (!IsFullVolume(files[index]) || open->volumes.size() >= kMaxSetVolumes) open = nullptr;
+  }
+  // Only the last set can run on: any set before it is followed by another volume.
+  if (open != nullptr) open->runsOn = true;
+  return sets;
+}
+
+}  // namespace morvex
