@@ -26,6 +26,7 @@
 #include "explode/crc32.h"
 #include "explode/explode.h"
 #include "implode/token_encoder.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 
 #if MORVEX_HAVE_ZLIB
@@ -159,7 +160,7 @@ std::unique_ptr<uint8_t[]> InputBuffer(const std::vector<uint8_t>& packed) {
 }
 
 void BenchExplode(benchmark::State& run, const Sample* sample) {
-  Platform platform;
+  MemoryHost platform;
   auto state = std::make_unique<ExplodeState>();
   const std::unique_ptr<uint8_t[]> input = InputBuffer(sample->packed);
   std::unique_ptr<uint8_t[]> output(new uint8_t[kEntryBufferSize]);
@@ -182,7 +183,7 @@ void BenchExplode(benchmark::State& run, const Sample* sample) {
 
 // Builds and frees the decode tables of a set, as ExplodeEntry does around its decoding loop.
 void BenchTables(benchmark::State& run, TableSet set) {
-  Platform platform;
+  MemoryHost platform;
   for (auto _ : run) {
     TableSetTables built;
     const int result = BuildTableSet(platform, set, built);
@@ -256,7 +257,7 @@ void BenchLibdeflate(benchmark::State& run, const Sample* sample) {
 
 // Builds and frees the tables of a set `count` times; returns 0, or 1 if a build failed.
 int BuildTablesOnly(TableSet set, long count) {
-  Platform platform;
+  MemoryHost platform;
   int failed = 0;
   for (long i = 0; i < count; ++i) {
     TableSetTables built;

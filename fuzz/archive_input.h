@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "archive/hobeta_header.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 
 namespace morvex::fuzz {

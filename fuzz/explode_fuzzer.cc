@@ -22,6 +22,7 @@
 #include "explode/explode.h"
 #include "explode/explode_loop.h"
 #include "fuzz_check.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 
 namespace morvex::fuzz {
@@ -45,7 +46,7 @@ Decoded Decode(const uint8_t* input, uint8_t flags, uint32_t unpackedSize, long 
   Decoded decoded;
   decoded.output = std::make_unique<uint8_t[]>(kEntryBufferSize);
   std::memset(decoded.output.get(), stale, kEntryBufferSize);
-  Platform platform;
+  MemoryHost platform;
   platform.allocationsUntilRefusal = allocations;
   decoded.result = ExplodeEntry(*state, platform, flags, unpackedSize, input, decoded.output.get());
   decoded.outputCount = state->outputCount;
@@ -72,7 +73,7 @@ Decoded Decode(const uint8_t* input, uint8_t flags, uint32_t unpackedSize, long 
 // in result, output count, input position and every output byte.
 void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
   const TableSetCodes codes = CodesOf(ChooseTableSet(flags, unpackedSize));
-  Platform platform;
+  MemoryHost platform;
   DecodeTable tables[3] = {nullptr, nullptr, nullptr};
   uint32_t widths[3] = {kLiteralLookupBits, kLengthLookupBits, kDistanceLookupBits};
   const uint8_t* trees[3] = {codes.literalTree, codes.lengthTree, codes.distanceTree};

@@ -17,6 +17,7 @@
 
 #include "fuzz_check.h"
 #include "image/image_run.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 #include "trdos/scl_container.h"
 #include "trdos/trd_image.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<MemoryFile> files = {input};
   std::string console;
   std::string errors;
-  Platform platform;
+  MemoryHost platform;
   platform.memoryFiles = &files;
   platform.console = &console;
   platform.errors = &errors;
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   MORVEX_FUZZ_CHECK(status >= 0 && status <= 2, "exit status is 0, 1 or 2");
   MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every heap block is given back");
+  MORVEX_FUZZ_CHECK(platform.openFiles == 0, "every file opened is closed");
   MORVEX_FUZZ_CHECK(files[0].name == input.name && files[0].bytes == input.bytes,
                     "the input is left as it was");
   const MemoryFile* image = nullptr;

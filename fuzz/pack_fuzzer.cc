@@ -15,6 +15,7 @@
 #include "explode/explode.h"
 #include "fuzz_check.h"
 #include "packer/entry_packer.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!entry.packed.empty()) std::memcpy(input.get(), entry.packed.data(), entry.packed.size());
     auto output = std::make_unique<uint8_t[]>(kEntryBufferSize);
     auto state = std::make_unique<ExplodeState>();
-    Platform platform;
+    MemoryHost platform;
     const int result =
         ExplodeEntry(*state, platform, entry.flags, entry.unpackedSize, input.get(), output.get());
     MORVEX_FUZZ_CHECK(result == 0, "a packed entry decodes");

@@ -26,6 +26,7 @@
 #include "implode/token_encoder.h"
 #include "packer/cost_model.h"
 #include "packer/parser.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 #include "support/token_fixture.h"
 
@@ -96,7 +97,7 @@ void CheckRoundTrip(TableSet set, const std::vector<Token>& tokens,
     if (!packed.empty()) std::memcpy(input.get(), packed.data(), packed.size());
     auto output = std::make_unique<uint8_t[]>(kEntryBufferSize);
     auto state = std::make_unique<ExplodeState>();
-    Platform platform;
+    MemoryHost platform;
     const int result =
         ExplodeEntry(*state, platform, FlagsOf(set), unpackedSize, input.get(), output.get());
     MORVEX_FUZZ_CHECK(result == 0, "a packed stream decodes");

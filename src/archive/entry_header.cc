@@ -42,7 +42,7 @@ void DescribeEntry(const uint8_t* header, EntryInfo& info) {
   info.unpackedSize = unpacked;
 }
 
-int ReadEntry(ArchiveStream& stream, Platform& platform, EntryInfo& info, uint8_t* inputBuffer) {
+int ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info, uint8_t* inputBuffer) {
   uint8_t header[kEntryHeaderSize];
   if (const int result = ReadStream(stream, platform, header, kEntryHeaderSize);
       result != kReadDone) {

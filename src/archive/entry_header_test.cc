@@ -1,6 +1,7 @@
 // Tests of the entry reader: what is derived from an entry header, and how entries and their
 // packed data are read from the stream, whole or cut short.
 #include "archive/entry_header.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ class EntryReader {
 
  private:
   std::vector<MemoryFile> files_;
-  Platform platform_;
+  MemoryHost platform_;
   ArchiveStream stream_;
   EntryInfo info_;
   std::unique_ptr<uint8_t[]> buffer_;

@@ -13,7 +13,7 @@ constexpr char kFirstMarker[] = "ZIP";
 constexpr char kLaterMarker[] = "********ZIP";
 
 // Checks the open volume and takes its share of the stream. Returns 0, 2, 3 or 6.
-int CheckOpenVolume(ArchiveStream& stream, Platform& platform) {
+int CheckOpenVolume(ArchiveStream& stream, Host& platform) {
   uint64_t size = 0;
   if (!GetFileSize(platform, stream.volumeFile, size)) return kInvalidHobeta;
   if (const int result = CheckVolumeSize(size); result != 0) return result;
@@ -46,7 +46,7 @@ int CheckOpenVolume(ArchiveStream& stream, Platform& platform) {
 
 }  // namespace
 
-int OpenNextVolume(ArchiveStream& stream, Platform& platform) {
+int OpenNextVolume(ArchiveStream& stream, Host& platform) {
   CloseVolume(stream, platform);
   // No share is taken from a volume that fails its checks.
   stream.bytesLeft = 0;
@@ -61,7 +61,7 @@ int OpenNextVolume(ArchiveStream& stream, Platform& platform) {
   return result;
 }
 
-int ReadStream(ArchiveStream& stream, Platform& platform, uint8_t* destination, uint32_t count) {
+int ReadStream(ArchiveStream& stream, Host& platform, uint8_t* destination, uint32_t count) {
   // Nothing is lacking from an empty request, wherever the stream stands.
   if (count == 0) return kReadDone;
   if (!IsOpen(stream.volumeFile)) {
@@ -93,7 +93,7 @@ int ReadStream(ArchiveStream& stream, Platform& platform, uint8_t* destination, 
   }
 }
 
-void CloseVolume(ArchiveStream& stream, Platform& platform) {
+void CloseVolume(ArchiveStream& stream, Host& platform) {
   if (IsOpen(stream.volumeFile)) CloseFile(platform, stream.volumeFile);
 }
 

@@ -1,6 +1,7 @@
 // Tests of the archive stream across its volumes: clean ends, truncation, missing and foreign
 // volumes, the ten-volume limit, and requests that run over volume boundaries.
 #include "archive/volume_stream.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,11 @@ class StreamReader {
   }
   const std::vector<uint8_t>& last() const { return last_; }
   ArchiveStream& stream() { return stream_; }
-  Platform& platform() { return platform_; }
+  MemoryHost& platform() { return platform_; }
 
  private:
   std::vector<MemoryFile> files_;
-  Platform platform_;
+  MemoryHost platform_;
   ArchiveStream stream_;
   std::vector<uint8_t> last_;
 };

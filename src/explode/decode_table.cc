@@ -24,7 +24,7 @@ inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolC
 
 // Allocates a table of 2^bits entries behind its chain entry; returns its first entry, or
 // null when the heap refused.
-DecodeEntry* AllocateTable(Platform& platform, uint32_t bits) {
+DecodeEntry* AllocateTable(Host& platform, uint32_t bits) {
   void* block = AllocateBlock(platform, ((std::size_t{1} << bits) + 1) * sizeof(DecodeEntry));
   if (block == nullptr) return nullptr;
   DecodeEntry* chain = static_cast<DecodeEntry*>(block);
@@ -226,7 +226,7 @@ uint32_t SubTableWidth(const uint32_t* left, uint32_t length, uint32_t resolved,
 // Allocates the tables and places every code, shortest first. `left` holds the codes of each
 // length, the unowned ones at the longest length included, and a 0 after the longest. Returns
 // the root, or null when the heap refused a block (the blocks allocated are then released).
-DecodeTable FillTables(Platform& platform, uint32_t* left, uint32_t shortest, uint32_t longest,
+DecodeTable FillTables(Host& platform, uint32_t* left, uint32_t shortest, uint32_t longest,
                        uint32_t lookupBits, const SymbolLists& lists, const EntryValues& values) {
   // The tables open above the current one. Each holds links, so it is lookupBits wide; `used`
   // is the code, in code order, of its slot that links to the table below.
@@ -318,7 +318,7 @@ DecodeTable FillTables(Platform& platform, uint32_t* left, uint32_t shortest, ui
 
 }  // namespace
 
-int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbolCount,
+int BuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCount,
                      uint32_t simpleCount, const uint16_t* baseValues, const uint16_t* extraBits,
                      DecodeTable& table, uint32_t& lookupBits) {
   if (symbolCount == 0) {  // outside the contract; taken as no code, as the plain walk does
@@ -385,7 +385,7 @@ int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbol
 
 // ---- The plain walk ----
 
-int PlainBuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbolCount,
+int PlainBuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCount,
                           uint32_t simpleCount, const uint16_t* baseValues,
                           const uint16_t* extraBits, DecodeTable& table, uint32_t& lookupBits) {
   // Lengths come in runs of equal values; counting run by run keeps the loop from waiting on
@@ -532,7 +532,7 @@ int PlainBuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t s
   return unowned > 0 && longest != 1 ? 1 : 0;
 }
 
-void FreeDecodeTable(Platform& platform, DecodeTable table) {
+void FreeDecodeTable(Host& platform, DecodeTable table) {
   while (table != nullptr) {
     DecodeEntry* chain = table - 1;
     table = chain->subtable;

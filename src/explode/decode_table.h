@@ -45,19 +45,19 @@ using DecodeTable = DecodeEntry*;
 // incomplete code, built with its spare codes invalid; 2 for over-subscribed lengths, nothing
 // built and `table` not set; 3 when the heap refused a block, everything released and `table`
 // not to be used. The caller frees the table after 0 or 1.
-[[nodiscard]] int BuildDecodeTable(Platform& platform, const uint8_t* lengths, uint32_t symbolCount,
+[[nodiscard]] int BuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCount,
                                    uint32_t simpleCount, const uint16_t* baseValues,
                                    const uint16_t* extraBits, DecodeTable& table,
                                    uint32_t& lookupBits);
 
 // The same builder as a plain walk over the codes one by one, each stored slot by slot. Kept as
 // the reference that BuildDecodeTable is tested against; returns the same results.
-[[nodiscard]] int PlainBuildDecodeTable(Platform& platform, const uint8_t* lengths,
+[[nodiscard]] int PlainBuildDecodeTable(Host& platform, const uint8_t* lengths,
                                         uint32_t symbolCount, uint32_t simpleCount,
                                         const uint16_t* baseValues, const uint16_t* extraBits,
                                         DecodeTable& table, uint32_t& lookupBits);
 
 // Releases every block of `table` along its chain; does nothing for a null table.
-void FreeDecodeTable(Platform& platform, DecodeTable table);
+void FreeDecodeTable(Host& platform, DecodeTable table);
 
 }  // namespace morvex

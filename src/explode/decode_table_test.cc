@@ -1,6 +1,7 @@
 // Tests of the table builder: the shapes of the built-in tables, small codes slot by slot, the
 // four results, and that every block goes back to the heap.
 #include "explode/decode_table.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ struct Built {
   uint32_t lookupBits = 0;
 };
 
-Built Build(Platform& platform, const std::vector<uint8_t>& lengths, uint32_t simpleCount,
+Built Build(Host& platform, const std::vector<uint8_t>& lengths, uint32_t simpleCount,
             uint32_t lookupBits, const uint16_t* baseValues = nullptr,
             const uint16_t* extraBits = nullptr) {
   Built built;
@@ -136,7 +137,7 @@ TEST(BuildDecodeTable, BuiltInCodesHaveTheirKnownShapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Platform platform;
+    MemoryHost platform;
     const std::vector<uint8_t> lengths = Expanded(c.description, c.symbolCount);
     const bool literal = c.symbolCount == 256;
     Built built =
@@ -181,7 +182,7 @@ TEST(BuildDecodeTable, BuiltInCodesHaveTheirKnownShapes) {
 }
 
 TEST(BuildDecodeTable, SmallCodeFillsTheRootSlotBySlot) {
-  Platform platform;
+  MemoryHost platform;
   Built built = Build(platform, {2, 1, 3, 3}, 4, 3);
   ASSERT_EQ(built.result, 0);
   ASSERT_EQ(built.lookupBits, 3u);
@@ -208,7 +209,7 @@ TEST(BuildDecodeTable, SmallCodeFillsTheRootSlotBySlot) {
 }
 
 TEST(BuildDecodeTable, RootWidthIsRaisedToTheShortestCode) {
-  Platform platform;
+  MemoryHost platform;
   Built built = Build(platform, {2, 2, 2, 2}, 4, 1);
   EXPECT_EQ(built.result, 0);
   EXPECT_EQ(built.lookupBits, 2u);
@@ -218,7 +219,7 @@ TEST(BuildDecodeTable, RootWidthIsRaisedToTheShortestCode) {
 }
 
 TEST(BuildDecodeTable, NoCodeAtAllBuildsNothing) {
-  Platform platform;
+  MemoryHost platform;
   Built built = Build(platform, {0, 0, 0}, 3, 7);
   built.table = reinterpret_cast<DecodeEntry*>(&built);  // must be overwritten with none
   built.lookupBits = 7;
@@ -232,7 +233,7 @@ TEST(BuildDecodeTable, NoCodeAtAllBuildsNothing) {
 }
 
 TEST(BuildDecodeTable, OverSubscribedLengthsAllocateNothing) {
-  Platform platform;
+  MemoryHost platform;
   DecodeEntry marker{};
   DecodeTable table = &marker;
   uint32_t lookupBits = 7;
@@ -244,7 +245,7 @@ TEST(BuildDecodeTable, OverSubscribedLengthsAllocateNothing) {
 }
 
 TEST(BuildDecodeTable, IncompleteCodeGetsInvalidSlots) {
-  Platform platform;
+  MemoryHost platform;
   Built built = Build(platform, {2, 2, 2}, 3, 2);
   ASSERT_EQ(built.result, 1);
   ASSERT_EQ(built.lookupBits, 2u);
@@ -259,7 +260,7 @@ TEST(BuildDecodeTable, IncompleteCodeGetsInvalidSlots) {
 }
 
 TEST(BuildDecodeTable, SingleOneBitCodeCountsAsComplete) {
-  Platform platform;
+  MemoryHost platform;
   Built built = Build(platform, {1, 0, 0}, 3, 7);
   ASSERT_EQ(built.result, 0);
   ASSERT_EQ(built.lookupBits, 1u);
@@ -275,7 +276,7 @@ TEST(BuildDecodeTable, SingleOneBitCodeCountsAsComplete) {
 }
 
 TEST(BuildDecodeTable, LongCodesPassThroughFullWidthTablesOnEachLevel) {
-  Platform platform;
+  MemoryHost platform;
   const std::vector<uint8_t> lengths = {1, 2, 5, 5, 5, 5, 5, 5, 5, 5};
   Built built = Build(platform, lengths, 10, 2);
   ASSERT_EQ(built.result, 0);
@@ -306,14 +307,14 @@ TEST(BuildDecodeTable, RefusedBlockReleasesEverythingAndReturns3) {
   const std::vector<uint8_t> lengths = Expanded(kTextLiteralTree, 256);
   for (long granted = 0; granted < 22; ++granted) {
     SCOPED_TRACE(granted);
-    Platform platform;
+    MemoryHost platform;
     platform.allocationsUntilRefusal = granted;
     Built built = Build(platform, lengths, 256, 9);
     EXPECT_EQ(built.result, 3);
     EXPECT_EQ(platform.liveBlocks, 0);
     EXPECT_EQ(platform.allocationsUntilRefusal, 0);
   }
-  Platform platform;
+  MemoryHost platform;
   platform.allocationsUntilRefusal = 22;
   Built built = Build(platform, lengths, 256, 9);
   EXPECT_EQ(built.result, 0);
@@ -382,8 +383,8 @@ struct Code {
 // checks that the builder gives everything back.
 void ExpectSameBuild(const Code& code) {
   const uint32_t symbolCount = static_cast<uint32_t>(code.lengths.size());
-  Platform fastPlatform;
-  Platform plainPlatform;
+  MemoryHost fastPlatform;
+  MemoryHost plainPlatform;
   DecodeEntry marker[2] = {};
   DecodeTable fast = &marker[0];
   DecodeTable plain = &marker[1];
@@ -420,7 +421,7 @@ void ExpectSameBuild(const Code& code) {
   }
   for (long granted : refusals) {
     SCOPED_TRACE(granted);
-    Platform refusing;
+    MemoryHost refusing;
     refusing.allocationsUntilRefusal = granted;
     uint32_t bits = code.lookupBits;
     DecodeTable table = nullptr;

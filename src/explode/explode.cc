@@ -13,7 +13,7 @@ TableSet ChooseTableSet(uint8_t flags, uint32_t unpackedSize) {
   return static_cast<int32_t>(unpackedSize) >= 5632 ? TableSet::LongText : TableSet::ShortText;
 }
 
-int BuildTableSet(Platform& platform, TableSet set, TableSetTables& built) {
+int BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
   const TableSetCodes codes = CodesOf(set);
   built = TableSetTables{};
   built.widths[0] = kLiteralLookupBits;
@@ -38,14 +38,14 @@ int BuildTableSet(Platform& platform, TableSet set, TableSetTables& built) {
   return 0;
 }
 
-void FreeTableSet(Platform& platform, TableSetTables& built) {
+void FreeTableSet(Host& platform, TableSetTables& built) {
   for (int kind = 2; kind >= 0; --kind) {
     FreeDecodeTable(platform, built.tables[kind]);
     built.tables[kind] = nullptr;
   }
 }
 
-int ExplodeEntry(ExplodeState& state, Platform& platform, uint8_t flags, uint32_t unpackedSize,
+int ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags, uint32_t unpackedSize,
                  const uint8_t* input, uint8_t* output) {
   state.outputCount = 0;
   state.inputPosition = 0;

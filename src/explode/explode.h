@@ -35,17 +35,17 @@ struct TableSetTables {
 // Builds the tables of `set` in the order literal, length, distance, from the built-in codes.
 // Returns 0 when all are built; else the first other result of BuildDecodeTable (1 or 2 for a
 // faulty code, 3 when the heap refused a table), with every table of the set already freed.
-[[nodiscard]] int BuildTableSet(Platform& platform, TableSet set, TableSetTables& built);
+[[nodiscard]] int BuildTableSet(Host& platform, TableSet set, TableSetTables& built);
 
 // Frees the tables of a set, distance first.
-void FreeTableSet(Platform& platform, TableSetTables& built);
+void FreeTableSet(Host& platform, TableSetTables& built);
 
 // Unpacks `unpackedSize` bytes (0 to 65280) from `input` into `output`; both buffers are
 // kEntryBufferSize bytes (the bit reader may look past the packed bytes, up to the buffer's last
 // byte). Tables come from the platform heap and are freed on every way out.
 // Returns 0 when decoded to the end (the CRC decides), 1 for an invalid code, 2 for an
 // over-subscribed built-in code, 3 when the heap refused a table.
-[[nodiscard]] int ExplodeEntry(ExplodeState& state, Platform& platform, uint8_t flags,
+[[nodiscard]] int ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags,
                                uint32_t unpackedSize, const uint8_t* input, uint8_t* output);
 
 }  // namespace morvex

@@ -2,6 +2,7 @@
 // made from tokens, on garbage that runs past the packed data to the end of the input buffer,
 // and with a window left over from an earlier entry.
 #include "explode/explode_loop.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace {
 // The decode tables of one table set, freed when it goes.
 class SetTables {
  public:
-  SetTables(Platform& platform, TableSet set) : platform_(platform), codes_(CodesOf(set)) {
+  SetTables(Host& platform, TableSet set) : platform_(platform), codes_(CodesOf(set)) {
     uint8_t lengths[kLiteralSymbols];
     if (codes_.literalTree != nullptr) {
       EXPECT_EQ(ExpandTreeDescription(lengths, kLiteralSymbols, codes_.literalTree), 0);
@@ -50,7 +51,7 @@ class SetTables {
   bool coded() const { return codes_.literalTree != nullptr; }
 
  private:
-  Platform& platform_;
+  Host& platform_;
   TableSetCodes codes_;
   DecodeTable tables_[3] = {nullptr, nullptr, nullptr};
   uint32_t widths_[3] = {kLiteralLookupBits, kLengthLookupBits, kDistanceLookupBits};
@@ -61,7 +62,7 @@ class SetTables {
 void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t unpackedSize,
                       const ExplodeState& startState) {
   ASSERT_EQ(input.size(), kEntryBufferSize);
-  Platform platform;
+  MemoryHost platform;
   const SetTables tables(platform, set);
   struct Run {
     std::unique_ptr<uint8_t[]> input{new uint8_t[kEntryBufferSize]};
@@ -104,7 +105,7 @@ std::vector<uint8_t> InputBuffer(const std::vector<uint8_t>& packed, uint8_t fil
 TEST(FastExplodeLoop, RunsOnTheBuiltInTables) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
-    Platform platform;
+    MemoryHost platform;
     const SetTables tables(platform, set);
     EXPECT_TRUE(FastStepsFit(tables.Streams(nullptr, nullptr, 0), tables.coded()));
   }

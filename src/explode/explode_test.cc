@@ -2,6 +2,7 @@
 // before the start of the output, overlapping copies, window boundaries, the output cap, the
 // bit reader's fetch rule, and table memory that runs out.
 #include "explode/explode.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST(ExplodeEntry, DecodesTheKnownExamplesInEveryTableSet) {
       std::vector<Token> tokens = c.tokens;
       const uint32_t size = EntrySize(set, c.expected.size());
       if (size > c.expected.size()) PadTo(set, tokens, size);
-      Platform platform;
+      MemoryHost platform;
       const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, platform);
       ASSERT_EQ(run.result, 0);
       EXPECT_EQ(run.outputCount, size);
@@ -146,7 +147,7 @@ TEST(ExplodeEntry, LongestMatchesAndFarthestDistancesDecode) {
     tokens.push_back(Match(1, longest));
     const std::vector<uint8_t> model = ModelOutput(tokens);
     const uint32_t size = static_cast<uint32_t>(model.size());
-    Platform platform;
+    MemoryHost platform;
     const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, platform);
     ASSERT_EQ(run.result, 0);
     ASSERT_EQ(run.outputCount, size);
@@ -168,7 +169,7 @@ TEST(ExplodeEntry, ShortTextLengthsAndDistancesDecode) {
   tokens.push_back(Match(100, 320));
   const std::vector<uint8_t> model = ModelOutput(tokens);
   ASSERT_LT(model.size(), 5632u);
-  Platform platform;
+  MemoryHost platform;
   const uint32_t size = static_cast<uint32_t>(model.size());
   const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), 1, size, platform);
   ASSERT_EQ(run.result, 0);
@@ -180,7 +181,7 @@ TEST(ExplodeEntry, StaleWindowOfAnEarlierEntryReadsAsZeros) {
   for (uint32_t earlierSize : {100u, 40000u}) {
     SCOPED_TRACE(earlierSize);
     auto state = std::make_unique<ExplodeState>();
-    Platform platform;
+    MemoryHost platform;
     const std::vector<Token> earlier = {Literal(0xEE), Match(1, 320)};
     std::vector<Token> fill = earlier;
     PadTo(TableSet::Binary, fill, earlierSize);
@@ -200,7 +201,7 @@ TEST(ExplodeEntry, StaleWindowOfAnEarlierEntryReadsAsZeros) {
 
 TEST(ExplodeEntry, LastMatchIsProducedWholePastTheUnpackedSize) {
   {
-    Platform platform;
+    MemoryHost platform;
     const ExplodeRun run =
         RunExplode(EncodeTokens(TableSet::Binary, {Literal(5), Match(1, 12)}), 0, 10, platform);
     ASSERT_EQ(run.result, 0);
@@ -212,7 +213,7 @@ TEST(ExplodeEntry, LastMatchIsProducedWholePastTheUnpackedSize) {
     // Long text: 1 + 18 x 321 = 5779 bytes for an entry of 5632.
     std::vector<Token> tokens = {Literal(5)};
     for (int i = 0; i < 18; ++i) tokens.push_back(Match(1, 321));
-    Platform platform;
+    MemoryHost platform;
     const ExplodeRun run = RunExplode(EncodeTokens(TableSet::LongText, tokens), 1, 5632, platform);
     ASSERT_EQ(run.result, 0);
     EXPECT_EQ(run.outputCount, 5779u);
@@ -234,7 +235,7 @@ TEST(ExplodeEntry, EntriesAroundTheWindowSizeComeOutWhole) {
       }
       const std::vector<Token> tokens = testing::GreedyTokens(set, data);
       ASSERT_EQ(ModelOutput(tokens), data);
-      Platform platform;
+      MemoryHost platform;
       const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, platform);
       ASSERT_EQ(run.result, 0);
       EXPECT_EQ(run.outputCount, size);
@@ -254,7 +255,7 @@ TEST(ExplodeEntry, OutputStopsAt65280EvenWhenTheLastMatchFillsTheWindow) {
     tokens.push_back(Match(299, 300));
     const std::vector<uint8_t> model = ModelOutput(tokens);
     ASSERT_EQ(model.size(), 65536u);
-    Platform platform;
+    MemoryHost platform;
     const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), 65280, platform);
     ASSERT_EQ(run.result, 0);
     EXPECT_EQ(run.outputCount, 65280u);
@@ -293,7 +294,7 @@ TEST(ExplodeEntry, SeededTokenStreamsMatchThePlainModel) {
       }
       const std::vector<uint8_t> model = ModelOutput(tokens);
       const size_t kept = std::min<size_t>(model.size(), kEntryBufferSize);
-      Platform platform;
+      MemoryHost platform;
       const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), target, platform);
       ASSERT_EQ(run.result, 0);
       ASSERT_EQ(run.outputCount, kept);
@@ -317,7 +318,7 @@ TEST(ExplodeEntry, LastLookupMayFetchOneBytePastThePackedData) {
     const std::vector<uint8_t> model = ModelOutput(tokens);
     for (uint8_t fill : {0x00, 0xFF}) {
       SCOPED_TRACE(::testing::Message() << literals << " literals, fill " << int{fill});
-      Platform platform;
+      MemoryHost platform;
       const ExplodeRun run =
           RunExplode(packed, 0, static_cast<uint32_t>(model.size()), platform, nullptr, fill);
       ASSERT_EQ(run.result, 0);
@@ -337,7 +338,7 @@ TEST(ExplodeEntry, TruncatedDataDecodesToTheEndAndLeavesTheVerdictToTheCrc) {
       EncodeTokens(TableSet::Binary, testing::GreedyTokens(TableSet::Binary, data));
   const std::vector<uint8_t> half(packed.begin(),
                                   packed.begin() + static_cast<long>(packed.size() / 2));
-  Platform platform;
+  MemoryHost platform;
   const ExplodeRun run = RunExplode(half, 0, 20000, platform);
   EXPECT_EQ(run.result, 0);
   EXPECT_GE(run.outputCount, 20000u);
@@ -351,7 +352,7 @@ TEST(ExplodeEntry, InputOfAllFFBytesGivesFFLiteralsAndStopsFetchingAtTheBufferEn
   // its last byte again and again.
   for (uint32_t size : {1u, 7u, 8u, 1000u, 58026u, 58027u, 65280u}) {
     SCOPED_TRACE(size);
-    Platform platform;
+    MemoryHost platform;
     const ExplodeRun run = RunExplode({}, 0, size, platform, nullptr, 0xFF);
     ASSERT_EQ(run.result, 0);
     EXPECT_EQ(run.outputCount, size);
@@ -364,7 +365,7 @@ TEST(ExplodeEntry, InputOfAllFFBytesGivesFFLiteralsAndStopsFetchingAtTheBufferEn
 TEST(ExplodeEntry, EmptyEntryReadsAndWritesNothing) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(Name(set));
-    Platform platform;
+    MemoryHost platform;
     const ExplodeRun run = RunExplode({0x12, 0x34}, FlagsFor(set), 0, platform);
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.outputCount, 0u);
@@ -388,7 +389,7 @@ TEST(ExplodeEntry, RefusedTableMemoryReturns3WithNothingDecodedOrLeft) {
     const std::vector<uint8_t> packed = EncodeTokens(c.set, {Literal(1), Match(1, 200)});
     for (long granted = 0; granted <= c.blocks; ++granted) {
       SCOPED_TRACE(::testing::Message() << Name(c.set) << ", " << granted << " blocks granted");
-      Platform platform;
+      MemoryHost platform;
       platform.allocationsUntilRefusal = granted;
       auto state = std::make_unique<ExplodeState>();
       state->outputCount = 77;
@@ -411,7 +412,7 @@ TEST(ExplodeEntry, RefusedTableMemoryReturns3WithNothingDecodedOrLeft) {
 TEST(ExplodeRawLiterals, InvalidCodeEndsTheLoopWithoutFlushing) {
   // Length code with lengths 2, 2, 2: the fourth 2-bit code is nobody's. Distances: the binary
   // code. The stream: two literals, then a match whose length code is the invalid one.
-  Platform platform;
+  MemoryHost platform;
   uint8_t lengths[64];
   ASSERT_EQ(ExpandTreeDescription(lengths, 64, kBinaryDistanceTree), 0);
   DecodeTable distanceTable = nullptr;

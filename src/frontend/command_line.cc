@@ -8,7 +8,7 @@
 namespace morvex {
 namespace {
 
-bool Opens(Platform& platform, const char* name) {
+bool Opens(Host& platform, const char* name) {
   FileHandle file;
   if (!OpenExistingFile(platform, name, file)) return false;
   CloseFile(platform, file);
@@ -57,7 +57,7 @@ int ParseCommandLine(int argc, char** argv, CommandLine& commandLine) {
   return commandLine.archiveArgument == nullptr ? -1 : 0;
 }
 
-int ResolveArchiveName(Platform& platform, const char* argument, ArchiveStream& stream,
+int ResolveArchiveName(Host& platform, const char* argument, ArchiveStream& stream,
                        const char*& errorArgument) {
   const std::size_t length = std::strlen(argument);
   ArchiveMode mode = ModeFromExtension(argument, length);

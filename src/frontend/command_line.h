@@ -29,7 +29,7 @@ struct CommandLine {
 // NAME.$Z tries only itself; NAME.$Zn tries only NAME.$Z0. Nothing is left open. Returns 0, or
 // FatalError 1 with stream.archiveName naming the last candidate, or with `argument` itself when
 // the name would not fit the name buffer.
-[[nodiscard]] int ResolveArchiveName(Platform& platform, const char* argument,
-                                     ArchiveStream& stream, const char*& errorArgument);
+[[nodiscard]] int ResolveArchiveName(Host& platform, const char* argument, ArchiveStream& stream,
+                                     const char*& errorArgument);
 
 }  // namespace morvex

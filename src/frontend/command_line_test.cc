@@ -1,6 +1,7 @@
 // Tests of the command line: options, the one archive name, and how that name is resolved to a
 // single archive or to the first of a set of volumes.
 #include "frontend/command_line.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(ResolveArchiveName, TriesTheCandidatesInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("argument [") + c.argument + "]");
     std::vector<MemoryFile> files = c.files;
-    Platform platform;
+    MemoryHost platform;
     platform.memoryFiles = &files;
     ArchiveStream stream;
     const char* errorArgument = nullptr;
@@ -151,7 +152,7 @@ TEST(ResolveArchiveName, NamesThatFitTheBufferAndNamesThatDoNot) {
     SCOPED_TRACE(c.what);
     std::vector<MemoryFile> files;
     if (!c.candidate.empty()) files.push_back(File(c.candidate));
-    Platform platform;
+    MemoryHost platform;
     platform.memoryFiles = &files;
     ArchiveStream stream;
     const char* errorArgument = nullptr;

@@ -63,7 +63,7 @@ void ListEntry(RunState& run, ListingTotals& totals) {
         (entry.flags & 1) != 0 ? " text " : "binary", entry.displayName);
 }
 
-void PrintTotals(Platform& platform, const ListingTotals& totals) {
+void PrintTotals(Host& platform, const ListingTotals& totals) {
   Print(platform,
         "-------            ------  ------                    ----------\n"
         " %6ld            %6ld  %s                         %5d\n",
@@ -80,7 +80,7 @@ int32_t SavingRatio(int32_t packedSize, int32_t unpackedSize) {
 }
 
 int RunEntryLoop(RunState& run) {
-  Platform& platform = run.platform;
+  Host& platform = run.platform;
   ListingTotals totals;
   bool archiveLinePrinted = false;
   int result = kReadDone;

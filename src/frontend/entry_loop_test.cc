@@ -1,6 +1,7 @@
 // Tests of the entry loop: the archive line, the listing byte for byte with its ratios and
 // totals, the end of the run, and the fatal errors that end it.
 #include "frontend/entry_loop.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -224,7 +225,7 @@ TEST(EntryLoop, StreamWithNoEntryLeftPrintsNothing) {
     SCOPED_TRACE(listFlag);
     std::vector<MemoryFile> files = ToMemoryFiles(SingleArchive("GAMES", {1, 2, 3}));
     std::string console;
-    Platform platform;
+    MemoryHost platform;
     platform.memoryFiles = &files;
     platform.console = &console;
     auto run = std::make_unique<RunState>(platform);

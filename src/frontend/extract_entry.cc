@@ -20,7 +20,7 @@ int UnpackAndCheckEntry(RunState& run) {
 }
 
 int TestOrExtractEntry(RunState& run) {
-  Platform& platform = run.platform;
+  Host& platform = run.platform;
   const EntryInfo& entry = run.entry;
   if (entry.method != kStored && entry.method != kImplode) {
     Print(platform, "Warning: unknown compression method for %s (skipping)\n", entry.displayName);

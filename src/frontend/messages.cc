@@ -18,14 +18,14 @@ constexpr const char* kFatalMessages[8] = {
 
 }  // namespace
 
-int PrintUsage(Platform& platform) {
+int PrintUsage(Host& platform) {
   Print(platform,
         "\nUsage:  morvex [options] filename[.$z]\n\n Valid options are:\n"
         "-v       View archive contents\n-t       Test archive integrity\n");
   return -1;
 }
 
-int FatalExit(Platform& platform, int number, const char* argument) {
+int FatalExit(Host& platform, int number, const char* argument) {
   Print(platform, "\nError: ");
   const char* message = kFatalMessages[number - 1];
   // A message without a placeholder ignores the argument.

@@ -6,10 +6,10 @@
 namespace morvex {
 
 // Prints the usage text. Returns -1, the exit status that goes with it.
-[[nodiscard]] int PrintUsage(Platform& platform);
+[[nodiscard]] int PrintUsage(Host& platform);
 
 // Prints "\nError: " and the message of FatalError `number` (1 to 8) with `argument` in place of
 // its placeholder, then a line end. Returns `number`, the exit status that goes with it.
-[[nodiscard]] int FatalExit(Platform& platform, int number, const char* argument);
+[[nodiscard]] int FatalExit(Host& platform, int number, const char* argument);
 
 }  // namespace morvex

@@ -53,7 +53,7 @@ EntryData DataToWrite(const RunState& run) {
 }
 
 int WriteOutputFile(RunState& run) {
-  Platform& platform = run.platform;
+  Host& platform = run.platform;
   FileHandle file;
   if (!CreateNewFile(platform, run.outputName, file)) return kCantCreate;
   const EntryData data = DataToWrite(run);

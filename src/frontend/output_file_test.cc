@@ -1,6 +1,7 @@
 // Tests of extracted files: the name made from the entry's TR-DOS name and type, the search for
 // a free variant of it, and the Hobeta file written under it.
 #include "frontend/output_file.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST(MakeOutputName, BuildsTheNameAndTakesTheFirstFreeCandidate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<MemoryFile> files = c.files;
-    Platform platform;
+    MemoryHost platform;
     platform.memoryFiles = &files;
     auto run = std::make_unique<RunState>(platform);
     testing::EntryHeaderFields fields;

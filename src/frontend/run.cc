@@ -12,7 +12,7 @@
 namespace morvex {
 namespace {
 
-int Run(Platform& platform, int argc, char** argv) {
+int Run(Host& platform, int argc, char** argv) {
   Print(platform,
         "MORVEX 1.0 - extract utility for Kelpa archives (ZX Spectrum)\n"
         "Lists, tests and extracts NAME.$Z and NAME.$Z0-9 volumes: stored and imploded files.\n");
@@ -44,7 +44,7 @@ int Run(Platform& platform, int argc, char** argv) {
 
 }  // namespace
 
-int RunMorvex(Platform& platform, int argc, char** argv) {
+int RunMorvex(Host& platform, int argc, char** argv) {
   const int status = Run(platform, argc, argv);
   FlushConsole(platform);
   return status;

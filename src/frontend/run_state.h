@@ -15,8 +15,8 @@ namespace morvex {
 inline constexpr uint32_t kOutputNameSize = 16;
 
 struct RunState {
-  explicit RunState(Platform& host) : platform(host) {}
-  Platform& platform;
+  explicit RunState(Host& host) : platform(host) {}
+  Host& platform;
   // 0: no listing; 1: listing asked for (-v), column header not yet printed; 2: header printed.
   int listFlag = 0;
   int testFlag = 0;  // 1 with -t

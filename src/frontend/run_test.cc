@@ -1,5 +1,6 @@
 // Tests of the start of a run: the two entry buffers and what happens when the heap refuses them.
 #include "frontend/run.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 

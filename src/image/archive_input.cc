@@ -59,7 +59,7 @@ std::array<uint8_t, 8> EntryName(const EntryInfo& entry) {
 
 // Reads every entry of the resolved archive in `run`; returns the reader's last result.
 int ReadEntries(RunState& run, const std::string& origin, ImageContents& contents) {
-  Platform& platform = run.platform;
+  Host& platform = run.platform;
   for (;;) {
     const int result = ReadEntry(run.stream, platform, run.entry, run.inputBuffer);
     if (result != kReadDone) return result;
@@ -87,7 +87,7 @@ int ReadEntries(RunState& run, const std::string& origin, ImageContents& content
 
 }  // namespace
 
-void AddArchive(Platform& platform, const char* input, ImageContents& contents) {
+void AddArchive(Host& platform, const char* input, ImageContents& contents) {
   // The decoder's window makes this too large for a small stack.
   auto run = std::make_unique<RunState>(platform);
   const char* errorArgument = nullptr;

@@ -24,7 +24,7 @@ std::string QuotedTrdosName(const std::array<uint8_t, 8>& name, uint8_t type) {
   return text;
 }
 
-void AddToImage(Platform& platform, ImageContents& contents, TrdosFile file,
+void AddToImage(Host& platform, ImageContents& contents, TrdosFile file,
                 const std::string& origin) {
   const std::string shown = QuotedTrdosName(file.name, file.type);
   if (file.name[0] == kEndOfCatalogue || file.name[0] == kDeletedFile) {

@@ -32,7 +32,6 @@ struct ImageContents {
 // Adds `file` from `origin`. A name whose first byte is 0 (which TR-DOS reads as the end of
 // the catalogue) or 1 (a deleted file) is reported and left out. A file with the name and type
 // of one added before is kept, with a warning: TR-DOS allows it and finds the first.
-void AddToImage(Platform& platform, ImageContents& contents, TrdosFile file,
-                const std::string& origin);
+void AddToImage(Host& platform, ImageContents& contents, TrdosFile file, const std::string& origin);
 
 }  // namespace morvex

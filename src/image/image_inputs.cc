@@ -50,8 +50,7 @@ uint64_t MaxSize(InputKind kind) {
 
 // Reads the whole file `name` into `bytes`. Reports and returns false when it cannot be
 // opened or read, or is larger than any file of its kind.
-bool ReadWholeFile(Platform& platform, const char* name, InputKind kind,
-                   std::vector<uint8_t>& bytes) {
+bool ReadWholeFile(Host& platform, const char* name, InputKind kind, std::vector<uint8_t>& bytes) {
   FileHandle file;
   if (!OpenExistingFile(platform, name, file)) {
     PrintError(platform, "%s: can't open %s\n", kImageProgram, name);
@@ -74,7 +73,7 @@ bool ReadWholeFile(Platform& platform, const char* name, InputKind kind,
   return ok;
 }
 
-void AddFiles(Platform& platform, const char* input, InputKind kind, ImageContents& contents) {
+void AddFiles(Host& platform, const char* input, InputKind kind, ImageContents& contents) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(platform, input, kind, bytes)) {
     ++contents.leftOut;
@@ -102,7 +101,7 @@ void AddFiles(Platform& platform, const char* input, InputKind kind, ImageConten
 
 }  // namespace
 
-void AddInput(Platform& platform, const char* input, ImageContents& contents) {
+void AddInput(Host& platform, const char* input, ImageContents& contents) {
   if (HasExtension(input, ".scl")) return AddFiles(platform, input, InputKind::Scl, contents);
   if (HasExtension(input, ".trd")) return AddFiles(platform, input, InputKind::Trd, contents);
   // An archive's own volumes are Hobeta files like any other when they are to go on as they are.

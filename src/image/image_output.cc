@@ -8,11 +8,11 @@ constexpr int kTemporaryTries = 100;
 
 }  // namespace
 
-bool OutputIsInTheWay(Platform& platform, const char* output, bool force) {
+bool OutputIsInTheWay(Host& platform, const char* output, bool force) {
   return !force && NameIsTaken(platform, output);
 }
 
-bool WriteImageFile(Platform& platform, const char* output, bool force,
+bool WriteImageFile(Host& platform, const char* output, bool force,
                     const std::vector<uint8_t>& bytes, std::string& error) {
   std::string temporary;
   FileHandle file;

@@ -13,12 +13,12 @@ namespace morvex {
 
 // True when `output` is taken (a file or a link) and `force` is not given: nothing may be
 // written then.
-[[nodiscard]] bool OutputIsInTheWay(Platform& platform, const char* output, bool force);
+[[nodiscard]] bool OutputIsInTheWay(Host& platform, const char* output, bool force);
 
 // Writes `bytes` to `output`: a new temporary file OUTPUT.tmp (or OUTPUT.tmp1 to OUTPUT.tmp99
 // when that is taken), closed and renamed to `output`; an existing `output` is replaced only
 // with `force`. Returns true, or false with `error` saying why; no temporary file is then left.
-[[nodiscard]] bool WriteImageFile(Platform& platform, const char* output, bool force,
+[[nodiscard]] bool WriteImageFile(Host& platform, const char* output, bool force,
                                   const std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace morvex

@@ -32,8 +32,8 @@ std::array<uint8_t, 8> ChooseLabel(const ImageCommandLine& commandLine,
 }
 
 // Lays out the image; reports and returns false when the files do not fit the format.
-bool BuildImage(Platform& platform, const ImageCommandLine& commandLine,
-                const ImageContents& contents, std::vector<uint8_t>& image) {
+bool BuildImage(Host& platform, const ImageCommandLine& commandLine, const ImageContents& contents,
+                std::vector<uint8_t>& image) {
   const std::size_t count = contents.files.size();
   if (commandLine.format == ImageFormat::Scl) {
     if (BuildSclContainer(contents.files, image) == kSclWritten) return true;
@@ -55,7 +55,7 @@ bool BuildImage(Platform& platform, const ImageCommandLine& commandLine,
   return false;
 }
 
-int Run(Platform& platform, int argc, char** argv) {
+int Run(Host& platform, int argc, char** argv) {
   ImageCommandLine commandLine;
   std::string error;
   if (!ParseImageCommandLine(argc, argv, commandLine, error)) {
@@ -110,7 +110,7 @@ int Run(Platform& platform, int argc, char** argv) {
 
 }  // namespace
 
-int RunMorvexImage(Platform& platform, int argc, char** argv) {
+int RunMorvexImage(Host& platform, int argc, char** argv) {
   int status = 0;
   // Inputs are held in memory; a heap that runs out is a reported failure, not a crash.
   try {

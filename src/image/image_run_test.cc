@@ -3,6 +3,7 @@
 // and inputs reported and left out; limits, an existing output and a failing write leaving no
 // file behind; the disk label; duplicate and unusable names.
 #include "image/image_run.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ ImageRun RunImage(const std::vector<std::string>& arguments, std::vector<MemoryF
                   const ImageRunOptions& options = {}) {
   ImageRun run;
   run.files = std::move(files);
-  Platform platform;
+  MemoryHost platform;
   platform.memoryFiles = &run.files;
   platform.console = &run.console;
   platform.errors = &run.errors;
@@ -53,6 +54,7 @@ ImageRun RunImage(const std::vector<std::string>& arguments, std::vector<MemoryF
   argv.push_back(nullptr);
   run.status = RunMorvexImage(platform, static_cast<int>(copies.size()), argv.data());
   run.liveBlocks = platform.liveBlocks;
+  EXPECT_EQ(platform.openFiles, 0) << "the run left files open";
   return run;
 }
 

@@ -38,13 +38,13 @@ VolumeFile MakeVolume(const std::string& name, const uint8_t* share, uint32_t sh
 }
 
 // Removes the files this writer made; used on the way out of a failure.
-void RemoveAll(Platform& platform, const std::vector<std::string>& names) {
+void RemoveAll(Host& platform, const std::vector<std::string>& names) {
   for (const std::string& name : names) RemoveFile(platform, name.c_str());
 }
 
 // Creates a temporary file beside `name` and writes `bytes` to it. Returns true with the
 // temporary name in `temporary`.
-bool WriteTemporary(Platform& platform, const std::string& name, const std::vector<uint8_t>& bytes,
+bool WriteTemporary(Host& platform, const std::string& name, const std::vector<uint8_t>& bytes,
                     std::string& temporary) {
   FileHandle file;
   bool created = false;
@@ -107,7 +107,7 @@ std::vector<std::string> ArchiveFileNames(const std::string& singleName) {
   return names;
 }
 
-int WriteVolumes(Platform& platform, const std::vector<VolumeFile>& volumes,
+int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
                  const std::string& singleName, bool overwrite, std::string& failedName) {
   const std::vector<std::string> archiveNames = ArchiveFileNames(singleName);
   if (!overwrite) {

@@ -55,7 +55,7 @@ struct VolumeFile {
 // it, the files of those names that the new archive does not use are removed after the renames,
 // so that no stale volume is read with the new ones. On failure no new file is left behind.
 // Returns kVolumesOk, kVolumesExist or kVolumesCantWrite, with `failedName` naming the file.
-[[nodiscard]] int WriteVolumes(Platform& platform, const std::vector<VolumeFile>& volumes,
+[[nodiscard]] int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
                                const std::string& singleName, bool overwrite,
                                std::string& failedName);
 

@@ -1,6 +1,7 @@
 // archive_volumes_test.cc: the archive's name, the cut of the stream into volumes (checked by
 // the reader's own volume rules), and the all-or-nothing writer over in-memory files.
 #include "packer/archive_volumes.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +104,9 @@ TEST(ArchiveVolumes, EmptyOrOverlongStreamIsRefused) {
 
 struct MemoryDisk {
   std::vector<MemoryFile> files;
-  Platform platform;
+  MemoryHost platform;
   MemoryDisk() { platform.memoryFiles = &files; }
+  ~MemoryDisk() { EXPECT_EQ(platform.openFiles, 0) << "a file was left open"; }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const MemoryFile& file : files) {

@@ -1,6 +1,7 @@
 // entry_packer_test.cc: one TR-DOS file made into an archive entry: the bytes it holds, the
 // method and table set chosen, the header, and the packed data unpacked again by the decoder.
 #include "packer/entry_packer.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ PackedEntry PackAndCheck(Packer& packer, const TrdosFile& file) {
   } else {
     EXPECT_EQ(entry.method, kImplode);
     EXPECT_EQ(ChooseTableSet(entry.flags, entry.unpackedSize), entry.set);
-    Platform platform;
+    MemoryHost platform;
     const testing::ExplodeRun run =
         testing::RunExplode(entry.packed, entry.flags, entry.unpackedSize, platform);
     EXPECT_EQ(run.result, 0);

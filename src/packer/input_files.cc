@@ -29,7 +29,7 @@ std::string LowerExtension(const std::string& base) {
 }
 
 // Reads the whole file. Returns 0, or 1 with `message` set.
-int LoadFile(Platform& platform, const std::string& path, std::vector<uint8_t>& bytes,
+int LoadFile(Host& platform, const std::string& path, std::vector<uint8_t>& bytes,
              std::string& message) {
   FileHandle file;
   if (!OpenExistingFile(platform, path.c_str(), file)) {
@@ -76,7 +76,7 @@ std::array<uint8_t, 8> RawFileName(const std::string& path) {
   return name;
 }
 
-int ReadInputFile(Platform& platform, const std::string& path, const RawFileValues& raw,
+int ReadInputFile(Host& platform, const std::string& path, const RawFileValues& raw,
                   std::vector<TrdosFile>& files, std::string& message) {
   std::vector<uint8_t> bytes;
   if (LoadFile(platform, path, bytes, message) != 0) return 1;

@@ -35,8 +35,7 @@ inline constexpr uint64_t kLargestRawFile = 65280;  // 255 sectors
 
 // Appends the TR-DOS files of the input `path` to `files`. Returns 0, or 1 with `message` saying
 // what is wrong (the file cannot be read, its format is damaged, a raw file is too large).
-[[nodiscard]] int ReadInputFile(Platform& platform, const std::string& path,
-                                const RawFileValues& raw, std::vector<TrdosFile>& files,
-                                std::string& message);
+[[nodiscard]] int ReadInputFile(Host& platform, const std::string& path, const RawFileValues& raw,
+                                std::vector<TrdosFile>& files, std::string& message);
 
 }  // namespace morvex

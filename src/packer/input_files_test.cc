@@ -1,6 +1,7 @@
 // input_files_test.cc: the packer's inputs recognised by name and read into TR-DOS files, from
 // in-memory files: Hobeta files, images, containers and raw files, and the damaged ones.
 #include "packer/input_files.h"
+#include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
 
@@ -49,8 +50,9 @@ TEST(InputFiles, RawNameIsTheBaseNameCutToEightCharacters) {
 
 struct Inputs {
   std::vector<MemoryFile> files;
-  Platform platform;
+  MemoryHost platform;
   Inputs() { platform.memoryFiles = &files; }
+  ~Inputs() { EXPECT_EQ(platform.openFiles, 0) << "a file was left open"; }
   int Read(const std::string& path, std::vector<TrdosFile>& out, std::string& message,
            const RawFileValues& raw = {}) {
     return ReadInputFile(platform, path, raw, out, message);

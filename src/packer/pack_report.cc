@@ -30,7 +30,7 @@ const char* MethodText(const PackedEntry& entry) {
   }
 }
 
-void PrintPackReport(Platform& platform, const std::vector<PackedEntry>& entries,
+void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries,
                      const std::vector<VolumeFile>& volumes) {
   Print(platform, "%-8s  %-4s %7s %7s %7s  %s\n", "Name", "Type", "Size", "Packed", "Ratio",
         "Method");

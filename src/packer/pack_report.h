@@ -11,7 +11,7 @@
 namespace morvex {
 
 // Prints the report of `entries`, written as `volumes`.
-void PrintPackReport(Platform& platform, const std::vector<PackedEntry>& entries,
+void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries,
                      const std::vector<VolumeFile>& volumes);
 
 // The method column's text: "Stored", "Implode binary", "Implode short text" or

@@ -29,12 +29,12 @@ std::string Origin(const std::string& input, const TrdosFile& file, bool alone) 
   return input + ": " + name + "." + type;
 }
 
-int Fail(Platform& platform, const std::string& message) {
+int Fail(Host& platform, const std::string& message) {
   PrintError(platform, "morvex-pack: %s\n", message.c_str());
   return kExitFailure;
 }
 
-int Run(Platform& platform, int argc, char** argv) {
+int Run(Host& platform, int argc, char** argv) {
   PackCommandLine commandLine;
   std::string message;
   if (ParsePackCommandLine(argc, argv, commandLine, message) != 0) {
@@ -115,7 +115,7 @@ int Run(Platform& platform, int argc, char** argv) {
 
 }  // namespace
 
-int RunMorvexPack(Platform& platform, int argc, char** argv) {
+int RunMorvexPack(Host& platform, int argc, char** argv) {
   int status = 0;
   // Inputs are held in memory; a heap that runs out is a reported failure, not a crash.
   try {

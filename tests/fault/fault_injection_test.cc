@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "frontend/entry_loop.h"
 #include "frontend/run.h"
 #include "frontend/run_state.h"
+#include "platform/memory_host.h"
+#include "platform/posix_host.h"
 #include "support/archive_builder.h"
 #include "support/memory_run.h"
 #include "support/run_binary.h"
@@ -263,7 +266,7 @@ struct ChangedRun {
 ChangedRun RunWithChange(std::vector<MemoryFile> files, const char* argument, int testFlag,
                          const std::function<void(std::vector<MemoryFile>&)>& change) {
   ChangedRun outcome;
-  Platform platform;
+  MemoryHost platform;
   platform.memoryFiles = &files;
   platform.console = &outcome.console;
   auto run = std::make_unique<RunState>(platform);
@@ -277,6 +280,7 @@ ChangedRun RunWithChange(std::vector<MemoryFile> files, const char* argument, in
   std::memset(run->outputBuffer, 0, kEntryBufferSize);
   outcome.exitStatus = RunEntryLoop(*run);
   outcome.liveBlocks = platform.liveBlocks;
+  EXPECT_EQ(platform.openFiles, 0) << "the run left files open";
   return outcome;
 }
 
@@ -482,16 +486,14 @@ ChildRun RunInChild(const std::string& directory, std::vector<std::string> argum
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(123);
       signal(SIGXFSZ, SIG_DFL);
     }
-    std::string console;
-    Platform platform;
-    platform.console = &console;
+    if (dup2(pipeFds[1], STDOUT_FILENO) < 0) _exit(124);
+    PosixHost platform;
     arguments.insert(arguments.begin(), "morvex");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const int status = RunMorvex(platform, static_cast<int>(arguments.size()), argv.data());
-    const ssize_t written = write(pipeFds[1], console.data(), console.size());
-    _exit(written == static_cast<ssize_t>(console.size()) ? status & 0xFF : 122);
+    _exit(std::fflush(stdout) == 0 ? status & 0xFF : 122);
   }
   close(pipeFds[1]);
   ChildRun run;

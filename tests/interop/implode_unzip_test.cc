@@ -11,6 +11,7 @@
 #include "explode/crc32.h"
 #include "explode/explode.h"
 #include "implode/token_encoder.h"
+#include "platform/memory_host.h"
 #include "support/run_binary.h"
 #include "support/token_fixture.h"
 #include "support/zip_member.h"
@@ -84,7 +85,7 @@ TEST(ImplodeInterop, UnzipAndExplodeEntryGiveBackTheOriginal) {
     EXPECT_EQ(unzip.standardOutput.size(), c.original.size());
     EXPECT_TRUE(unzip.standardOutput == std::string(c.original.begin(), c.original.end()));
 
-    Platform platform;
+    MemoryHost platform;
     const testing::ExplodeRun run = testing::RunExplode(packed, flags, size, platform);
     ASSERT_EQ(run.result, 0);
     EXPECT_EQ(run.outputCount, size);

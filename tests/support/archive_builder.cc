@@ -1,5 +1,6 @@
 // archive_builder.cc: Hobeta files, entry streams and volumes made in code.
 #include "support/archive_builder.h"
+#include "platform/memory_host.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -10,6 +10,7 @@
 
 #include "explode/explode.h"
 #include "implode/token_encoder.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 
 namespace morvex::testing {
@@ -89,7 +90,7 @@ std::vector<Volume> SingleArchive(const std::string& baseName, const std::vector
 std::vector<Volume> VolumeSet(const std::string& baseName, const std::vector<uint8_t>& stream,
                               const std::string& ownName = "ARCHIVE", uint32_t shareSize = 65280);
 
-// The volumes as in-memory files, for Platform::memoryFiles.
+// The volumes as in-memory files, for MemoryHost::memoryFiles.
 std::vector<MemoryFile> ToMemoryFiles(const std::vector<Volume>& volumes);
 
 // Writes each volume into `directory`.

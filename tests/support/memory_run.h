@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 
 namespace morvex::testing {

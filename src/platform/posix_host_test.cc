@@ -1,13 +1,17 @@
-// Tests of the host layer's safety rules: creates never replace or follow what exists.
-#include "platform/platform.h"
+// Tests of the POSIX host's safety rules: creates never replace or follow what exists.
+#include "platform/posix_host.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace morvex {
 namespace {
@@ -28,7 +32,7 @@ class PlatformFiles : public ::testing::Test {
 };
 
 TEST_F(PlatformFiles, CreateNeverEmptiesOrFollowsWhatExists) {
-  Platform platform;
+  PosixHost platform;
   { std::ofstream(Path("kept")) << "keep me"; }
   ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
@@ -46,7 +50,7 @@ TEST_F(PlatformFiles, CreateNeverEmptiesOrFollowsWhatExists) {
 }
 
 TEST_F(PlatformFiles, NameIsTakenByFilesAndLinksButNotDirectories) {
-  Platform platform;
+  PosixHost platform;
   { std::ofstream(Path("file")) << "x"; }
   ASSERT_EQ(symlink("nowhere", Path("dangling").c_str()), 0);
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
@@ -57,7 +61,7 @@ TEST_F(PlatformFiles, NameIsTakenByFilesAndLinksButNotDirectories) {
 }
 
 TEST_F(PlatformFiles, OnlyOrdinaryFilesOpenForReading) {
-  Platform platform;
+  PosixHost platform;
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
   // A FIFO with no writer would block a plain open for good.
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
@@ -76,7 +80,7 @@ TEST_F(PlatformFiles, OnlyOrdinaryFilesOpenForReading) {
 }
 
 TEST_F(PlatformFiles, RenameReplacesOnlyWhenAskedAndFailsWithoutASource) {
-  Platform platform;
+  PosixHost platform;
   auto content = [&](const char* name) {
     std::ifstream in(Path(name));
     std::string text;
@@ -100,63 +104,68 @@ TEST_F(PlatformFiles, RenameReplacesOnlyWhenAskedAndFailsWithoutASource) {
   EXPECT_FALSE(RenameFile(platform, Path("absent").c_str(), Path("old").c_str(), true));
 }
 
-TEST(PlatformMemory, RenameReplacesOnlyWhenAskedAndFailsWithoutASource) {
-  std::vector<MemoryFile> files{{"new", {1}, false}, {"old", {2}, false}, {"dir", {}, true}};
-  Platform platform;
-  platform.memoryFiles = &files;
-  EXPECT_FALSE(RenameFile(platform, "new", "old", false));
-  EXPECT_TRUE(RenameFile(platform, "new", "old", true));
+TEST_F(PlatformFiles, DevicesNeverOpenAndLinksToFilesDo) {
+  PosixHost platform;
   FileHandle file;
-  ASSERT_TRUE(OpenExistingFile(platform, "old", file));
-  uint8_t byte = 0;
-  EXPECT_EQ(ReadFile(platform, file, &byte, 1), 1);
-  EXPECT_EQ(byte, 1);
-  EXPECT_FALSE(NameIsTaken(platform, "new"));
-  EXPECT_FALSE(RenameFile(platform, "absent", "other", true));
-  EXPECT_FALSE(RenameFile(platform, "old", "dir", true));
-  EXPECT_TRUE(NameIsTaken(platform, "old"));
+  EXPECT_FALSE(OpenExistingFile(platform, "/dev/null", file));
+  ASSERT_EQ(symlink("/dev/null", Path("device-link").c_str()), 0);
+  EXPECT_FALSE(OpenExistingFile(platform, Path("device-link").c_str(), file));
+  { std::ofstream(Path("file")) << "x"; }
+  ASSERT_EQ(symlink(Path("file").c_str(), Path("file-link").c_str()), 0);
+  ASSERT_TRUE(OpenExistingFile(platform, Path("file-link").c_str(), file));
+  EXPECT_TRUE(CloseFile(platform, file));
 }
 
-TEST(PlatformMemory, FaultBudgetsCutWritesReadsAndAllocations) {
-  std::vector<MemoryFile> files{{"in", {1, 2, 3, 4, 5}, false}};
-  Platform platform;
-  platform.memoryFiles = &files;
-  platform.readBytesUntilFailure = 3;
-  platform.writeBytesUntilFailure = 2;
-  platform.allocationsUntilRefusal = 1;
-  FileHandle in;
-  ASSERT_TRUE(OpenExistingFile(platform, "in", in));
-  uint8_t bytes[5] = {};
-  EXPECT_EQ(ReadFile(platform, in, bytes, 5), 3);
-  FileHandle out;
-  ASSERT_TRUE(CreateNewFile(platform, "out", out));
-  EXPECT_FALSE(WriteFile(platform, out, bytes, 3));
-  EXPECT_EQ(files.back().bytes.size(), 2u);
-  void* block = AllocateBlock(platform, 16);
-  EXPECT_NE(block, nullptr);
-  EXPECT_EQ(AllocateBlock(platform, 16), nullptr);
-  ReleaseBlock(platform, block);
-  EXPECT_EQ(platform.liveBlocks, 0);
+TEST_F(PlatformFiles, SyncsAndPermissionsOfAReplacement) {
+  PosixHost platform;
+  { std::ofstream(Path("old")) << "old"; }
+  ASSERT_EQ(chmod(Path("old").c_str(), 0604), 0);
+  FileHandle file;
+  ASSERT_TRUE(CreateTemporaryFile(platform, Path("new").c_str(), file));
+  ASSERT_TRUE(WriteFile(platform, file, "new", 3));
+  EXPECT_TRUE(SyncFile(platform, file));
+  EXPECT_TRUE(CopyPermissions(platform, Path("old").c_str(), file));
+  EXPECT_FALSE(CopyPermissions(platform, Path("absent").c_str(), file));
+  EXPECT_TRUE(CloseFile(platform, file));
+  ASSERT_TRUE(RenameFile(platform, Path("new").c_str(), Path("old").c_str(), true));
+  EXPECT_TRUE(SyncFolderOf(platform, Path("old").c_str()));
+  struct stat status;
+  ASSERT_EQ(stat(Path("old").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
 }
 
-TEST(PlatformMemory, ConsoleIsCapturedByteForByte) {
-  std::string console;
-  Platform platform;
-  platform.console = &console;
-  Print(platform, " %6ld|%3d.%1d%%|%8lx|%s\n", 6912L, -2, 4, 0x1a2bUL, "x");
-  EXPECT_EQ(console, "   6912| -2.4%|    1a2b|x\n");
-}
-
-TEST(PlatformMemory, ErrorsAreCapturedApartFromTheConsole) {
-  std::string console;
-  std::string errors;
-  Platform platform;
-  platform.console = &console;
-  platform.errors = &errors;
-  Print(platform, "report\n");
-  PrintError(platform, "morvex-pack: %s: %d\n", "GAMES", 5);
-  EXPECT_EQ(console, "report\n");
-  EXPECT_EQ(errors, "morvex-pack: GAMES: 5\n");
+// An interrupt removes what is being written and every temporary file not yet renamed, and
+// keeps what was finished: a closed file, and a temporary file renamed to its final name.
+TEST_F(PlatformFiles, InterruptRemovesUnfinishedFilesOnly) {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PosixHost platform;
+      FileHandle open, temporary, closed, renamed;
+      const bool made =
+          CreateNewFile(platform, Path("open").c_str(), open) &&
+          CreateTemporaryFile(platform, Path("temporary").c_str(), temporary) &&
+          CreateNewFile(platform, Path("closed").c_str(), closed) &&
+          CreateTemporaryFile(platform, Path("renamed.tmp").c_str(), renamed) &&
+          CloseFile(platform, temporary) && CloseFile(platform, closed) &&
+          CloseFile(platform, renamed) &&
+          RenameFile(platform, Path("renamed.tmp").c_str(), Path("renamed").c_str(), false);
+      if (!made) _exit(1);
+      raise(signalNumber);
+      _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_NE(access(Path("open").c_str(), F_OK), 0);
+    EXPECT_NE(access(Path("temporary").c_str(), F_OK), 0);
+    EXPECT_EQ(access(Path("closed").c_str(), F_OK), 0);
+    EXPECT_EQ(access(Path("renamed").c_str(), F_OK), 0);
+    for (const char* name : {"closed", "renamed"}) unlink(Path(name).c_str());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// host.h: the one door to the machine: files, heap and console. Each host is one file of its
+// own (posix_host.cc, memory_host.cc); nothing else in the tree touches the machine, so a test,
+// a fuzz target or the browser can serve files from memory and make the heap or a write refuse.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace morvex {
+
+// An open file, as the host that opened it knows it: a descriptor, an index into the files held
+// in memory, or a system handle. `id` is negative while nothing is open.
+struct FileHandle {
+  intptr_t id = -1;
+  uint64_t position = 0;  // for hosts that keep the read position themselves
+  bool writable = false;
+};
+
+[[nodiscard]] inline bool IsOpen(const FileHandle& file) { return file.id >= 0; }
+
+class Host {
+ public:
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  virtual ~Host() = default;
+
+  // Opens an existing ordinary file for reading only. A directory, a device or a pipe does not
+  // open. Returns true on success.
+  [[nodiscard]] virtual bool OpenExistingFile(const char* name, FileHandle& file) = 0;
+
+  // Size in bytes of an open file. Returns false when it cannot be determined.
+  [[nodiscard]] virtual bool GetFileSize(FileHandle& file, uint64_t& size) = 0;
+
+  // Reads up to `count` bytes at the file's position. Returns the number read (less at the end
+  // of the file), or -1 on an error.
+  [[nodiscard]] virtual long ReadFile(FileHandle& file, void* destination, std::size_t count) = 0;
+
+  // Creates a new file for writing. Never empties, replaces or follows what already stands under
+  // that name (a file, a link, a directory): the create then fails. Returns true on success.
+  [[nodiscard]] virtual bool CreateNewFile(const char* name, FileHandle& file) = 0;
+
+  // Creates a new file, as CreateNewFile does, that is only a step on the way to another name:
+  // should the run be interrupted, it is removed even after it was closed, until it is renamed
+  // or removed. (A file made by CreateNewFile is removed on an interrupt only while open.)
+  [[nodiscard]] virtual bool CreateTemporaryFile(const char* name, FileHandle& file) = 0;
+
+  // Writes `count` bytes. Returns true only when every byte was written.
+  [[nodiscard]] virtual bool WriteFile(FileHandle& file, const void* source, std::size_t count) = 0;
+
+  // Pushes what was written to the file down to the disk. Returns true on success.
+  [[nodiscard]] virtual bool SyncFile(FileHandle& file) = 0;
+
+  // Pushes the folder that holds `name` (a rename or a create in it) down to the disk.
+  // Returns true on success.
+  [[nodiscard]] virtual bool SyncFolderOf(const char* name) = 0;
+
+  // Gives the open file the permission bits of the file `name`, which it is about to replace.
+  // Returns true on success, false when `name` has none to give.
+  [[nodiscard]] virtual bool CopyPermissions(const char* name, FileHandle& file) = 0;
+
+  // Closes the file if it is open; the handle is closed afterwards. Returns false when the close
+  // reported an error (for a written file: its data may not have reached the disk).
+  virtual bool CloseFile(FileHandle& file) = 0;
+
+  // Removes a file that this run created. Returns true on success.
+  virtual bool RemoveFile(const char* name) = 0;
+
+  // Gives the file `from` the name `to` in one step. With `replace` a file of that name is
+  // replaced; without it the rename fails when anything stands under `to`, however late it
+  // came, also on a file system that has no rename of that kind. Returns true on success; on
+  // failure both names stay as they were.
+  [[nodiscard]] virtual bool RenameFile(const char* from, const char* to, bool replace) = 0;
+
+  // True when a name is taken by anything but a directory: an ordinary file, or a symbolic link
+  // (even a dangling one), which is never written through.
+  [[nodiscard]] virtual bool NameIsTaken(const char* name) = 0;
+
+  // Heap blocks. AllocateBlock returns nullptr when the heap refuses; ReleaseBlock takes nullptr.
+  [[nodiscard]] virtual void* AllocateBlock(std::size_t bytes) = 0;
+  virtual void ReleaseBlock(void* block) = 0;
+
+  // Console text, already formatted: standard output, and standard error for the reports of the
+  // tools that keep them apart. FlushConsole pushes standard output out.
+  virtual void WriteConsole(const char* text, std::size_t length) = 0;
+  virtual void WriteErrors(const char* text, std::size_t length) = 0;
+  virtual void FlushConsole() = 0;
+
+  // True once standard output failed to take text (a full disk, a closed pipe): the report
+  // was lost. Flushes standard output first.
+  [[nodiscard]] virtual bool ConsoleFailed() = 0;
+};
+
+}  // namespace morvex
