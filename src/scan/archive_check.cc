@@ -11,6 +11,7 @@
 #include "frontend/messages.h"
 #include "frontend/output_file.h"
 #include "frontend/run_state.h"
+#include "platform/memory_host.h"
 #include "platform/platform.h"
 #include "scan/glob_match.h"
 
@@ -68,7 +69,7 @@ EntryResult ResultOf(int check) {
 
 // Reads every entry of the archive set up in `run`, then closes it.
 void ReadAll(RunState& run, const CheckOptions& options, CheckedArchive& archive) {
-  Platform& platform = run.platform;
+  Host& platform = run.platform;
   run.inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
   run.outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   int result = kInsufficientMemory;
@@ -133,12 +134,11 @@ const char* EntryResultWord(EntryResult result) {
   return "";
 }
 
-void CheckArchiveOnDisk(const std::string& name, bool multiVolume, const CheckOptions& options,
-                        CheckedArchive& archive) {
+void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
+                        const CheckOptions& options, CheckedArchive& archive) {
   archive = CheckedArchive{};
-  Platform platform;
   // The decoder's window makes the run's state too large for a worker's stack.
-  auto run = std::make_unique<RunState>(platform);
+  auto run = std::make_unique<RunState>(host);
   if (name.size() >= kArchiveNameSize) {
     archive.fatal = kCantOpenArchive;
     archive.fatalVolume = name;
@@ -157,9 +157,9 @@ void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& 
   for (MemoryVolume& volume : volumes) {
     files.push_back(MemoryFile{std::move(volume.name), std::move(volume.bytes), false});
   }
-  Platform platform;
-  platform.memoryFiles = &files;
-  auto run = std::make_unique<RunState>(platform);
+  MemoryHost host;
+  host.memoryFiles = &files;
+  auto run = std::make_unique<RunState>(host);
   SetName(run->stream, firstName, multiVolume);
   ReadAll(*run, options, archive);
 }
@@ -189,7 +189,7 @@ std::string CleanTrdosName(const uint8_t* name) {
 std::string FatalMessage(int number, const std::string& argument) {
   if (number < 1 || number > 8) return "unreadable archive";
   std::string console;
-  Platform platform;
+  MemoryHost platform;
   platform.console = &console;
   (void)FatalExit(platform, number, argument.c_str());
   // "\nError: " and the message, then a line end.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace morvex {
 
 enum class EntryResult : uint8_t {
@@ -60,9 +62,9 @@ struct MemoryVolume {
 };
 
 // Reads the archive on disk whose single file (`multiVolume` false) or volume 0 (true) is
-// `name`, as morvex reads it, into `archive`.
-void CheckArchiveOnDisk(const std::string& name, bool multiVolume, const CheckOptions& options,
-                        CheckedArchive& archive);
+// `name`, as morvex reads it through `host`, into `archive`.
+void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
+                        const CheckOptions& options, CheckedArchive& archive);
 
 // Reads the archive whose volumes are `volumes`, from the one named `firstName`: a single
 // archive, or (`multiVolume`) a set whose names end in the volume digit, where a volume not

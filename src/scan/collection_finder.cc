@@ -91,6 +91,7 @@ struct ImageSummary {
 };
 
 struct Finder {
+  Host& host;
   const FindOptions& options;
   FindResult& result;
   std::set<std::pair<uint64_t, uint64_t>> seenFiles;    // device and inode
@@ -131,7 +132,7 @@ ImageVolumeInfo VolumeInfo(const ImageSummary& image, uint32_t fileIndex) {
 void SummariseImage(Finder& finder, ImageSummary& image) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!LoadSource(image.file.source, kMaxImageFileSize, bytes, error)) {
+  if (!LoadSource(finder.host, image.file.source, kMaxImageFileSize, bytes, error)) {
     Problem(finder, image.shown, error);
     return;
   }
@@ -434,9 +435,9 @@ void WalkFolder(Finder& finder, const std::string& path, const std::string& rela
 
 }  // namespace
 
-void FindArchives(const std::vector<std::string>& paths, const FindOptions& options,
+void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result) {
-  Finder finder{options, result, {}, {}};
+  Finder finder{host, options, result, {}, {}};
   for (const std::string& path : paths) {
     PathInfo info;
     if (!LookAtPath(path, info)) {
@@ -465,7 +466,7 @@ void FindArchives(const std::vector<std::string>& paths, const FindOptions& opti
   }
 }
 
-bool LoadSource(const FileSource& source, uint64_t limit, std::vector<uint8_t>& bytes,
+bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vector<uint8_t>& bytes,
                 std::string& error) {
   bytes.clear();
   if (source.inZip) {
@@ -475,7 +476,7 @@ bool LoadSource(const FileSource& source, uint64_t limit, std::vector<uint8_t>& 
     CloseZipFile(zip);
     return ok;
   }
-  Platform platform;
+  Host& platform = host;
   FileHandle file;
   if (!OpenExistingFile(platform, source.path.c_str(), file)) {
     error = "can't open it";

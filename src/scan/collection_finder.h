@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "scan/scan_job.h"
 
 namespace morvex {
@@ -30,7 +31,7 @@ struct FindResult {
 
 // Finds every archive under `paths`, in order: each path, and under a folder its entries in
 // natural order of their names, the files of a folder before its subfolders.
-void FindArchives(const std::vector<std::string>& paths, const FindOptions& options,
+void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result);
 
 // The largest file each kind can be; anything larger is not read.
@@ -39,7 +40,7 @@ inline constexpr uint64_t kMaxImageFileSize = 8 + 1 + 255 * (14 + 255 * 256) + 4
 
 // Reads a whole file (`source`) of at most `limit` bytes into `bytes`. Returns true, or false
 // with `error` saying why.
-[[nodiscard]] bool LoadSource(const FileSource& source, uint64_t limit, std::vector<uint8_t>& bytes,
-                              std::string& error);
+[[nodiscard]] bool LoadSource(Host& host, const FileSource& source, uint64_t limit,
+                              std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace morvex

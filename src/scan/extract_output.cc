@@ -20,7 +20,7 @@ std::string JoinPath(const std::string& a, const std::string& b) {
 
 // Finds a free name in `folder`: `stem` + `tail`, then with a suffix character after the stem
 // and tail for Hobeta and raw names (NAME.$T0), or after the stem for images (NAME0.trd).
-bool FreeName(Platform& platform, const std::string& folder, const std::string& name,
+bool FreeName(Host& platform, const std::string& folder, const std::string& name,
               bool suffixAfterStem, const std::string& extension, std::string& path) {
   path = JoinPath(folder, name + extension);
   if (!NameIsTaken(platform, path.c_str())) return true;
@@ -33,7 +33,7 @@ bool FreeName(Platform& platform, const std::string& folder, const std::string& 
 }
 
 // Writes `bytes` as the new file `path`; a file not written whole is removed.
-bool WriteNewFile(Platform& platform, const std::string& path, const std::vector<uint8_t>& bytes,
+bool WriteNewFile(Host& platform, const std::string& path, const std::vector<uint8_t>& bytes,
                   std::size_t count) {
   FileHandle file;
   if (!CreateNewFile(platform, path.c_str(), file)) return false;
@@ -72,9 +72,8 @@ bool MakeFolder(ExtractState& state, const std::string& below, std::string& repo
   return false;
 }
 
-int ExtractFiles(ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
-                 std::string& report) {
-  Platform platform;
+int ExtractFiles(Host& platform, ExtractState& state, const ScanJob& job,
+                 const CheckedArchive& archive, std::string& report) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
   const std::string folder = JoinPath(state.root, below);
   bool folderMade = false;
@@ -133,8 +132,8 @@ TrdosFile EntryAsFile(const CheckedEntry& entry) {
   return file;
 }
 
-int ExtractImage(ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
-                 std::string& report) {
+int ExtractImage(Host& platform, ExtractState& state, const ScanJob& job,
+                 const CheckedArchive& archive, std::string& report) {
   std::vector<TrdosFile> files;
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.result == EntryResult::Good && !entry.hobetaFile.empty()) {
@@ -173,7 +172,6 @@ int ExtractImage(ExtractState& state, const ScanJob& job, const CheckedArchive& 
     ++state.notWritten;
     return 0;
   }
-  Platform platform;
   std::string path;
   const std::string folder = JoinPath(state.root, job.extractFolder);
   if (!FreeName(platform, folder, job.archiveName, true, trd ? ".trd" : ".scl", path)) {
@@ -193,12 +191,12 @@ int ExtractImage(ExtractState& state, const ScanJob& job, const CheckedArchive& 
 
 }  // namespace
 
-int ExtractArchive(ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
-                   std::string& report) {
+int ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
+                   const CheckedArchive& archive, std::string& report) {
   if (state.form == ExtractForm::Trd || state.form == ExtractForm::Scl) {
-    return ExtractImage(state, job, archive, report);
+    return ExtractImage(host, state, job, archive, report);
   }
-  return ExtractFiles(state, job, archive, report);
+  return ExtractFiles(host, state, job, archive, report);
 }
 
 }  // namespace morvex

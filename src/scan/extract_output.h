@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host.h"
 #include "scan/archive_check.h"
 #include "scan/scan_command_line.h"
 #include "scan/scan_job.h"
@@ -26,7 +27,7 @@ struct ExtractState {
 // Writes the good entries of `archive`, found as `job`. Reports every failure on standard error
 // (through `report`, one line each, without the program's name) and returns the number of
 // files written.
-int ExtractArchive(ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
-                   std::string& report);
+int ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
+                   const CheckedArchive& archive, std::string& report);
 
 }  // namespace morvex

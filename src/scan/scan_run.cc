@@ -27,6 +27,7 @@ namespace {
 // The jobs, and the results handed from the workers to the collecting thread. Workers run at
 // most `window` archives ahead of it, so that memory stays that of a few archives.
 struct WorkQueue {
+  Host* host = nullptr;
   const std::vector<ScanJob>* jobs = nullptr;
   CheckOptions options;
   std::mutex mutex;
@@ -49,7 +50,8 @@ void Work(WorkQueue& queue) {
       if (queue.next >= queue.jobs->size()) return;
       index = queue.next++;
     }
-    auto result = std::make_unique<JobResult>(RunJob((*queue.jobs)[index], queue.options));
+    auto result =
+        std::make_unique<JobResult>(RunJob(*queue.host, (*queue.jobs)[index], queue.options));
     {
       std::lock_guard<std::mutex> lock(queue.mutex);
       queue.results[index] = std::move(result);
@@ -70,20 +72,20 @@ std::unique_ptr<JobResult> Collect(WorkQueue& queue, std::size_t index) {
 
 // Where the console lines go: standard output, or standard error when the JSON takes it.
 struct Console {
-  Platform platform;
+  Host* host = nullptr;
   bool toError = false;
   void Line(const std::string& text) {
     if (toError) {
-      PrintError(platform, "%s", text.c_str());
+      host->WriteErrors(text.data(), text.size());
     } else {
-      Print(platform, "%s", text.c_str());
+      host->WriteConsole(text.data(), text.size());
     }
   }
 };
 
 // The JSON document, written to a file of its own that replaces FILE only once it is whole.
 struct JsonOutput {
-  Platform platform;
+  Host* host = nullptr;
   bool active = false;
   bool toStandardOutput = false;
   bool failed = false;
@@ -94,6 +96,7 @@ struct JsonOutput {
 };
 
 bool OpenJson(JsonOutput& json, const std::string& target) {
+  Host& platform = *json.host;
   json.active = true;
   if (target == "-") {
     json.toStandardOutput = true;
@@ -102,8 +105,8 @@ bool OpenJson(JsonOutput& json, const std::string& target) {
   json.target = target;
   for (int attempt = 0; attempt < 100; ++attempt) {
     json.temporary = target + ".partial" + std::to_string(attempt);
-    if (CreateNewFile(json.platform, json.temporary.c_str(), json.file)) return true;
-    if (!NameIsTaken(json.platform, json.temporary.c_str())) break;
+    if (CreateTemporaryFile(platform, json.temporary.c_str(), json.file)) return true;
+    if (!NameIsTaken(platform, json.temporary.c_str())) break;
   }
   json.failed = true;
   return false;
@@ -112,9 +115,9 @@ bool OpenJson(JsonOutput& json, const std::string& target) {
 void FlushJson(JsonOutput& json) {
   if (!json.active || json.pending.empty()) return;
   if (json.toStandardOutput) {
-    Print(json.platform, "%s", json.pending.c_str());
+    json.host->WriteConsole(json.pending.data(), json.pending.size());
   } else if (!json.failed &&
-             !WriteFile(json.platform, json.file, json.pending.data(), json.pending.size())) {
+             !WriteFile(*json.host, json.file, json.pending.data(), json.pending.size())) {
     json.failed = true;
   }
   json.pending.clear();
@@ -131,16 +134,17 @@ void AddJson(JsonOutput& json, const std::string& text) {
 bool CloseJson(JsonOutput& json) {
   if (!json.active) return true;
   FlushJson(json);
+  Host& platform = *json.host;
   if (json.toStandardOutput) {
-    FlushConsole(json.platform);
-    return true;
+    FlushConsole(platform);
+    return !platform.ConsoleFailed();
   }
-  const bool closed = CloseFile(json.platform, json.file);
+  const bool closed = CloseFile(platform, json.file);
   if (!json.failed && closed &&
-      RenameFile(json.platform, json.temporary.c_str(), json.target.c_str(), true)) {
+      RenameFile(platform, json.temporary.c_str(), json.target.c_str(), true)) {
     return true;
   }
-  RemoveFile(json.platform, json.temporary.c_str());
+  RemoveFile(platform, json.temporary.c_str());
   return false;
 }
 
@@ -171,27 +175,24 @@ bool CheckOutputFolder(const ScanCommandLine& commandLine, std::string& error) {
   return true;
 }
 
-void DrawProgress(ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
+void DrawProgress(Host& platform, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
   const double now = MonotonicSeconds();
   if (!force && now - bar.lastDrawSeconds < 0.1) return;
   bar.lastDrawSeconds = now;
-  Platform platform;
   PrintError(platform, "\r%s\x1b[K",
              ProgressText(bar, archives, bytes, now - bar.startSeconds).c_str());
   bar.drawn = true;
 }
 
-void ClearProgress(ProgressBar& bar) {
+void ClearProgress(Host& platform, ProgressBar& bar) {
   if (!bar.drawn) return;
-  Platform platform;
   PrintError(platform, "\r\x1b[K");
   bar.drawn = false;
 }
 
 }  // namespace
 
-int RunScan(int argc, char** argv) {
-  Platform platform;
+int RunScan(Host& platform, int argc, char** argv) {
   ScanCommandLine commandLine;
   std::string error;
   if (!ParseScanCommandLine(argc, argv, commandLine, error)) {
@@ -216,21 +217,24 @@ int RunScan(int argc, char** argv) {
 
   const double start = MonotonicSeconds();
   JsonOutput json;
+  json.host = &platform;
   if (!commandLine.json.empty() && !OpenJson(json, commandLine.json)) {
     PrintError(platform, "%s: can't create %s\n", kScanProgram, commandLine.json.c_str());
     return kScanUsageOrOutput;
   }
   Console console;
+  console.host = &platform;
   console.toError = json.toStandardOutput;
 
   FindResult found;
-  FindArchives(commandLine.paths, FindOptions{commandLine.followLinks}, found);
+  FindArchives(platform, commandLine.paths, FindOptions{commandLine.followLinks}, found);
   for (const FindProblem& problem : found.problems) {
     PrintError(platform, "%s: %s: %s\n", kScanProgram, problem.path.c_str(),
                problem.message.c_str());
   }
 
   WorkQueue queue;
+  queue.host = &platform;
   queue.jobs = &found.jobs;
   queue.options.keepFiles = !commandLine.extractTo.empty();
   queue.options.include = &commandLine.includes;
@@ -262,11 +266,11 @@ int RunScan(int argc, char** argv) {
     const std::unique_ptr<JobResult> result = Collect(queue, index);
     const ScanJob& job = found.jobs[index];
     CountArchive(*result, totals);
-    if (showProgress) ClearProgress(bar);
+    if (showProgress) ClearProgress(platform, bar);
     if (!commandLine.quiet) console.Line(ArchiveLine(job, *result));
     if (!commandLine.extractTo.empty()) {
       std::string report;
-      (void)ExtractArchive(extract, job, result->archive, report);
+      (void)ExtractArchive(platform, extract, job, result->archive, report);
       std::size_t begin = 0;
       while (begin < report.size()) {
         const std::size_t end = report.find('\n', begin);
@@ -276,17 +280,18 @@ int RunScan(int argc, char** argv) {
     }
     AddJson(json, JsonArchive(job, *result, index == 0));
     bytesDone += job.bytes;
-    if (showProgress) DrawProgress(bar, index + 1, bytesDone, index + 1 == found.jobs.size());
+    if (showProgress)
+      DrawProgress(platform, bar, index + 1, bytesDone, index + 1 == found.jobs.size());
   }
   for (std::thread& thread : threads) thread.join();
-  if (showProgress) ClearProgress(bar);
+  if (showProgress) ClearProgress(platform, bar);
 
   totals.written = extract.written;
   totals.extractionStopped = extract.limitReached || extract.writeFailed;
   AddJson(json, JsonEnd(found, totals));
   const bool jsonWritten = CloseJson(json);
   console.Line(SummaryLine(totals));
-  FlushConsole(platform);
+  const bool consoleWritten = !platform.ConsoleFailed();
   const double elapsed = MonotonicSeconds() - start;
   PrintError(platform, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
              elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,
@@ -296,6 +301,10 @@ int RunScan(int argc, char** argv) {
     return kScanUsageOrOutput;
   }
   if (extract.writeFailed) return kScanUsageOrOutput;
+  if (!consoleWritten) {
+    PrintError(platform, "%s: standard output could not take the report\n", kScanProgram);
+    return kScanUsageOrOutput;
+  }
   const bool clean = totals.archivesWithErrors == 0 && totals.problems == 0 &&
                      !extract.limitReached && extract.notWritten == 0;
   return clean ? kScanClean : kScanFailures;

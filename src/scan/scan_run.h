@@ -2,6 +2,8 @@
 // reports in the order found, the files under -x, the JSON and the exit status.
 #pragma once
 
+#include "platform/host.h"
+
 namespace morvex {
 
 enum ScanStatus : int {
@@ -11,7 +13,7 @@ enum ScanStatus : int {
 };
 
 // Runs morvex-scan with the given argument vector (argv[0] is the program's name) and returns
-// its exit status.
-[[nodiscard]] int RunScan(int argc, char** argv);
+// its exit status. Files and the console go through `host`, which every worker shares.
+[[nodiscard]] int RunScan(Host& host, int argc, char** argv);
 
 }  // namespace morvex

@@ -11,8 +11,8 @@ namespace {
 
 // Loads the volumes of an archive held in memory. Returns false with `where` and `error` set
 // for the first that cannot be loaded; the volumes before it are kept.
-bool LoadVolumes(const ScanJob& job, std::vector<MemoryVolume>& volumes, std::string& where,
-                 std::string& error) {
+bool LoadVolumes(Host& host, const ScanJob& job, std::vector<MemoryVolume>& volumes,
+                 std::string& where, std::string& error) {
   // Images already read for this archive: a set seldom spans more than two.
   std::map<std::pair<std::string, uint64_t>, std::vector<TrdosFile>> images;
   for (std::size_t i = 0; i < job.volumes.size(); ++i) {
@@ -25,7 +25,7 @@ bool LoadVolumes(const ScanJob& job, std::vector<MemoryVolume>& volumes, std::st
       if (found == images.end()) {
         std::vector<uint8_t> bytes;
         std::vector<TrdosFile> files;
-        if (!LoadSource(volume.source, kMaxImageFileSize, bytes, error)) {
+        if (!LoadSource(host, volume.source, kMaxImageFileSize, bytes, error)) {
           where = volume.shownAt;
           return false;
         }
@@ -46,7 +46,7 @@ bool LoadVolumes(const ScanJob& job, std::vector<MemoryVolume>& volumes, std::st
     } else {
       loaded.name = job.multiVolume ? job.volumePrefix + static_cast<char>('0' + volume.fileIndex)
                                     : job.volumePrefix;
-      if (!LoadSource(volume.source, kMaxHobetaFileSize, loaded.bytes, error)) {
+      if (!LoadSource(host, volume.source, kMaxHobetaFileSize, loaded.bytes, error)) {
         if (error != "too large") {
           where = volume.shownAt;
           return false;
@@ -62,7 +62,7 @@ bool LoadVolumes(const ScanJob& job, std::vector<MemoryVolume>& volumes, std::st
 
 }  // namespace
 
-JobResult RunJob(const ScanJob& job, const CheckOptions& options) {
+JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options) {
   JobResult result;
   CheckedArchive& archive = result.archive;
   switch (job.kind) {
@@ -71,7 +71,7 @@ JobResult RunJob(const ScanJob& job, const CheckOptions& options) {
       archive.fatalText = job.fatalText;
       return result;
     case JobKind::OnDisk: {
-      CheckArchiveOnDisk(job.diskName, job.multiVolume, options, archive);
+      CheckArchiveOnDisk(host, job.diskName, job.multiVolume, options, archive);
       const std::string prefix = job.diskName.substr(0, job.diskName.size() - 1);
       for (uint32_t i = 0; i < archive.volumesOpened; ++i) {
         result.volumes.push_back(
@@ -83,7 +83,7 @@ JobResult RunJob(const ScanJob& job, const CheckOptions& options) {
       std::vector<MemoryVolume> volumes;
       std::string where;
       std::string error;
-      if (!LoadVolumes(job, volumes, where, error)) {
+      if (!LoadVolumes(host, job, volumes, where, error)) {
         archive.fatal = 1;
         archive.fatalText = "can't read " + where + ": " + error;
         return result;

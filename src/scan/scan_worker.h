@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "scan/archive_check.h"
 #include "scan/scan_job.h"
 
@@ -23,6 +24,6 @@ struct JobResult {
 
 // Reads the archive of `job`. Never fails as a whole: a volume that cannot be loaded ends the
 // archive with an error of its own, as a volume that cannot be opened does.
-[[nodiscard]] JobResult RunJob(const ScanJob& job, const CheckOptions& options);
+[[nodiscard]] JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options);
 
 }  // namespace morvex
