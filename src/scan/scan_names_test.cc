@@ -1,0 +1,82 @@
+// Tests of the small rules of morvex-scan: patterns as fnmatch reads them, names in natural
+// order, and the names morvex gives files and folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "scan/archive_check.h"
+#include "scan/glob_match.h"
+#include "scan/natural_order.h"
+
+namespace morvex {
+namespace {
+
+TEST(GlobMatch, ReadsPatternsAsFnmatchDoes) {
+  struct Case {
+    const char* glob;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*", "ROBOT.$C", true},
+      {"*.$C", "ROBOT.$C", true},
+      {"*.$C", "ROBOT.$B", false},
+      {"*.$c", "ROBOT.$C", false},  // case counts
+      {"R?BOT.$C", "ROBOT.$C", true},
+      {"R?BOT.$C", "RBOT.$C", false},
+      {"*.$[BC]", "GAME.$B", true},
+      {"*.$[!BC]", "GAME.$B", false},
+      {"*.$[^BC]", "GAME.$D", true},
+      {"[a-c]*", "beta.$C", true},
+      {"[a-c]*", "delta.$C", false},
+      {"[]]x", "]x", true},
+      {"[", "[", true},  // an unclosed set is a plain character
+      {"\\*.$C", "*.$C", true},
+      {"\\*.$C", "A.$C", false},
+      {"*A*B*", "xxAyyBzz", true},
+      {"*A*B", "xxAyyBzzB", true},
+      {"*A*B", "xxAyyBzz", false},
+      {"", "", true},
+      {"", "A", false},
+      {"**", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GlobMatches(c.glob, c.name), c.matches) << c.glob << " on " << c.name;
+  }
+}
+
+TEST(NaturalOrder, NumbersCountByValue) {
+  std::vector<std::string> names = {"disk10.trd", "disk2.trd", "disk1.trd", "Disk3.trd",
+                                    "disk02.trd", "disk.trd",  "a",         "disk1a.trd"};
+  std::sort(names.begin(), names.end(), NaturalLess);
+  const std::vector<std::string> expected = {"Disk3.trd",  "a",         "disk.trd",   "disk1.trd",
+                                             "disk1a.trd", "disk2.trd", "disk02.trd", "disk10.trd"};
+  EXPECT_EQ(names, expected);
+  EXPECT_FALSE(NaturalLess("x", "x"));
+}
+
+TEST(ScanNames, EntryFileNamesAreMorvexs) {
+  struct Case {
+    const char* display;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"PROG     B", "PROG.$B"},   {"MY GAME  C", "MY_GAME.$C"}, {"         C", "_.$C"},
+      {"   ABC   C", "___ABC.$C"}, {"A.B      C", "A_B.$C"},     {"NAME     ?", "NAME.$_"},
+      {"lower    c", "lower.$c"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EntryFileName(c.display), c.expected) << c.display;
+  const uint8_t raw[8] = {'G', 'O', 0x01, 'F', 0x80, ' ', ' ', ' '};
+  EXPECT_EQ(CleanTrdosName(raw), "GO_F_");
+}
+
+TEST(ScanNames, FatalMessagesAreMorvexs) {
+  EXPECT_EQ(FatalMessage(4, "A.$Z3"), "probably missing volume A.$Z3");
+  EXPECT_EQ(FatalMessage(3, "ignored"), "unexpected archive end");
+  EXPECT_EQ(FatalMessage(6, "A.$Z"), "A.$Z isn't a Kelpa archive!");
+}
+
+}  // namespace
+}  // namespace morvex
