@@ -132,12 +132,23 @@ ImageVolumeInfo VolumeInfo(const ImageSummary& image, uint32_t fileIndex) {
 void SummariseImage(Finder& finder, ImageSummary& image) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!LoadSource(finder.host, image.file.source, kMaxImageFileSize, bytes, error)) {
-    Problem(finder, image.shown, error);
-    return;
-  }
   std::vector<TrdosFile> files;
-  const int read = ReadImageFiles(bytes.data(), bytes.size(), image.kind, files);
+  int read = kTrdosOk;
+  if (image.kind == ImageKind::Trd) {
+    // The catalogue is all that grouping needs; the workers read the volumes.
+    uint64_t size = 0;
+    if (!LoadSourceHead(finder.host, image.file.source, 9 * 256, bytes, size, error)) {
+      Problem(finder, image.shown, error);
+      return;
+    }
+    read = ReadTrdCatalogue(bytes.data(), bytes.size(), size, files);
+  } else {
+    if (!LoadSource(finder.host, image.file.source, kMaxImageFileSize, bytes, error)) {
+      Problem(finder, image.shown, error);
+      return;
+    }
+    read = ReadImageFiles(bytes.data(), bytes.size(), image.kind, files);
+  }
   if (read != kTrdosOk) {
     Problem(finder, image.shown, TrdosErrorMessage(read));
     return;
@@ -464,6 +475,31 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
                      "");
     }
   }
+}
+
+bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
+                    std::vector<uint8_t>& bytes, uint64_t& size, std::string& error) {
+  if (source.inZip) {
+    if (!LoadSource(host, source, kMaxImageFileSize, bytes, error)) return false;
+    size = bytes.size();
+    return true;
+  }
+  bytes.clear();
+  FileHandle file;
+  if (!OpenExistingFile(host, source.path.c_str(), file)) {
+    error = "can't open it";
+    return false;
+  }
+  bool ok = GetFileSize(host, file, size);
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(std::min(count, size)));
+    ok = ReadFile(host, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+    if (!ok) error = "can't read it";
+  } else {
+    error = "can't tell its size";
+  }
+  CloseFile(host, file);
+  return ok;
 }
 
 bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vector<uint8_t>& bytes,

@@ -43,4 +43,9 @@ inline constexpr uint64_t kMaxImageFileSize = 8 + 1 + 255 * (14 + 255 * 256) + 4
 [[nodiscard]] bool LoadSource(Host& host, const FileSource& source, uint64_t limit,
                               std::vector<uint8_t>& bytes, std::string& error);
 
+// Reads the first `count` bytes of a file on disk into `bytes` and tells its whole size in
+// `size`; a member of a .zip file is read whole. Returns true, or false with `error` set.
+[[nodiscard]] bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
+                                  std::vector<uint8_t>& bytes, uint64_t& size, std::string& error);
+
 }  // namespace morvex

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/directory_walk.h"
@@ -34,30 +36,56 @@ struct WorkQueue {
   std::condition_variable resultReady;
   std::condition_variable roomFreed;
   std::vector<std::unique_ptr<JobResult>> results;
-  std::size_t next = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> units;  // ranges of jobs read together
+  std::size_t next = 0;                                    // the next unit
   std::size_t collected = 0;
   std::size_t window = 1;
 };
 
 void Work(WorkQueue& queue) {
   for (;;) {
-    std::size_t index = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
     {
       std::unique_lock<std::mutex> lock(queue.mutex);
       queue.roomFreed.wait(lock, [&] {
-        return queue.next >= queue.jobs->size() || queue.next < queue.collected + queue.window;
+        return queue.next >= queue.units.size() ||
+               queue.units[queue.next].first < queue.collected + queue.window;
       });
-      if (queue.next >= queue.jobs->size()) return;
-      index = queue.next++;
+      if (queue.next >= queue.units.size()) return;
+      std::tie(begin, end) = queue.units[queue.next++];
     }
-    auto result =
-        std::make_unique<JobResult>(RunJob(*queue.host, (*queue.jobs)[index], queue.options));
-    {
-      std::lock_guard<std::mutex> lock(queue.mutex);
-      queue.results[index] = std::move(result);
+    ImageCache cache;
+    for (std::size_t index = begin; index < end; ++index) {
+      auto result = std::make_unique<JobResult>(
+          RunJob(*queue.host, (*queue.jobs)[index], queue.options, cache));
+      {
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.results[index] = std::move(result);
+      }
+      queue.resultReady.notify_all();
     }
-    queue.resultReady.notify_all();
   }
+}
+
+// Splits the jobs into units for the workers: the archives that begin on one image together,
+// so that the image is read once; every other archive alone.
+std::vector<std::pair<std::size_t, std::size_t>> WorkUnits(const std::vector<ScanJob>& jobs) {
+  std::vector<std::pair<std::size_t, std::size_t>> units;
+  for (std::size_t begin = 0; begin < jobs.size();) {
+    std::size_t end = begin + 1;
+    const FileSource* image = FirstImageOf(jobs[begin]);
+    while (image != nullptr && end < jobs.size()) {
+      const FileSource* next = FirstImageOf(jobs[end]);
+      if (next == nullptr || next->path != image->path || next->memberIndex != image->memberIndex) {
+        break;
+      }
+      ++end;
+    }
+    units.emplace_back(begin, end);
+    begin = end;
+  }
+  return units;
 }
 
 std::unique_ptr<JobResult> Collect(WorkQueue& queue, std::size_t index) {
@@ -239,10 +267,11 @@ int RunScan(Host& platform, int argc, char** argv) {
   queue.options.keepFiles = !commandLine.extractTo.empty();
   queue.options.include = &commandLine.includes;
   queue.results.resize(found.jobs.size());
+  queue.units = WorkUnits(found.jobs);
   const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : ProcessorCount();
   queue.window = std::size_t{workers} * 4;
   std::vector<std::thread> threads;
-  const std::size_t threadCount = std::min<std::size_t>(workers, found.jobs.size());
+  const std::size_t threadCount = std::min<std::size_t>(workers, queue.units.size());
   threads.reserve(threadCount);
   for (std::size_t i = 0; i < threadCount; ++i) threads.emplace_back(Work, std::ref(queue));
 
@@ -278,7 +307,7 @@ int RunScan(Host& platform, int argc, char** argv) {
         begin = end + 1;
       }
     }
-    AddJson(json, JsonArchive(job, *result, index == 0));
+    if (json.active) AddJson(json, JsonArchive(job, *result, index == 0));
     bytesDone += job.bytes;
     if (showProgress)
       DrawProgress(platform, bar, index + 1, bytesDone, index + 1 == found.jobs.size());

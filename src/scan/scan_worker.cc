@@ -11,10 +11,9 @@ namespace {
 
 // Loads the volumes of an archive held in memory. Returns false with `where` and `error` set
 // for the first that cannot be loaded; the volumes before it are kept.
-bool LoadVolumes(Host& host, const ScanJob& job, std::vector<MemoryVolume>& volumes,
-                 std::string& where, std::string& error) {
-  // Images already read for this archive: a set seldom spans more than two.
-  std::map<std::pair<std::string, uint64_t>, std::vector<TrdosFile>> images;
+bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
+                 std::vector<MemoryVolume>& volumes, std::string& where, std::string& error) {
+  auto& images = cache.images;
   for (std::size_t i = 0; i < job.volumes.size(); ++i) {
     const JobVolume& volume = job.volumes[i];
     MemoryVolume loaded;
@@ -62,7 +61,14 @@ bool LoadVolumes(Host& host, const ScanJob& job, std::vector<MemoryVolume>& volu
 
 }  // namespace
 
-JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options) {
+const FileSource* FirstImageOf(const ScanJob& job) {
+  if (job.kind != JobKind::InMemory || job.volumes.empty() || !job.volumes.front().onImage) {
+    return nullptr;
+  }
+  return &job.volumes.front().source;
+}
+
+JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options, ImageCache& cache) {
   JobResult result;
   CheckedArchive& archive = result.archive;
   switch (job.kind) {
@@ -83,7 +89,7 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options) {
       std::vector<MemoryVolume> volumes;
       std::string where;
       std::string error;
-      if (!LoadVolumes(host, job, volumes, where, error)) {
+      if (!LoadVolumes(host, job, cache, volumes, where, error)) {
         archive.fatal = 1;
         archive.fatalText = "can't read " + where + ": " + error;
         return result;

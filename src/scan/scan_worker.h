@@ -2,7 +2,9 @@
 // .zip file) and every entry checked. Finding, reporting and writing are others' jobs.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -22,8 +24,20 @@ struct JobResult {
   std::vector<Found> volumes;
 };
 
-// Reads the archive of `job`. Never fails as a whole: a volume that cannot be loaded ends the
-// archive with an error of its own, as a volume that cannot be opened does.
-[[nodiscard]] JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options);
+// Images already read, by file and zip member, for the archives of one image in a row: the
+// catalogue files with their data.
+struct ImageCache {
+  std::map<std::pair<std::string, uint64_t>, std::vector<TrdosFile>> images;
+};
+
+// Reads the archive of `job`, taking its images from `cache` or adding them there. Never fails
+// as a whole: a volume that cannot be loaded ends the archive with an error of its own, as a
+// volume that cannot be opened does.
+[[nodiscard]] JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
+                               ImageCache& cache);
+
+// The first image of a job, or nothing for one that reads no image: jobs that share it are
+// best read one after another with one cache.
+[[nodiscard]] const FileSource* FirstImageOf(const ScanJob& job);
 
 }  // namespace morvex

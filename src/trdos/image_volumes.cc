@@ -16,6 +16,27 @@ int ReadImageFiles(const uint8_t* bytes, std::size_t size, ImageKind kind,
   return ReadTrdImage(bytes, size, files, info);
 }
 
+int ReadTrdCatalogue(const uint8_t* head, std::size_t headSize, uint64_t imageSize,
+                     std::vector<TrdosFile>& files) {
+  constexpr std::size_t kCatalogueBytes = kTrdCatalogueEntries * kTrdCatalogueEntrySize;
+  if (imageSize != kTrdImageSize || headSize < kCatalogueBytes) return kTrdWrongSize;
+  std::vector<TrdosFile> found;
+  for (uint32_t index = 0; index < kTrdCatalogueEntries; ++index) {
+    const uint8_t* entry = head + index * kTrdCatalogueEntrySize;
+    if (entry[0] == 0x00) break;     // the end of the catalogue
+    if (entry[0] == 0x01) continue;  // a deleted file
+    TrdosFile file;
+    ReadCatalogueValues(entry, file);
+    const uint32_t offset =
+        (uint32_t{entry[15]} * kTrdSectorsPerTrack + entry[14]) * kTrdosSectorSize;
+    const uint32_t dataSize = uint32_t{file.sectors} * kTrdosSectorSize;
+    if (offset > kTrdImageSize || dataSize > kTrdImageSize - offset) return kTrdFileOutsideImage;
+    found.push_back(std::move(file));
+  }
+  for (TrdosFile& file : found) files.push_back(std::move(file));
+  return kTrdosOk;
+}
+
 VolumeRole RoleOf(const TrdosFile& file) {
   // "IP" read as a little-endian start field.
   if (file.type != 'Z' || file.start != ('I' | ('P' << 8))) return VolumeRole::None;

@@ -28,6 +28,13 @@ inline constexpr uint32_t kMaxSetVolumes = 10;
 [[nodiscard]] int ReadImageFiles(const uint8_t* bytes, std::size_t size, ImageKind kind,
                                  std::vector<TrdosFile>& files);
 
+// Reads the catalogue of a .trd image from its first `headSize` bytes (at least the 2048 of its
+// catalogue sectors) and the image's size, as ReadImageFiles would, but without the files'
+// data: `files` get their catalogue values and an empty `data`. Returns kTrdosOk,
+// kTrdWrongSize or kTrdFileOutsideImage; `files` is unchanged on failure.
+[[nodiscard]] int ReadTrdCatalogue(const uint8_t* head, std::size_t headSize, uint64_t imageSize,
+                                   std::vector<TrdosFile>& files);
+
 // The role of a catalogue file.
 [[nodiscard]] VolumeRole RoleOf(const TrdosFile& file);
 

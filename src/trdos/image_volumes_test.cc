@@ -189,6 +189,25 @@ TEST(ImageVolumes, ReadsTheVolumesOffBothKindsOfImage) {
   }
 }
 
+TEST(ImageVolumes, CatalogueAloneAgreesWithTheWholeImage) {
+  const Archives archives = MakeArchives();
+  std::vector<uint8_t> trd = DiskWithArchives(archives, ImageKind::Trd);
+  std::vector<TrdosFile> whole;
+  std::vector<TrdosFile> catalogue;
+  ASSERT_EQ(ReadImageFiles(trd.data(), trd.size(), ImageKind::Trd, whole), kTrdosOk);
+  ASSERT_EQ(ReadTrdCatalogue(trd.data(), 2304, trd.size(), catalogue), kTrdosOk);
+  ASSERT_EQ(catalogue.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(catalogue[i].name, whole[i].name);
+    EXPECT_EQ(catalogue[i].length, whole[i].length);
+    EXPECT_EQ(catalogue[i].sectors, whole[i].sectors);
+    EXPECT_TRUE(catalogue[i].data.empty());
+  }
+  EXPECT_EQ(ReadTrdCatalogue(trd.data(), 2304, trd.size() - 256, catalogue), kTrdWrongSize);
+  trd[15] = 200;
+  EXPECT_EQ(ReadTrdCatalogue(trd.data(), 2304, trd.size(), catalogue), kTrdFileOutsideImage);
+}
+
 TEST(ImageVolumes, DamagedImagesAreRefused) {
   const Archives archives = MakeArchives();
   std::vector<uint8_t> trd = DiskWithArchives(archives, ImageKind::Trd);
