@@ -108,32 +108,38 @@ bool MakeDirectories(const std::string& base, const std::string& below, int& err
   return true;
 }
 
+namespace {
+
+// `head` and the parts of `tail` after it, with one '/' between.
+std::string JoinParts(std::string head, const std::string& tail) {
+  if (tail.empty()) return head;
+  if (head.empty() || head.back() != '/') head.push_back('/');
+  head.append(tail);
+  return head;
+}
+
+}  // namespace
+
 std::string CanonicalPath(const std::string& path) {
   // Resolve the longest part that exists, then put the rest back on.
   std::string head = path.empty() ? std::string(".") : path;
   std::string tail;
   for (;;) {
     char resolved[PATH_MAX];
-    if (realpath(head.c_str(), resolved) != nullptr) {
-      std::string result = resolved;
-      if (!tail.empty()) result += (result == "/" ? "" : "/") + tail;
-      return result;
-    }
+    if (realpath(head.c_str(), resolved) != nullptr) return JoinParts(resolved, tail);
     const std::size_t slash = head.find_last_of('/');
     const std::string last = slash == std::string::npos ? head : head.substr(slash + 1);
-    if (last != "." && !last.empty()) tail = tail.empty() ? last : last + "/" + tail;
+    if (last != "." && !last.empty()) tail = JoinParts(last, tail);
     if (slash == std::string::npos) {
-      head = ".";
+      head.assign(1, '.');
     } else if (slash == 0) {
-      head = "/";
+      head.assign(1, '/');
     } else {
-      head = head.substr(0, slash);
+      head.resize(slash);
     }
     if (head == "." || head == "/") {
       if (realpath(head.c_str(), resolved) == nullptr) return {};
-      std::string result = resolved;
-      if (!tail.empty()) result += (result == "/" ? "" : "/") + tail;
-      return result;
+      return JoinParts(resolved, tail);
     }
   }
 }
