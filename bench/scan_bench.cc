@@ -140,15 +140,8 @@ TrdosFile ArchiveVolume(const std::vector<PackedEntry>& samples, uint64_t index)
 }
 
 std::vector<uint8_t> HobetaOf(const TrdosFile& file) {
-  std::vector<uint8_t> bytes(17, 0);
-  std::memcpy(bytes.data(), file.name.data(), 8);
-  bytes[8] = file.type;
-  bytes[9] = static_cast<uint8_t>(file.start);
-  bytes[10] = static_cast<uint8_t>(file.start >> 8);
-  bytes[11] = static_cast<uint8_t>(file.length);
-  bytes[12] = static_cast<uint8_t>(file.length >> 8);
-  bytes[14] = file.sectors;
-  StoreHobetaChecksum(bytes.data());
+  std::vector<uint8_t> bytes(kHobetaHeaderSize, 0);
+  WriteHobetaHeader(file, bytes.data());
   bytes.insert(bytes.end(), file.data.begin(), file.data.end());
   return bytes;
 }

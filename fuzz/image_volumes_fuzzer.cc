@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const std::vector<ImageVolumeSet> sets = GroupVolumeSets(files);
   for (const ImageVolumeSet& set : sets) {
-    MORVEX_FUZZ_CHECK(!set.volumes.empty() && set.volumes.size() <= kMaxSetVolumes,
+    MORVEX_FUZZ_CHECK(!set.volumes.empty() && set.volumes.size() <= kMaxVolumes,
                       "a set holds 1 to 10 volumes");
     for (std::size_t i = 0; i < set.volumes.size(); ++i) {
       MORVEX_FUZZ_CHECK(set.volumes[i] < files.size(), "volumes are files of the image");
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ArchiveStream stream;
     stream.mode = ArchiveMode::MultiVolume;
     std::snprintf(stream.archiveName, sizeof stream.archiveName, "SET.$Z0");
-    std::vector<uint8_t> input(kInputBufferSize);
+    std::vector<uint8_t> input(kEntryBufferSize);
     EntryInfo entry;
     int result = kReadDone;
     // Each entry takes at least its header's 22 bytes of at most ten full volumes.

@@ -54,28 +54,30 @@ std::vector<uint8_t> HobetaFileOf(const RunState& run) {
   return file;
 }
 
-EntryResult ResultOf(int check) {
+EntryResult ResultOf(EntryCheck check) {
   switch (check) {
-    case 0:
+    case EntryCheck::Good:
       return EntryResult::Good;
-    case 5:
+    case EntryCheck::BadCrc:
       return EntryResult::CrcFailed;
-    case 3:
+    case EntryCheck::NoMemory:
       return EntryResult::NoMemory;
-    default:
-      return EntryResult::Corrupted;
+    case EntryCheck::InvalidCode:
+    case EntryCheck::OverSubscribedCode:
+      break;
   }
+  return EntryResult::Corrupted;
 }
 
 // Reads every entry of the archive set up in `run`, then closes it.
 void ReadAll(RunState& run, const CheckOptions& options, CheckedArchive& archive) {
   Host& platform = run.platform;
-  run.inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
+  run.inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   run.outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   int result = kInsufficientMemory;
   if (run.inputBuffer != nullptr && run.outputBuffer != nullptr) {
     // Zero-filled, as morvex's, so that no file depends on what a fresh block held.
-    std::memset(run.inputBuffer, 0, kInputBufferSize);
+    std::memset(run.inputBuffer, 0, kEntryBufferSize);
     std::memset(run.outputBuffer, 0, kEntryBufferSize);
     for (;;) {
       result = ReadEntry(run.stream, platform, run.entry, run.inputBuffer);

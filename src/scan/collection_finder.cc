@@ -205,13 +205,13 @@ void AddImageJobs(Finder& finder, std::vector<ImageSummary>& images) {
       if (continues) {
         const ImageVolumeSet& rest = image.sets.front();
         for (const uint32_t index : rest.volumes) {
-          if (pending.volumes.size() >= kMaxSetVolumes) break;
+          if (pending.volumes.size() >= kMaxVolumes) break;
           pending.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
           pending.bytes += pending.volumes.back().bytes;
         }
         firstOwn = 1;
         pendingLast = image.shown;
-        if (rest.runsOn && image.sets.size() == 1 && pending.volumes.size() < kMaxSetVolumes) {
+        if (rest.runsOn && image.sets.size() == 1 && pending.volumes.size() < kMaxVolumes) {
           continue;  // the whole image belongs to the set, which goes on
         }
       } else {

@@ -26,10 +26,9 @@ int ReadTrdCatalogue(const uint8_t* head, std::size_t headSize, uint64_t imageSi
     if (entry[0] == 0x00) break;     // the end of the catalogue
     if (entry[0] == 0x01) continue;  // a deleted file
     TrdosFile file;
-    ReadCatalogueValues(entry, file);
-    const uint32_t offset =
-        (uint32_t{entry[15]} * kTrdSectorsPerTrack + entry[14]) * kTrdosSectorSize;
-    const uint32_t dataSize = uint32_t{file.sectors} * kTrdosSectorSize;
+    LoadCatalogueValues(entry, file);
+    const uint32_t offset = (uint32_t{entry[15]} * kTrdSectorsPerTrack + entry[14]) * kSectorSize;
+    const uint32_t dataSize = uint32_t{file.sectors} * kSectorSize;
     if (offset > kTrdImageSize || dataSize > kTrdImageSize - offset) return kTrdFileOutsideImage;
     found.push_back(std::move(file));
   }
@@ -45,20 +44,11 @@ VolumeRole RoleOf(const TrdosFile& file) {
   return asterisks ? VolumeRole::Later : VolumeRole::First;
 }
 
-bool IsFullVolume(const TrdosFile& file) { return file.length == kVolumeStreamFull; }
+bool IsFullVolume(const TrdosFile& file) { return file.length == kMaxFileBytes; }
 
 std::vector<uint8_t> HobetaVolumeOf(const TrdosFile& file) {
-  std::vector<uint8_t> volume(kHobetaHeaderSize + std::size_t{file.sectors} * kTrdosSectorSize);
-  uint8_t* header = volume.data();
-  std::copy(file.name.begin(), file.name.end(), header);
-  header[8] = file.type;
-  header[9] = static_cast<uint8_t>(file.start);
-  header[10] = static_cast<uint8_t>(file.start >> 8);
-  header[11] = static_cast<uint8_t>(file.length);
-  header[12] = static_cast<uint8_t>(file.length >> 8);
-  header[13] = 0;
-  header[14] = file.sectors;
-  StoreHobetaChecksum(header);
+  std::vector<uint8_t> volume(kHobetaHeaderSize + std::size_t{file.sectors} * kSectorSize);
+  WriteHobetaHeader(file, volume.data());
   const std::size_t count = std::min(file.data.size(), volume.size() - kHobetaHeaderSize);
   std::copy(file.data.begin(), file.data.begin() + static_cast<std::ptrdiff_t>(count),
             volume.begin() + kHobetaHeaderSize);
@@ -77,7 +67,7 @@ std::vector<ImageVolumeSet> GroupVolumeSets(const std::vector<TrdosFile>& files)
       open = &sets.back();
     }
     open->volumes.push_back(index);
-    if (!IsFullVolume(files[index]) || open->volumes.size() >= kMaxSetVolumes) open = nullptr;
+    if (!IsFullVolume(files[index]) || open->volumes.size() >= kMaxVolumes) open = nullptr;
   }
   // Only the last set can run on: any set before it is followed by another volume.
   if (open != nullptr) open->runsOn = true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/format.h"
 #include "trdos/trdos_file.h"
 
 namespace morvex {
@@ -18,9 +19,6 @@ enum class ImageKind : uint8_t { Trd, Scl };
 // the bytes "IP" (so that bytes 8 to 10 of its Hobeta header read "ZIP"); a later volume's name
 // is eight asterisks as well.
 enum class VolumeRole : uint8_t { None, First, Later };
-
-inline constexpr uint16_t kVolumeStreamFull = 65280;  // a volume with a successor holds this much
-inline constexpr uint32_t kMaxSetVolumes = 10;
 
 // Reads the files of the `size`-byte image `bytes` (deleted files skipped) into `files`.
 // Returns kTrdosOk or the reader's error (kTrdWrongSize, kTrdFileOutsideImage, kSclNoSignature,
