@@ -61,7 +61,7 @@ bool ReadZipMember(ZipFile& zip, uint64_t index, uint64_t limit, std::vector<uin
     return false;
   }
   if ((status.valid & ZIP_STAT_SIZE) != 0 && status.size > limit) {
-    error = "too large";
+    error = "too large to be what its name says";
     return false;
   }
   zip_file_t* file = zip_fopen_index(archive, index, 0);
@@ -82,7 +82,7 @@ bool ReadZipMember(ZipFile& zip, uint64_t index, uint64_t limit, std::vector<uin
     if (got == 0) break;
     // The stated size may lie; the bytes themselves are held to the limit as well.
     if (bytes.size() + static_cast<uint64_t>(got) > limit) {
-      error = "too large";
+      error = "too large to be what its name says";
       ok = false;
       break;
     }

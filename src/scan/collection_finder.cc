@@ -9,6 +9,7 @@
 
 #include "platform/directory_walk.h"
 #include "platform/platform.h"
+#include "platform/whole_file.h"
 #include "platform/zip_reader.h"
 #include "scan/archive_check.h"
 #include "scan/natural_order.h"
@@ -512,26 +513,24 @@ bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vecto
     CloseZipFile(zip);
     return ok;
   }
-  Host& platform = host;
-  FileHandle file;
-  if (!OpenExistingFile(platform, source.path.c_str(), file)) {
-    error = "can't open it";
-    return false;
-  }
   uint64_t size = 0;
-  bool ok = GetFileSize(platform, file, size);
-  if (ok && size > limit) {
-    error = "too large to be what its name says (" + std::to_string(size) + " bytes)";
-    ok = false;
-  } else if (ok) {
-    bytes.resize(static_cast<std::size_t>(size));
-    ok = ReadFile(platform, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-    if (!ok) error = "can't read it";
-  } else {
-    error = "can't tell its size";
+  switch (ReadWholeFile(host, source.path.c_str(), limit, bytes, size)) {
+    case WholeFileResult::Read:
+      return true;
+    case WholeFileResult::CantOpen:
+      error = "can't open it";
+      break;
+    case WholeFileResult::CantTellSize:
+      error = "can't tell its size";
+      break;
+    case WholeFileResult::TooLarge:
+      error = kTooLargeError;
+      break;
+    case WholeFileResult::CantRead:
+      error = "can't read it";
+      break;
   }
-  CloseFile(platform, file);
-  return ok;
+  return false;
 }
 
 }  // namespace morvex

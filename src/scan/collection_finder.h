@@ -38,6 +38,9 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
 inline constexpr uint64_t kMaxHobetaFileSize = 17 + 255 * 256;
 inline constexpr uint64_t kMaxImageFileSize = 8 + 1 + 255 * (14 + 255 * 256) + 4;
 
+// What LoadSource says of a file larger than its limit.
+inline constexpr char kTooLargeError[] = "too large to be what its name says";
+
 // Reads a whole file (`source`) of at most `limit` bytes into `bytes`. Returns true, or false
 // with `error` saying why.
 [[nodiscard]] bool LoadSource(Host& host, const FileSource& source, uint64_t limit,

@@ -46,7 +46,7 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
       loaded.name = job.multiVolume ? job.volumePrefix + static_cast<char>('0' + volume.fileIndex)
                                     : job.volumePrefix;
       if (!LoadSource(host, volume.source, kMaxHobetaFileSize, loaded.bytes, error)) {
-        if (error != "too large") {
+        if (error != kTooLargeError) {
           where = volume.shownAt;
           return false;
         }
