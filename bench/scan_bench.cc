@@ -10,6 +10,7 @@
 // that the decoder does the work of real archives.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
@@ -29,47 +30,34 @@
 namespace morvex {
 namespace {
 
-// The real host, with the console dropped: the benchmark's own table is the output.
-class QuietHost final : public Host {
+// Standard output and error sent to /dev/null while the scans run, the benchmark's own table
+// being the output, and given back afterwards.
+class ConsoleSilenced {
  public:
-  bool OpenExistingFile(const char* name, FileHandle& file) override {
-    return real.OpenExistingFile(name, file);
+  ConsoleSilenced() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    savedOut = dup(STDOUT_FILENO);
+    savedError = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    close(null);
   }
-  bool GetFileSize(FileHandle& file, uint64_t& size) override {
-    return real.GetFileSize(file, size);
+  ~ConsoleSilenced() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedError, STDERR_FILENO);
+    close(savedOut);
+    close(savedError);
   }
-  long ReadFile(FileHandle& file, void* destination, std::size_t count) override {
-    return real.ReadFile(file, destination, count);
-  }
-  bool CreateNewFile(const char* name, FileHandle& file) override {
-    return real.CreateNewFile(name, file);
-  }
-  bool CreateTemporaryFile(const char* name, FileHandle& file) override {
-    return real.CreateTemporaryFile(name, file);
-  }
-  bool WriteFile(FileHandle& file, const void* source, std::size_t count) override {
-    return real.WriteFile(file, source, count);
-  }
-  bool SyncFile(FileHandle& file) override { return real.SyncFile(file); }
-  bool SyncFolderOf(const char* name) override { return real.SyncFolderOf(name); }
-  bool CopyPermissions(const char* name, FileHandle& file) override {
-    return real.CopyPermissions(name, file);
-  }
-  bool CloseFile(FileHandle& file) override { return real.CloseFile(file); }
-  bool RemoveFile(const char* name) override { return real.RemoveFile(name); }
-  bool RenameFile(const char* from, const char* to, bool replace) override {
-    return real.RenameFile(from, to, replace);
-  }
-  bool NameIsTaken(const char* name) override { return real.NameIsTaken(name); }
-  void* AllocateBlock(std::size_t bytes) override { return real.AllocateBlock(bytes); }
-  void ReleaseBlock(void* block) override { real.ReleaseBlock(block); }
-  void WriteConsole(const char*, std::size_t) override {}
-  void WriteErrors(const char*, std::size_t) override {}
-  void FlushConsole() override {}
-  bool ConsoleFailed() override { return false; }
+  ConsoleSilenced(const ConsoleSilenced&) = delete;
+  ConsoleSilenced& operator=(const ConsoleSilenced&) = delete;
 
  private:
-  PosixHost real;
+  int savedOut = -1;
+  int savedError = -1;
 };
 
 struct Collection {
@@ -187,15 +175,17 @@ void Generate(uint64_t count) {
 }
 
 void Scan(benchmark::State& state) {
-  QuietHost host;
+  PosixHost host;
   const std::string workers = std::to_string(state.range(0));
   std::vector<std::string> arguments = {"morvex-scan", "-q", "-j", workers, collection.folder};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
-  for (auto _ : state) {
-    const int status = RunScan(host, static_cast<int>(argv.size()), argv.data());
-    if (status != 0) state.SkipWithError("the scan found errors in the generated collection");
+  int status = 0;
+  {
+    const ConsoleSilenced silenced;
+    for (auto _ : state) status |= RunScan(host, static_cast<int>(argv.size()), argv.data());
   }
+  if (status != 0) state.SkipWithError("the scan found errors in the generated collection");
   state.counters["archives/s"] = benchmark::Counter(
       static_cast<double>(collection.archives) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate);
