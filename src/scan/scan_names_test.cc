@@ -80,3 +80,28 @@ TEST(ScanNames, FatalMessagesAreMorvexs) {
 
 }  // namespace
 }  // namespace morvex
+
+#include "scan/scan_report.h"
+
+namespace morvex {
+namespace {
+
+TEST(ScanReport, JsonStringsEscapeWhatJsonRequires) {
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {std::string("tab\tnul") + '\0', "\"tab\\u0009nul\\u0000\""},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},             // UTF-8 stays
+      {"bad\xe9", "\"bad\\u00e9\""},                  // a Latin-1 byte does not
+      {"\xc0\xaf", "\"\\u00c0\\u00af\""},             // an overlong form is not UTF-8
+      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},  // nor a surrogate
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.expected);
+}
+
+}  // namespace
+}  // namespace morvex

@@ -486,3 +486,53 @@ TEST(ScanCommand, HelpVersionAndUsageErrors) {
 
 }  // namespace
 }  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+// A set of three volumes on three images of one folder (named so that only natural order puts
+// them right), and an image that begins with a later volume that nothing before it continues.
+TEST(ScanImages, SetsRunOnInNaturalOrderAndLostFirstVolumesAreReported) {
+  TemporaryDirectory directory;
+  const std::string disks = directory.File("disks");
+  MakeFolder(disks);
+  MakeFolder(directory.File("orphan"));
+  std::vector<Entry> entries;
+  for (uint32_t i = 0; i < 3; ++i) {
+    entries.push_back(StoredEntry("PART" + std::to_string(i), 'C', SampleBytes(60000, i + 7)));
+  }
+  const std::vector<Volume> set = VolumeSet("TRIO", StreamBytes(entries), "TRIO");
+  ASSERT_EQ(set.size(), 3u);
+  WriteVolumes(directory.path(), set);
+  const char* images[] = {"disk9.trd", "disk10.scl", "disk11.trd"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    RunTool("morvex-image", {"--as-is", std::string("disks/") + images[i], set[i].fileName},
+            directory.path());
+  }
+  RunTool("morvex-image", {"--as-is", "orphan/lone.trd", set[2].fileName}, directory.path());
+  const RunResult result = RunProgram("morvex-scan", {"disks", "orphan"}, directory.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardOutput,
+            "disks/disk9.trd: TRIO: 3 volumes, 3 entries, 3 good, 0 failed\n"
+            "orphan/lone.trd: can't open archive orphan/lone.trd/********.$Z0 (a later volume "
+            "whose set begins on no image before it)\n"
+            "2 archives (1 with errors), 3 entries: 3 good, 0 failed, 180000 bytes; 0 other files "
+            "skipped\n");
+  // Where each volume was found.
+  const RunResult json = RunProgram("morvex-scan", {"--json", "-", "disks"}, directory.path());
+  EXPECT_NE(json.standardOutput.find(
+                "\"volumes\": [{\"found_in\": \"disks/disk9.trd\", \"file\": 1}, {\"found_in\": "
+                "\"disks/disk10.scl\", \"file\": 1}, {\"found_in\": \"disks/disk11.trd\", "
+                "\"file\": 1}]"),
+            std::string::npos)
+      << json.standardOutput;
+  // Without its last image, the set misses its third volume where the scan looked for it.
+  ASSERT_EQ(unlink((disks + "/disk11.trd").c_str()), 0);
+  const RunResult missing = RunProgram("morvex-scan", {"disks"}, directory.path());
+  EXPECT_EQ(missing.standardOutput.substr(0, missing.standardOutput.find('\n') + 1),
+            "disks/disk9.trd: TRIO: 2 volumes, 2 entries, 2 good, 0 failed; probably missing "
+            "volume disks/disk9.trd/TRIO.$Z2; no image follows disks/disk10.scl in its folder\n");
+}
+
+}  // namespace
+}  // namespace morvex::testing
