@@ -503,6 +503,34 @@ bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
   return ok;
 }
 
+bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes, uint64_t& size,
+                  std::string& error) {
+  if (source.inZip) return LoadSourceHead(host, source, kMaxImageFileSize, bytes, size, error);
+  bytes.clear();
+  FileHandle file;
+  if (!OpenExistingFile(host, source.path.c_str(), file)) {
+    error = "can't open it";
+    return false;
+  }
+  bool ok = GetFileSize(host, file, size);
+  if (!ok) error = "can't tell its size";
+  if (ok) {
+    // The catalogue first; then on to the end of the last file it names.
+    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(9 * 256, size)));
+    ok = ReadFile(host, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+    const uint64_t inUse = std::min(TrdBytesInUse(bytes.data(), bytes.size()), size);
+    if (ok && inUse > bytes.size()) {
+      const std::size_t before = bytes.size();
+      bytes.resize(static_cast<std::size_t>(inUse));
+      ok = ReadFile(host, file, bytes.data() + before, bytes.size() - before) ==
+           static_cast<long>(bytes.size() - before);
+    }
+    if (!ok) error = "can't read it";
+  }
+  CloseFile(host, file);
+  return ok;
+}
+
 bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vector<uint8_t>& bytes,
                 std::string& error) {
   bytes.clear();

@@ -51,4 +51,9 @@ inline constexpr char kTooLargeError[] = "too large to be what its name says";
 [[nodiscard]] bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
                                   std::vector<uint8_t>& bytes, uint64_t& size, std::string& error);
 
+// Reads the part of a .trd image on disk that its catalogue and live files take (the whole of
+// it from a .zip file), and its whole size. Returns true, or false with `error` set.
+[[nodiscard]] bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes,
+                                uint64_t& size, std::string& error);
+
 }  // namespace morvex

@@ -24,11 +24,22 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
       if (found == images.end()) {
         std::vector<uint8_t> bytes;
         std::vector<TrdosFile> files;
-        if (!LoadSource(host, volume.source, kMaxImageFileSize, bytes, error)) {
-          where = volume.shownAt;
-          return false;
+        int read = kTrdosOk;
+        if (volume.imageKind == ImageKind::Trd) {
+          // Only the part of the disk in use: most of an image is empty.
+          uint64_t size = 0;
+          if (!LoadTrdInUse(host, volume.source, bytes, size, error)) {
+            where = volume.shownAt;
+            return false;
+          }
+          read = ReadTrdImageHead(bytes.data(), bytes.size(), size, files);
+        } else {
+          if (!LoadSource(host, volume.source, kMaxImageFileSize, bytes, error)) {
+            where = volume.shownAt;
+            return false;
+          }
+          read = ReadImageFiles(bytes.data(), bytes.size(), volume.imageKind, files);
         }
-        const int read = ReadImageFiles(bytes.data(), bytes.size(), volume.imageKind, files);
         if (read != kTrdosOk) {
           where = volume.shownAt;
           error = TrdosErrorMessage(read);

@@ -36,6 +36,44 @@ int ReadTrdCatalogue(const uint8_t* head, std::size_t headSize, uint64_t imageSi
   return kTrdosOk;
 }
 
+uint64_t TrdBytesInUse(const uint8_t* head, std::size_t headSize) {
+  constexpr std::size_t kCatalogueBytes = kTrdCatalogueEntries * kTrdCatalogueEntrySize;
+  if (headSize < kCatalogueBytes) return 0;
+  // The disk's description in sector 8 is read too, as the whole image would be.
+  uint64_t end = 9 * kSectorSize;
+  for (uint32_t index = 0; index < kTrdCatalogueEntries; ++index) {
+    const uint8_t* entry = head + index * kTrdCatalogueEntrySize;
+    if (entry[0] == 0x00) break;
+    if (entry[0] == 0x01) continue;
+    const uint64_t offset = (uint64_t{entry[15]} * kTrdSectorsPerTrack + entry[14]) * kSectorSize;
+    const uint64_t fileEnd = offset + uint64_t{entry[13]} * kSectorSize;
+    end = std::max(end, std::min<uint64_t>(fileEnd, kTrdImageSize));
+  }
+  return end;
+}
+
+int ReadTrdImageHead(const uint8_t* head, std::size_t headSize, uint64_t imageSize,
+                     std::vector<TrdosFile>& files) {
+  std::vector<TrdosFile> found;
+  const int read = ReadTrdCatalogue(head, headSize, imageSize, found);
+  if (read != kTrdosOk) return read;
+  // ReadTrdCatalogue skipped the same entries in the same order.
+  std::size_t next = 0;
+  for (uint32_t index = 0; index < kTrdCatalogueEntries && next < found.size(); ++index) {
+    const uint8_t* entry = head + index * kTrdCatalogueEntrySize;
+    if (entry[0] == 0x00) break;
+    if (entry[0] == 0x01) continue;
+    const std::size_t offset =
+        (std::size_t{entry[15]} * kTrdSectorsPerTrack + entry[14]) * kSectorSize;
+    const std::size_t size = std::size_t{found[next].sectors} * kSectorSize;
+    if (offset + size > headSize) return kTrdFileOutsideImage;
+    found[next].data.assign(head + offset, head + offset + size);
+    ++next;
+  }
+  for (TrdosFile& file : found) files.push_back(std::move(file));
+  return kTrdosOk;
+}
+
 VolumeRole RoleOf(const TrdosFile& file) {
   // "IP" read as a little-endian start field.
   if (file.type != 'Z' || file.start != ('I' | ('P' << 8))) return VolumeRole::None;

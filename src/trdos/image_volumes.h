@@ -33,6 +33,17 @@ enum class VolumeRole : uint8_t { None, First, Later };
 [[nodiscard]] int ReadTrdCatalogue(const uint8_t* head, std::size_t headSize, uint64_t imageSize,
                                    std::vector<TrdosFile>& files);
 
+// The bytes at the start of a .trd image that hold its catalogue and every live file's sectors
+// (the rest of a disk is often empty), from its first 2048 bytes or more; 0 when the catalogue
+// is not whole in them. A catalogue entry that points past the image counts to the image's end.
+[[nodiscard]] uint64_t TrdBytesInUse(const uint8_t* head, std::size_t headSize);
+
+// Reads the files of a .trd image of `imageSize` bytes from its first `headSize` bytes, which
+// must hold every live file (TrdBytesInUse), as ReadImageFiles would from the whole image.
+// Returns kTrdosOk, kTrdWrongSize or kTrdFileOutsideImage; `files` is unchanged on failure.
+[[nodiscard]] int ReadTrdImageHead(const uint8_t* head, std::size_t headSize, uint64_t imageSize,
+                                   std::vector<TrdosFile>& files);
+
 // The role of a catalogue file.
 [[nodiscard]] VolumeRole RoleOf(const TrdosFile& file);
 

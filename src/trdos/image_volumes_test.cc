@@ -203,6 +203,13 @@ TEST(ImageVolumes, CatalogueAloneAgreesWithTheWholeImage) {
     EXPECT_EQ(catalogue[i].sectors, whole[i].sectors);
     EXPECT_TRUE(catalogue[i].data.empty());
   }
+  // The files read from the part in use are those of the whole image.
+  const uint64_t inUse = TrdBytesInUse(trd.data(), 2304);
+  EXPECT_LT(inUse, trd.size());
+  std::vector<TrdosFile> fromHead;
+  ASSERT_EQ(ReadTrdImageHead(trd.data(), inUse, trd.size(), fromHead), kTrdosOk);
+  ASSERT_EQ(fromHead.size(), whole.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(fromHead[i].data, whole[i].data);
   EXPECT_EQ(ReadTrdCatalogue(trd.data(), 2304, trd.size() - 256, catalogue), kTrdWrongSize);
   trd[15] = 200;
   EXPECT_EQ(ReadTrdCatalogue(trd.data(), 2304, trd.size(), catalogue), kTrdFileOutsideImage);
