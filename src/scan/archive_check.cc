@@ -69,25 +69,30 @@ EntryResult ResultOf(EntryCheck check) {
   return EntryResult::Corrupted;
 }
 
-// Reads every entry of the archive set up in `run`, then closes it.
-void ReadAll(RunState& run, const CheckOptions& options, CheckedArchive& archive) {
+// Reads every entry of the archive set up in `run` on the workspace's buffers, then closes it.
+void ReadAll(RunState& run, const CheckOptions& options, CheckWorkspace& workspace,
+             CheckedArchive& archive) {
   Host& platform = run.platform;
-  run.inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
-  run.outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
+  run.inputBuffer = workspace.inputBuffer;
+  run.outputBuffer = workspace.outputBuffer;
   int result = kInsufficientMemory;
   if (run.inputBuffer != nullptr && run.outputBuffer != nullptr) {
-    // Zero-filled, as morvex's, so that no file depends on what a fresh block held.
-    std::memset(run.inputBuffer, 0, kEntryBufferSize);
-    std::memset(run.outputBuffer, 0, kEntryBufferSize);
     for (;;) {
       result = ReadEntry(run.stream, platform, run.entry, run.inputBuffer);
       if (result != kReadDone) break;
+      workspace.inputUsed =
+          std::max(workspace.inputUsed, std::min(run.entry.packedSize, kEntryBufferSize));
       if (!Included(options, run.entry.displayName)) continue;
       CheckedEntry entry;
       Describe(run.entry, entry);
       if (run.entry.method != kStored && run.entry.method != kImplode) {
         entry.result = EntryResult::UnknownMethod;
       } else {
+        if (run.entry.method == kImplode) {
+          // The decoder writes no further than the entry's size; a margin costs nothing.
+          workspace.outputUsed = std::max(workspace.outputUsed,
+                                          std::min(run.entry.unpackedSize + 256, kEntryBufferSize));
+        }
         entry.result = ResultOf(UnpackAndCheckEntry(run));
         if (entry.result == EntryResult::Good && options.keepFiles) {
           entry.hobetaFile = HobetaFileOf(run);
@@ -95,9 +100,10 @@ void ReadAll(RunState& run, const CheckOptions& options, CheckedArchive& archive
       }
       archive.entries.push_back(std::move(entry));
     }
+    std::memset(workspace.inputBuffer, 0, workspace.inputUsed);
+    std::memset(workspace.outputBuffer, 0, workspace.outputUsed);
+    workspace.inputUsed = workspace.outputUsed = 0;
   }
-  ReleaseBlock(platform, run.inputBuffer);
-  ReleaseBlock(platform, run.outputBuffer);
   run.inputBuffer = run.outputBuffer = nullptr;
   CloseVolume(run.stream, platform);
 
@@ -136,8 +142,32 @@ const char* EntryResultWord(EntryResult result) {
   return "";
 }
 
+bool OpenWorkspace(Host& host, CheckWorkspace& workspace) {
+  workspace = CheckWorkspace{};
+  workspace.host = &host;
+  workspace.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+  workspace.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+  if (workspace.inputBuffer == nullptr || workspace.outputBuffer == nullptr) {
+    CloseWorkspace(workspace);
+    return false;
+  }
+  // Zero-filled, as morvex's, so that no file depends on what a fresh block held.
+  std::memset(workspace.inputBuffer, 0, kEntryBufferSize);
+  std::memset(workspace.outputBuffer, 0, kEntryBufferSize);
+  return true;
+}
+
+void CloseWorkspace(CheckWorkspace& workspace) {
+  if (workspace.host != nullptr) {
+    ReleaseBlock(*workspace.host, workspace.inputBuffer);
+    ReleaseBlock(*workspace.host, workspace.outputBuffer);
+  }
+  workspace.inputBuffer = workspace.outputBuffer = nullptr;
+}
+
 void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
-                        const CheckOptions& options, CheckedArchive& archive) {
+                        const CheckOptions& options, CheckWorkspace& workspace,
+                        CheckedArchive& archive) {
   archive = CheckedArchive{};
   // The decoder's window makes the run's state too large for a worker's stack.
   auto run = std::make_unique<RunState>(host);
@@ -148,11 +178,12 @@ void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
     return;
   }
   SetName(run->stream, name, multiVolume);
-  ReadAll(*run, options, archive);
+  ReadAll(*run, options, workspace, archive);
 }
 
 void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& firstName,
-                          bool multiVolume, const CheckOptions& options, CheckedArchive& archive) {
+                          bool multiVolume, const CheckOptions& options, CheckWorkspace& workspace,
+                          CheckedArchive& archive) {
   archive = CheckedArchive{};
   std::vector<MemoryFile> files;
   files.reserve(volumes.size());
@@ -163,7 +194,7 @@ void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& 
   host.memoryFiles = &files;
   auto run = std::make_unique<RunState>(host);
   SetName(run->stream, firstName, multiVolume);
-  ReadAll(*run, options, archive);
+  ReadAll(*run, options, workspace, archive);
 }
 
 std::string EntryFileName(const char* displayName) {

@@ -55,6 +55,24 @@ struct CheckOptions {
   const std::vector<std::string>* include = nullptr;  // globs on EntryFileName; null: all
 };
 
+// The two entry buffers of one worker, taken once and used for archive after archive. Each
+// archive starts on zero-filled buffers, as each run of morvex does, so that no archive's results
+// depend on the one read before it: what an archive wrote is cleared after it.
+struct CheckWorkspace {
+  Host* host = nullptr;  // the heap they came from
+  uint8_t* inputBuffer = nullptr;
+  uint8_t* outputBuffer = nullptr;
+  uint32_t inputUsed = 0;  // bytes of each that may hold an archive's data
+  uint32_t outputUsed = 0;
+};
+
+// Takes the buffers from `host`'s heap. Returns false when it refuses (each archive then ends
+// with morvex's "insufficient memory").
+[[nodiscard]] bool OpenWorkspace(Host& host, CheckWorkspace& workspace);
+
+// Gives the buffers back.
+void CloseWorkspace(CheckWorkspace& workspace);
+
 // A volume held in memory under the name the reader opens it by.
 struct MemoryVolume {
   std::string name;
@@ -64,13 +82,15 @@ struct MemoryVolume {
 // Reads the archive on disk whose single file (`multiVolume` false) or volume 0 (true) is
 // `name`, as morvex reads it through `host`, into `archive`.
 void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
-                        const CheckOptions& options, CheckedArchive& archive);
+                        const CheckOptions& options, CheckWorkspace& workspace,
+                        CheckedArchive& archive);
 
 // Reads the archive whose volumes are `volumes`, from the one named `firstName`: a single
 // archive, or (`multiVolume`) a set whose names end in the volume digit, where a volume not
 // among them is missing.
 void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& firstName,
-                          bool multiVolume, const CheckOptions& options, CheckedArchive& archive);
+                          bool multiVolume, const CheckOptions& options, CheckWorkspace& workspace,
+                          CheckedArchive& archive);
 
 // The name morvex gives an entry's file before any suffix: NAME.$T (trailing blanks cut but
 // never the first character, forbidden characters as '_').

@@ -43,6 +43,9 @@ struct WorkQueue {
 };
 
 void Work(WorkQueue& queue) {
+  CheckWorkspace workspace;
+  // Without buffers every archive ends as morvex's run would: "insufficient memory".
+  (void)OpenWorkspace(*queue.host, workspace);
   for (;;) {
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -52,13 +55,13 @@ void Work(WorkQueue& queue) {
         return queue.next >= queue.units.size() ||
                queue.units[queue.next].first < queue.collected + queue.window;
       });
-      if (queue.next >= queue.units.size()) return;
+      if (queue.next >= queue.units.size()) break;
       std::tie(begin, end) = queue.units[queue.next++];
     }
     ImageCache cache;
     for (std::size_t index = begin; index < end; ++index) {
       auto result = std::make_unique<JobResult>(
-          RunJob(*queue.host, (*queue.jobs)[index], queue.options, cache));
+          RunJob(*queue.host, (*queue.jobs)[index], queue.options, workspace, cache));
       {
         std::lock_guard<std::mutex> lock(queue.mutex);
         queue.results[index] = std::move(result);
@@ -66,6 +69,7 @@ void Work(WorkQueue& queue) {
       queue.resultReady.notify_all();
     }
   }
+  CloseWorkspace(workspace);
 }
 
 // Splits the jobs into units for the workers: the archives that begin on one image together,

@@ -79,7 +79,8 @@ const FileSource* FirstImageOf(const ScanJob& job) {
   return &job.volumes.front().source;
 }
 
-JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options, ImageCache& cache) {
+JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
+                 CheckWorkspace& workspace, ImageCache& cache) {
   JobResult result;
   CheckedArchive& archive = result.archive;
   switch (job.kind) {
@@ -88,7 +89,7 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options, Im
       archive.fatalText = job.fatalText;
       return result;
     case JobKind::OnDisk: {
-      CheckArchiveOnDisk(host, job.diskName, job.multiVolume, options, archive);
+      CheckArchiveOnDisk(host, job.diskName, job.multiVolume, options, workspace, archive);
       const std::string prefix = job.diskName.substr(0, job.diskName.size() - 1);
       for (uint32_t i = 0; i < archive.volumesOpened; ++i) {
         result.volumes.push_back(
@@ -108,7 +109,8 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options, Im
       const bool onImage = !job.volumes.empty() && job.volumes.front().onImage;
       const std::string first =
           onImage || job.multiVolume ? job.volumePrefix + "0" : job.volumePrefix;
-      CheckArchiveInMemory(std::move(volumes), first, onImage || job.multiVolume, options, archive);
+      CheckArchiveInMemory(std::move(volumes), first, onImage || job.multiVolume, options,
+                           workspace, archive);
       for (uint32_t i = 0; i < archive.volumesOpened && i < job.volumes.size(); ++i) {
         const JobVolume& volume = job.volumes[i];
         result.volumes.push_back({volume.shownAt, volume.onImage, volume.fileIndex + 1});

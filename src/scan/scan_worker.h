@@ -30,11 +30,12 @@ struct ImageCache {
   std::map<std::pair<std::string, uint64_t>, std::vector<TrdosFile>> images;
 };
 
-// Reads the archive of `job`, taking its images from `cache` or adding them there. Never fails
+// Reads the archive of `job` on the worker's `workspace`, taking its images from `cache` or
+// adding them there. Never fails
 // as a whole: a volume that cannot be loaded ends the archive with an error of its own, as a
 // volume that cannot be opened does.
 [[nodiscard]] JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
-                               ImageCache& cache);
+                               CheckWorkspace& workspace, ImageCache& cache);
 
 // The first image of a job, or nothing for one that reads no image: jobs that share it are
 // best read one after another with one cache.

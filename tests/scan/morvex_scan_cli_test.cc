@@ -536,3 +536,32 @@ TEST(ScanImages, SetsRunOnInNaturalOrderAndLostFirstVolumesAreReported) {
 
 }  // namespace
 }  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+// An entry whose packed data are shorter than what its CRC covers reads the rest of the buffer,
+// as morvex reads it: zero bytes in a fresh run. An archive read after another by the same
+// worker must find them so too.
+TEST(ScanWorkers, EachArchiveStartsOnClearedBuffers) {
+  TemporaryDirectory directory;
+  WriteVolumes(
+      directory.path(),
+      SingleArchive("A", StreamBytes({StoredEntry("FULL", 'C', SampleBytes(60000, 3))}), "A"));
+  std::vector<uint8_t> content = SampleBytes(10, 4);
+  content.resize(1000, 0);
+  Entry shortData = StoredEntry("SHORT", 'C', content);
+  shortData.header.packedSize = 10;
+  shortData.data.resize(10);
+  WriteVolumes(directory.path(), SingleArchive("B", StreamBytes({shortData}), "B"));
+  EXPECT_NE(RunProgram("morvex", {"-t", "B"}, directory.path()).standardOutput.find("   OK"),
+            std::string::npos);
+  const RunResult result = RunProgram("morvex-scan", {"-j", "1", "."}, directory.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("./B.$Z: B: 1 volume, 1 entry, 1 good, 0 failed\n"),
+            std::string::npos)
+      << result.standardOutput;
+}
+
+}  // namespace
+}  // namespace morvex::testing
