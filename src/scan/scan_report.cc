@@ -102,8 +102,8 @@ std::string SummaryLine(const ScanTotals& totals) {
           " good, " + std::to_string(totals.failed) + " failed, " +
           Plural(totals.bytes, "byte", "bytes");
   if (totals.problems > 0) {
-    line += "; " + std::to_string(totals.problems) + " unreadable " +
-            (totals.problems == 1 ? "path" : "paths");
+    line += "; " + std::to_string(totals.problems) + " " +
+            (totals.problems == 1 ? "path" : "paths") + " not read";
   }
   line += "; " + std::to_string(totals.skipped) + " other " +
           (totals.skipped == 1 ? "file" : "files") + " skipped";

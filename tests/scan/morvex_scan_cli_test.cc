@@ -169,7 +169,7 @@ TEST_F(ScanCollection, OneLinePerArchiveThenTheSummary) {
   const std::size_t end = result.standardOutput.rfind(summary);
   ASSERT_NE(end, std::string::npos) << result.standardOutput;
   EXPECT_EQ(result.standardOutput.substr(0, end), ExpectedLines(ZipBuilt()));
-  EXPECT_NE(result.standardOutput.find("; 2 unreadable paths; 1 other file skipped\n", end),
+  EXPECT_NE(result.standardOutput.find("; 2 paths not read; 1 other file skipped\n", end),
             std::string::npos)
       << result.standardOutput;
   EXPECT_NE(result.standardError.find("morvex-scan: coll/disks/broken/short.trd: not a TR-DOS "
