@@ -1,16 +1,13 @@
-// archive_check.cc: morvex-scan's reading of archives, over the session layer's reader, entry
-// step and output rules.
+// archive_check.cc: morvex-scan's reading of archives, over the session layer: its reader, its
+// entry check, the Hobeta file it makes of an entry and its messages.
 #include "scan/archive_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "archive/fatal_error.h"
-#include "frontend/extract_entry.h"
-#include "frontend/messages.h"
-#include "frontend/output_file.h"
-#include "frontend/run_state.h"
+#include "frontend/session.h"
 #include "platform/memory_host.h"
 #include "platform/platform.h"
 #include "scan/glob_match.h"
@@ -44,16 +41,6 @@ void Describe(const EntryInfo& info, CheckedEntry& entry) {
   entry.crc = info.crc;
 }
 
-// The file morvex writes: the header, the bytes the entry supplied, zero bytes to the end of
-// its last sector.
-std::vector<uint8_t> HobetaFileOf(const RunState& run) {
-  std::vector<uint8_t> file(kHobetaHeaderSize + run.entry.sectorBytes, 0);
-  std::memcpy(file.data(), run.entry.outputHeader.bytes, kHobetaHeaderSize);
-  const EntryData data = DataToWrite(run);
-  if (data.count > 0) std::memcpy(file.data() + kHobetaHeaderSize, data.bytes, data.count);
-  return file;
-}
-
 EntryResult ResultOf(EntryCheck check) {
   switch (check) {
     case EntryCheck::Good:
@@ -62,6 +49,8 @@ EntryResult ResultOf(EntryCheck check) {
       return EntryResult::CrcFailed;
     case EntryCheck::NoMemory:
       return EntryResult::NoMemory;
+    case EntryCheck::UnknownMethod:
+      return EntryResult::UnknownMethod;
     case EntryCheck::InvalidCode:
     case EntryCheck::OverSubscribedCode:
       break;
@@ -69,34 +58,34 @@ EntryResult ResultOf(EntryCheck check) {
   return EntryResult::Corrupted;
 }
 
-// Reads every entry of the archive set up in `run` on the workspace's buffers, then closes it.
-void ReadAll(RunState& run, const CheckOptions& options, CheckWorkspace& workspace,
+// Reads every entry of the archive named in `session` on the workspace's buffers, then closes
+// it. Every entry is checked, also one that -i leaves out of the report: the decoder's window
+// goes on from entry to entry, so the entries after it unpack as they do in morvex.
+void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& workspace,
              CheckedArchive& archive) {
-  Host& platform = run.platform;
-  run.inputBuffer = workspace.inputBuffer;
-  run.outputBuffer = workspace.outputBuffer;
-  int result = kInsufficientMemory;
-  if (run.inputBuffer != nullptr && run.outputBuffer != nullptr) {
+  session.inputBuffer = workspace.inputBuffer;
+  session.outputBuffer = workspace.outputBuffer;
+  StreamResult result = StreamFailure(kInsufficientMemory);
+  if (session.inputBuffer != nullptr && session.outputBuffer != nullptr) {
     for (;;) {
-      result = ReadEntry(run.stream, platform, run.entry, run.inputBuffer);
+      result = ReadNextEntry(session);
       if (result != kReadDone) break;
+      const EntryInfo& info = session.entry;
       workspace.inputUsed =
-          std::max(workspace.inputUsed, std::min(run.entry.packedSize, kEntryBufferSize));
-      if (!Included(options, run.entry.displayName)) continue;
+          std::max(workspace.inputUsed, std::min(info.packedSize, kEntryBufferSize));
+      if (info.method == kImplode) {
+        // The decoder writes no further than the entry's size; a margin costs nothing.
+        workspace.outputUsed =
+            std::max(workspace.outputUsed, std::min(info.unpackedSize + 256, kEntryBufferSize));
+      }
+      const EntryCheck check = CheckEntry(session);
+      if (!Included(options, info.displayName)) continue;
       CheckedEntry entry;
-      Describe(run.entry, entry);
-      if (run.entry.method != kStored && run.entry.method != kImplode) {
-        entry.result = EntryResult::UnknownMethod;
-      } else {
-        if (run.entry.method == kImplode) {
-          // The decoder writes no further than the entry's size; a margin costs nothing.
-          workspace.outputUsed = std::max(workspace.outputUsed,
-                                          std::min(run.entry.unpackedSize + 256, kEntryBufferSize));
-        }
-        entry.result = ResultOf(UnpackAndCheckEntry(run));
-        if (entry.result == EntryResult::Good && options.keepFiles) {
-          entry.hobetaFile = HobetaFileOf(run);
-        }
+      Describe(info, entry);
+      entry.result = ResultOf(check);
+      if (entry.result == EntryResult::Good && options.keepFiles) {
+        entry.hobetaFile.resize(HobetaFileSize(info));
+        CopyHobetaFile(session, entry.hobetaFile.data());
       }
       archive.entries.push_back(std::move(entry));
     }
@@ -104,16 +93,19 @@ void ReadAll(RunState& run, const CheckOptions& options, CheckWorkspace& workspa
     std::memset(workspace.outputBuffer, 0, workspace.outputUsed);
     workspace.inputUsed = workspace.outputUsed = 0;
   }
-  run.inputBuffer = run.outputBuffer = nullptr;
-  CloseVolume(run.stream, platform);
+  // The buffers are the workspace's: the session gives back nothing but its volume.
+  session.inputBuffer = session.outputBuffer = nullptr;
+  CloseArchive(session);
 
-  archive.ownName = run.stream.ownName;
-  archive.volumesOpened = run.stream.mode == ArchiveMode::Single ? (archive.ownName.empty() ? 0 : 1)
-                                                                 : run.stream.volumeNumber;
+  archive.ownName = session.stream.ownName;
+  archive.volumesOpened = session.stream.mode == ArchiveMode::Single
+                              ? (archive.ownName.empty() ? 0 : 1)
+                              : session.stream.volumeNumber;
   if (result != kReadEnd) {
-    archive.fatal = result;
-    archive.fatalVolume = run.stream.archiveName;
-    archive.fatalText = FatalMessage(result, run.stream.archiveName);
+    const FatalError error = result == kReadDone ? kInsufficientMemory : FatalErrorOf(result);
+    archive.fatal = error;
+    archive.fatalVolume = session.stream.archiveName;
+    archive.fatalText = FatalMessage(error, session.stream.archiveName);
   }
 }
 
@@ -123,6 +115,13 @@ void SetName(ArchiveStream& stream, const std::string& name, bool multiVolume) {
   stream.archiveName[length] = '\0';
   stream.mode = multiVolume ? ArchiveMode::MultiVolume : ArchiveMode::Single;
 }
+
+// Keeps the text of a report in a string.
+class StringOut final : public TextOut {
+ public:
+  std::string text;
+  void Write(const char* bytes, std::size_t length) override { text.append(bytes, length); }
+};
 
 }  // namespace
 
@@ -169,16 +168,16 @@ void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
                         const CheckOptions& options, CheckWorkspace& workspace,
                         CheckedArchive& archive) {
   archive = CheckedArchive{};
-  // The decoder's window makes the run's state too large for a worker's stack.
-  auto run = std::make_unique<RunState>(host);
   if (name.size() >= kArchiveNameSize) {
     archive.fatal = kCantOpenArchive;
     archive.fatalVolume = name;
     archive.fatalText = FatalMessage(kCantOpenArchive, name);
     return;
   }
-  SetName(run->stream, name, multiVolume);
-  ReadAll(*run, options, workspace, archive);
+  // The decoder's window makes a session too large for a worker's stack.
+  auto session = std::make_unique<Session>(host);
+  SetName(session->stream, name, multiVolume);
+  ReadAll(*session, options, workspace, archive);
 }
 
 void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& firstName,
@@ -192,9 +191,9 @@ void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& 
   }
   MemoryHost host;
   host.memoryFiles = &files;
-  auto run = std::make_unique<RunState>(host);
-  SetName(run->stream, firstName, multiVolume);
-  ReadAll(*run, options, workspace, archive);
+  auto session = std::make_unique<Session>(host);
+  SetName(session->stream, firstName, multiVolume);
+  ReadAll(*session, options, workspace, archive);
 }
 
 std::string EntryFileName(const char* displayName) {
@@ -221,15 +220,14 @@ std::string CleanTrdosName(const uint8_t* name) {
 
 std::string FatalMessage(int number, const std::string& argument) {
   if (number < 1 || number > 8) return "unreadable archive";
-  std::string console;
-  MemoryHost platform;
-  platform.console = &console;
-  (void)FatalExit(platform, number, argument.c_str());
+  StringOut out;
+  WriteFatalError(out, static_cast<FatalError>(number), argument.c_str());
   // "\nError: " and the message, then a line end.
+  std::string& text = out.text;
   const std::string prefix = "\nError: ";
-  if (console.compare(0, prefix.size(), prefix) == 0) console.erase(0, prefix.size());
-  if (!console.empty() && console.back() == '\n') console.pop_back();
-  return console;
+  if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 }  // namespace morvex

@@ -18,7 +18,7 @@
 #include "support/test_data.h"
 #include "trdos/trd_image.h"
 
-#if __has_include(<zip.h>)
+#if MORVEX_HAVE_LIBZIP
 #include <zip.h>
 #define MORVEX_TEST_ZIP 1
 #endif
