@@ -105,3 +105,24 @@ TEST(ScanReport, JsonStringsEscapeWhatJsonRequires) {
 
 }  // namespace
 }  // namespace morvex
+
+#include "scan/progress_bar.h"
+
+namespace morvex {
+namespace {
+
+TEST(ProgressBar, ShowsWhatIsDoneTheRateAndTheTimeLeft) {
+  ProgressBar bar;
+  bar.totalArchives = 2000;
+  bar.totalBytes = 10000000;
+  bar.columns = 100;
+  EXPECT_EQ(ProgressText(bar, 500, 2500000, 2.0),
+            "[##########..............................] 500/2000 archives, 2.5/10.0 MB, 1.2 MB/s, "
+            "0:06 left");
+  EXPECT_EQ(ProgressText(bar, 0, 0, 0.0).find("0/2000 archives, 0.0/10.0 MB"), 43u);
+  bar.columns = 30;  // too narrow for a bar: the figures alone, cut to fit
+  EXPECT_LE(ProgressText(bar, 500, 2500000, 2.0).size(), 29u);
+}
+
+}  // namespace
+}  // namespace morvex

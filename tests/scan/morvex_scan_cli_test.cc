@@ -565,3 +565,27 @@ TEST(ScanWorkers, EachArchiveStartsOnClearedBuffers) {
 
 }  // namespace
 }  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+TEST(ScanWalk, AnUnreadableFolderIsReportedAndTheScanGoesOn) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder whatever its permissions";
+  TemporaryDirectory directory;
+  MakeFolder(directory.File("tree"));
+  MakeFolder(directory.File("tree/closed"));
+  WriteVolumes(
+      directory.File("tree"),
+      SingleArchive("ONE", StreamBytes({StoredEntry("X", 'C', SampleBytes(10, 1))}), "ONE"));
+  ASSERT_EQ(chmod(directory.File("tree/closed").c_str(), 0), 0);
+  const RunResult result = RunProgram("morvex-scan", {"tree"}, directory.path());
+  ASSERT_EQ(chmod(directory.File("tree/closed").c_str(), 0755), 0);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.standardError.find("morvex-scan: tree/closed: can't read the folder"),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_NE(result.standardOutput.find("tree/ONE.$Z: ONE: 1 volume"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvex::testing
