@@ -589,3 +589,41 @@ TEST(ScanWalk, AnUnreadableFolderIsReportedAndTheScanGoesOn) {
 
 }  // namespace
 }  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+// The fixtures' tool: morvex-image --as-is puts an archive's volume files on the disk as they
+// are, where without it the archive is unpacked.
+TEST(ImageAsIs, VolumesGoOnTheDiskAsTheyAre) {
+  TemporaryDirectory directory;
+  const std::vector<Volume> set =
+      VolumeSet("TWO",
+                StreamBytes({StoredEntry("A", 'C', SampleBytes(40000, 1)),
+                             StoredEntry("B", 'C', SampleBytes(40000, 2))}),
+                "TWO");
+  ASSERT_EQ(set.size(), 2u);
+  WriteVolumes(directory.path(), set);
+  RunTool("morvex-image", {"--as-is", "out.trd", "TWO.$Z0", "TWO.$Z1"}, directory.path());
+  const std::vector<uint8_t> image = ReadBytes(directory.File("out.trd"));
+  std::vector<TrdosFile> files;
+  TrdDiskInfo info;
+  ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
+  ASSERT_EQ(files.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::vector<uint8_t> hobeta = HobetaBytes(set[i].file);
+    EXPECT_TRUE(std::equal(files[i].name.begin(), files[i].name.end(), hobeta.begin()));
+    EXPECT_EQ(files[i].type, 'Z');
+    EXPECT_EQ(files[i].data, std::vector<uint8_t>(hobeta.begin() + 17, hobeta.end()));
+  }
+  // Without it, the entries go on.
+  RunTool("morvex-image", {"unpacked.trd", "TWO.$Z0"}, directory.path());
+  const std::vector<uint8_t> unpacked = ReadBytes(directory.File("unpacked.trd"));
+  files.clear();
+  ASSERT_EQ(ReadTrdImage(unpacked.data(), unpacked.size(), files, info), kTrdosOk);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].type, 'C');
+}
+
+}  // namespace
+}  // namespace morvex::testing
