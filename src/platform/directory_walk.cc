@@ -1,4 +1,6 @@
 // directory_walk.cc: POSIX forms of the folder walk's services.
+// (directory_walk_windows.cc and process_info_windows.cc hold the Windows forms.)
+#ifndef _WIN32
 #include "platform/directory_walk.h"
 
 #include <dirent.h>
@@ -145,3 +147,5 @@ std::string CanonicalPath(const std::string& path) {
 }
 
 }  // namespace morvex
+
+#endif  // _WIN32

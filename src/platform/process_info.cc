@@ -1,4 +1,6 @@
 // process_info.cc: POSIX forms of the processor count, the terminal tests and the clock.
+// (directory_walk_windows.cc and process_info_windows.cc hold the Windows forms.)
+#ifndef _WIN32
 #include "platform/process_info.h"
 
 #include <sched.h>
@@ -34,3 +36,5 @@ double MonotonicSeconds() {
 }
 
 }  // namespace morvex
+
+#endif  // _WIN32
