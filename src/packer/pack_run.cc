@@ -10,6 +10,7 @@
 #include "packer/input_files.h"
 #include "packer/pack_command_line.h"
 #include "packer/pack_report.h"
+#include "platform/device_names.h"
 
 namespace morvex {
 namespace {
@@ -45,8 +46,10 @@ int Run(Host& platform, int argc, char** argv) {
     Print(platform, "%s", PackUsageText());
     return 0;
   }
-  const std::string singleName = SingleArchiveName(commandLine.archive);
-  OwnName ownName = DefaultOwnName(singleName);
+  // Where a name like CON.$Z is a device, the archive goes to CON_.$Z; its own name stays.
+  const std::string singleName =
+      OutsideDeviceNames(platform, SingleArchiveName(commandLine.archive));
+  OwnName ownName = DefaultOwnName(SingleArchiveName(commandLine.archive));
   if (commandLine.ownNameGiven) {
     ownName.fill(' ');
     std::copy(commandLine.ownName.begin(), commandLine.ownName.end(), ownName.begin());

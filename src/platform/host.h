@@ -76,6 +76,11 @@ class Host {
   // (even a dangling one), which is never written through.
   [[nodiscard]] virtual bool NameIsTaken(const char* name) = 0;
 
+  // True when opening or creating `name` would reach a device rather than a file, by the name
+  // alone (on Windows: CON, NUL, COM1, ... with any extension; see device_names.h). Output names
+  // steer clear of such names. No name is a device on a host that does not say otherwise.
+  [[nodiscard]] virtual bool NameIsDevice(const char* /*name*/) { return false; }
+
   // Heap blocks. AllocateBlock returns nullptr when the heap refuses; ReleaseBlock takes nullptr.
   [[nodiscard]] virtual void* AllocateBlock(std::size_t bytes) = 0;
   virtual void ReleaseBlock(void* block) = 0;
