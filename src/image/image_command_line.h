@@ -15,6 +15,7 @@ struct ImageCommandLine {
   bool force = false;            // -f: replace an existing output
   bool verbose = false;          // -v: name every file added
   bool help = false;             // -h: the usage text, nothing else
+  bool version = false;          // --version: the version, nothing else
   const char* label = nullptr;   // -l: the disk label, as typed
   const char* output = nullptr;  // ends in .scl or .trd, in either case
   ImageFormat format = ImageFormat::Trd;

@@ -11,6 +11,7 @@
 #include "image/image_inputs.h"
 #include "image/image_output.h"
 #include "platform/device_names.h"
+#include "release/version.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 
@@ -65,6 +66,10 @@ int Run(Host& platform, int argc, char** argv) {
   }
   if (commandLine.help) {
     Print(platform, "%s", ImageUsageText());
+    return kImageComplete;
+  }
+  if (commandLine.version) {
+    Print(platform, "%s %s\n", kImageProgram, ProgramVersion());
     return kImageComplete;
   }
   // Where a name like CON.scl is a device, the image goes to CON_.scl.

@@ -11,6 +11,7 @@
 #include "packer/pack_command_line.h"
 #include "packer/pack_report.h"
 #include "platform/device_names.h"
+#include "release/version.h"
 
 namespace morvex {
 namespace {
@@ -44,6 +45,10 @@ int Run(Host& platform, int argc, char** argv) {
   }
   if (commandLine.help) {
     Print(platform, "%s", PackUsageText());
+    return 0;
+  }
+  if (commandLine.version) {
+    Print(platform, "morvex-pack %s\n", ProgramVersion());
     return 0;
   }
   // Where a name like CON.$Z is a device, the archive goes to CON_.$Z; its own name stays.
