@@ -1,5 +1,5 @@
 # A thin wrapper over the CMake presets; see README.md.
-.PHONY: all build test demo release asan clean format
+.PHONY: all build test demo release asan clean format dist
 
 all: build
 
@@ -22,8 +22,12 @@ asan:
 demo: release
 	sh examples/demo.sh build/release
 
+# The release files in dist/: source tarball, .deb, Windows zip and their SHA-256 sums.
+dist:
+	bash tools/dist.sh
+
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cc')
 
 clean:
-	rm -rf build
+	rm -rf build dist
