@@ -63,7 +63,7 @@ if [ -z "$windows" ]; then
 fi
 folder=morvex-$version-win64
 stage=$work/zip/$folder
-cmake --install "$windows" --prefix "$work/windows-install" >/dev/null
+cmake --install "$windows" --prefix "$work/windows-install" --strip >/dev/null
 mkdir -p "$stage"
 # Programs and DLLs side by side, where Windows looks for a program's DLLs.
 find "$work/windows-install" \( -name '*.exe' -o -name '*.dll' \) -exec cp {} "$stage"/ \;
