@@ -95,6 +95,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (WIFSIGNALED(status)) result.endingSignal = WTERMSIG(status);
   result.rawStandardOutput = result.standardOutput;
+  result.rawStandardError = result.standardError;
   result.fullExitStatus = static_cast<uint32_t>(result.exitStatus);
   return result;
 }

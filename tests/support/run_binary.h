@@ -16,6 +16,7 @@ struct RunResult {
   // Standard output byte for byte as the program wrote it. On Windows `standardOutput` has its
   // CR LF line ends read back as LF, as a text stream reads them, and this keeps them.
   std::string rawStandardOutput;
+  std::string rawStandardError;  // the same for standard error
   // The whole exit status: on Windows 32 bits (-1 is 0xFFFFFFFF; `exitStatus` keeps its low 8
   // bits, as POSIX does), elsewhere the same as `exitStatus`.
   uint32_t fullExitStatus = 0;

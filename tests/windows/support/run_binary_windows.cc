@@ -134,7 +134,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     CloseHandle(errRead);
     throw std::runtime_error("cannot start " + ProgramPath(program));
   }
-  std::thread errors([&] { ReadAll(errRead, result.standardError); });
+  std::thread errors([&] { ReadAll(errRead, result.rawStandardError); });
   ReadAll(outRead, result.rawStandardOutput);
   errors.join();
   CloseHandle(outRead);
@@ -147,7 +147,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   result.fullExitStatus = code;
   result.exitStatus = static_cast<int>(code & 0xFF);
   result.standardOutput = WithoutCr(result.rawStandardOutput);
-  result.standardError = WithoutCr(result.standardError);
+  result.standardError = WithoutCr(result.rawStandardError);
   return result;
 }
 
