@@ -80,7 +80,7 @@ PackedEntry PackAndCheck(Packer& packer, const TrdosFile& file) {
     MemoryHost platform;
     const testing::ExplodeRun run =
         testing::RunExplode(entry.packed, entry.flags, entry.unpackedSize, platform);
-    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, entry.unpackedSize);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), run.output.begin()));
   }
@@ -166,7 +166,7 @@ TEST(EntryPacker, ForcedImplodeThatOutgrowsAnEntryIsRefused) {
   StartPacker(packer, ParseMode::Optimal, MethodChoice::Implode);
   PackedEntry entry;
   EXPECT_EQ(PackEntry(packer, CodeFile(testing::SeededBytes(13, 65280)), entry), 1);
-  EXPECT_GT(entry.packed.size(), kInputBufferSize);
+  EXPECT_GT(entry.packed.size(), kEntryBufferSize);
 }
 
 TEST(EntryPacker, SaysWhenBytesPastTheEntryAreNotZero) {

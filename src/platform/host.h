@@ -81,6 +81,10 @@ class Host {
   // steer clear of such names. No name is a device on a host that does not say otherwise.
   [[nodiscard]] virtual bool NameIsDevice(const char* /*name*/) { return false; }
 
+  // True when the folder that holds `name` is the current folder itself (the same folder, not
+  // merely one of the same name).
+  [[nodiscard]] virtual bool IsInCurrentFolder(const char* name) = 0;
+
   // Heap blocks. AllocateBlock returns nullptr when the heap refuses; ReleaseBlock takes nullptr.
   [[nodiscard]] virtual void* AllocateBlock(std::size_t bytes) = 0;
   virtual void ReleaseBlock(void* block) = 0;

@@ -113,6 +113,8 @@ bool MemoryHost::NameIsDevice(const char* name) {
   return windowsDeviceNames && IsReservedDeviceName(name);
 }
 
+bool MemoryHost::IsInCurrentFolder(const char* name) { return std::strchr(name, '/') == nullptr; }
+
 void* MemoryHost::AllocateBlock(std::size_t bytes) {
   if (allocationsUntilRefusal == 0) return nullptr;
   if (allocationsUntilRefusal > 0) --allocationsUntilRefusal;

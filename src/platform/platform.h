@@ -55,6 +55,9 @@ inline bool RemoveFile(Host& host, const char* name) { return host.RemoveFile(na
 [[nodiscard]] inline bool NameIsDevice(Host& host, const char* name) {
   return host.NameIsDevice(name);
 }
+[[nodiscard]] inline bool IsInCurrentFolder(Host& host, const char* name) {
+  return host.IsInCurrentFolder(name);
+}
 [[nodiscard]] inline void* AllocateBlock(Host& host, std::size_t bytes) {
   return host.AllocateBlock(bytes);
 }

@@ -299,6 +299,32 @@ bool WindowsHost::NameIsTaken(const char* name) {
 
 bool WindowsHost::NameIsDevice(const char* name) { return IsDevice(name); }
 
+bool WindowsHost::IsInCurrentFolder(const char* name) {
+  const char* separator = nullptr;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\' || (*c == ':' && c == name + 1)) separator = c;
+  }
+  if (separator == nullptr) return true;
+  std::wstring folder;
+  const std::string folderName(name, static_cast<std::size_t>(separator - name) + 1);
+  if (!Wide(folderName.c_str(), folder)) return false;
+  // The same folder is the one with the same volume and file index, whatever its names.
+  const auto identify = [](const wchar_t* path, BY_HANDLE_FILE_INFORMATION& information) {
+    const HANDLE handle =
+        CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return known;
+  };
+  BY_HANDLE_FILE_INFORMATION there;
+  BY_HANDLE_FILE_INFORMATION here;
+  return identify(folder.c_str(), there) && identify(L".", here) &&
+         there.dwVolumeSerialNumber == here.dwVolumeSerialNumber &&
+         there.nFileIndexHigh == here.nFileIndexHigh && there.nFileIndexLow == here.nFileIndexLow;
+}
+
 void* WindowsHost::AllocateBlock(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
 void WindowsHost::ReleaseBlock(void* block) { std::free(block); }
