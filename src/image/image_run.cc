@@ -11,7 +11,7 @@
 #include "image/image_inputs.h"
 #include "image/image_output.h"
 #include "platform/device_names.h"
-#include "release/version.h"
+#include "platform/version.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 

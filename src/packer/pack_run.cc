@@ -12,7 +12,7 @@
 #include "packer/pack_command_line.h"
 #include "packer/pack_report.h"
 #include "platform/device_names.h"
-#include "release/version.h"
+#include "platform/version.h"
 
 namespace morvex {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "release/version.h"
+#include "platform/version.h"
 #include "support/run_binary.h"
 
 namespace morvex::testing {

@@ -1,5 +1,5 @@
 // version.cc: the version that the build hands over as MORVEX_VERSION.
-#include "release/version.h"
+#include "platform/version.h"
 
 #ifndef MORVEX_VERSION
 #error "MORVEX_VERSION comes from the build: the project version in CMakeLists.txt"
