@@ -45,14 +45,4 @@ gtest_discover_tests(morvex_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS windows)
 
 # The fuzz targets' saved inputs, through whole runs from memory, as in every build.
-include(${PROJECT_SOURCE_DIR}/fuzz/targets.cmake)
-foreach(target IN LISTS MORVEX_FUZZ_TARGETS)
-  morvex_fuzz_sources(${target} sources)
-  add_executable(${target}_replay ${sources} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cc)
-  target_include_directories(${target}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target}_replay PRIVATE morvex_core morvex_warnings)
-  add_test(NAME fuzz_replay.${target}
-    COMMAND ${target}_replay ${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}/fuzz/corpus/${target}
-            ${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}/fuzz/regressions/${target})
-  set_tests_properties(fuzz_replay.${target} PROPERTIES LABELS "windows;fuzz_replay")
-endforeach()
+include(${PROJECT_SOURCE_DIR}/fuzz/replay.cmake)
