@@ -148,7 +148,11 @@ std::vector<std::string> WideCommandLineArguments() {
   return arguments;
 }
 
-WindowsHost::WindowsHost() {
+WindowsHost::WindowsHost(Signals signals) {
+  if (signals == Signals::LeaveAlone) {
+    makesLineEnds = false;
+    return;
+  }
   // The line ends are made here, once: the C library's text mode would double a CR that the
   // text already has.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -330,12 +334,18 @@ void* WindowsHost::AllocateBlock(std::size_t bytes) { return std::malloc(bytes =
 void WindowsHost::ReleaseBlock(void* block) { std::free(block); }
 
 void WindowsHost::WriteConsole(const char* text, std::size_t length) {
-  if (!WriteWithCrLf(stdout, text, length, consoleEndedInCr)) consoleFailed = true;
+  const bool written = makesLineEnds ? WriteWithCrLf(stdout, text, length, consoleEndedInCr)
+                                     : std::fwrite(text, 1, length, stdout) == length;
+  if (!written) consoleFailed = true;
 }
 
 void WindowsHost::WriteErrors(const char* text, std::size_t length) {
   std::fflush(stdout);  // keeps the two streams in order
-  WriteWithCrLf(stderr, text, length, errorsEndedInCr);
+  if (makesLineEnds) {
+    WriteWithCrLf(stderr, text, length, errorsEndedInCr);
+  } else {
+    std::fwrite(text, 1, length, stderr);
+  }
   std::fflush(stderr);
 }
 

@@ -14,7 +14,11 @@ namespace morvex {
 
 class WindowsHost final : public Host {
  public:
-  WindowsHost();
+  // Whether the host takes over the process's console as described above (binary standard
+  // streams with its own CR LF line ends, and the console's control events). A program's host
+  // does; a library's host leaves the caller's process as it found it (it only reads files).
+  enum class Signals { Take, LeaveAlone };
+  explicit WindowsHost(Signals signals = Signals::Take);
 
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
@@ -40,6 +44,7 @@ class WindowsHost final : public Host {
 
  private:
   bool Create(const char* name, FileHandle& file, bool temporary);
+  bool makesLineEnds = true;  // false: the streams' own mode makes them
   bool consoleFailed = false;
   bool consoleEndedInCr = false;
   bool errorsEndedInCr = false;

@@ -46,3 +46,19 @@ gtest_discover_tests(morvex_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
 
 # The fuzz targets' saved inputs, through whole runs from memory, as in every build.
 include(${PROJECT_SOURCE_DIR}/fuzz/replay.cmake)
+
+# libmorvex as a DLL through its import library: the C example built against it must list the
+# sample archive as morvex.exe -v does, both under Wine.
+if(TARGET morvex_shared AND TARGET morvex)
+  add_executable(morvex_list_example_dll ${PROJECT_SOURCE_DIR}/examples/list.c)
+  set_target_properties(morvex_list_example_dll PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON
+    C_EXTENSIONS OFF RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})  # beside the DLL
+  target_compile_options(morvex_list_example_dll PRIVATE -Wall -Wextra -Wpedantic)
+  target_link_libraries(morvex_list_example_dll PRIVATE morvex_shared)
+  add_test(NAME Example.ListAgreesWithMorvex.dll
+           COMMAND ${CMAKE_COMMAND} -DLIST=$<TARGET_FILE:morvex_list_example_dll>
+                   -DMORVEX=$<TARGET_FILE:morvex> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   -DARCHIVE=${PROJECT_SOURCE_DIR}/examples/SAMPLE
+                   -P ${PROJECT_SOURCE_DIR}/tests/api/list_example.cmake)
+  set_tests_properties(Example.ListAgreesWithMorvex.dll PROPERTIES LABELS "windows;api")
+endif()
