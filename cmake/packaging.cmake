@@ -19,6 +19,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "MORVEX developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# libmorvex.so.1: a shlibs file, and ldconfig run when the package comes and goes.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
 set(CPACK_DEBIAN_FILE_NAME "morvex_${PROJECT_VERSION}_amd64.deb")
 # The libraries it needs, as dpkg-shlibdeps reads them from the programs.

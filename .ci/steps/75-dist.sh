@@ -37,9 +37,15 @@ cp examples/SAMPLE.\$Z* "$work"/
 status=0
 (cd "$work" && /usr/bin/morvex -v SAMPLE >"$work/listing") || status=$?
 installed_version=$(/usr/bin/morvex-pack --version || true)
+# The library through its pkg-config file: the C example built against what was installed.
 pc_ok=1
 if grep -q '/morvex\.pc$' "$files"; then
-  [ "$(pkg-config --modversion morvex)" = "$version" ] || pc_ok=0
+  command -v pkg-config >/dev/null || apt-get install -y -q pkgconf || true
+  if [ "$(pkg-config --modversion morvex 2>/dev/null)" != "$version" ] ||
+     ! cc -std=c11 -o "$work/list" examples/list.c $(pkg-config --cflags --libs morvex) ||
+     ! (cd "$work" && ./list SAMPLE >/dev/null); then
+    pc_ok=0
+  fi
 fi
 apt-get remove -y -q morvex
 left=0
@@ -53,6 +59,6 @@ cat "$work/listing"
 [ "$status" = 0 ] || { echo "dist: the installed morvex -v ended with $status"; exit 1; }
 grep -q "^Kelpa archive: " "$work/listing" || { echo "dist: no listing"; exit 1; }
 [ "$installed_version" = "morvex-pack $version" ] || { echo "dist: $installed_version"; exit 1; }
-[ "$pc_ok" = 1 ] || { echo "dist: pkg-config does not give version $version"; exit 1; }
+[ "$pc_ok" = 1 ] || { echo "dist: the installed library does not build and run examples/list.c"; exit 1; }
 [ "$left" = 0 ] || { echo "dist: apt-get remove left files behind"; exit 1; }
 elapsed "the .deb installs, lists the sample archive and removes cleanly"
