@@ -3,8 +3,9 @@
 # dist/:
 #   morvex-VERSION.tar.gz          the source tarball, by git archive
 #   morvex_VERSION_amd64.deb       the programs, manual pages and library, by CPack
-#   morvex-VERSION-win64.zip       the .exe programs, the DLL with its header and import library,
-#                                  README and the manual pages as text, for 64-bit Windows
+#   morvex-VERSION-win64.zip       bin/ (the .exe programs and the DLL), include/ and lib/ (its
+#                                  header, import library and packages), README and the
+#                                  manual pages as text, for 64-bit Windows
 #   SHA256SUMS                     the SHA-256 sums of the three
 # VERSION is the project version in CMakeLists.txt. Both builds are made from the tarball's
 # contents, so what is shipped is what the tarball holds. Set MORVEX_DIST_LINUX_BUILD or
@@ -64,12 +65,12 @@ fi
 folder=morvex-$version-win64
 stage=$work/zip/$folder
 cmake --install "$windows" --prefix "$work/windows-install" --strip >/dev/null
-mkdir -p "$stage"
-# Programs and DLLs side by side, where Windows looks for a program's DLLs.
-find "$work/windows-install" \( -name '*.exe' -o -name '*.dll' \) -exec cp {} "$stage"/ \;
-for part in include lib; do
-  [ -d "$work/windows-install/$part" ] && cp -r "$work/windows-install/$part" "$stage"/
-done
+# The install tree as it is: bin/ (the programs beside the DLL, where Windows looks for it),
+# include/ and lib/ (the import library, the static library, the CMake package and the
+# pkg-config file, whose paths are relative to this layout).
+mkdir -p "$(dirname "$stage")"
+cp -r "$work/windows-install" "$stage"
+rm -rf "$stage/share"  # the manual pages, as text below
 # Texts with the line ends of Windows.
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
 crlf "$source/README.md" "$stage/README.txt"
