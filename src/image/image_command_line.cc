@@ -54,8 +54,12 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       commandLine.force = true;
     } else if (std::strcmp(argument, "--verbose") == 0) {
       commandLine.verbose = true;
+    } else if (std::strcmp(argument, "--as-is") == 0) {
+      commandLine.asIs = true;
     } else if (std::strcmp(argument, "--help") == 0) {
       commandLine.help = true;
+    } else if (std::strcmp(argument, "--version") == 0) {
+      commandLine.version = true;
     } else if (std::strcmp(argument, "--label") == 0) {
       if (i + 1 == argc) {
         error = "--label needs a name";
@@ -92,7 +96,7 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       }
     }
   }
-  if (commandLine.help) return true;
+  if (commandLine.help || commandLine.version) return true;
   if (commandLine.label != nullptr && !CheckLabel(commandLine.label, error)) return false;
   if (names.empty()) {
     error = "no output named";
@@ -126,7 +130,10 @@ const char* ImageUsageText() {
          "  -l, --label NAME   the label of a .trd disk, up to 8 characters (default: the\n"
          "                     first archive's own name)\n"
          "  -v, --verbose      name every file as it is added\n"
+         "      --as-is        put Hobeta files on the disk as they are, archive volumes\n"
+         "                     (NAME.$Z, NAME.$Zn) included, instead of unpacking archives\n"
          "  -h, --help         show this text\n"
+         "      --version      show the version\n"
          "\n"
          "Exit status: 0 when every file went in, 1 when the image was written without some\n"
          "of them (each is reported), 2 when no image was written.\n";
