@@ -9,18 +9,18 @@ constexpr uint8_t kNumberMarker = 0x0E;  // followed by the five-byte form of th
 constexpr long kLastLineNumber = 16383;  // a larger number marks the end of the program area
 
 constexpr const char* kKeywords[] = {
-    "RND",    "INKEY$",   "PI",     "FN",     "POINT",  "SCREEN$", "ATTR",      "AT",
-    "TAB",    "VAL$",     "CODE",   "VAL",    "LEN",    "SIN",     "COS",       "TAN",
-    "ASN",    "ACS",      "ATN",    "LN",     "EXP",    "INT",     "SQR",       "SGN",
-    "ABS",    "PEEK",     "IN",     "USR",    "STR$",   "CHR$",    "NOT",       "BIN",
-    "OR",     "AND",      "<=",     ">=",     "<>",     "LINE",    "THEN",      "TO",
-    "STEP",   "DEF FN",   "CAT",    "FORMAT", "MOVE",   "ERASE",   "OPEN #",    "CLOSE #",
-    "MERGE",  "VERIFY",   "BEEP",   "CIRCLE", "INK",    "PAPER",   "FLASH",     "BRIGHT",
-    "INVERSE", "OVER",    "OUT",    "LPRINT", "LLIST",  "STOP",    "READ",      "DATA",
-    "RESTORE", "NEW",     "BORDER", "CONTINUE", "DIM",  "REM",     "FOR",       "GO TO",
-    "GO SUB", "INPUT",    "LOAD",   "LIST",   "LET",    "PAUSE",   "NEXT",      "POKE",
-    "PRINT",  "PLOT",     "RUN",    "SAVE",   "RANDOMIZE", "IF",   "CLS",       "DRAW",
-    "CLEAR",  "RETURN",   "COPY",
+    "RND",     "INKEY$", "PI",     "FN",       "POINT",     "SCREEN$", "ATTR",   "AT",
+    "TAB",     "VAL$",   "CODE",   "VAL",      "LEN",       "SIN",     "COS",    "TAN",
+    "ASN",     "ACS",    "ATN",    "LN",       "EXP",       "INT",     "SQR",    "SGN",
+    "ABS",     "PEEK",   "IN",     "USR",      "STR$",      "CHR$",    "NOT",    "BIN",
+    "OR",      "AND",    "<=",     ">=",       "<>",        "LINE",    "THEN",   "TO",
+    "STEP",    "DEF FN", "CAT",    "FORMAT",   "MOVE",      "ERASE",   "OPEN #", "CLOSE #",
+    "MERGE",   "VERIFY", "BEEP",   "CIRCLE",   "INK",       "PAPER",   "FLASH",  "BRIGHT",
+    "INVERSE", "OVER",   "OUT",    "LPRINT",   "LLIST",     "STOP",    "READ",   "DATA",
+    "RESTORE", "NEW",    "BORDER", "CONTINUE", "DIM",       "REM",     "FOR",    "GO TO",
+    "GO SUB",  "INPUT",  "LOAD",   "LIST",     "LET",       "PAUSE",   "NEXT",   "POKE",
+    "PRINT",   "PLOT",   "RUN",    "SAVE",     "RANDOMIZE", "IF",      "CLS",    "DRAW",
+    "CLEAR",   "RETURN", "COPY",
 };
 static_assert(sizeof(kKeywords) / sizeof(kKeywords[0]) == 0x100 - kFirstKeyword);
 
@@ -32,11 +32,17 @@ std::size_t ControlOperandBytes(uint8_t code) {
   return 0;
 }
 
-// The machine's spacing: the functions RND to BIN take no blank before them, and all but RND,
-// INKEY$ and PI one after; the comparisons take none at all; every other keyword is set off on
-// both sides. A leading blank is left out after a blank.
+// The machine's spacing: the functions RND to BIN take no blank before them, and the
+// comparisons none at all; every other keyword is set off by a blank before it, left out after a
+// blank. A blank follows a keyword that ends in a letter or '$', but RND, INKEY$ and PI.
 bool BlankBefore(uint8_t code) { return code >= 0xC5 && (code < 0xC7 || code > 0xC9); }
-bool BlankAfter(uint8_t code) { return code > 0xA7 && (code < 0xC7 || code > 0xC9); }
+bool BlankAfter(uint8_t code) {
+  if (code <= 0xA7) return false;
+  const char* keyword = kKeywords[code - kFirstKeyword];
+  char last = '\0';
+  for (; *keyword != '\0'; ++keyword) last = *keyword;
+  return (last >= 'A' && last <= 'Z') || last == '$';
+}
 
 struct ListingWriter {
   TextSink& sink;
@@ -125,7 +131,8 @@ void ListBasic(const BasicProgram& program, TextSink& sink) {
   while (end - offset >= 4) {
     const long number = (bytes[offset] << 8) | bytes[offset + 1];
     if (number > kLastLineNumber) break;
-    const std::size_t stated = static_cast<std::size_t>(bytes[offset + 2] | (bytes[offset + 3] << 8));
+    const std::size_t stated =
+        static_cast<std::size_t>(bytes[offset + 2] | (bytes[offset + 3] << 8));
     const std::size_t text = offset + 4;
     const std::size_t lineEnd = stated < end - text ? text + stated : end;
     AppendDecimal(sink, static_cast<unsigned long>(number), 5);

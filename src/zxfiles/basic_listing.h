@@ -26,8 +26,8 @@ struct BasicProgram {
 // `length` are its catalogue fields. One of them is the program's length and the other the
 // length with the variables: the smaller is taken as the program. The autostart line follows
 // that data on the disk as 0x80 0xAA and the line number, low byte first.
-[[nodiscard]] BasicProgram BasicFromTrdosFile(const uint8_t* data, std::size_t size,
-                                              uint16_t start, uint16_t length);
+[[nodiscard]] BasicProgram BasicFromTrdosFile(const uint8_t* data, std::size_t size, uint16_t start,
+                                              uint16_t length);
 
 // The program of a file that is nothing but a BASIC program (no header): every byte is program,
 // except a trailing 0x80 0xAA and a line number, which name the autostart line.

@@ -47,17 +47,26 @@ std::string ListRaw(const Bytes& bytes) {
 }
 
 TEST(BasicListing, KeywordsTakeTheMachinesSpacing) {
-  struct Case { const char* what; Bytes text; const char* listed; };
+  struct Case {
+    const char* what;
+    Bytes text;
+    const char* listed;
+  };
   const Case cases[] = {
       {"statement", {0xF5, '"', 'a', '"'}, "   10 PRINT \"a\"\n"},
       {"keyword after keyword", {0xFA, 'a', 0xCB, 0xEC, '1', '0'}, "   10 IF a THEN GO TO 10\n"},
       {"function, no blank before", {0xF5, 'a', '+', 0xAF, 'b', '$'}, "   10 PRINT a+CODE b$\n"},
-      {"RND INKEY$ PI: no blank after", {0xF5, 0xA5, '*', 0xA7, '+', 0xA6}, "   10 PRINT RND*PI+INKEY$\n"},
+      {"RND INKEY$ PI: no blank after",
+       {0xF5, 0xA5, '*', 0xA7, '+', 0xA6},
+       "   10 PRINT RND*PI+INKEY$\n"},
       {"comparisons bare", {0xFA, 'a', 0xC7, 'b', 0xC9, 'c'}, "   10 IF a<=b<>c\n"},
       {"OR and AND set off", {0xFA, 'a', 0xC5, 'b', 0xC6, 'c'}, "   10 IF a OR b AND c\n"},
       {"blank before kept out after blank", {0xF5, ' ', 0xCC}, "   10 PRINT  TO \n"},
       {"two-word keywords", {0xED, '1', ':', 0xCE, 'a'}, "   10 GO SUB 1: DEF FN a\n"},
       {"last keyword", {0xFF}, "   10 COPY \n"},
+      {"a keyword ending in # takes no blank after",
+       {0xD3, '4', ';', 0xD4, '4'},
+       "   10 OPEN #4; CLOSE #4\n"},
       {"128K tokens are graphics here", {0xF5, '"', 0xA3, 0xA4, '"'}, "   10 PRINT \"\\t\\u\"\n"},
   };
   for (const Case& c : cases) {
@@ -67,7 +76,11 @@ TEST(BasicListing, KeywordsTakeTheMachinesSpacing) {
 }
 
 TEST(BasicListing, CharactersWithoutAsciiFormAreEscaped) {
-  struct Case { const char* what; Bytes text; const char* listed; };
+  struct Case {
+    const char* what;
+    Bytes text;
+    const char* listed;
+  };
   const Case cases[] = {
       {"UDGs", {0x90, 0x91, 0xA2}, "    1\\a\\b\\s\n"},
       {"copyright", {0x7F}, "    1\\*\n"},
@@ -84,7 +97,11 @@ TEST(BasicListing, CharactersWithoutAsciiFormAreEscaped) {
 }
 
 TEST(BasicListing, HiddenNumbersAndControlCodesAreLeftOut) {
-  struct Case { const char* what; Bytes text; const char* listed; };
+  struct Case {
+    const char* what;
+    Bytes text;
+    const char* listed;
+  };
   const Case cases[] = {
       {"five-byte form", {0xF5, '1', 0x0E, 0, 0, 1, 0, 0, '+', '2'}, "   10 PRINT 1+2\n"},
       {"colour codes with one operand", {0xF5, 0x10, '7', 0x11, '1', 'x'}, "   10 PRINT x\n"},
@@ -99,7 +116,11 @@ TEST(BasicListing, HiddenNumbersAndControlCodesAreLeftOut) {
 }
 
 TEST(BasicListing, LinesAreFoundByTheirStoredLengths) {
-  struct Case { const char* what; Bytes program; const char* listed; };
+  struct Case {
+    const char* what;
+    Bytes program;
+    const char* listed;
+  };
   const Case cases[] = {
       {"two lines", Join({Line(10, {0xF5, 'a'}), Line(9999, {0xF5, 'b'})}),
        "   10 PRINT a\n 9999 PRINT b\n"},

@@ -40,7 +40,11 @@ TEST(ByteDump, HexDumpLinesHoldSixteenBytesInTwoGroups) {
 }
 
 TEST(ByteDump, TextIsPrintableAsciiTabsAndLineEndsBeforeThePadding) {
-  struct Case { const char* what; Bytes data; bool text; };
+  struct Case {
+    const char* what;
+    Bytes data;
+    bool text;
+  };
   const Case cases[] = {
       {"plain", {'a', 'b', '\r', '\n', '\t', 'c'}, true},
       {"padded with zeros and 0x1A", {'a', '\n', 0x1A, 0, 0}, true},

@@ -15,10 +15,9 @@ uint8_t ByteAt(const uint8_t* screen, std::size_t size, std::size_t offset) {
 void RenderCell(const uint8_t* screen, std::size_t size, int flashPhase, int column, int y,
                 uint8_t* pixels) {
   const uint8_t bits = ByteAt(screen, size, BitmapOffset(column * 8, y));
-  const uint8_t attribute =
-      ByteAt(screen, size,
-             kScreenBitmapBytes + static_cast<std::size_t>(y / 8) * 32 +
-                 static_cast<std::size_t>(column));
+  const uint8_t attribute = ByteAt(
+      screen, size,
+      kScreenBitmapBytes + static_cast<std::size_t>(y / 8) * 32 + static_cast<std::size_t>(column));
   const int bright = (attribute & 0x40) != 0 ? 8 : 0;
   auto ink = static_cast<uint8_t>((attribute & 0x07) | bright);
   auto paper = static_cast<uint8_t>(((attribute >> 3) & 0x07) | bright);
@@ -89,8 +88,7 @@ void RenderScreenRgba(const uint8_t* screen, std::size_t size, int flashPhase, i
 }
 
 bool ScreenHasFlash(const uint8_t* screen, std::size_t size) {
-  for (std::size_t offset = kScreenBitmapBytes; offset < kScreenBytes && offset < size;
-       ++offset) {
+  for (std::size_t offset = kScreenBitmapBytes; offset < kScreenBytes && offset < size; ++offset) {
     if ((screen[offset] & 0x80) != 0) return true;
   }
   return false;

@@ -42,11 +42,15 @@ std::vector<uint8_t> PatternScreen() {
 }
 
 TEST(ScreenImage, BitmapOffsetsFollowTheInterleavedLineOrder) {
-  struct Case { int x, y; std::size_t offset; };
-  const Case cases[] = {{0, 0, 0},      {8, 0, 1},       {0, 1, 256},     {0, 7, 1792},
-                        {0, 8, 32},     {0, 63, 2016},   {0, 64, 2048},   {7, 128, 4096},
-                        {255, 191, 6143},
-                        {100, 100, 3212}};  // third 1, line 4, row 4: 2048 + 1024 + 128 + 12
+  struct Case {
+    int x, y;
+    std::size_t offset;
+  };
+  const Case cases[] =
+      {
+          {0, 0, 0},        {8, 0, 1},       {0, 1, 256},   {0, 7, 1792},
+          {0, 8, 32},       {0, 63, 2016},   {0, 64, 2048}, {7, 128, 4096},
+          {255, 191, 6143}, {100, 100, 3212}};  // third 1, line 4, row 4: 2048 + 1024 + 128 + 12
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(BitmapOffset(c.x, c.y), c.offset);
@@ -65,9 +69,9 @@ TEST(ScreenImage, MatchesARenderingByAddressInBothFlashPhases) {
 
 TEST(ScreenImage, FlashSwapsInkAndPaperOnlyInFlashingCells) {
   std::vector<uint8_t> screen(kScreenBytes);
-  screen[0] = 0xF0;                           // top left cell, first line: four ink pixels
-  screen[kScreenBitmapBytes] = 0x80 | 0x0A;   // FLASH, paper 1 (blue), ink 2 (red)
-  screen[kScreenBitmapBytes + 1] = 0x0A;      // the same colours without FLASH
+  screen[0] = 0xF0;                          // top left cell, first line: four ink pixels
+  screen[kScreenBitmapBytes] = 0x80 | 0x0A;  // FLASH, paper 1 (blue), ink 2 (red)
+  screen[kScreenBitmapBytes + 1] = 0x0A;     // the same colours without FLASH
   screen[1] = 0xF0;
   std::vector<uint8_t> pixels(kScreenPixels);
   RenderScreen(screen.data(), screen.size(), 0, pixels.data());
@@ -84,10 +88,13 @@ TEST(ScreenImage, FlashSwapsInkAndPaperOnlyInFlashingCells) {
 }
 
 TEST(ScreenImage, PaletteHasTwoLevelsAndBrightBlackIsBlack) {
-  struct Case { int index; PaletteColour colour; };
-  const Case cases[] = {{0, {0, 0, 0}},          {1, {0, 0, 0xD7}},    {2, {0xD7, 0, 0}},
-                        {4, {0, 0xD7, 0}},       {7, {0xD7, 0xD7, 0xD7}}, {8, {0, 0, 0}},
-                        {10, {0xFF, 0, 0}},      {15, {0xFF, 0xFF, 0xFF}}};
+  struct Case {
+    int index;
+    PaletteColour colour;
+  };
+  const Case cases[] = {{0, {0, 0, 0}},     {1, {0, 0, 0xD7}},       {2, {0xD7, 0, 0}},
+                        {4, {0, 0xD7, 0}},  {7, {0xD7, 0xD7, 0xD7}}, {8, {0, 0, 0}},
+                        {10, {0xFF, 0, 0}}, {15, {0xFF, 0xFF, 0xFF}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     const PaletteColour colour = SpectrumColour(c.index);
