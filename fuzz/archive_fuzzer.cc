@@ -114,6 +114,7 @@ RunOutcome RunOnce(const ArchiveInput& input, const char* option, bool withFault
 
   MORVEX_FUZZ_CHECK(outcome.status >= 0 && outcome.status <= 8, "exit status is 0 to 8");
   MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every heap block is given back");
+  MORVEX_FUZZ_CHECK(platform.openFiles == 0, "every file opened is closed");
   for (std::size_t i = 0; i < input.volumes.size(); ++i) {
     MORVEX_FUZZ_CHECK(outcome.files[i].name == input.volumes[i].name &&
                           outcome.files[i].bytes == input.volumes[i].bytes,

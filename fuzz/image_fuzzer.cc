@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   MORVEX_FUZZ_CHECK(status >= 0 && status <= 2, "exit status is 0, 1 or 2");
   MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every heap block is given back");
+  MORVEX_FUZZ_CHECK(platform.openFiles == 0, "every file opened is closed");
   MORVEX_FUZZ_CHECK(files[0].name == input.name && files[0].bytes == input.bytes,
                     "the input is left as it was");
   const MemoryFile* image = nullptr;

@@ -54,6 +54,7 @@ ImageRun RunImage(const std::vector<std::string>& arguments, std::vector<MemoryF
   argv.push_back(nullptr);
   run.status = RunMorvexImage(platform, static_cast<int>(copies.size()), argv.data());
   run.liveBlocks = platform.liveBlocks;
+  EXPECT_EQ(platform.openFiles, 0) << "the run left files open";
   return run;
 }
 

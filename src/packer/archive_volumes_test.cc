@@ -106,6 +106,7 @@ struct MemoryDisk {
   std::vector<MemoryFile> files;
   MemoryHost platform;
   MemoryDisk() { platform.memoryFiles = &files; }
+  ~MemoryDisk() { EXPECT_EQ(platform.openFiles, 0) << "a file was left open"; }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const MemoryFile& file : files) {

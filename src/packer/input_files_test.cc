@@ -52,6 +52,7 @@ struct Inputs {
   std::vector<MemoryFile> files;
   MemoryHost platform;
   Inputs() { platform.memoryFiles = &files; }
+  ~Inputs() { EXPECT_EQ(platform.openFiles, 0) << "a file was left open"; }
   int Read(const std::string& path, std::vector<TrdosFile>& out, std::string& message,
            const RawFileValues& raw = {}) {
     return ReadInputFile(platform, path, raw, out, message);

@@ -40,8 +40,24 @@ class Host {
   // that name (a file, a link, a directory): the create then fails. Returns true on success.
   [[nodiscard]] virtual bool CreateNewFile(const char* name, FileHandle& file) = 0;
 
+  // Creates a new file, as CreateNewFile does, that is only a step on the way to another name:
+  // should the run be interrupted, it is removed even after it was closed, until it is renamed
+  // or removed. (A file made by CreateNewFile is removed on an interrupt only while open.)
+  [[nodiscard]] virtual bool CreateTemporaryFile(const char* name, FileHandle& file) = 0;
+
   // Writes `count` bytes. Returns true only when every byte was written.
   [[nodiscard]] virtual bool WriteFile(FileHandle& file, const void* source, std::size_t count) = 0;
+
+  // Pushes what was written to the file down to the disk. Returns true on success.
+  [[nodiscard]] virtual bool SyncFile(FileHandle& file) = 0;
+
+  // Pushes the folder that holds `name` (a rename or a create in it) down to the disk.
+  // Returns true on success.
+  [[nodiscard]] virtual bool SyncFolderOf(const char* name) = 0;
+
+  // Gives the open file the permission bits of the file `name`, which it is about to replace.
+  // Returns true on success, false when `name` has none to give.
+  [[nodiscard]] virtual bool CopyPermissions(const char* name, FileHandle& file) = 0;
 
   // Closes the file if it is open; the handle is closed afterwards. Returns false when the close
   // reported an error (for a written file: its data may not have reached the disk).
@@ -52,12 +68,17 @@ class Host {
 
   // Gives the file `from` the name `to` in one step. With `replace` a file of that name is
   // replaced; without it the rename fails when anything stands under `to`, however late it
-  // came. Returns true on success; on failure both names stay as they were.
+  // came, also on a file system that has no rename of that kind. Returns true on success; on
+  // failure both names stay as they were.
   [[nodiscard]] virtual bool RenameFile(const char* from, const char* to, bool replace) = 0;
 
   // True when a name is taken by anything but a directory: an ordinary file, or a symbolic link
   // (even a dangling one), which is never written through.
   [[nodiscard]] virtual bool NameIsTaken(const char* name) = 0;
+
+  // True when the folder that holds `name` is the current folder itself (the same folder, not
+  // merely one of the same name).
+  [[nodiscard]] virtual bool IsInCurrentFolder(const char* name) = 0;
 
   // Heap blocks. AllocateBlock returns nullptr when the heap refuses; ReleaseBlock takes nullptr.
   [[nodiscard]] virtual void* AllocateBlock(std::size_t bytes) = 0;
@@ -68,6 +89,10 @@ class Host {
   virtual void WriteConsole(const char* text, std::size_t length) = 0;
   virtual void WriteErrors(const char* text, std::size_t length) = 0;
   virtual void FlushConsole() = 0;
+
+  // True once standard output failed to take text (a full disk, a closed pipe): the report
+  // was lost. Flushes standard output first.
+  [[nodiscard]] virtual bool ConsoleFailed() = 0;
 };
 
 }  // namespace morvex

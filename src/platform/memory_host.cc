@@ -98,10 +98,16 @@ bool MemoryHost::RenameFile(const char* from, const char* to, bool replace) {
   return true;
 }
 
+bool MemoryHost::CopyPermissions(const char* name, FileHandle& /*file*/) {
+  return NameIsTaken(name);  // memory files carry no permission bits
+}
+
 bool MemoryHost::NameIsTaken(const char* name) {
   const long index = FindMemoryFile(*memoryFiles, name);
   return index >= 0 && !(*memoryFiles)[static_cast<std::size_t>(index)].isDirectory;
 }
+
+bool MemoryHost::IsInCurrentFolder(const char* name) { return std::strchr(name, '/') == nullptr; }
 
 void* MemoryHost::AllocateBlock(std::size_t bytes) {
   if (allocationsUntilRefusal == 0) return nullptr;

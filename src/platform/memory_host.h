@@ -36,21 +36,40 @@ class MemoryHost final : public Host {
   long liveBlocks = 0;
   // Files opened or created and not yet closed, for leak checks.
   long openFiles = 0;
+  // Syncs of files and folders asked for, for checks that outputs are made durable.
+  long syncs = 0;
+  // True: standard output refuses text (ConsoleFailed says so).
+  bool consoleFails = false;
 
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
   [[nodiscard]] long ReadFile(FileHandle& file, void* destination, std::size_t count) override;
   [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
+  [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override {
+    return CreateNewFile(name, file);
+  }
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
+  [[nodiscard]] bool SyncFile(FileHandle& /*file*/) override {
+    ++syncs;
+    return true;
+  }
+  [[nodiscard]] bool SyncFolderOf(const char* /*name*/) override {
+    ++syncs;
+    return true;
+  }
+  [[nodiscard]] bool CopyPermissions(const char* name, FileHandle& file) override;
   bool CloseFile(FileHandle& file) override;
   bool RemoveFile(const char* name) override;
   [[nodiscard]] bool RenameFile(const char* from, const char* to, bool replace) override;
   [[nodiscard]] bool NameIsTaken(const char* name) override;
+  // The files held in memory all lie in one folder, the current one: names without a '/'.
+  [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;
   void WriteConsole(const char* text, std::size_t length) override;
   void WriteErrors(const char* text, std::size_t length) override;
   void FlushConsole() override {}
+  [[nodiscard]] bool ConsoleFailed() override { return consoleFails; }
 
  private:
   std::vector<MemoryFile> ownFiles;

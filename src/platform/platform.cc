@@ -34,6 +34,12 @@ void FormatTo(Host& host, Stream stream, const char* format, va_list arguments) 
 
 }  // namespace
 
+int FinishConsole(Host& host, const char* program, int status, int failureStatus) {
+  if (!host.ConsoleFailed()) return status;
+  PrintError(host, "%s: can't write to standard output: the report is incomplete\n", program);
+  return status == 0 ? failureStatus : status;
+}
+
 void Print(Host& host, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

@@ -22,9 +22,19 @@ namespace morvex {
 [[nodiscard]] inline bool CreateNewFile(Host& host, const char* name, FileHandle& file) {
   return host.CreateNewFile(name, file);
 }
+[[nodiscard]] inline bool CreateTemporaryFile(Host& host, const char* name, FileHandle& file) {
+  return host.CreateTemporaryFile(name, file);
+}
 [[nodiscard]] inline bool WriteFile(Host& host, FileHandle& file, const void* source,
                                     std::size_t count) {
   return host.WriteFile(file, source, count);
+}
+[[nodiscard]] inline bool SyncFile(Host& host, FileHandle& file) { return host.SyncFile(file); }
+[[nodiscard]] inline bool SyncFolderOf(Host& host, const char* name) {
+  return host.SyncFolderOf(name);
+}
+[[nodiscard]] inline bool CopyPermissions(Host& host, const char* name, FileHandle& file) {
+  return host.CopyPermissions(name, file);
 }
 inline bool CloseFile(Host& host, FileHandle& file) { return host.CloseFile(file); }
 inline bool RemoveFile(Host& host, const char* name) { return host.RemoveFile(name); }
@@ -34,11 +44,19 @@ inline bool RemoveFile(Host& host, const char* name) { return host.RemoveFile(na
 [[nodiscard]] inline bool NameIsTaken(Host& host, const char* name) {
   return host.NameIsTaken(name);
 }
+[[nodiscard]] inline bool IsInCurrentFolder(Host& host, const char* name) {
+  return host.IsInCurrentFolder(name);
+}
 [[nodiscard]] inline void* AllocateBlock(Host& host, std::size_t bytes) {
   return host.AllocateBlock(bytes);
 }
 inline void ReleaseBlock(Host& host, void* block) { host.ReleaseBlock(block); }
 inline void FlushConsole(Host& host) { host.FlushConsole(); }
+
+// Ends a program's run: flushes standard output and, when it could not take the report, says
+// so on standard error in one line naming `program` and returns `failureStatus` in place of a
+// successful `status`. Returns `status` otherwise.
+[[nodiscard]] int FinishConsole(Host& host, const char* program, int status, int failureStatus);
 
 // Formatted console output in the usual printf conventions.
 void Print(Host& host, const char* format, ...) __attribute__((format(printf, 2, 3)));

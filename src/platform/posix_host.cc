@@ -1,32 +1,143 @@
 // posix_host.cc: the POSIX host. The only file that includes the system's headers for files;
-// every rule about what may be opened, created or renamed on a real disk lives here.
+// every rule about what may be opened, created or renamed on a real disk lives here, and so
+// does the clean-up of unfinished files when the process is interrupted.
 #include "platform/posix_host.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace morvex {
+namespace {
+
+// The files to remove should the process be interrupted. A signal handler can reach nothing
+// but process-wide state, so this table is the one such state of the host; slots are claimed
+// and given back with atomic operations, which a handler may read at any moment.
+constexpr int kCleanupSlots = 64;
+constexpr std::size_t kCleanupNameBytes = 4096;
+
+struct CleanupSlot {
+  std::atomic<int> state{0};             // 0 free, 1 being filled, 2 holds a name to remove
+  std::atomic<intptr_t> descriptor{-1};  // the open file the name belongs to, -1 once closed
+  bool temporary = false;                // stays until renamed or removed, even when closed
+  char name[kCleanupNameBytes] = {};
+};
+
+CleanupSlot cleanupSlots[kCleanupSlots];
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<intptr_t>::is_always_lock_free,
+              "the interrupt handler reads these and must never wait for a lock");
+
+// Everything here is async-signal-safe: unlink, signal, raise.
+extern "C" void RemoveUnfinishedFilesAndEnd(int signalNumber) {
+  for (CleanupSlot& slot : cleanupSlots) {
+    if (slot.state.load() == 2) unlink(slot.name);
+  }
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+void InstallInterruptHandlers() {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current;
+    if (sigaction(signalNumber, nullptr, &current) != 0) continue;
+    if (current.sa_handler == SIG_IGN) continue;  // "nohup" and friends asked to go on
+    struct sigaction action = {};
+    action.sa_handler = RemoveUnfinishedFilesAndEnd;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+// Takes a slot for `name`; returns its index, or -1 when the name is too long or every slot is
+// taken (the file is then simply not removed on an interrupt).
+int WatchName(const char* name, int descriptor, bool temporary) {
+  const std::size_t length = std::strlen(name);
+  if (length >= kCleanupNameBytes) return -1;
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    CleanupSlot& slot = cleanupSlots[i];
+    int expected = 0;
+    if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(slot.name, name, length + 1);
+    slot.temporary = temporary;
+    slot.descriptor.store(descriptor);
+    slot.state.store(2);
+    return i;
+  }
+  return -1;
+}
+
+void ForgetSlot(CleanupSlot& slot) {
+  slot.descriptor.store(-1);
+  slot.state.store(0);
+}
+
+// Gives back the slot of `name`, if one holds it.
+void ForgetName(const char* name) {
+  for (CleanupSlot& slot : cleanupSlots) {
+    if (slot.state.load() == 2 && std::strcmp(slot.name, name) == 0) ForgetSlot(slot);
+  }
+}
+
+// A closed file stays watched only when it is a temporary one.
+void FileClosed(int descriptor) {
+  for (CleanupSlot& slot : cleanupSlots) {
+    if (slot.state.load() != 2 || slot.descriptor.load() != descriptor) continue;
+    if (slot.temporary) {
+      slot.descriptor.store(-1);
+    } else {
+      ForgetSlot(slot);
+    }
+  }
+}
+
+// A rename that never replaces, on a file system that has neither renameat2's no-replace form
+// nor hard links (FAT through FUSE, for instance): make `to` ours first with an exclusive
+// create, which fails when anything stands there, then rename over our own empty placeholder.
+bool RenameOverPlaceholder(const char* from, const char* to) {
+  const int placeholder = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (placeholder < 0) return false;
+  struct stat made;
+  const bool known = fstat(placeholder, &made) == 0;
+  close(placeholder);
+  if (rename(from, to) == 0) return true;
+  const int error = errno;
+  // Remove the placeholder, but only if it is still the one this call made.
+  struct stat now;
+  if (known && lstat(to, &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
+    unlink(to);
+  }
+  errno = error;
+  return false;
+}
+
+}  // namespace
 
 PosixHost::PosixHost() {
   // Past a file size limit ("ulimit -f") a write raises SIGXFSZ, which by default ends the
   // process in the middle of the file. Ignored, the write fails with EFBIG instead, and the
   // caller removes the partial file and reports it like a full disk.
   signal(SIGXFSZ, SIG_IGN);
+  InstallInterruptHandlers();
 }
 
 bool PosixHost::OpenExistingFile(const char* name, FileHandle& file) {
   file = FileHandle{};
-  // Not blocking on a FIFO in the way, and only an ordinary file opens: a directory, a device
-  // or a pipe has no size to check and could stall the run.
-  const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return false;
+  // Only an ordinary file opens: a directory, a device or a pipe has no size to check, and
+  // opening a device can act on it (a tape rewinds, a terminal becomes the controlling one).
+  // So the name's type is looked at before the open, and again on what was opened, in case
+  // the name changed in between; the open neither blocks on a FIFO nor takes a terminal.
   struct stat status;
+  if (stat(name, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) return false;
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
     return false;
@@ -58,13 +169,25 @@ long PosixHost::ReadFile(FileHandle& file, void* destination, std::size_t count)
   return static_cast<long>(done);
 }
 
-bool PosixHost::CreateNewFile(const char* name, FileHandle& file) {
+bool PosixHost::Create(const char* name, FileHandle& file, bool temporary) {
   file = FileHandle{};
-  const int descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int descriptor;
+  do {
+    descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return false;
+  WatchName(name, descriptor, temporary);
   file.id = descriptor;
   file.writable = true;
   return true;
+}
+
+bool PosixHost::CreateNewFile(const char* name, FileHandle& file) {
+  return Create(name, file, false);
+}
+
+bool PosixHost::CreateTemporaryFile(const char* name, FileHandle& file) {
+  return Create(name, file, true);
 }
 
 bool PosixHost::WriteFile(FileHandle& file, const void* source, std::size_t count) {
@@ -82,23 +205,67 @@ bool PosixHost::WriteFile(FileHandle& file, const void* source, std::size_t coun
   return true;
 }
 
+bool PosixHost::SyncFile(FileHandle& file) {
+  while (fsync(static_cast<int>(file.id)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool PosixHost::SyncFolderOf(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  std::string folder = slash == nullptr ? std::string(".") : std::string(name, slash);
+  if (folder.empty()) folder = "/";
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  bool ok = fsync(descriptor) == 0;
+  // Some file systems cannot sync a folder and say so; that is no failure of the data.
+  if (!ok && (errno == EINVAL || errno == EROFS || errno == ENOTSUP)) ok = true;
+  close(descriptor);
+  return ok;
+}
+
+bool PosixHost::CopyPermissions(const char* name, FileHandle& file) {
+  struct stat status;
+  if (stat(name, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  return fchmod(static_cast<int>(file.id), status.st_mode & 07777) == 0;
+}
+
 bool PosixHost::CloseFile(FileHandle& file) {
   bool ok = true;
-  if (file.id >= 0) ok = close(static_cast<int>(file.id)) == 0;
+  if (file.id >= 0) {
+    FileClosed(static_cast<int>(file.id));
+    ok = close(static_cast<int>(file.id)) == 0;
+  }
   file = FileHandle{};
   return ok;
 }
 
-bool PosixHost::RemoveFile(const char* name) { return unlink(name) == 0; }
+bool PosixHost::RemoveFile(const char* name) {
+  const bool removed = unlink(name) == 0;
+  if (removed) ForgetName(name);
+  return removed;
+}
 
 bool PosixHost::RenameFile(const char* from, const char* to, bool replace) {
-  if (replace) return rename(from, to) == 0;
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  // A file system without the no-replace rename: a hard link never replaces either.
-  if (link(from, to) != 0) return false;
-  unlink(from);
-  return true;
+  bool renamed = false;
+  if (replace) {
+    renamed = rename(from, to) == 0;
+  } else if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+    renamed = true;
+  } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+    // No no-replace rename here: a hard link never replaces either; where there are no hard
+    // links, an exclusive placeholder does the same.
+    if (link(from, to) == 0) {
+      unlink(from);
+      renamed = true;
+    } else if (errno == EPERM || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP ||
+               errno == EMLINK) {
+      renamed = RenameOverPlaceholder(from, to);
+    }
+  }
+  if (renamed) ForgetName(from);
+  return renamed;
 }
 
 bool PosixHost::NameIsTaken(const char* name) {
@@ -107,12 +274,22 @@ bool PosixHost::NameIsTaken(const char* name) {
   return !S_ISDIR(status.st_mode);
 }
 
+bool PosixHost::IsInCurrentFolder(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return true;
+  const std::string folder = slash == name ? std::string("/") : std::string(name, slash);
+  struct stat there;
+  struct stat here;
+  return stat(folder.c_str(), &there) == 0 && stat(".", &here) == 0 &&
+         there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+}
+
 void* PosixHost::AllocateBlock(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
 void PosixHost::ReleaseBlock(void* block) { std::free(block); }
 
 void PosixHost::WriteConsole(const char* text, std::size_t length) {
-  std::fwrite(text, 1, length, stdout);
+  if (std::fwrite(text, 1, length, stdout) != length) consoleFailed = true;
 }
 
 void PosixHost::WriteErrors(const char* text, std::size_t length) {
@@ -120,6 +297,13 @@ void PosixHost::WriteErrors(const char* text, std::size_t length) {
   std::fwrite(text, 1, length, stderr);
 }
 
-void PosixHost::FlushConsole() { std::fflush(stdout); }
+void PosixHost::FlushConsole() {
+  if (std::fflush(stdout) != 0) consoleFailed = true;
+}
+
+bool PosixHost::ConsoleFailed() {
+  FlushConsole();
+  return consoleFailed || std::ferror(stdout) != 0;
+}
 
 }  // namespace morvex

@@ -1,5 +1,7 @@
 // posix_host.h: the host of a real run on a POSIX system: the file system relative to the
-// current directory, the C heap, standard output and standard error.
+// current directory, the C heap, standard output and standard error. An interrupt (SIGINT,
+// SIGTERM, SIGHUP) removes the files the run is writing and its temporary files, then ends the
+// process as the signal would have.
 #pragma once
 
 #include "platform/host.h"
@@ -14,16 +16,26 @@ class PosixHost final : public Host {
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
   [[nodiscard]] long ReadFile(FileHandle& file, void* destination, std::size_t count) override;
   [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
+  [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
+  [[nodiscard]] bool SyncFile(FileHandle& file) override;
+  [[nodiscard]] bool SyncFolderOf(const char* name) override;
+  [[nodiscard]] bool CopyPermissions(const char* name, FileHandle& file) override;
   bool CloseFile(FileHandle& file) override;
   bool RemoveFile(const char* name) override;
   [[nodiscard]] bool RenameFile(const char* from, const char* to, bool replace) override;
   [[nodiscard]] bool NameIsTaken(const char* name) override;
+  [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;
   void WriteConsole(const char* text, std::size_t length) override;
   void WriteErrors(const char* text, std::size_t length) override;
   void FlushConsole() override;
+  [[nodiscard]] bool ConsoleFailed() override;
+
+ private:
+  bool Create(const char* name, FileHandle& file, bool temporary);
+  bool consoleFailed = false;
 };
 
 }  // namespace morvex

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -100,6 +102,70 @@ TEST_F(PlatformFiles, RenameReplacesOnlyWhenAskedAndFailsWithoutASource) {
   EXPECT_NE(access(Path("fresh").c_str(), F_OK), 0);
   EXPECT_NE(access(Path("target").c_str(), F_OK), 0);
   EXPECT_FALSE(RenameFile(platform, Path("absent").c_str(), Path("old").c_str(), true));
+}
+
+TEST_F(PlatformFiles, DevicesNeverOpenAndLinksToFilesDo) {
+  PosixHost platform;
+  FileHandle file;
+  EXPECT_FALSE(OpenExistingFile(platform, "/dev/null", file));
+  ASSERT_EQ(symlink("/dev/null", Path("device-link").c_str()), 0);
+  EXPECT_FALSE(OpenExistingFile(platform, Path("device-link").c_str(), file));
+  { std::ofstream(Path("file")) << "x"; }
+  ASSERT_EQ(symlink(Path("file").c_str(), Path("file-link").c_str()), 0);
+  ASSERT_TRUE(OpenExistingFile(platform, Path("file-link").c_str(), file));
+  EXPECT_TRUE(CloseFile(platform, file));
+}
+
+TEST_F(PlatformFiles, SyncsAndPermissionsOfAReplacement) {
+  PosixHost platform;
+  { std::ofstream(Path("old")) << "old"; }
+  ASSERT_EQ(chmod(Path("old").c_str(), 0604), 0);
+  FileHandle file;
+  ASSERT_TRUE(CreateTemporaryFile(platform, Path("new").c_str(), file));
+  ASSERT_TRUE(WriteFile(platform, file, "new", 3));
+  EXPECT_TRUE(SyncFile(platform, file));
+  EXPECT_TRUE(CopyPermissions(platform, Path("old").c_str(), file));
+  EXPECT_FALSE(CopyPermissions(platform, Path("absent").c_str(), file));
+  EXPECT_TRUE(CloseFile(platform, file));
+  ASSERT_TRUE(RenameFile(platform, Path("new").c_str(), Path("old").c_str(), true));
+  EXPECT_TRUE(SyncFolderOf(platform, Path("old").c_str()));
+  struct stat status;
+  ASSERT_EQ(stat(Path("old").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+}
+
+// An interrupt removes what is being written and every temporary file not yet renamed, and
+// keeps what was finished: a closed file, and a temporary file renamed to its final name.
+TEST_F(PlatformFiles, InterruptRemovesUnfinishedFilesOnly) {
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      PosixHost platform;
+      FileHandle open, temporary, closed, renamed;
+      const bool made =
+          CreateNewFile(platform, Path("open").c_str(), open) &&
+          CreateTemporaryFile(platform, Path("temporary").c_str(), temporary) &&
+          CreateNewFile(platform, Path("closed").c_str(), closed) &&
+          CreateTemporaryFile(platform, Path("renamed.tmp").c_str(), renamed) &&
+          CloseFile(platform, temporary) && CloseFile(platform, closed) &&
+          CloseFile(platform, renamed) &&
+          RenameFile(platform, Path("renamed.tmp").c_str(), Path("renamed").c_str(), false);
+      if (!made) _exit(1);
+      raise(signalNumber);
+      _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_NE(access(Path("open").c_str(), F_OK), 0);
+    EXPECT_NE(access(Path("temporary").c_str(), F_OK), 0);
+    EXPECT_EQ(access(Path("closed").c_str(), F_OK), 0);
+    EXPECT_EQ(access(Path("renamed").c_str(), F_OK), 0);
+    for (const char* name : {"closed", "renamed"}) unlink(Path(name).c_str());
+  }
 }
 
 }  // namespace

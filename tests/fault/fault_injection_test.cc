@@ -280,6 +280,7 @@ ChangedRun RunWithChange(std::vector<MemoryFile> files, const char* argument, in
   std::memset(run->outputBuffer, 0, kEntryBufferSize);
   outcome.exitStatus = RunEntryLoop(*run);
   outcome.liveBlocks = platform.liveBlocks;
+  EXPECT_EQ(platform.openFiles, 0) << "the run left files open";
   return outcome;
 }
 

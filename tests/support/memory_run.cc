@@ -1,8 +1,10 @@
 // memory_run.cc: runs morvex over in-memory files.
 #include "support/memory_run.h"
-#include "platform/memory_host.h"
+
+#include <gtest/gtest.h>
 
 #include "frontend/run.h"
+#include "platform/memory_host.h"
 
 namespace morvex::testing {
 
@@ -23,6 +25,8 @@ MemoryRun RunInMemory(const std::vector<std::string>& arguments, std::vector<Mem
   argv.push_back(nullptr);
   run.exitStatus = RunMorvex(platform, static_cast<int>(copies.size()), argv.data());
   run.liveBlocks = platform.liveBlocks;
+  // Every run, whatever its end, closes each file it opened or created.
+  EXPECT_EQ(platform.openFiles, 0) << "the run left files open";
   return run;
 }
 

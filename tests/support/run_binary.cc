@@ -45,7 +45,13 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (child == 0) {
     const int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
-    dup2(outPipe[1], 1);
+    if (options.standardOutputFile.empty()) {
+      dup2(outPipe[1], 1);
+    } else {
+      const int out = open(options.standardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0) _exit(125);
+      dup2(out, 1);
+    }
     dup2(errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
@@ -87,6 +93,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFSIGNALED(status)) result.endingSignal = WTERMSIG(status);
   return result;
 }
 

@@ -11,12 +11,14 @@ namespace morvex::testing {
 struct RunResult {
   std::string standardOutput;
   std::string standardError;
-  int exitStatus = -1;  // 0 to 255, or -1 when the program did not exit normally
+  int exitStatus = -1;   // 0 to 255, or -1 when the program did not exit normally
+  int endingSignal = 0;  // the signal that ended it, when it did not exit normally
 };
 
 struct RunOptions {
   long fileSizeLimit = -1;               // RLIMIT_FSIZE for the child in bytes; -1 leaves it alone
   std::vector<std::string> environment;  // "NAME=value" settings added for the child
+  std::string standardOutputFile;        // set: standard output goes to this file ("/dev/full")
 };
 
 // Path of a program built in this tree: "morvex", "morvex-pack" or "morvex-image"; an absolute
