@@ -1,5 +1,5 @@
 # A thin wrapper over the CMake presets; see README.md.
-.PHONY: all build test demo release asan clean format
+.PHONY: all build test demo release asan clean format web
 
 all: build
 
@@ -21,6 +21,10 @@ asan:
 
 demo: release
 	sh examples/demo.sh build/release
+
+# The browser page, in build/web (Debian's emscripten).
+web:
+	bash web/build.sh build/web
 
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cc')

@@ -36,6 +36,9 @@ if CHROMIUM is None or DRIVER is None:
 
 WEB, BUILD, SOURCE, ARTIFACTS = (os.path.abspath(p) for p in sys.argv[1:5])
 del sys.argv[1:5]
+if not os.path.exists(os.path.join(WEB, "morvex-core.js")):
+    print("skipped: the page is not built in %s (make web)" % WEB)
+    sys.exit(SKIP)
 PAGE_FILES = {"index.html", "page.js", "page.css", "morvex-core.js"}
 SAMPLE = [os.path.join(SOURCE, "examples", "SAMPLE.$Z" + d) for d in "01"]
 
