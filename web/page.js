@@ -181,6 +181,7 @@
         return;
       }
     }
+    const openStarted = performance.now();
     setStatus('Reading ' + picked.map((f) => f.name).join(', ') + ' ...', 'busy');
     const files = [];
     for (const file of picked) files.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
@@ -193,7 +194,10 @@
       for (const input of plan.inputs) {
         withString(input.name, (name) => withBytes(input.bytes, (p, n) => core._page_add_file(name, p, n)));
       }
+      const listStarted = performance.now();
       const listing = runMorvex('-v', plan.archive);
+      // For the benchmark (bench/web_list_bench.py): how long the listing took.
+      document.body.dataset.listMilliseconds = (performance.now() - listStarted).toFixed(2);
       const test = runMorvex('-t', plan.archive);
       const extraction = runMorvex('', plan.archive);
       const outputs = new Map();
@@ -202,6 +206,7 @@
                     heapBytes(core._page_output_data(i), core._page_output_size(i)));
       }
       show(plan, listing, test, extraction, outputs);
+      document.body.dataset.openMilliseconds = (performance.now() - openStarted).toFixed(2);
     } catch (error) {
       // The core stopped: what was shown stays, and a fresh core takes the next files.
       setStatus('The core stopped on these files (' + error + '); what was shown before is kept.', 'error');
