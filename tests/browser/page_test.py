@@ -81,6 +81,29 @@ def tape_of(hobeta):
     return block(0, header) + block(0xFF, data)
 
 
+def trd_of(hobeta_files):
+    """A .trd disk image holding Hobeta files as they are (archive volumes stay volumes): the
+    catalogue in sectors 0 to 7 of track 0, the disk's sector 8, the files from track 1 on."""
+    image = bytearray(655360)
+    sector = 16  # logical sector 16: track 1, sector 0
+    for number, data in enumerate(hobeta_files):
+        count = data[14]
+        entry = data[0:13] + bytes([count, sector % 16, sector // 16])
+        image[number * 16:number * 16 + 16] = entry
+        image[sector * 256:(sector + count) * 256] = data[17:17 + count * 256]
+        sector += count
+    info = 8 * 256
+    image[info + 0xE1] = sector % 16
+    image[info + 0xE2] = sector // 16
+    image[info + 0xE3] = 0x16
+    image[info + 0xE4] = len(hobeta_files)
+    image[info + 0xE5:info + 0xE7] = struct.pack("<H", 2560 - sector)
+    image[info + 0xE7] = 0x10
+    image[info + 0xEA:info + 0xF3] = b" " * 9
+    image[info + 0xF5:info + 0xFD] = b"VOLUMES "
+    return bytes(image)
+
+
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -269,6 +292,18 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, 'th[data-key="length"]').get_attribute("aria-sort"),
                          "descending")
         self.assertEqual(self.driver.find_element(By.CSS_SELECTOR, "#entries tbody tr td:nth-child(4)").text, "35149")
+
+    def test_9_disk_image_with_the_volumes_lists_as_morvex(self):
+        volumes = []
+        for path in SAMPLE:
+            with open(path, "rb") as f:
+                volumes.append(f.read())
+        image = os.path.join(self.work, "volumes.trd")
+        with open(image, "wb") as f:
+            f.write(trd_of(volumes))
+        self.assertEqual(self.open([image]), "ready")
+        self.assertEqual(self.text_of("listing"), self.listing)
+        self.assertEqual(self.text_of("test"), self.test_text)
 
     def test_8_no_request_beyond_the_pages_own_files(self):
         self.sample()
