@@ -305,6 +305,33 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.text_of("listing"), self.listing)
         self.assertEqual(self.text_of("test"), self.test_text)
 
+    def test_10_damaged_archives_match_morvex_and_never_hang(self):
+        import random
+        generator = random.Random(16)
+        with open(SAMPLE[0], "rb") as f:
+            first = f.read()
+        with open(SAMPLE[1], "rb") as f:
+            second = f.read()
+        variants = []
+        for cut in (17, 300, 40000, len(second) - 256):
+            variants.append((first, second[:cut]))
+        for _ in range(8):
+            damaged = bytearray(second)
+            for _ in range(generator.randint(1, 40)):
+                damaged[generator.randrange(17 + 22, len(damaged))] = generator.randrange(256)
+            variants.append((first, bytes(damaged)))
+        for number, (zero, one) in enumerate(variants):
+            folder = os.path.join(self.work, "variant%d" % number)
+            os.mkdir(folder)
+            for name, data in (("SAMPLE.$Z0", zero), ("SAMPLE.$Z1", one)):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+            listing, _ = run("morvex", ["-v", "SAMPLE"], folder)
+            test, _ = run("morvex", ["-t", "SAMPLE"], folder)
+            self.open([os.path.join(folder, "SAMPLE.$Z1"), os.path.join(folder, "SAMPLE.$Z0")])
+            self.assertEqual(self.text_of("listing"), listing, "variant %d" % number)
+            self.assertEqual(self.text_of("test"), test, "variant %d" % number)
+
     def test_8_no_request_beyond_the_pages_own_files(self):
         self.sample()
         self.click_in_row("NAVIDAD  C", "Preview %s")
