@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 out=${1:-build/web}
 mkdir -p "$out"
 
+if ! command -v em++ >/dev/null; then
+  echo "make web needs Debian's emscripten: apt-get install emscripten node-acorn" >&2
+  exit 1
+fi
+
 # Emscripten's optimiser runs under node, which must find Debian's acorn.
 if [ -z "${NODE_PATH:-}" ]; then
   acorn=$(dpkg -L node-acorn 2>/dev/null | grep '/acorn/package.json$' | head -n 1 || true)

@@ -346,6 +346,15 @@ class PageTest(unittest.TestCase):
                 continue
             self.assertTrue(url.startswith("file://"), url)
             self.assertIn(os.path.basename(url), PAGE_FILES, url)
+        # The page's own policy stops any request that a script might still try.
+        violations = self.driver.execute_async_script("""
+            const done = arguments[0];
+            const seen = [];
+            document.addEventListener('securitypolicyviolation', (e) => seen.push(e.violatedDirective));
+            fetch('http://127.0.0.1:9/').catch(() => {});
+            new Image().src = 'http://127.0.0.1:9/picture.png';
+            setTimeout(() => done(seen.sort()), 500);""")
+        self.assertEqual(violations, ["connect-src", "img-src"])
 
 
 if __name__ == "__main__":
