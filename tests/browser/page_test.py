@@ -332,6 +332,25 @@ class PageTest(unittest.TestCase):
             self.assertEqual(self.text_of("listing"), listing, "variant %d" % number)
             self.assertEqual(self.text_of("test"), test, "variant %d" % number)
 
+    def test_11_dropped_volumes_open_like_chosen_ones(self):
+        volumes = []
+        for path in reversed(SAMPLE):
+            with open(path, "rb") as f:
+                volumes.append([os.path.basename(path), base64.b64encode(f.read()).decode()])
+        self.driver.execute_script("document.body.dataset.state = 'waiting'")
+        self.driver.execute_script("""
+            const transfer = new DataTransfer();
+            for (const [name, data] of arguments[0]) {
+              const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
+              transfer.items.add(new File([bytes], name));
+            }
+            const zone = document.getElementById('drop');
+            zone.dispatchEvent(new DragEvent('dragover', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+            zone.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));""",
+                                   volumes)
+        self.assertEqual(self.wait_state({"ready", "fatal"}), "ready")
+        self.assertEqual(self.text_of("listing"), self.listing)
+
     def test_8_no_request_beyond_the_pages_own_files(self):
         self.sample()
         self.click_in_row("NAVIDAD  C", "Preview %s")
