@@ -429,6 +429,9 @@
       download(shown.screenName, new Uint8Array(buffer), 'image/png')), 'image/png');
   });
 
+  // FLASH blinks only for those who have not asked their system for less motion.
+  if (window.matchMedia && matchMedia('(prefers-reduced-motion: reduce)').matches) $('flash').checked = false;
+
   setStatus('Loading ...', 'loading');
   loadCore().then(() => setStatus('Ready: choose or drop an archive.', 'idle'),
                   (error) => setStatus('The core did not load: ' + error, 'error'));
