@@ -76,7 +76,7 @@ EntryData DataToWrite(const RunState& run) {
     // What the CRC covered, and beyond it what the reader put there for this entry.
     uint32_t supplied =
         entry.packedSize > entry.unpackedSize ? entry.packedSize : entry.unpackedSize;
-    if (supplied > kInputBufferSize) supplied = kInputBufferSize;
+    if (supplied > kEntryBufferSize) supplied = kEntryBufferSize;
     data.bytes = run.inputBuffer;
     data.count = supplied;
   } else {
