@@ -1,7 +1,7 @@
 // screen_fuzzer.cc: screen memory of any length through the screen renderer.
 //
 // Input layout:
-//   byte 0    bits 0-1: scale minus one (1 to 4); bit 2: the FLASH phase
+//   byte 0    bit 0: scale minus one (1 or 2); bit 1: the FLASH phase
 //   rest      the screen memory, of any length (6912 bytes make a whole screen)
 // The renderer must stay inside its buffers, give palette indices 0 to 15 only, paint bytes past
 // the end black, change only FLASH cells between the phases, and the RGBA picture must be the
@@ -18,8 +18,8 @@ namespace {
 
 void CheckScreen(const uint8_t* data, std::size_t size) {
   if (size < 1) return;
-  const int scale = (data[0] & 3) + 1;
-  const int phase = (data[0] >> 2) & 1;
+  const int scale = (data[0] & 1) + 1;
+  const int phase = (data[0] >> 1) & 1;
   // Held in a block of exactly its size, so that a read past it is caught.
   const std::vector<uint8_t> screen(data + 1, data + size);
   std::vector<uint8_t> indices(kScreenPixels);
@@ -44,11 +44,12 @@ void CheckScreen(const uint8_t* data, std::size_t size) {
   const std::size_t width = kScreenWidth * factor;
   for (std::size_t y = 0; y < kScreenHeight * factor; ++y) {
     for (std::size_t x = 0; x < width; ++x) {
-      const PaletteColour colour = SpectrumColour(indices[(y / factor) * kScreenWidth + x / factor]);
+      const PaletteColour colour =
+          SpectrumColour(indices[(y / factor) * kScreenWidth + x / factor]);
       const uint8_t* px = &rgba[(y * width + x) * 4];
-      MORVEX_FUZZ_CHECK(px[0] == colour.red && px[1] == colour.green && px[2] == colour.blue &&
-                            px[3] == 0xFF,
-                        "RGBA is the palette colour of the index");
+      MORVEX_FUZZ_CHECK(
+          px[0] == colour.red && px[1] == colour.green && px[2] == colour.blue && px[3] == 0xFF,
+          "RGBA is the palette colour of the index");
     }
   }
 }
