@@ -6,9 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
 #include "archive/hobeta_header.h"
 #include "frontend/run.h"
 #include "platform/memory_host.h"
@@ -134,34 +136,25 @@ PAGE_EXPORT const uint8_t* page_image() { return Session().image.data(); }
 
 namespace {
 
-constexpr uint16_t kVolumeStart = 'I' | ('P' << 8);  // with type 'Z': "ZIP" in a volume's header
-constexpr uint16_t kFullVolume = 65280;              // only a full volume has a successor
-constexpr int kMostVolumes = 10;
-
+// A volume's type and start fields read "ZIP"; a later volume's name is eight asterisks.
 bool IsVolume(const morvex::TrdosFile& file) {
-  return file.type == 'Z' && file.start == kVolumeStart;
+  uint8_t header[morvex::kHobetaHeaderSize];
+  morvex::WriteHobetaHeader(file, header);
+  return std::memcmp(header + morvex::kFirstVolumeMarkerOffset, morvex::kFirstVolumeMarker,
+                     morvex::kFirstVolumeMarkerSize) == 0;
 }
 
 bool IsLaterVolume(const morvex::TrdosFile& file) {
-  for (const uint8_t c : file.name) {
-    if (c != '*') return false;
-  }
-  return IsVolume(file);
+  uint8_t header[morvex::kHobetaHeaderSize];
+  morvex::WriteHobetaHeader(file, header);
+  return std::memcmp(header, morvex::kLaterVolumeMarker, morvex::kLaterVolumeMarkerSize) == 0;
 }
 
 // The Hobeta file that a catalogue file becomes when copied off the disk.
 std::vector<uint8_t> HobetaOf(const morvex::TrdosFile& file) {
-  std::vector<uint8_t> bytes(morvex::kHobetaHeaderSize);
-  std::copy(file.name.begin(), file.name.end(), bytes.begin());
-  bytes[8] = file.type;
-  bytes[9] = static_cast<uint8_t>(file.start);
-  bytes[10] = static_cast<uint8_t>(file.start >> 8);
-  bytes[11] = static_cast<uint8_t>(file.length);
-  bytes[12] = static_cast<uint8_t>(file.length >> 8);
-  bytes[13] = 0;
-  bytes[14] = file.sectors;
-  morvex::StoreHobetaChecksum(bytes.data());
-  bytes.insert(bytes.end(), file.data.begin(), file.data.end());
+  std::vector<uint8_t> bytes(morvex::kHobetaHeaderSize + file.sectors * morvex::kSectorSize);
+  morvex::WriteHobetaHeader(file, bytes.data());
+  morvex::CopyFileSectors(file, bytes.data() + morvex::kHobetaHeaderSize);
   return bytes;
 }
 
@@ -199,8 +192,8 @@ PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int scl)
   for (std::size_t first = 0; first < files.size(); ++first) {
     if (!IsVolume(files[first]) || IsLaterVolume(files[first])) continue;
     std::size_t last = first;
-    while (last + 1 < files.size() && static_cast<int>(last - first) + 1 < kMostVolumes &&
-           files[last].length == kFullVolume && IsLaterVolume(files[last + 1])) {
+    while (last + 1 < files.size() && last - first + 1 < morvex::kMaxVolumes &&
+           files[last].length == morvex::kMaxFileBytes && IsLaterVolume(files[last + 1])) {
       ++last;
     }
     std::string name = TrimmedName(files[first]);

@@ -1,11 +1,13 @@
 // view_run.cc: morvex-view from start to end: the command line, the file, its view, and the
-// PNG file written in one step (a temporary name, then a rename).
+// PNG file, which appears whole or not at all.
 #include "view/view_run.h"
 
 #include <new>
 #include <string>
 #include <vector>
 
+#include "platform/atomic_output.h"
+#include "platform/whole_file.h"
 #include "trdos/hobeta_file.h"
 #include "view/png_picture.h"
 #include "view/view_command_line.h"
@@ -19,65 +21,54 @@
 namespace morvex {
 namespace {
 
-constexpr int kTemporaryTries = 100;
-
 // Reads the whole file, refusing one larger than any Spectrum file before reading it.
-bool ReadWholeFile(Host& platform, const char* name, std::vector<uint8_t>& bytes) {
-  FileHandle file;
-  if (!OpenExistingFile(platform, name, file)) {
-    PrintError(platform, "%s: can't open %s\n", kViewProgram, name);
-    return false;
-  }
+bool ReadInput(Host& platform, const char* name, std::vector<uint8_t>& bytes) {
   uint64_t size = 0;
-  bool good = GetFileSize(platform, file, size);
-  if (good && size > kViewLargestFile) {
-    PrintError(platform, "%s: %s is %llu bytes long, larger than any ZX Spectrum file\n",
-               kViewProgram, name, static_cast<unsigned long long>(size));
-    CloseFile(platform, file);
-    return false;
+  switch (ReadWholeFile(platform, name, kViewLargestFile, bytes, size)) {
+    case WholeFileResult::Read:
+      return true;
+    case WholeFileResult::CantOpen:
+      PrintError(platform, "%s: can't open %s\n", kViewProgram, name);
+      return false;
+    case WholeFileResult::TooLarge:
+      PrintError(platform, "%s: %s is %llu bytes long, larger than any ZX Spectrum file\n",
+                 kViewProgram, name, static_cast<unsigned long long>(size));
+      return false;
+    case WholeFileResult::CantTellSize:
+    case WholeFileResult::CantRead:
+      break;
   }
-  if (good) {
-    bytes.resize(static_cast<std::size_t>(size));
-    good = ReadFile(platform, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-  }
-  CloseFile(platform, file);
-  if (!good) PrintError(platform, "%s: can't read %s\n", kViewProgram, name);
-  return good;
+  PrintError(platform, "%s: can't read %s\n", kViewProgram, name);
+  return false;
 }
 
-// Writes `bytes` under a temporary name beside `output`, then renames it into place; an existing
-// `output` is replaced only with `force`. Reports and returns false on failure, leaving nothing.
-bool WriteOutput(Host& platform, const char* output, bool force,
-                 const std::vector<uint8_t>& bytes) {
-  std::string temporary;
-  FileHandle file;
-  bool created = false;
-  for (int attempt = 0; attempt < kTemporaryTries && !created; ++attempt) {
-    temporary = std::string(output) + ".tmp" + (attempt == 0 ? "" : std::to_string(attempt));
-    created = CreateNewFile(platform, temporary.c_str(), file);
-  }
-  if (!created) {
-    PrintError(platform, "%s: can't create a temporary file beside %s\n", kViewProgram, output);
-    return false;
-  }
-  const bool written = WriteFile(platform, file, bytes.data(), bytes.size());
-  const bool closed = CloseFile(platform, file);
-  if (!written || !closed) {
-    RemoveFile(platform, temporary.c_str());
-    PrintError(platform, "%s: can't write %s (is the disk full?)\n", kViewProgram,
-               temporary.c_str());
-    return false;
-  }
-  if (!RenameFile(platform, temporary.c_str(), output, force)) {
-    RemoveFile(platform, temporary.c_str());
-    if (!force && NameIsTaken(platform, output)) {
+// Puts `bytes` under `output` whole or not at all; an existing `output` is replaced only with
+// `force`. Reports and returns false on failure, leaving nothing behind.
+bool WritePicture(Host& platform, const char* output, bool force,
+                  const std::vector<uint8_t>& bytes) {
+  AtomicOutput atomic;
+  atomic.replace = force;
+  OutputResult result = AddOutputFile(platform, atomic, output, bytes);
+  if (result == OutputResult::Written) result = CommitOutput(platform, atomic);
+  switch (result) {
+    case OutputResult::Written:
+      return true;
+    case OutputResult::CantCreate:
+      PrintError(platform, "%s: can't create a temporary file beside %s\n", kViewProgram, output);
+      break;
+    case OutputResult::CantWrite:
+      PrintError(platform, "%s: can't write %s (is the disk full?)\n", kViewProgram, output);
+      break;
+    case OutputResult::NameTaken:
       PrintError(platform, "%s: %s exists; -f replaces it\n", kViewProgram, output);
-    } else {
-      PrintError(platform, "%s: can't rename %s to %s\n", kViewProgram, temporary.c_str(), output);
-    }
-    return false;
+      break;
+    case OutputResult::CantRename:
+      PrintError(platform, "%s: can't rename %s to %s\n", kViewProgram,
+                 atomic.files.empty() ? output : atomic.files[0].temporaryName.c_str(), output);
+      break;
   }
-  return true;
+  AbandonOutput(platform, atomic);
+  return false;
 }
 
 void PrintText(Host& platform, const ZxFile& file, PreviewKind kind) {
@@ -112,7 +103,7 @@ int Run(Host& platform, int argc, char** argv) {
   }
 
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(platform, commandLine.file, bytes)) return kViewBadInput;
+  if (!ReadInput(platform, commandLine.file, bytes)) return kViewBadInput;
   ZxFile file;
   TrdosFile hobeta;
   if (commandLine.type != 0) {
@@ -153,8 +144,8 @@ int Run(Host& platform, int argc, char** argv) {
     PrintError(platform, "%s: can't encode the picture\n", kViewProgram);
     return kViewNotWritten;
   }
-  return WriteOutput(platform, commandLine.output, commandLine.force, png) ? kViewShown
-                                                                           : kViewNotWritten;
+  return WritePicture(platform, commandLine.output, commandLine.force, png) ? kViewShown
+                                                                            : kViewNotWritten;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // byte_dump.cc: hex dumps and plain text.
 #include "zxfiles/byte_dump.h"
 
+#include "archive/printable.h"
+
 namespace morvex {
 namespace {
-
-bool IsPrintable(uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
 
 // The size without the padding at the end of the last sector.
 std::size_t TextLength(const uint8_t* data, std::size_t size) {
@@ -19,7 +19,7 @@ bool LooksLikeText(const uint8_t* data, std::size_t size) {
   if (length == 0) return false;
   for (std::size_t i = 0; i < length; ++i) {
     const uint8_t byte = data[i];
-    if (!IsPrintable(byte) && byte != '\t' && byte != '\n' && byte != '\r') return false;
+    if (!IsPrintableAscii(byte) && byte != '\t' && byte != '\n' && byte != '\r') return false;
   }
   return true;
 }
@@ -33,7 +33,7 @@ void WriteText(const uint8_t* data, std::size_t size, TextSink& sink) {
     if (byte == '\r') {
       if (i + 1 < length && data[i + 1] == '\n') ++i;
       c = '\n';
-    } else if (byte == '\n' || byte == '\t' || IsPrintable(byte)) {
+    } else if (byte == '\n' || byte == '\t' || IsPrintableAscii(byte)) {
       c = static_cast<char>(byte);
     }
     AppendChar(sink, c);
@@ -57,7 +57,7 @@ void WriteHexDump(const uint8_t* data, std::size_t size, TextSink& sink) {
     }
     AppendText(sink, "  |", 3);
     for (std::size_t i = line; i < size && i < line + 16; ++i) {
-      AppendChar(sink, IsPrintable(data[i]) ? static_cast<char>(data[i]) : '.');
+      AppendChar(sink, IsPrintableAscii(data[i]) ? static_cast<char>(data[i]) : '.');
     }
     AppendText(sink, "|\n", 2);
   }
