@@ -132,6 +132,7 @@ class PageTest(unittest.TestCase):
         cls.test_text, _ = run("morvex", ["-t", "SAMPLE"], cls.cli)
         run("morvex", ["SAMPLE"], cls.cli)
         run("morvex-image", ["SAMPLE.trd", "SAMPLE"], cls.cli)
+        run("morvex-image", ["SAMPLE.scl", "SAMPLE"], cls.cli)
 
     @classmethod
     def tearDownClass(cls):
@@ -196,6 +197,9 @@ class PageTest(unittest.TestCase):
         self.driver.find_element(By.ID, "save-trd").click()
         with open(os.path.join(self.cli, "SAMPLE.trd"), "rb") as f:
             self.assertEqual(self.downloaded("SAMPLE.trd"), f.read())
+        self.driver.find_element(By.ID, "save-scl").click()
+        with open(os.path.join(self.cli, "SAMPLE.scl"), "rb") as f:
+            self.assertEqual(self.downloaded("SAMPLE.scl"), f.read())
         self.click_in_row("NAVIDAD  C", "Save the raw data of %s")
         self.assertEqual(self.downloaded("NAVIDAD.C"), navidad[17:17 + 6912])
 
