@@ -112,9 +112,8 @@
       inputs.push({name: core.UTF8ToString(core._page_output_name(i)),
                    bytes: heapBytes(core._page_output_data(i), core._page_output_size(i))});
     }
-    const note = count > 1 ? file.name + ' holds ' + count + ' archives (' + archives.join(', ') +
-                             '); this is the first.' : '';
-    return {inputs, archive: archives[0], base: archives[0].replace(/\.\$Z[0-9]?$/i, ''), note};
+    const note = count > 1 ? file.name + ' holds ' + count + ' archives; choose one above the table.' : '';
+    return {inputs, archive: archives[0], archives, base: archives[0].replace(/\.\$Z[0-9]?$/i, ''), note};
   }
 
   // ---- What morvex printed ------------------------------------------------------------------
@@ -186,10 +185,22 @@
     const files = [];
     for (const file of picked) files.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
     await coreReady;
+    let plan;
     try {
       core._page_clear();
-      const plan = planArchive(files);
-      if (plan.error) { setStatus(plan.error, 'refused'); return; }
+      plan = planArchive(files);
+    } catch (error) {
+      setStatus('The core stopped on these files (' + error + '); what was shown before is kept.', 'error');
+      loadCore();
+      return;
+    }
+    if (plan.error) { setStatus(plan.error, 'refused'); return; }
+    runPlan(plan, openStarted);
+  }
+
+  // Lays the plan's files out as morvex's folder and lists, tests and extracts its archive.
+  function runPlan(plan, started) {
+    try {
       core._page_clear();
       for (const input of plan.inputs) {
         withString(input.name, (name) => withBytes(input.bytes, (p, n) => core._page_add_file(name, p, n)));
@@ -206,7 +217,7 @@
                     heapBytes(core._page_output_data(i), core._page_output_size(i)));
       }
       show(plan, listing, test, extraction, outputs);
-      document.body.dataset.openMilliseconds = (performance.now() - openStarted).toFixed(2);
+      document.body.dataset.openMilliseconds = (performance.now() - started).toFixed(2);
     } catch (error) {
       // The core stopped: what was shown stays, and a fresh core takes the next files.
       setStatus('The core stopped on these files (' + error + '); what was shown before is kept.', 'error');
@@ -226,6 +237,13 @@
     shown.entries = entries;
     shown.label = label;
     shown.base = plan.base;
+    shown.plan = plan;
+    const choice = $('archive-choice');
+    choice.hidden = !plan.archives || plan.archives.length < 2;
+    if (!choice.hidden) {
+      const select = choice.querySelector('select');
+      select.replaceChildren(...plan.archives.map((name) => new Option(name, name, false, name === plan.archive)));
+    }
     stopFlash();
     $('preview').hidden = true;
     $('result').hidden = false;
@@ -417,6 +435,10 @@
     if (size === 0) { setStatus('The good files do not fit a ' + extension + ' image.', document.body.dataset.state); return; }
     download(shown.base + extension, heapBytes(core._page_image(), size));
   }
+  $('archive-choice').querySelector('select').addEventListener('change', (event) => {
+    const archive = event.target.value;
+    runPlan({...shown.plan, archive, base: archive.replace(/\.\$Z[0-9]?$/i, '')}, performance.now());
+  });
   $('save-trd').addEventListener('click', () => saveImage(0));
   $('save-scl').addEventListener('click', () => saveImage(1));
   $('flash').addEventListener('change', () => { stopFlash(); drawScreen($('screen'), 0); startFlash(); });

@@ -308,6 +308,27 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.open([image]), "ready")
         self.assertEqual(self.text_of("listing"), self.listing)
         self.assertEqual(self.text_of("test"), self.test_text)
+        self.assertFalse(self.driver.find_element(By.ID, "archive-choice").is_displayed())
+        # A second archive on the same image: the page offers both.
+        small = os.path.join(self.work, "small")
+        os.mkdir(small)
+        with open(os.path.join(small, "NOTE.txt"), "w") as f:
+            f.write("a small archive of one entry\n" * 20)
+        subprocess.run([os.path.join(BUILD, "morvex-pack"), "SMALL", "NOTE.txt"], cwd=small, check=True,
+                       capture_output=True)
+        with open(os.path.join(small, "SMALL.$Z"), "rb") as f:
+            volumes.append(f.read())
+        listing, _ = run("morvex", ["-v", "SMALL"], small)
+        with open(image, "wb") as f:
+            f.write(trd_of(volumes))
+        self.assertEqual(self.open([image]), "ready")
+        self.assertEqual(self.text_of("listing"), self.listing)
+        choice = self.driver.find_element(By.CSS_SELECTOR, "#archive-choice select")
+        self.assertEqual([o.text for o in choice.find_elements(By.TAG_NAME, "option")], ["SAMPLE.$Z0", "SMALL.$Z"])
+        self.driver.execute_script("document.body.dataset.state = 'waiting'")
+        choice.send_keys(Keys.DOWN)
+        self.wait_state({"ready"})
+        self.assertEqual(self.text_of("listing"), listing)
 
     def test_10_damaged_archives_match_morvex_and_never_hang(self):
         import random
