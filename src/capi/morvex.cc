@@ -202,6 +202,10 @@ const char* morvex_result_message(morvex_result result) {
       return "buffer too small";
     case MORVEX_INVALID_ARGUMENT:
       return "invalid argument";
+    case MORVEX_INVALID_IMAGE:
+      return "not a readable disk image";
+    case MORVEX_IMAGE_FULL:
+      return "the files do not fit the disk image";
   }
   return "unknown result";
 }
