@@ -20,8 +20,8 @@ fi
 
 # The core as the page needs it: the in-memory host, the archive reader, the decoder, the
 # session layer, the disk image writers and the renderers.
-sources=(web/page_core.cc src/platform/platform.cc src/platform/memory_host.cc)
-for folder in archive explode frontend trdos zxfiles; do
+sources=(web/page_core.cc)
+for folder in platform archive explode frontend trdos zxfiles capi; do
   for source in src/$folder/*.cc; do
     case "$source" in *_test.cc | */main.cc) continue ;; esac
     sources+=("$source")
@@ -33,7 +33,7 @@ for name in $(sed -n 's/^PAGE_EXPORT [^(]* \**\(page_[a-z_]*\)(.*/\1/p' web/page
   exports+=",_$name"
 done
 
-em++ -std=c++20 -Oz -flto -Isrc -DNDEBUG -Wall -Wextra -Werror "${sources[@]}" \
+em++ -std=c++20 -Oz -flto -Isrc -Iinclude -include web/emscripten_compat.h -DNDEBUG -Wall -Wextra -Werror "${sources[@]}" \
   -sMODULARIZE=1 -sEXPORT_NAME=MorvexCore -sSINGLE_FILE=1 -sENVIRONMENT=web \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0 \
   -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=UTF8ToString \

@@ -11,6 +11,7 @@
   const kScreenBytes = 6912;
   const kHobetaHeader = 17;
   const kPreviewKinds = ['screen', 'BASIC listing', 'text', 'hex dump'];
+  const kInvalidImage = 22;  // MORVEX_INVALID_IMAGE
 
   const $ = (id) => document.getElementById(id);
   let core = null;
@@ -45,11 +46,9 @@
     return withBytes(new TextEncoder().encode(text), (pointer) => action(pointer));
   }
 
-  function runMorvex(option, archive) {
-    const status = withString(option, (o) => withString(archive, (a) => core._page_run(o, a)));
-    const console = latin1.decode(heapBytes(core._page_console(), core._page_console_size()));
-    return {status, console};
-  }
+  // The text or the bytes that the core's last call left.
+  function coreText() { return latin1.decode(heapBytes(core._page_text(), core._page_text_size())); }
+  function coreBytes() { return heapBytes(core._page_bytes(), core._page_bytes_size()); }
 
   // ---- Which files make which archive -------------------------------------------------------
 
@@ -98,74 +97,35 @@
   }
 
   function planImage(file) {
-    const scl = /\.scl$/i.test(file.name);
-    const count = withBytes(file.bytes, (pointer, size) => core._page_open_image(pointer, size, scl ? 1 : 0));
-    if (count < 0) {
-      return {error: file.name + ' is not a readable ' + (scl ? '.scl container' : '.trd image') +
-                     ': ' + core.UTF8ToString(core._page_image_error()) + '.'};
+    const format = /\.scl$/i.test(file.name) ? 1 : 0;
+    const result = withBytes(file.bytes, (p, n) => core._page_open_image(p, n, format, 0));
+    const count = core._page_image_archives();
+    if (result === kInvalidImage) {
+      return {error: file.name + ' is not a readable ' + (format ? '.scl container' : '.trd image') + '.'};
     }
     if (count === 0) return {error: 'There is no Kelpa archive on ' + file.name + '.'};
     const archives = [];
-    for (let i = 0; i < count; ++i) archives.push(core.UTF8ToString(core._page_image_archive(i)));
-    const inputs = [];
-    for (let i = 0; i < core._page_output_count(); ++i) {
-      inputs.push({name: core.UTF8ToString(core._page_output_name(i)),
-                   bytes: heapBytes(core._page_output_data(i), core._page_output_size(i))});
+    for (let i = 0; i < count; ++i) {
+      withBytes(file.bytes, (p, n) => core._page_image_archive_name(p, n, format, i));
+      archives.push(coreText());
     }
     const note = count > 1 ? file.name + ' holds ' + count + ' archives; choose one above the table.' : '';
-    return {inputs, archive: archives[0], archives, base: archives[0].replace(/\.\$Z[0-9]?$/i, ''), note};
+    return {image: file.bytes, format, which: 0, archives, archive: archives[0],
+            base: archives[0].replace(/\.\$Z[0-9]?$/i, ''), note};
   }
 
-  // ---- What morvex printed ------------------------------------------------------------------
+  // ---- What the core says about the archive ----------------------------------------------
 
-  const kRow = /^ +(-?\d+)   (Stored |Implode|Unknown) +(-?\d+) +(-?\d+\.\d)% +([0-9a-f]+)  (binary| text )  (.*)$/;
-
-  function parseListing(console) {
-    const entries = [];
-    let label = '';
-    for (const line of console.split('\n')) {
-      if (line.startsWith('Kelpa archive: ')) label = line.slice('Kelpa archive: '.length);
-      const row = kRow.exec(line);
-      if (!row) continue;
-      entries.push({index: entries.length + 1, length: Number(row[1]), method: row[2].trim(),
-                    size: Number(row[3]), ratio: Number(row[4]), crc: row[5],
-                    kind: row[6].trim(), name: row[7].slice(0, 8).trimEnd(), type: row[7].slice(9, 10),
-                    shownName: row[7], verdict: '', good: false, file: null});
-    }
-    return {entries, label};
-  }
-
-  // One verdict per entry, in order: the rest of its "Testing:" line, or the skipping warning.
-  function parseTest(console) {
-    const verdicts = [];
-    for (const line of console.split('\n')) {
-      if (line.startsWith('Testing: ')) {
-        const verdict = line.slice('Testing: '.length + 10).trim();
-        verdicts.push({text: verdict, good: verdict === 'OK'});
-      } else if (line.startsWith('Warning: unknown compression method for ')) {
-        verdicts.push({text: 'unknown method: skipped', good: false});
-      }
-    }
-    return verdicts;
-  }
-
-  // The file that each entry became, in order (null for one that did not).
-  function parseExtraction(console) {
-    const files = [];
-    for (const line of console.split('\n')) {
-      if (/^(Extracting| Exploding): /.test(line)) {
-        const arrow = line.indexOf('  ->  ', 22);
-        files.push(arrow >= 0 ? line.slice(arrow + 6) : null);
-      } else if (line.startsWith('Warning: unknown compression method for ')) {
-        files.push(null);
-      }
-    }
-    return files;
-  }
-
-  function fatalText(console) {
-    const at = console.lastIndexOf('\nError: ');
-    return at >= 0 ? console.slice(at + 1).trimEnd() : '';
+  function readEntries() {
+    core._page_entries_json();
+    return JSON.parse(coreText()).map((entry) => ({
+      ...entry, index: entry.index + 1, number: entry.index,
+      method: entry.method === 0 ? 'Stored' : entry.method === 3 ? 'Implode' : 'Unknown',
+      kind: entry.text ? 'text' : 'binary',
+      crc: (entry.crc >>> 0).toString(16),
+      ratio: entry.length === 0 ? 0 : (1000 - Math.trunc(entry.size * 1000 / entry.length)) / 10,
+      name: entry.name.trimEnd(),
+    }));
   }
 
   // ---- Opening ------------------------------------------------------------------------------
@@ -198,25 +158,30 @@
     runPlan(plan, openStarted);
   }
 
-  // Lays the plan's files out as morvex's folder and lists, tests and extracts its archive.
+  // Opens the plan's archive in the core and shows what it holds.
   function runPlan(plan, started) {
     try {
-      core._page_clear();
-      for (const input of plan.inputs) {
-        withString(input.name, (name) => withBytes(input.bytes, (p, n) => core._page_add_file(name, p, n)));
+      if (plan.image) {
+        withBytes(plan.image, (p, n) => core._page_open_image(p, n, plan.format, plan.which));
+      } else {
+        core._page_clear();
+        for (const input of plan.inputs) {
+          withString(input.name, (name) => withBytes(input.bytes, (p, n) => core._page_add_file(name, p, n)));
+        }
+        withString(plan.archive, (name) => core._page_open(name));
       }
       const listStarted = performance.now();
-      const listing = runMorvex('-v', plan.archive);
+      core._page_listing_text();
+      const listing = coreText();
       // For the benchmark (bench/web_list_bench.py): how long the listing took.
       document.body.dataset.listMilliseconds = (performance.now() - listStarted).toFixed(2);
-      const test = runMorvex('-t', plan.archive);
-      const extraction = runMorvex('', plan.archive);
-      const outputs = new Map();
-      for (let i = 0; i < core._page_output_count(); ++i) {
-        outputs.set(core.UTF8ToString(core._page_output_name(i)),
-                    heapBytes(core._page_output_data(i), core._page_output_size(i)));
-      }
-      show(plan, listing, test, extraction, outputs);
+      core._page_test_text();
+      const test = coreText();
+      core._page_error_text();
+      const fatal = coreText();
+      core._page_archive_name();
+      const label = coreText();
+      show(plan, listing, test, fatal ? 'Error: ' + fatal : '', label, readEntries());
       document.body.dataset.openMilliseconds = (performance.now() - started).toFixed(2);
     } catch (error) {
       // The core stopped: what was shown stays, and a fresh core takes the next files.
@@ -225,15 +190,7 @@
     }
   }
 
-  function show(plan, listing, test, extraction, outputs) {
-    const {entries, label} = parseListing(listing.console);
-    const verdicts = parseTest(test.console);
-    const files = parseExtraction(extraction.console);
-    entries.forEach((entry, i) => {
-      if (verdicts[i]) { entry.verdict = verdicts[i].text; entry.good = verdicts[i].good; }
-      const name = files[i];
-      entry.file = name && outputs.has(name) ? {name, bytes: outputs.get(name)} : null;
-    });
+  function show(plan, listing, test, fatal, label, entries) {
     shown.entries = entries;
     shown.label = label;
     shown.base = plan.base;
@@ -248,12 +205,11 @@
     $('preview').hidden = true;
     $('result').hidden = false;
     $('result-title').textContent = label ? 'Kelpa archive ' + label.trimEnd() : 'Archive ' + plan.archive;
-    $('listing').textContent = listing.console;
-    $('test').textContent = test.console;
-    const fatal = fatalText(listing.console) || fatalText(test.console);
+    $('listing').textContent = listing;
+    $('test').textContent = test;
     $('fatal').hidden = fatal === '';
     $('fatal').textContent = fatal;
-    const good = entries.filter((entry) => entry.file !== null).length;
+    const good = entries.filter((entry) => entry.good).length;
     $('save-trd').disabled = good === 0;
     $('save-scl').disabled = good === 0;
     renderTable();
@@ -297,12 +253,12 @@
       cell(entry.crc);
       cell(entry.verdict, entry.good ? '' : 'bad');
       const actions = cell('');
-      if (entry.file) {
+      if (entry.good) {
         actions.append(button('Preview', 'Preview ' + entry.shownName, () => preview(entry)),
-                       ' ', button('Hobeta', 'Save ' + entry.file.name, () =>
-                         download(entry.file.name, entry.file.bytes)),
+                       ' ', button('Hobeta', 'Save ' + hobetaName(entry), () =>
+                         download(hobetaName(entry), entryBytes(entry, 0))),
                        ' ', button('Raw', 'Save the raw data of ' + entry.shownName, () =>
-                         download(rawName(entry), entry.file.bytes.slice(kHobetaHeader, kHobetaHeader + entry.length))));
+                         download(rawName(entry), entryBytes(entry, 1))));
       } else {
         actions.textContent = '-';
       }
@@ -317,6 +273,16 @@
     b.setAttribute('aria-label', label);
     b.addEventListener('click', action);
     return b;
+  }
+
+  function entryBytes(entry, what) {
+    core._page_entry_bytes(entry.number, what);
+    return coreBytes();
+  }
+
+  // The name morvex gives the file: the entry's name without its blanks, a '$' and its type.
+  function hobetaName(entry) {
+    return (entry.name.replace(/[^!-~]|[\\/:*?"<>| .,+=\[\];]/g, '_') || '_') + '.$' + entry.type;
   }
 
   function rawName(entry) {
@@ -340,20 +306,20 @@
 
   function preview(entry) {
     stopFlash();
-    const kind = withBytes(entry.file.bytes, (p, n) => core._page_preview(p, n));
+    const hobeta = entryBytes(entry, 0);
+    const kind = withBytes(hobeta, (p, n) => core._page_preview(p, n));
     $('preview').hidden = false;
     $('preview-title').textContent = 'Preview of ' + entry.shownName + ': ' + (kPreviewKinds[kind] || 'none');
     const isScreen = kind === 0;
     $('screen-view').hidden = !isScreen;
     $('preview-text').hidden = isScreen;
     if (isScreen) {
-      shown.screen = entry.file.bytes.slice(kHobetaHeader, kHobetaHeader + kScreenBytes);
+      shown.screen = hobeta.slice(kHobetaHeader, kHobetaHeader + kScreenBytes);
       shown.screenName = rawName(entry).replace(/\.[^.]*$/, '') + '.png';
       drawScreen($('screen'), 0);
       startFlash();
     } else {
-      $('preview-text').textContent = kind < 0 ? '' :
-        latin1.decode(heapBytes(core._page_preview_text(), core._page_preview_text_size()));
+      $('preview-text').textContent = kind < 0 ? '' : coreText();
     }
     $('preview').scrollIntoView({block: 'nearest'});
   }
@@ -370,7 +336,7 @@
     }
   }
 
-  function hasFlash() { return withBytes(shown.screen, (p, n) => core._page_screen_has_flash(p, n)) === 1; }
+  function hasFlash() { return withBytes(shown.screen, (p, n) => core._page_screen_flashes(p, n)) === 1; }
 
   function startFlash() {
     if (!$('flash').checked || !hasFlash()) return;
@@ -422,22 +388,17 @@
   });
 
   function saveImage(format) {
-    // The folder is laid out anew with the good files in the archive's order, as morvex-image
-    // takes an archive's entries.
-    core._page_clear();
-    for (const entry of shown.entries) {
-      if (!entry.file) continue;
-      withString(entry.file.name, (name) =>
-        withBytes(entry.file.bytes, (p, n) => core._page_add_file(name, p, n)));
-    }
-    const size = withString(shown.label, (label) => core._page_build_image(format, label));
     const extension = format === 1 ? '.scl' : '.trd';
-    if (size === 0) { setStatus('The good files do not fit a ' + extension + ' image.', document.body.dataset.state); return; }
-    download(shown.base + extension, heapBytes(core._page_image(), size));
+    if (core._page_entries_image(format) !== 0) {
+      setStatus('The good files do not fit a ' + extension + ' image.', document.body.dataset.state);
+      return;
+    }
+    download(shown.base + extension, coreBytes());
   }
   $('archive-choice').querySelector('select').addEventListener('change', (event) => {
     const archive = event.target.value;
-    runPlan({...shown.plan, archive, base: archive.replace(/\.\$Z[0-9]?$/i, '')}, performance.now());
+    const which = shown.plan.archives.indexOf(archive);
+    runPlan({...shown.plan, archive, which, base: archive.replace(/\.\$Z[0-9]?$/i, '')}, performance.now());
   });
   $('save-trd').addEventListener('click', () => saveImage(0));
   $('save-scl').addEventListener('click', () => saveImage(1));

@@ -1,26 +1,14 @@
-// page_core.cc: the browser page's door to the core, compiled to WebAssembly: a folder of files
-// held in memory that the page fills, morvex's runs over it (the listing, the test and the
-// extraction, with the same text and the same Hobeta files as on the command line), the disk
-// images of the extracted files, and the renderers for the previews. Plain C functions over
-// byte buffers, so that the page's script calls them without any binding layer.
-#include <array>
+// page_core.cc: the browser page's door to the library, compiled to WebAssembly: plain C
+// functions over the C interface (morvex/morvex.h) that the page's script calls without any
+// binding layer. The page hands in its files; the archive is opened from them in memory, its
+// texts, entries, files and disk images come from the interface, and so do the previews.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "archive/format.h"
-#include "archive/hobeta_header.h"
-#include "frontend/run.h"
-#include "platform/memory_host.h"
-#include "trdos/hobeta_file.h"
-#include "trdos/scl_container.h"
-#include "trdos/scl_writer.h"
-#include "trdos/trd_image.h"
-#include "trdos/trd_writer.h"
-#include "zxfiles/file_preview.h"
-#include "zxfiles/screen_image.h"
+#include "morvex/morvex.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -31,16 +19,15 @@
 
 namespace {
 
-// The one page session: the files handed in, and what the last run printed and wrote. The page
-// runs one thing at a time, so one record serves it.
+// The page's one archive and what it last asked for. The page does one thing at a time, so one
+// record serves it; it lives as long as the page.
 struct PageSession {
-  std::vector<morvex::MemoryFile> files;   // the page's files, under the names morvex opens
-  std::size_t inputCount = 0;              // files[0, inputCount) were handed in
-  std::string console;                     // what the last run printed
-  std::vector<uint8_t> image;              // the last disk image built
-  std::string text;                        // the last preview text
-  std::vector<std::string> imageArchives;  // the archive names found on the last disk image
-  std::string imageError;                  // why the last disk image could not be read
+  std::vector<std::string> names;  // the files handed in, and their bytes
+  std::vector<std::vector<uint8_t>> files;
+  morvex_archive* archive = nullptr;
+  uint32_t imageArchives = 0;  // archives on the last image opened
+  std::string text;            // the last text asked for
+  std::vector<uint8_t> bytes;  // the last bytes asked for
 };
 
 PageSession& Session() {
@@ -48,205 +35,233 @@ PageSession& Session() {
   return session;
 }
 
+void CloseArchive(PageSession& session) {
+  morvex_close(session.archive);
+  session.archive = nullptr;
+}
+
+// The words morvex -t ends an entry's line with, for the result of unpacking it.
+const char* Verdict(morvex_result result) {
+  switch (result) {
+    case MORVEX_OK:
+      return "OK";
+    case MORVEX_CRC_MISMATCH:
+      return "error: file fails CRC check";
+    case MORVEX_NO_MEMORY_TO_PROCESS:
+      return "error: no memory to process";
+    case MORVEX_UNKNOWN_METHOD:
+      return "unknown method: skipped";
+    default:
+      return "error: corrupted data";
+  }
+}
+
+void AppendJsonString(std::string& json, const char* text) {
+  json += '"';
+  for (; *text != '\0'; ++text) {
+    const auto c = static_cast<unsigned char>(*text);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += static_cast<char>(c);
+    } else if (c < 0x20 || c > 0x7E) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      json += escaped;
+    } else {
+      json += static_cast<char>(c);
+    }
+  }
+  json += '"';
+}
+
 }  // namespace
 
-// Forgets every file and every result.
+// Forgets every file and the archive.
 PAGE_EXPORT void page_clear() {
   PageSession& session = Session();
+  CloseArchive(session);
+  session.names.clear();
   session.files.clear();
-  session.inputCount = 0;
-  session.console.clear();
-  session.image.clear();
 }
 
-// Adds a file of `size` bytes under `name` to the folder that morvex reads.
+// Hands in a file of `size` bytes under `name`.
 PAGE_EXPORT void page_add_file(const char* name, const uint8_t* bytes, std::size_t size) {
   PageSession& session = Session();
-  session.files.resize(session.inputCount);  // drops what an earlier extraction wrote
-  morvex::MemoryFile file;
-  file.name = name;
-  file.bytes.assign(bytes, bytes + size);
-  session.files.push_back(std::move(file));
-  session.inputCount = session.files.size();
+  session.names.emplace_back(name);
+  session.files.emplace_back(bytes, bytes + size);
 }
 
-// Runs morvex over the folder with `option` ("-v", "-t", or "" to extract) and the archive
-// name `archive`, as `morvex option archive` runs. Returns its exit status; page_console gives
-// what it printed, page_output_* the files an extraction wrote.
-PAGE_EXPORT int page_run(const char* option, const char* archive) {
+// Opens the archive `name` among the files handed in, as morvex resolves it. Returns the
+// interface's result (0 when it opened).
+PAGE_EXPORT int page_open(const char* name) {
   PageSession& session = Session();
-  session.files.resize(session.inputCount);
-  session.console.clear();
-  morvex::MemoryHost host;
-  host.memoryFiles = &session.files;
-  host.console = &session.console;
-  std::string program = "morvex";
-  std::string optionText = option;
-  std::string archiveText = archive;
-  std::vector<char*> argv = {program.data()};
-  if (!optionText.empty()) argv.push_back(optionText.data());
-  argv.push_back(archiveText.data());
-  return morvex::RunMorvex(host, static_cast<int>(argv.size()), argv.data());
-}
-
-PAGE_EXPORT const char* page_console() { return Session().console.c_str(); }
-PAGE_EXPORT std::size_t page_console_size() { return Session().console.size(); }
-
-// The files that the last extraction wrote, in the order written.
-PAGE_EXPORT std::size_t page_output_count() {
-  return Session().files.size() - Session().inputCount;
-}
-PAGE_EXPORT const char* page_output_name(std::size_t index) {
-  return Session().files[Session().inputCount + index].name.c_str();
-}
-PAGE_EXPORT const uint8_t* page_output_data(std::size_t index) {
-  return Session().files[Session().inputCount + index].bytes.data();
-}
-PAGE_EXPORT std::size_t page_output_size(std::size_t index) {
-  return Session().files[Session().inputCount + index].bytes.size();
-}
-
-// Builds a disk image of every Hobeta file in the folder, in its order: `format` 0 a .trd image
-// with the 8-byte `label`, 1 an .scl container. Returns its size (page_image gives its bytes),
-// or 0 when the files do not fit.
-PAGE_EXPORT std::size_t page_build_image(int format, const char* label) {
-  PageSession& session = Session();
-  std::vector<morvex::TrdosFile> files;
+  CloseArchive(session);
+  std::vector<morvex_volume> volumes;
   for (std::size_t i = 0; i < session.files.size(); ++i) {
-    morvex::TrdosFile file;
-    const std::vector<uint8_t>& bytes = session.files[i].bytes;
-    if (morvex::ReadHobetaFile(bytes.data(), bytes.size(), file) == morvex::kTrdosOk) {
-      files.push_back(std::move(file));
-    }
+    volumes.push_back({session.names[i].c_str(), session.files[i].data(), session.files[i].size()});
   }
-  session.image.clear();
-  if (format == 1) {
-    if (morvex::BuildSclContainer(files, session.image) != morvex::kSclWritten) return 0;
-  } else {
-    std::array<uint8_t, 8> diskLabel;
-    diskLabel.fill(' ');
-    for (std::size_t i = 0; i < diskLabel.size() && label[i] != '\0'; ++i) {
-      diskLabel[i] = static_cast<uint8_t>(label[i]);
-    }
-    if (morvex::BuildTrdImage(files, diskLabel, session.image) != morvex::kTrdWritten) return 0;
-  }
-  return session.image.size();
-}
-PAGE_EXPORT const uint8_t* page_image() { return Session().image.data(); }
-
-namespace {
-
-// A volume's type and start fields read "ZIP"; a later volume's name is eight asterisks.
-bool IsVolume(const morvex::TrdosFile& file) {
-  uint8_t header[morvex::kHobetaHeaderSize];
-  morvex::WriteHobetaHeader(file, header);
-  return std::memcmp(header + morvex::kFirstVolumeMarkerOffset, morvex::kFirstVolumeMarker,
-                     morvex::kFirstVolumeMarkerSize) == 0;
+  return morvex_open_memory(volumes.data(), volumes.size(), name, &session.archive);
 }
 
-bool IsLaterVolume(const morvex::TrdosFile& file) {
-  uint8_t header[morvex::kHobetaHeaderSize];
-  morvex::WriteHobetaHeader(file, header);
-  return std::memcmp(header, morvex::kLaterVolumeMarker, morvex::kLaterVolumeMarkerSize) == 0;
-}
-
-// The Hobeta file that a catalogue file becomes when copied off the disk.
-std::vector<uint8_t> HobetaOf(const morvex::TrdosFile& file) {
-  std::vector<uint8_t> bytes(morvex::kHobetaHeaderSize + file.sectors * morvex::kSectorSize);
-  morvex::WriteHobetaHeader(file, bytes.data());
-  morvex::CopyFileSectors(file, bytes.data() + morvex::kHobetaHeaderSize);
-  return bytes;
-}
-
-std::string TrimmedName(const morvex::TrdosFile& file) {
-  std::string name(file.name.begin(), file.name.end());
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  for (char& c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E || c == '/' || c == '\\') c = '_';
-  }
-  return name.empty() ? std::string("ARCHIVE") : name;
-}
-
-}  // namespace
-
-// Reads a .trd image (`scl` 0) or an .scl container (`scl` 1) and puts the Kelpa archives on it
-// into the folder as Hobeta volumes: a first volume (type 'Z', start "IP") with the later
-// volumes (named "********") that follow it in catalogue order while each one before is full.
-// A set of one volume is NAME.$Z, a longer one NAME.$Z0 to NAME.$Z9. Returns the number of
-// archives (page_image_archive names each, as morvex is to be given it), or -1 when the image
-// cannot be read (page_image_error says why).
-PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int scl) {
+// Opens archive number `which` on a .trd (`format` 0) or .scl (1) image of `size` bytes.
+// Returns the interface's result; page_image_archives gives the number of archives on it.
+PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int format, int which) {
   PageSession& session = Session();
-  session.files.clear();
-  session.inputCount = 0;
-  session.imageArchives.clear();
-  std::vector<morvex::TrdosFile> files;
-  morvex::TrdDiskInfo disk;
-  const int result = scl != 0 ? morvex::ReadSclContainer(bytes, size, files)
-                              : morvex::ReadTrdImage(bytes, size, files, disk);
-  if (result != morvex::kTrdosOk) {
-    session.imageError = morvex::TrdosErrorMessage(result);
-    return -1;
-  }
-  for (std::size_t first = 0; first < files.size(); ++first) {
-    if (!IsVolume(files[first]) || IsLaterVolume(files[first])) continue;
-    std::size_t last = first;
-    while (last + 1 < files.size() && last - first + 1 < morvex::kMaxVolumes &&
-           files[last].length == morvex::kMaxFileBytes && IsLaterVolume(files[last + 1])) {
-      ++last;
-    }
-    std::string name = TrimmedName(files[first]);
-    for (const std::string& taken : session.imageArchives) {
-      if (taken.rfind(name + ".$Z", 0) == 0) name += "_";
-    }
-    for (std::size_t volume = first; volume <= last; ++volume) {
-      morvex::MemoryFile file;
-      file.name = name + ".$Z" + (last == first ? std::string() : std::to_string(volume - first));
-      file.bytes = HobetaOf(files[volume]);
-      session.files.push_back(std::move(file));
-    }
-    session.imageArchives.push_back(name + (last == first ? ".$Z" : ".$Z0"));
-  }
-  return static_cast<int>(session.imageArchives.size());
+  CloseArchive(session);
+  session.imageArchives = 0;
+  return morvex_open_image(bytes, size, static_cast<morvex_image_format>(format),
+                           static_cast<uint32_t>(which), &session.imageArchives, &session.archive);
 }
-PAGE_EXPORT const char* page_image_archive(int index) {
-  return Session().imageArchives[static_cast<std::size_t>(index)].c_str();
-}
-PAGE_EXPORT const char* page_image_error() { return Session().imageError.c_str(); }
+PAGE_EXPORT int page_image_archives() { return static_cast<int>(Session().imageArchives); }
 
-// The preview of a Hobeta file of `size` bytes: its PreviewKind (0 screen, 1 BASIC, 2 text,
-// 3 hex), or -1 when it is no whole Hobeta file. page_preview_text then holds the text view.
+// The name of archive `which` on the image, into the text.
+PAGE_EXPORT int page_image_archive_name(const uint8_t* bytes, std::size_t size, int format,
+                                        int which) {
+  PageSession& session = Session();
+  std::size_t length = 0;
+  const auto imageFormat = static_cast<morvex_image_format>(format);
+  const auto number = static_cast<uint32_t>(which);
+  morvex_result result =
+      morvex_image_archive_name(bytes, size, imageFormat, number, nullptr, 0, &length);
+  if (result != MORVEX_BUFFER_TOO_SMALL) return result;
+  session.text.assign(length + 1, '\0');
+  result = morvex_image_archive_name(bytes, size, imageFormat, number, session.text.data(),
+                                     session.text.size(), &length);
+  session.text.resize(length);
+  return result;
+}
+
+// The texts of the open archive, into the text: what morvex -v and morvex -t print (banner
+// included), its fatal error as morvex words it, its own name, the message of a result.
+PAGE_EXPORT int page_listing_text() {
+  const char* text = "";
+  std::size_t length = 0;
+  const morvex_result result =
+      morvex_listing_text(Session().archive, MORVEX_TEXT_BANNER, &text, &length);
+  Session().text.assign(text, length);
+  return result;
+}
+PAGE_EXPORT int page_test_text() {
+  const char* text = "";
+  std::size_t length = 0;
+  const morvex_result result =
+      morvex_test_text(Session().archive, MORVEX_TEXT_BANNER, &text, &length);
+  Session().text.assign(text, length);
+  return result;
+}
+PAGE_EXPORT void page_error_text() { Session().text = morvex_error_text(Session().archive); }
+PAGE_EXPORT void page_archive_name() { Session().text = morvex_archive_name(Session().archive); }
+PAGE_EXPORT void page_result_message(int result) {
+  Session().text = morvex_result_message(static_cast<morvex_result>(result));
+}
+
+// Every entry of the open archive as JSON, into the text: an array of records with the
+// listing's fields and the verdict of unpacking the entry, in stream order, up to the clean end
+// or the fatal error that stops the reading.
+PAGE_EXPORT void page_entries_json() {
+  PageSession& session = Session();
+  std::string json = "[";
+  morvex_entry entry;
+  for (uint32_t index = 0; morvex_entry_at(session.archive, index, &entry) == MORVEX_OK; ++index) {
+    std::size_t size = 0;
+    const morvex_result unpacked = morvex_unpack(session.archive, index, nullptr, 0, &size);
+    std::vector<uint8_t> buffer(entry.unpacked_size);
+    const morvex_result result =
+        unpacked == MORVEX_BUFFER_TOO_SMALL || unpacked == MORVEX_OK
+            ? morvex_unpack(session.archive, index, buffer.data(), buffer.size(), &size)
+            : unpacked;
+    char name[9] = {};
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t c = entry.name[i];
+      name[i] = c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?';
+    }
+    if (index > 0) json += ',';
+    json += "{\"index\":" + std::to_string(index) + ",\"shownName\":";
+    AppendJsonString(json, entry.display_name);
+    json += ",\"name\":";
+    AppendJsonString(json, name);
+    const char type[2] = {
+        entry.type >= 0x20 && entry.type <= 0x7E ? static_cast<char>(entry.type) : '?', '\0'};
+    json += ",\"type\":";
+    AppendJsonString(json, type);
+    json +=
+        ",\"start\":" + std::to_string(entry.start) +
+        ",\"lengthField\":" + std::to_string(entry.length) +
+        ",\"sectors\":" + std::to_string(entry.sectors) +
+        ",\"method\":" + std::to_string(entry.method) + ",\"text\":" + std::to_string(entry.text) +
+        ",\"length\":" + std::to_string(entry.unpacked_size) +
+        ",\"size\":" + std::to_string(entry.packed_size) + ",\"crc\":" + std::to_string(entry.crc) +
+        ",\"good\":" + (result == MORVEX_OK ? "true" : "false") + ",\"verdict\":";
+    AppendJsonString(json, Verdict(result));
+    json += '}';
+  }
+  json += ']';
+  session.text = json;
+}
+
+// The bytes of entry `index`, into the bytes: `what` 0 the Hobeta file morvex writes for it, 1
+// its unpacked data. Returns the interface's result.
+PAGE_EXPORT int page_entry_bytes(int index, int what) {
+  PageSession& session = Session();
+  std::size_t size = 0;
+  const auto number = static_cast<uint32_t>(index);
+  const auto call = [&](void* buffer, std::size_t capacity) {
+    return what == 0 ? morvex_hobeta_file(session.archive, number, buffer, capacity, &size)
+                     : morvex_unpack(session.archive, number, buffer, capacity, &size);
+  };
+  session.bytes.clear();
+  morvex_result result = call(nullptr, 0);
+  if (result != MORVEX_BUFFER_TOO_SMALL && result != MORVEX_OK) return result;
+  session.bytes.resize(size);
+  result = call(session.bytes.data(), session.bytes.size());
+  session.bytes.resize(size);
+  return result;
+}
+
+// The disk image morvex-image writes for the archive, into the bytes: `format` 0 .trd, 1 .scl.
+PAGE_EXPORT int page_entries_image(int format) {
+  PageSession& session = Session();
+  std::size_t size = 0;
+  const auto imageFormat = static_cast<morvex_image_format>(format);
+  session.bytes.clear();
+  morvex_result result = morvex_entries_image(session.archive, imageFormat, nullptr, 0, &size);
+  if (result != MORVEX_BUFFER_TOO_SMALL) return result;
+  session.bytes.resize(size);
+  result = morvex_entries_image(session.archive, imageFormat, session.bytes.data(), size, &size);
+  return result;
+}
+
+// The preview of a Hobeta file: its view (0 screen, 1 BASIC, 2 text, 3 hex; -1 no whole Hobeta
+// file), with the text of a view that is text in the text.
 PAGE_EXPORT int page_preview(const uint8_t* hobeta, std::size_t size) {
   PageSession& session = Session();
-  morvex::TrdosFile trdos;
+  morvex_zx_file file;
   session.text.clear();
-  if (morvex::ReadHobetaFile(hobeta, size, trdos) != morvex::kTrdosOk) return -1;
-  morvex::ZxFile file;
-  file.type = trdos.type;
-  file.start = trdos.start;
-  file.length = trdos.length;
-  file.hasCatalogue = true;
-  file.data = trdos.data.data();
-  file.size = trdos.data.size();
-  const morvex::PreviewKind kind = morvex::ChoosePreview(file);
-  if (kind != morvex::PreviewKind::Screen) {
-    morvex::TextSink counter;
-    morvex::WritePreviewText(file, kind, counter);
-    session.text.resize(counter.length);
-    morvex::TextSink sink{session.text.data(), session.text.size()};
-    morvex::WritePreviewText(file, kind, sink);
+  if (morvex_zx_file_from_hobeta(hobeta, size, &file) != MORVEX_OK) return -1;
+  const morvex_view view = morvex_view_of(&file);
+  if (view != MORVEX_VIEW_SCREEN) {
+    std::size_t length = 0;
+    if (morvex_view_text(&file, view, nullptr, 0, &length) == MORVEX_BUFFER_TOO_SMALL) {
+      session.text.assign(length + 1, '\0');
+      (void)morvex_view_text(&file, view, session.text.data(), session.text.size(), &length);
+      session.text.resize(length);
+    }
   }
-  return static_cast<int>(kind);
+  return view;
 }
-PAGE_EXPORT const char* page_preview_text() { return Session().text.c_str(); }
-PAGE_EXPORT std::size_t page_preview_text_size() { return Session().text.size(); }
 
-// Draws `size` bytes of screen memory in FLASH phase `phase` into 256 x 192 RGBA pixels.
-PAGE_EXPORT void page_render_screen(const uint8_t* screen, std::size_t size, int phase,
-                                    uint8_t* rgba) {
-  morvex::RenderScreenRgba(screen, size, phase, 1, rgba);
+// Draws screen memory in FLASH phase `phase` into 256 x 192 RGBA pixels (196608 bytes).
+PAGE_EXPORT int page_render_screen(const uint8_t* screen, std::size_t size, int phase,
+                                   uint8_t* rgba) {
+  std::size_t needed = 0;
+  return morvex_render_screen(screen, size, phase, 1, rgba, 256 * 192 * 4, &needed);
 }
-PAGE_EXPORT int page_screen_has_flash(const uint8_t* screen, std::size_t size) {
-  return morvex::ScreenHasFlash(screen, size) ? 1 : 0;
+PAGE_EXPORT int page_screen_flashes(const uint8_t* screen, std::size_t size) {
+  return morvex_screen_flashes(screen, size);
 }
+
+// What the calls above left: the text and the bytes.
+PAGE_EXPORT const char* page_text() { return Session().text.c_str(); }
+PAGE_EXPORT std::size_t page_text_size() { return Session().text.size(); }
+PAGE_EXPORT const uint8_t* page_bytes() { return Session().bytes.data(); }
+PAGE_EXPORT std::size_t page_bytes_size() { return Session().bytes.size(); }
