@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@ using Bytes = std::vector<uint8_t>;
 Bytes Line(int number, Bytes text, int statedLength = -1) {
   text.push_back(0x0D);
   const int length = statedLength >= 0 ? statedLength : static_cast<int>(text.size());
-  Bytes line = {static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number),
-                static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8)};
-  line.insert(line.end(), text.begin(), text.end());
+  Bytes line(4 + text.size());
+  line[0] = static_cast<uint8_t>(number >> 8);
+  line[1] = static_cast<uint8_t>(number);
+  line[2] = static_cast<uint8_t>(length);
+  line[3] = static_cast<uint8_t>(length >> 8);
+  std::copy(text.begin(), text.end(), line.begin() + 4);
   return line;
 }
 

@@ -2,8 +2,9 @@
 // libpng and held against a rendering made here from the screen bytes), its messages and exit
 // statuses, and nothing left behind when a picture cannot be written.
 #include <gtest/gtest.h>
-#include <png.h>
 
+#include <png.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,9 +82,12 @@ Picture ReadPng(const Bytes& file) {
 
 Bytes Line(int number, Bytes text) {
   text.push_back(0x0D);
-  Bytes line = {static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number),
-                static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8)};
-  line.insert(line.end(), text.begin(), text.end());
+  Bytes line(4 + text.size());
+  line[0] = static_cast<uint8_t>(number >> 8);
+  line[1] = static_cast<uint8_t>(number);
+  line[2] = static_cast<uint8_t>(text.size());
+  line[3] = static_cast<uint8_t>(text.size() >> 8);
+  std::copy(text.begin(), text.end(), line.begin() + 4);
   return line;
 }
 
