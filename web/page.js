@@ -280,9 +280,11 @@
     return coreBytes();
   }
 
-  // The name morvex gives the file: the entry's name without its blanks, a '$' and its type.
+  // The name morvex gives the file (before any suffix that keeps it unique): the entry's name
+  // without its trailing blanks, '.$' and its type, each byte that a file name cannot hold as '_'.
   function hobetaName(entry) {
-    return (entry.name.replace(/[^!-~]|[\\/:*?"<>| .,+=\[\];]/g, '_') || '_') + '.$' + entry.type;
+    const allowed = (text) => text.replace(/[^!-~]|[\\/:*?"<>| .,+=\[\];]/g, '_');
+    return (allowed(entry.name) || '_') + '.$' + allowed(entry.type);
   }
 
   function rawName(entry) {
