@@ -191,7 +191,8 @@ MORVEX_API morvex_result morvex_render_screen(const void* screen, size_t size, i
                                               int scale, uint8_t* rgba, size_t capacity,
                                               size_t* needed);
 
-/* 1 when a cell of the screen has its FLASH bit set (the picture changes with the phase), else 0. */
+/* 1 when a cell of the screen has its FLASH bit set (the picture changes with the phase),
+ * else 0. */
 MORVEX_API int morvex_screen_flashes(const void* screen, size_t size);
 
 /* The palette, 16 colours of red, green and blue: index = colour (bit 0 blue, bit 1 red, bit 2
