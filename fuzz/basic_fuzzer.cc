@@ -9,7 +9,8 @@
 // The listing must stay inside the program, be printable ASCII and line ends only, count the
 // same length that it writes, write a prefix of itself into a short buffer, list no more lines
 // than the program has room for, and start each line with a five-column line number below
-// 16384 (after the autostart line, when there is one).
+// 16384 (after the autostart line, when there is one). The C interface's text of the same file
+// must be the same listing, with its NUL, and say how long it is when the buffer is short.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "morvex/morvex.h"
 #include "zxfiles/basic_listing.h"
 
 namespace morvex::fuzz {
@@ -79,6 +81,21 @@ void CheckListing(const uint8_t* data, std::size_t size) {
   MORVEX_FUZZ_CHECK(shortSink.length == text.size(), "a cut listing counts it all");
   MORVEX_FUZZ_CHECK(cut == 0 || std::memcmp(small.data(), text.data(), cut) == 0,
                     "a cut listing is a prefix");
+
+  const morvex_zx_file file = {'B', start, length, raw ? 0 : 1, body.data(), body.size()};
+  MORVEX_FUZZ_CHECK(morvex_view_of(&file) == MORVEX_VIEW_BASIC, "type B is a BASIC program");
+  std::size_t given = 0;
+  std::vector<char> exact(text.size());  // one byte short: no room for the NUL
+  MORVEX_FUZZ_CHECK(morvex_view_text(&file, MORVEX_VIEW_BASIC, exact.data(), exact.size(),
+                                     &given) == MORVEX_BUFFER_TOO_SMALL &&
+                        given == text.size(),
+                    "the interface says the length when the NUL does not fit");
+  std::vector<char> room(text.size() + 1);
+  MORVEX_FUZZ_CHECK(
+      morvex_view_text(&file, MORVEX_VIEW_BASIC, room.data(), room.size(), &given) == MORVEX_OK &&
+          given == text.size() && room[given] == '\0' &&
+          std::memcmp(room.data(), text.data(), given) == 0,
+      "the interface gives the same listing");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 //   rest      the screen memory, of any length (6912 bytes make a whole screen)
 // The renderer must stay inside its buffers, give palette indices 0 to 15 only, paint bytes past
 // the end black, change only FLASH cells between the phases, and the RGBA picture must be the
-// palette's colour of each index, scale x scale times, with alpha 255.
+// palette's colour of each index, scale x scale times, with alpha 255; the C interface must draw
+// the same picture.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "morvex/morvex.h"
 #include "zxfiles/screen_image.h"
 
 namespace morvex::fuzz {
