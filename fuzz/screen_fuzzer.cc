@@ -54,6 +54,15 @@ void CheckScreen(const uint8_t* data, std::size_t size) {
           "RGBA is the palette colour of the index");
     }
   }
+  std::vector<uint8_t> drawn(rgba.size());
+  std::size_t needed = 0;
+  MORVEX_FUZZ_CHECK(morvex_render_screen(screen.data(), screen.size(), phase, scale, drawn.data(),
+                                         drawn.size(), &needed) == MORVEX_OK &&
+                        needed == rgba.size() && drawn == rgba,
+                    "the interface draws the same picture");
+  MORVEX_FUZZ_CHECK(morvex_screen_flashes(screen.data(), screen.size()) ==
+                        (ScreenHasFlash(screen.data(), screen.size()) ? 1 : 0),
+                    "the interface sees the same FLASH");
 }
 
 }  // namespace
