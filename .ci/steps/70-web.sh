@@ -6,18 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$(date +%s)
 
-packages=(emscripten node-acorn chromium chromium-driver python3-selenium libpng-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "== installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q || true
-  apt-get install -y -q "${missing[@]}"
-fi
+sh tools/install-deps.sh web
 
 make web
 budget=$((400 * 1024))
