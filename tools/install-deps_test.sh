@@ -29,7 +29,7 @@ printf '#!/bin/sh\necho "$FAKE_UID"\n' >"$work/bin/id"
 printf '#!/bin/sh\necho "sudo $1" >>"$CALLS"\n"$@"\n' >"$work/sudo"
 chmod +x "$work/bin/"* "$work/sudo"
 
-everything="cmake ninja-build g++ make libgtest-dev zlib1g-dev pkg-config unzip fuse-emulator-utils"
+everything="cmake ninja-build g++ make libpng-dev libgtest-dev zlib1g-dev pkg-config unzip fuse-emulator-utils"
 failures=0
 # expect WHAT STATUS CALLS OUTPUT-PATTERN GROUP: runs the script for GROUP; its exit status, the
 # commands it ran (one line each, in order) and a pattern of its output must be as given.
