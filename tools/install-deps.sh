@@ -7,7 +7,8 @@
 # GROUP is `program` (what building the programs needs: `make demo`), `test` (what the test suite
 # and its peer tools need: `make test`), `ci` (everything `.ci/run` runs) or `web` (the browser
 # page and its browser tests). Installs what is missing with apt-get when run as root, through
-# sudo where that exists; otherwise prints the one command to run and fails. --list prints the packages of the groups and installs nothing.
+# sudo where that exists; otherwise prints the one command to run and fails. --list prints the
+# packages of the groups and installs nothing.
 set -eu
 
 # Each word is a package; "a|b" is satisfied by either and installs a. GoogleTest counts as

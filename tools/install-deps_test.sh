@@ -67,7 +67,7 @@ expect "not root, with sudo: through sudo" 0 \
   "$(printf 'sudo apt-get\napt-get update -q\nsudo apt-get\napt-get install -y -q libgtest-dev')" \
   "installing libgtest-dev" test
 rm "$work/bin/sudo"
-FAKE_UID=1000 INSTALLED="cmake ninja-build g++ make"
+FAKE_UID=1000 INSTALLED="cmake ninja-build g++ make libpng-dev"
 expect "not root, no sudo: the one command, and failure" 1 "" \
   "su -c 'apt-get install -y libgtest-dev zlib1g-dev pkg-config unzip fuse-emulator-utils'" test
 
