@@ -11,7 +11,7 @@
   const kScreenBytes = 6912;
   const kHobetaHeader = 17;
   const kPreviewKinds = ['screen', 'BASIC listing', 'text', 'hex dump'];
-  const kInvalidImage = 22;  // MORVEX_INVALID_IMAGE
+  const kBadImage = 22;  // MORVEX_BAD_IMAGE
 
   const $ = (id) => document.getElementById(id);
   let core = null;
@@ -100,18 +100,20 @@
     const format = /\.scl$/i.test(file.name) ? 1 : 0;
     const result = withBytes(file.bytes, (p, n) => core._page_open_image(p, n, format, 0));
     const count = core._page_image_archives();
-    if (result === kInvalidImage) {
+    if (result === kBadImage) {
       return {error: file.name + ' is not a readable ' + (format ? '.scl container' : '.trd image') + '.'};
     }
     if (count === 0) return {error: 'There is no Kelpa archive on ' + file.name + '.'};
+    // Each archive by its own name, as its first volume gives it.
     const archives = [];
     for (let i = 0; i < count; ++i) {
-      withBytes(file.bytes, (p, n) => core._page_image_archive_name(p, n, format, i));
-      archives.push(coreText());
+      withBytes(file.bytes, (p, n) => core._page_open_image(p, n, format, i));
+      core._page_archive_name();
+      archives.push((i + 1) + ': ' + (coreText().trimEnd() || 'no first volume'));
     }
     const note = count > 1 ? file.name + ' holds ' + count + ' archives; choose one above the table.' : '';
-    return {image: file.bytes, format, which: 0, archives, archive: archives[0],
-            base: archives[0].replace(/\.\$Z[0-9]?$/i, ''), note};
+    const base = file.name.replace(/\.[^.]*$/, '');
+    return {image: file.bytes, format, which: 0, archives, archive: archives[0], base, note};
   }
 
   // ---- What the core says about the archive ----------------------------------------------
@@ -193,7 +195,8 @@
   function show(plan, listing, test, fatal, label, entries) {
     shown.entries = entries;
     shown.label = label;
-    shown.base = plan.base;
+    // Downloads are named after the archive: for one off a disk image, its own name.
+    shown.base = plan.image ? (label.trimEnd().replace(/[^A-Za-z0-9_-]/g, '_') || plan.base) : plan.base;
     shown.plan = plan;
     const choice = $('archive-choice');
     choice.hidden = !plan.archives || plan.archives.length < 2;
@@ -400,7 +403,7 @@
   $('archive-choice').querySelector('select').addEventListener('change', (event) => {
     const archive = event.target.value;
     const which = shown.plan.archives.indexOf(archive);
-    runPlan({...shown.plan, archive, which, base: archive.replace(/\.\$Z[0-9]?$/i, '')}, performance.now());
+    runPlan({...shown.plan, archive, which}, performance.now());
   });
   $('save-trd').addEventListener('click', () => saveImage(0));
   $('save-scl').addEventListener('click', () => saveImage(1));

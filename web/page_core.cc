@@ -103,33 +103,17 @@ PAGE_EXPORT int page_open(const char* name) {
   return morvex_open_memory(volumes.data(), volumes.size(), name, &session.archive);
 }
 
-// Opens archive number `which` on a .trd (`format` 0) or .scl (1) image of `size` bytes.
-// Returns the interface's result; page_image_archives gives the number of archives on it.
-PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int format, int which) {
+// Opens archive number `which` on a .trd (`kind` 0) or .scl (1) image of `size` bytes. Returns
+// the interface's result; page_image_archives gives the number of archives on it.
+PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int kind, int which) {
   PageSession& session = Session();
   CloseArchive(session);
   session.imageArchives = 0;
-  return morvex_open_image(bytes, size, static_cast<morvex_image_format>(format),
-                           static_cast<uint32_t>(which), &session.imageArchives, &session.archive);
+  const morvex_result counted = morvex_image_archives(bytes, size, kind, &session.imageArchives);
+  if (counted != MORVEX_OK) return counted;
+  return morvex_open_image(bytes, size, kind, static_cast<uint32_t>(which), &session.archive);
 }
 PAGE_EXPORT int page_image_archives() { return static_cast<int>(Session().imageArchives); }
-
-// The name of archive `which` on the image, into the text.
-PAGE_EXPORT int page_image_archive_name(const uint8_t* bytes, std::size_t size, int format,
-                                        int which) {
-  PageSession& session = Session();
-  std::size_t length = 0;
-  const auto imageFormat = static_cast<morvex_image_format>(format);
-  const auto number = static_cast<uint32_t>(which);
-  morvex_result result =
-      morvex_image_archive_name(bytes, size, imageFormat, number, nullptr, 0, &length);
-  if (result != MORVEX_BUFFER_TOO_SMALL) return result;
-  session.text.assign(length + 1, '\0');
-  result = morvex_image_archive_name(bytes, size, imageFormat, number, session.text.data(),
-                                     session.text.size(), &length);
-  session.text.resize(length);
-  return result;
-}
 
 // The texts of the open archive, into the text: what morvex -v and morvex -t print (banner
 // included), its fatal error as morvex words it, its own name, the message of a result.
@@ -218,16 +202,15 @@ PAGE_EXPORT int page_entry_bytes(int index, int what) {
   return result;
 }
 
-// The disk image morvex-image writes for the archive, into the bytes: `format` 0 .trd, 1 .scl.
-PAGE_EXPORT int page_entries_image(int format) {
+// The disk image morvex-image writes for the archive, into the bytes: `kind` 0 .trd, 1 .scl.
+PAGE_EXPORT int page_entries_image(int kind) {
   PageSession& session = Session();
   std::size_t size = 0;
-  const auto imageFormat = static_cast<morvex_image_format>(format);
   session.bytes.clear();
-  morvex_result result = morvex_entries_image(session.archive, imageFormat, nullptr, 0, &size);
+  morvex_result result = morvex_entries_image(session.archive, kind, nullptr, 0, &size);
   if (result != MORVEX_BUFFER_TOO_SMALL) return result;
   session.bytes.resize(size);
-  result = morvex_entries_image(session.archive, imageFormat, session.bytes.data(), size, &size);
+  result = morvex_entries_image(session.archive, kind, session.bytes.data(), size, &size);
   return result;
 }
 

@@ -44,7 +44,7 @@ typedef enum morvex_result {
   MORVEX_CRC_MISMATCH = 14,         /* the entry unpacked, but its CRC differs */
   MORVEX_BUFFER_TOO_SMALL = 20,     /* the caller's buffer is smaller than *size, which says */
   MORVEX_INVALID_ARGUMENT = 21,     /* a null pointer or a volume without a name */
-  MORVEX_INVALID_IMAGE = 22,        /* a .trd or .scl image that cannot be read */
+  MORVEX_BAD_IMAGE = 22,            /* a disk image that is no readable .trd or .scl */
   MORVEX_IMAGE_FULL = 23            /* the files do not fit the disk image's format */
 } morvex_result;
 
@@ -138,6 +138,28 @@ MORVEX_API morvex_result morvex_listing_text(morvex_archive* archive, int flags,
 MORVEX_API morvex_result morvex_test_text(morvex_archive* archive, int flags, const char** text,
                                           size_t* length);
 
+/* The kinds of TR-DOS disk image. */
+#define MORVEX_IMAGE_TRD 0 /* a .trd disk image: 655360 bytes */
+#define MORVEX_IMAGE_SCL 1 /* an .scl container */
+
+/* The archives on a disk image held by the caller: each catalogue file of type 'Z' whose start
+ * field holds "IP" is a volume (a later one named with eight asterisks), read as the Hobeta file
+ * it becomes when copied off the disk; deleted files are skipped; the volumes of a set follow
+ * each other in catalogue order, a later one joining the set before it while that set's last
+ * volume is full. *count receives the number of sets. Returns MORVEX_OK, MORVEX_BAD_IMAGE or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_image_archives(const uint8_t* image, size_t size, int kind,
+                                               uint32_t* count);
+
+/* Opens set `index` (0 for the first) of the disk image as morvex_open_memory opens volumes,
+ * its volumes named NAME.$Z0, NAME.$Z1, ... (NAME the set's own name; "********" for a set
+ * whose first volume is not on the image, which then does not open). The image is copied.
+ * Returns as morvex_open_memory, or MORVEX_BAD_IMAGE, or MORVEX_END when the image holds fewer
+ * sets; *archive as for morvex_open. A set that goes on on another disk misses its next
+ * volume, as a set of files would. */
+MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind,
+                                           uint32_t index, morvex_archive** archive);
+
 /* ---- Showing ZX Spectrum files, and disk images ----------------------------------------------
  * The renderers that morvex-view and the browser page share, and the .trd and .scl images that
  * morvex-image writes. Plain functions over the caller's bytes; none keeps any state. */
@@ -199,35 +221,14 @@ MORVEX_API int morvex_screen_flashes(const void* screen, size_t size);
  * green) + 8 at BRIGHT level; each value is 0x00, 0xD7 or (BRIGHT) 0xFF. */
 MORVEX_API void morvex_palette(uint8_t rgb[48]);
 
-typedef enum morvex_image_format {
-  MORVEX_IMAGE_TRD = 0, /* a .trd disk image, 80 tracks on 2 sides */
-  MORVEX_IMAGE_SCL = 1  /* an .scl container */
-} morvex_image_format;
-
-/* The disk image that morvex-image writes for the archive: every good entry, in stream order,
- * as the file morvex extracts; a .trd carries the archive's own name as its label. Entries that
+/* The disk image that morvex-image writes for the archive, of `kind` MORVEX_IMAGE_TRD or
+ * MORVEX_IMAGE_SCL: every good entry, in stream order, as the file morvex extracts; a .trd
+ * carries the archive's own name as its label. Entries that
  * fail are left out. Into `buffer` as morvex_unpack; *size receives its size. Returns MORVEX_OK,
  * MORVEX_BUFFER_TOO_SMALL, MORVEX_IMAGE_FULL when the files do not fit the format, or the fatal
  * error that stops the archive before its first entry. */
-MORVEX_API morvex_result morvex_entries_image(morvex_archive* archive, morvex_image_format format,
-                                              void* buffer, size_t capacity, size_t* size);
-
-/* Opens archive number `which` (0 for the first) among those on a .trd image or an .scl
- * container held in memory, as morvex_open_memory opens the volumes copied off the disk: a
- * first volume (type Z, start "IP"), then each later one (named "********") that follows it in
- * catalogue order while the one before is full; one volume is NAME.$Z, more NAME.$Z0 on.
- * *count receives the number of archives on the image. Returns as morvex_open_memory, or
- * MORVEX_INVALID_IMAGE (the image cannot be read; no handle), or MORVEX_END (no archive of that
- * number; no handle). */
-MORVEX_API morvex_result morvex_open_image(const void* bytes, size_t size,
-                                           morvex_image_format format, uint32_t which,
-                                           uint32_t* count, morvex_archive** archive);
-
-/* The names that morvex_open_image gives archive `which` of the image, such as "GAMES.$Z0":
- * into `buffer` as morvex_view_text. */
-MORVEX_API morvex_result morvex_image_archive_name(const void* bytes, size_t size,
-                                                   morvex_image_format format, uint32_t which,
-                                                   char* buffer, size_t capacity, size_t* length);
+MORVEX_API morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buffer,
+                                              size_t capacity, size_t* size);
 
 #ifdef __cplusplus
 }

@@ -1,36 +1,22 @@
-// zx_files.cc: the C interface's renderers (screens, BASIC listings, text and hex dumps) and disk
-// images (the .trd and .scl that morvex-image writes of an archive, and the archives found on
-// one). Built on the interface's own archive functions, the renderers and the TR-DOS formats.
-#include <algorithm>
+// zx_files.cc: the C interface's renderers (screens, BASIC listings, text and hex dumps) and the
+// .trd and .scl images that morvex-image writes of an archive. Built on the interface's own
+// archive functions, the renderers and the TR-DOS writers.
 #include <array>
 #include <cstring>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "archive/format.h"
 #include "archive/hobeta_header.h"
 #include "morvex/morvex.h"
 #include "trdos/hobeta_file.h"
-#include "trdos/scl_container.h"
 #include "trdos/scl_writer.h"
-#include "trdos/trd_image.h"
 #include "trdos/trd_writer.h"
 #include "zxfiles/file_preview.h"
 #include "zxfiles/screen_image.h"
 
 namespace morvex {
 namespace {
-
-// Copies `length` bytes and a NUL to the caller's buffer when they fit.
-morvex_result GiveText(const char* text, std::size_t length, char* buffer, std::size_t capacity,
-                       std::size_t* size) {
-  *size = length;
-  if (buffer == nullptr || capacity < length + 1) return MORVEX_BUFFER_TOO_SMALL;
-  std::memcpy(buffer, text, length);
-  buffer[length] = '\0';
-  return MORVEX_OK;
-}
 
 ZxFile FromC(const morvex_zx_file& file) {
   ZxFile result;
@@ -41,82 +27,6 @@ ZxFile FromC(const morvex_zx_file& file) {
   result.data = file.data;
   result.size = file.data == nullptr ? 0 : file.size;
   return result;
-}
-
-// The archives of an image: for each, the names and bytes of its volumes as Hobeta files.
-struct ImageArchive {
-  std::string name;  // what morvex is given: NAME.$Z or NAME.$Z0
-  std::vector<std::string> volumeNames;
-  std::vector<std::vector<uint8_t>> volumes;
-};
-
-bool HeaderMatches(const TrdosFile& file, uint32_t offset, const char* marker, uint32_t size) {
-  uint8_t header[kHobetaHeaderSize];
-  WriteHobetaHeader(file, header);
-  return std::memcmp(header + offset, marker, size) == 0;
-}
-
-bool IsVolume(const TrdosFile& file) {
-  return HeaderMatches(file, kFirstVolumeMarkerOffset, kFirstVolumeMarker, kFirstVolumeMarkerSize);
-}
-
-bool IsLaterVolume(const TrdosFile& file) {
-  return HeaderMatches(file, 0, kLaterVolumeMarker, kLaterVolumeMarkerSize);
-}
-
-std::vector<uint8_t> HobetaOf(const TrdosFile& file) {
-  std::vector<uint8_t> bytes(kHobetaHeaderSize + file.sectors * kSectorSize);
-  WriteHobetaHeader(file, bytes.data());
-  CopyFileSectors(file, bytes.data() + kHobetaHeaderSize);
-  return bytes;
-}
-
-// The archive's file name from its TR-DOS name: blanks at the end dropped, bytes that a name
-// cannot hold as '_'.
-std::string FileNameOf(const TrdosFile& file) {
-  std::string name(file.name.begin(), file.name.end());
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  for (char& c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E || c == '/' || c == '\\') c = '_';
-  }
-  return name.empty() ? std::string("ARCHIVE") : name;
-}
-
-// Reads the image and groups its volumes into archives. Returns false when it cannot be read.
-bool ReadImageArchives(const void* bytes, std::size_t size, morvex_image_format format,
-                       std::vector<ImageArchive>& archives) {
-  std::vector<TrdosFile> files;
-  const auto* data = static_cast<const uint8_t*>(bytes);
-  TrdDiskInfo disk;
-  const int result = format == MORVEX_IMAGE_SCL ? ReadSclContainer(data, size, files)
-                                                : ReadTrdImage(data, size, files, disk);
-  if (result != kTrdosOk) return false;
-  for (std::size_t first = 0; first < files.size(); ++first) {
-    if (!IsVolume(files[first]) || IsLaterVolume(files[first])) continue;
-    std::size_t last = first;
-    while (last + 1 < files.size() && last - first + 1 < kMaxVolumes &&
-           files[last].length == kMaxFileBytes && IsLaterVolume(files[last + 1])) {
-      ++last;
-    }
-    ImageArchive archive;
-    std::string base = FileNameOf(files[first]);
-    // Two archives of one name on an image stay apart.
-    while (std::any_of(archives.begin(), archives.end(), [&base](const ImageArchive& other) {
-      return other.name.rfind(base + ".$Z", 0) == 0;
-    })) {
-      base += '_';
-    }
-    for (std::size_t volume = first; volume <= last; ++volume) {
-      archive.volumeNames.push_back(
-          base + ".$Z" + (last == first ? std::string() : std::to_string(volume - first)));
-      archive.volumes.push_back(HobetaOf(files[volume]));
-    }
-    archive.name = archive.volumeNames.front();
-    archives.push_back(std::move(archive));
-    first = last;
-  }
-  return true;
 }
 
 }  // namespace
@@ -190,10 +100,10 @@ void morvex_palette(uint8_t rgb[48]) {
   }
 }
 
-morvex_result morvex_entries_image(morvex_archive* archive, morvex_image_format format,
-                                   void* buffer, size_t capacity, size_t* size) {
+morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buffer, size_t capacity,
+                                   size_t* size) {
   if (archive == nullptr || size == nullptr ||
-      (format != MORVEX_IMAGE_TRD && format != MORVEX_IMAGE_SCL)) {
+      (kind != MORVEX_IMAGE_TRD && kind != MORVEX_IMAGE_SCL)) {
     return MORVEX_INVALID_ARGUMENT;
   }
   try {
@@ -214,7 +124,7 @@ morvex_result morvex_entries_image(morvex_archive* archive, morvex_image_format 
     }
     if (index == 0 && result != MORVEX_END) return result;
     std::vector<uint8_t> image;
-    if (format == MORVEX_IMAGE_SCL) {
+    if (kind == MORVEX_IMAGE_SCL) {
       if (morvex::BuildSclContainer(files, image) != morvex::kSclWritten) return MORVEX_IMAGE_FULL;
     } else {
       std::array<uint8_t, morvex::kTrdosNameSize> label;
@@ -231,49 +141,6 @@ morvex_result morvex_entries_image(morvex_archive* archive, morvex_image_format 
     if (buffer == nullptr || capacity < image.size()) return MORVEX_BUFFER_TOO_SMALL;
     std::memcpy(buffer, image.data(), image.size());
     return MORVEX_OK;
-  } catch (const std::bad_alloc&) {
-    return MORVEX_NO_MEMORY;
-  }
-}
-
-morvex_result morvex_open_image(const void* bytes, size_t size, morvex_image_format format,
-                                uint32_t which, uint32_t* count, morvex_archive** archive) {
-  if ((bytes == nullptr && size > 0) || count == nullptr || archive == nullptr ||
-      (format != MORVEX_IMAGE_TRD && format != MORVEX_IMAGE_SCL)) {
-    return MORVEX_INVALID_ARGUMENT;
-  }
-  *archive = nullptr;
-  *count = 0;
-  try {
-    std::vector<morvex::ImageArchive> archives;
-    if (!morvex::ReadImageArchives(bytes, size, format, archives)) return MORVEX_INVALID_IMAGE;
-    *count = static_cast<uint32_t>(archives.size());
-    if (which >= archives.size()) return MORVEX_END;
-    const morvex::ImageArchive& chosen = archives[which];
-    std::vector<morvex_volume> volumes;
-    for (std::size_t i = 0; i < chosen.volumes.size(); ++i) {
-      volumes.push_back(
-          {chosen.volumeNames[i].c_str(), chosen.volumes[i].data(), chosen.volumes[i].size()});
-    }
-    return morvex_open_memory(volumes.data(), volumes.size(), chosen.name.c_str(), archive);
-  } catch (const std::bad_alloc&) {
-    return MORVEX_NO_MEMORY;
-  }
-}
-
-morvex_result morvex_image_archive_name(const void* bytes, size_t size, morvex_image_format format,
-                                        uint32_t which, char* buffer, size_t capacity,
-                                        size_t* length) {
-  if ((bytes == nullptr && size > 0) || length == nullptr ||
-      (format != MORVEX_IMAGE_TRD && format != MORVEX_IMAGE_SCL)) {
-    return MORVEX_INVALID_ARGUMENT;
-  }
-  try {
-    std::vector<morvex::ImageArchive> archives;
-    if (!morvex::ReadImageArchives(bytes, size, format, archives)) return MORVEX_INVALID_IMAGE;
-    if (which >= archives.size()) return MORVEX_END;
-    const std::string& name = archives[which].name;
-    return morvex::GiveText(name.data(), name.size(), buffer, capacity, length);
   } catch (const std::bad_alloc&) {
     return MORVEX_NO_MEMORY;
   }

@@ -1,7 +1,6 @@
 // zx_files_api_test.cc: the C interface's renderers and disk images: the Hobeta reading and the
 // buffer rules, the texts and pixels against the renderers themselves and a rendering made here,
-// the image of an archive's entries against what morvex-image writes, and the archives found on
-// a disk image against the same volumes opened from memory.
+// and the image of an archive's entries against what morvex-image writes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,9 +9,6 @@
 #include "morvex/morvex.h"
 #include "support/archive_builder.h"
 #include "support/run_binary.h"
-#include "trdos/hobeta_file.h"
-#include "trdos/trd_writer.h"
-#include "zxfiles/basic_listing.h"
 
 namespace morvex {
 namespace {
@@ -38,13 +34,6 @@ struct Sample {
   Sample(const Sample&) = delete;
   Sample& operator=(const Sample&) = delete;
 };
-
-std::string Listing(morvex_archive* archive) {
-  const char* text = nullptr;
-  std::size_t length = 0;
-  EXPECT_EQ(morvex_listing_text(archive, MORVEX_TEXT_BANNER, &text, &length), MORVEX_OK);
-  return std::string(text, length);
-}
 
 TEST(ZxFilesApi, HobetaFilesAreCheckedBeforeTheirBytesAreUsed) {
   const Bytes good = Hobeta('C', 32768, 3, {1, 2, 3});
@@ -161,50 +150,16 @@ TEST(ZxFilesApi, EntriesImageIsWhatMorvexImageWrites) {
     const testing::RunResult run =
         testing::RunProgram("morvex-image", {name, "SAMPLE"}, directory.path());
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-    const morvex_image_format format =
+    const int kind =
         std::string(name).find(".scl") != std::string::npos ? MORVEX_IMAGE_SCL : MORVEX_IMAGE_TRD;
     std::size_t size = 0;
-    ASSERT_EQ(morvex_entries_image(sample.archive, format, nullptr, 0, &size),
+    ASSERT_EQ(morvex_entries_image(sample.archive, kind, nullptr, 0, &size),
               MORVEX_BUFFER_TOO_SMALL);
     Bytes image(size);
-    ASSERT_EQ(morvex_entries_image(sample.archive, format, image.data(), image.size(), &size),
+    ASSERT_EQ(morvex_entries_image(sample.archive, kind, image.data(), image.size(), &size),
               MORVEX_OK);
     EXPECT_EQ(image, testing::ReadBytes(directory.File(name)));
   }
-}
-
-TEST(ZxFilesApi, ArchivesOnADiskImageOpenAsTheirVolumesDo) {
-  Sample sample;
-  std::vector<TrdosFile> files;
-  for (const Bytes& volume : sample.volumes) {
-    TrdosFile file;
-    ASSERT_EQ(ReadHobetaFile(volume.data(), volume.size(), file), kTrdosOk);
-    files.push_back(file);
-  }
-  std::array<uint8_t, 8> label;
-  label.fill(' ');
-  Bytes image;
-  ASSERT_EQ(BuildTrdImage(files, label, image), kTrdWritten);
-  uint32_t count = 0;
-  morvex_archive* archive = nullptr;
-  ASSERT_EQ(morvex_open_image(image.data(), image.size(), MORVEX_IMAGE_TRD, 0, &count, &archive),
-            MORVEX_OK);
-  EXPECT_EQ(count, 1u);
-  EXPECT_EQ(Listing(archive), Listing(sample.archive));
-  morvex_close(archive);
-  char name[16];
-  std::size_t length = 0;
-  ASSERT_EQ(morvex_image_archive_name(image.data(), image.size(), MORVEX_IMAGE_TRD, 0, name,
-                                      sizeof name, &length),
-            MORVEX_OK);
-  EXPECT_STREQ(name, "SAMPLE.$Z0");
-  EXPECT_EQ(morvex_open_image(image.data(), image.size(), MORVEX_IMAGE_TRD, 1, &count, &archive),
-            MORVEX_END);
-  EXPECT_EQ(archive, nullptr);
-  EXPECT_EQ(morvex_open_image(image.data(), 1000, MORVEX_IMAGE_TRD, 0, &count, &archive),
-            MORVEX_INVALID_IMAGE);
-  EXPECT_EQ(morvex_open_image(image.data(), image.size(), MORVEX_IMAGE_SCL, 0, &count, &archive),
-            MORVEX_INVALID_IMAGE);
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.open([image]), "ready")
         self.assertEqual(self.text_of("listing"), self.listing)
         choice = self.driver.find_element(By.CSS_SELECTOR, "#archive-choice select")
-        self.assertEqual([o.text for o in choice.find_elements(By.TAG_NAME, "option")], ["SAMPLE.$Z0", "SMALL.$Z"])
+        self.assertEqual([o.text for o in choice.find_elements(By.TAG_NAME, "option")], ["1: SAMPLE", "2: SMALL"])
         self.driver.execute_script("document.body.dataset.state = 'waiting'")
         choice.send_keys(Keys.DOWN)
         self.wait_state({"ready"})
