@@ -108,6 +108,7 @@
     const archives = [];
     for (let i = 0; i < count; ++i) {
       withBytes(file.bytes, (p, n) => core._page_open_image(p, n, format, i));
+      core._page_listing_text();  // the own name is known once the first volume has been read
       core._page_archive_name();
       archives.push((i + 1) + ': ' + (coreText().trimEnd() || 'no first volume'));
     }
