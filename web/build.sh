@@ -23,7 +23,7 @@ fi
 sources=(web/page_core.cc)
 for folder in platform archive explode frontend trdos zxfiles capi; do
   for source in src/$folder/*.cc; do
-    case "$source" in *_test.cc | */main.cc) continue ;; esac
+    case "$source" in *_test.cc | */main.cc | */windows_host.cc) continue ;; esac
     sources+=("$source")
   done
 done

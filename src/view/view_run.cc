@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "platform/atomic_output.h"
+#include "platform/version.h"
 #include "platform/whole_file.h"
 #include "trdos/hobeta_file.h"
 #include "view/png_picture.h"
 #include "view/view_command_line.h"
 #include "zxfiles/file_preview.h"
 #include "zxfiles/screen_image.h"
-
-#ifndef MORVEX_VERSION
-#define MORVEX_VERSION "1.0"
-#endif
 
 namespace morvex {
 namespace {
@@ -92,7 +89,7 @@ int Run(Host& platform, int argc, char** argv) {
     return kViewShown;
   }
   if (commandLine.version) {
-    Print(platform, "%s %s\n", kViewProgram, MORVEX_VERSION);
+    Print(platform, "%s %s\n", kViewProgram, ProgramVersion());
     return kViewShown;
   }
   // Before the file is read, so that a mistyped command costs nothing.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "support/archive_builder.h"
 #include "support/run_binary.h"
 
@@ -209,7 +210,7 @@ TEST(ViewCli, HelpAndVersionGoToStandardOutput) {
   EXPECT_NE(help.standardOutput.find("Exit status:"), std::string::npos);
   const RunResult version = View(directory, {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.standardOutput.rfind("morvex-view ", 0), 0u);
+  EXPECT_EQ(version.standardOutput, std::string("morvex-view ") + ProgramVersion() + "\n");
 }
 
 }  // namespace
