@@ -435,9 +435,60 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
   if constexpr (kCountSteps) counts.fast += steps;
 }
 
+// Makes sure `n` bits are held without noting a look: the checked packed lookups note theirs
+// from the slot they end in.
+inline void Fetch(FastReader& reader, uint32_t n) {
+  while (reader.count < n) {
+    const uint32_t index =
+        reader.fetched < kEntryBufferSize ? reader.fetched : kEntryBufferSize - 1;
+    reader.buffer |= uint64_t{reader.input[index]} << reader.count;
+    ++reader.fetched;
+    reader.count += 8;
+  }
+}
+
+// Looks up the next code in a packed table of `rootMask` + 1 root slots, noting how far the
+// decode tables' lookup of the same code looks.
+inline uint32_t CheckedLookup(FastReader& reader, const uint32_t* table, uint32_t rootMask) {
+  Fetch(reader, kMaxCodeLength);
+  const uint32_t start = 8 * reader.fetched - reader.count;
+  const uint32_t entry =
+      FastLookup(table, rootMask, reader.buffer, [&](uint32_t n) { Drop(reader, n); });
+  const uint32_t end = start + ((entry >> 8) & 0x1F);
+  if (end > reader.highWater) reader.highWater = end;
+  return entry;
+}
+
+// One literal or match as CheckedStep decodes it, through the packed tables.
+template <bool kCodedLiterals>
+inline void PackedCheckedStep(FastReader& reader, OutputWriter& writer, int32_t& remaining,
+                              const FastTables& tables) {
+  constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
+  if (TakeBits(reader, 1) != 0) {
+    --remaining;
+    uint32_t literal;
+    if constexpr (kCodedLiterals) {
+      literal = CheckedLookup(reader, tables.literal, (1u << kFastLiteralBits) - 1) >> 16;
+    } else {
+      literal = TakeBits(reader, 8);
+    }
+    PutLiteral(writer, static_cast<uint8_t>(literal));
+    return;
+  }
+  const uint32_t low = TakeBits(reader, kLowBits);
+  const uint32_t distance =
+      low + (CheckedLookup(reader, tables.distance, (1u << kFastDistanceBits) - 1) >> 16);
+  const uint32_t lengthEntry = CheckedLookup(reader, tables.length, (1u << kFastLengthBits) - 1);
+  uint32_t length = lengthEntry >> 16;
+  if ((lengthEntry & kFastExtra) != 0) length += TakeBits(reader, 8);
+  remaining -= static_cast<int32_t>(length);  // a last match may run past the end
+  CopyMatch(writer, distance, length);
+}
+
 template <bool kCodedLiterals>
 DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
                         const FastTables& tables) {
+  // Complete codes have no invalid code: every step succeeds.
   FastReader reader{streams.input};
   OutputWriter writer{streams.output};
   int32_t remaining = streams.unpackedSize;
@@ -445,8 +496,7 @@ DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
     DirectSteps<kCodedLiterals>(reader, writer, remaining, tables, state.steps);
     if (remaining <= 0) break;
     if constexpr (kCountSteps) ++state.steps.checked;
-    // Complete codes have no invalid code.
-    (void)CheckedStep<kCodedLiterals>(reader, writer, remaining, streams);
+    PackedCheckedStep<kCodedLiterals>(reader, writer, remaining, tables);
   }
   const uint32_t fetched = (reader.highWater + 7) / 8;
   state.inputPosition =
