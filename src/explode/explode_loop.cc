@@ -354,9 +354,13 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
   uint64_t buffer = reader.buffer;
   uint32_t count = reader.count;
-  uint32_t fetched = reader.fetched;
-  uint32_t position = writer.position;
-  int32_t left = remaining;
+  // The next byte to fetch, and the position, are held as pointers: fewer registers live
+  // through a step. What remains follows from the position, which grows as it falls.
+  const uint8_t* next = input + reader.fetched;
+  const uint8_t* const nextLimit = input + (kEntryBufferSize - 16);
+  const uint32_t start = writer.position;
+  uint8_t* at = output + start;
+  uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
 
   auto drop = [&](uint32_t n) {
@@ -365,15 +369,15 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
   };
   auto refill = [&]() {
     uint64_t word;
-    std::memcpy(&word, input + fetched, sizeof word);
+    std::memcpy(&word, next, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     buffer |= word << count;
-    fetched += (63 - count) >> 3;
+    next += (63 - count) >> 3;
     count |= 56;
   };
 
   // Two refills per pass at most, 7 bytes each.
-  while (left > kMargin && fetched <= kEntryBufferSize - 16) {
+  while (at < atLimit && next <= nextLimit) {
     // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
     // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits), or for
     // a run of literals.
@@ -385,17 +389,16 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
         do {
           drop(1);
           const uint32_t entry = FastLookup(literalTable, kLiteralMask, buffer, drop);
-          output[position++] = static_cast<uint8_t>(entry >> 16);
+          *at++ = static_cast<uint8_t>(entry >> 16);
           ++taken;
         } while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4);
       } else {
         do {
-          output[position++] = static_cast<uint8_t>(buffer >> 1);
+          *at++ = static_cast<uint8_t>(buffer >> 1);
           drop(9);
           ++taken;
         } while ((buffer & 1) != 0 && taken < kLiteralRun);
       }
-      left -= static_cast<int32_t>(taken);
       if constexpr (kCountSteps) steps += taken;
       // A run of plain literals that ended on a 0 flag leaves a match next, which the margins
       // leave room for: taken at once, it costs no second guess of the flag. (Coded literals
@@ -417,21 +420,20 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
       length += static_cast<uint32_t>(buffer) & 0xFF;
       drop(8);
     }
-    left -= static_cast<int32_t>(length);
-    if (distance <= position) {
-      CopyForward(output + position, distance, length);
-      position += length;
+    if (distance <= static_cast<uint32_t>(at - output)) {
+      CopyForward(at, distance, length);
+      at += length;
     } else {
-      writer.position = position;
+      writer.position = static_cast<uint32_t>(at - output);
       CopyMatch(writer, distance, length);  // reaches before the output
-      position = writer.position;
+      at = output + writer.position;
     }
   }
   reader.buffer = buffer;
   reader.count = count;
-  reader.fetched = fetched;
-  writer.position = position;
-  remaining = left;
+  reader.fetched = static_cast<uint32_t>(next - input);
+  writer.position = static_cast<uint32_t>(at - output);
+  remaining -= static_cast<int32_t>(writer.position - start);
   if constexpr (kCountSteps) counts.fast += steps;
 }
 
