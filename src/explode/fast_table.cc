@@ -90,25 +90,30 @@ bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t
   // and has sub-tables of its own. Codes that share their first w bits lie together in
   // canonical order, the longest last, so one backward pass finds each group's longest.
   uint8_t look[kMostSymbols];
+  uint32_t l;          // the decode tables' root width
+  uint32_t firstLong;  // canonical position of the first code longer than l
   {
     uint32_t shortest = 1;
     while (count[shortest] == 0) ++shortest;
     uint32_t longest = kLongest;
     while (count[longest] == 0) --longest;
-    const uint32_t l = std::min(std::max(lookupBits, shortest), longest);
-    uint32_t codes[kMostSymbols];
-    uint32_t next = 0;
-    for (uint32_t length = 1, at = 0; length <= kLongest; ++length, next <<= 1) {
-      for (uint32_t k = 0; k < count[length]; ++k) codes[at++] = next++;
+    l = std::min(std::max(lookupBits, shortest), longest);
+    firstLong = start[l + 1];
+    // The first canonical code of each length.
+    uint32_t firstCode[kLongest + 2] = {};
+    for (uint32_t length = 2; length <= kLongest; ++length) {
+      firstCode[length] = (firstCode[length - 1] + count[length - 1]) << 1;
     }
     uint32_t groupPrefix[kLongest + 1];
     uint32_t groupLongest[kLongest + 1] = {};
     std::fill(std::begin(groupPrefix), std::end(groupPrefix), ~0u);
-    for (uint32_t at = symbolCount; at-- > 0;) {
-      const uint32_t length = lengths[order[at]];
+    uint32_t length = longest;
+    for (uint32_t at = symbolCount; at-- > firstLong;) {
+      while (at < start[length]) --length;
+      const uint32_t code = firstCode[length] + (at - start[length]);
       uint32_t bits = l;
       for (uint32_t w = l, level = 0; length > w; w += l, ++level) {
-        const uint32_t prefix = codes[at] >> (length - w);
+        const uint32_t prefix = code >> (length - w);
         if (groupPrefix[level] != prefix) {
           groupPrefix[level] = prefix;
           groupLongest[level] = length;
@@ -124,7 +129,7 @@ bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t
     const uint32_t symbol = order[at];
     uint32_t entry = baseValues == nullptr ? symbol << 16 : uint32_t{baseValues[symbol]} << 16;
     if (extraBits != nullptr && (extraBits[symbol] & 0xFF) != 0) entry |= kFastExtra;
-    return entry | uint32_t{look[at]} << 8;
+    return entry | (at < firstLong ? l : uint32_t{look[at]}) << 8;
   };
 
   // The codes that end in the root.
