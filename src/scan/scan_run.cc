@@ -207,6 +207,41 @@ bool CheckOutputFolder(const ScanCommandLine& commandLine, std::string& error) {
   return true;
 }
 
+// What a worker keeps of one archive's files for -x; an archive that unpacks to more is read
+// again here and written file by file.
+constexpr uint64_t kKeptFilesLimit = uint64_t{8} << 20;
+
+// Extracts an archive whose files were too many to keep: reads it again on this thread and
+// writes each file as it comes (for an image, gathers them: an image holds at most 255).
+void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob& job,
+                         ExtractState& extract, CheckWorkspace& workspace, std::string& report) {
+  if (workspace.inputBuffer == nullptr && !OpenWorkspace(host, workspace)) {
+    report += job.shown + ": insufficient memory to extract it\n";
+    ++extract.notWritten;
+    return;
+  }
+  const bool image = extract.form == ExtractForm::Trd || extract.form == ExtractForm::Scl;
+  CheckedArchive gathered;
+  CheckOptions again = options;
+  again.keepLimit = UINT64_MAX;
+  again.onFile = [&](CheckedEntry&& entry) {
+    if (image) {
+      // One past the most an image holds is enough to have it refused as too large.
+      if (gathered.entries.size() <= 255) gathered.entries.push_back(std::move(entry));
+      return;
+    }
+    CheckedArchive one;
+    one.entries.push_back(std::move(entry));
+    (void)ExtractArchive(host, extract, job, one, report);
+  };
+  ImageCache cache;
+  const JobResult result = RunJob(host, job, again, workspace, cache);
+  if (image) {
+    gathered.ownName = result.archive.ownName;
+    (void)ExtractArchive(host, extract, job, gathered, report);
+  }
+}
+
 void DrawProgress(Host& platform, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
   const double now = MonotonicSeconds();
   if (!force && now - bar.lastDrawSeconds < 0.1) return;
@@ -270,10 +305,14 @@ int RunScan(Host& platform, int argc, char** argv) {
   queue.jobs = &found.jobs;
   queue.options.keepFiles = !commandLine.extractTo.empty();
   queue.options.include = &commandLine.includes;
+  queue.options.keepLimit = kKeptFilesLimit;
   queue.results.resize(found.jobs.size());
   queue.units = WorkUnits(found.jobs);
   const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : ProcessorCount();
-  queue.window = std::size_t{workers} * 4;
+  // How far the workers may run ahead of the reports: far, when a result is only its entries'
+  // descriptions, so that a busy machine's scheduling of this thread never idles them; a few
+  // archives each when results carry the files to extract.
+  queue.window = queue.options.keepFiles ? std::size_t{workers} + 2 : std::size_t{workers} * 256;
   std::vector<std::thread> threads;
   const std::size_t threadCount = std::min<std::size_t>(workers, queue.units.size());
   threads.reserve(threadCount);
@@ -286,6 +325,7 @@ int RunScan(Host& platform, int argc, char** argv) {
   bar.totalArchives = found.jobs.size();
   for (const ScanJob& job : found.jobs) bar.totalBytes += job.bytes;
 
+  CheckWorkspace mainWorkspace;  // for archives read again here, taken when first needed
   ExtractState extract;
   extract.root = commandLine.extractTo;
   extract.form = commandLine.form;
@@ -303,7 +343,11 @@ int RunScan(Host& platform, int argc, char** argv) {
     if (!commandLine.quiet) console.Line(ArchiveLine(job, *result));
     if (!commandLine.extractTo.empty()) {
       std::string report;
-      (void)ExtractArchive(platform, extract, job, result->archive, report);
+      if (result->archive.filesDropped) {
+        ExtractReadingAgain(platform, queue.options, job, extract, mainWorkspace, report);
+      } else {
+        (void)ExtractArchive(platform, extract, job, result->archive, report);
+      }
       std::size_t begin = 0;
       while (begin < report.size()) {
         const std::size_t end = report.find('\n', begin);
@@ -317,6 +361,7 @@ int RunScan(Host& platform, int argc, char** argv) {
       DrawProgress(platform, bar, index + 1, bytesDone, index + 1 == found.jobs.size());
   }
   for (std::thread& thread : threads) thread.join();
+  CloseWorkspace(mainWorkspace);
   if (showProgress) ClearProgress(platform, bar);
 
   totals.written = extract.written;
