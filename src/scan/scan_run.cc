@@ -26,6 +26,9 @@
 namespace morvex {
 namespace {
 
+// About 100 MB of entry descriptions waiting to be reported.
+constexpr std::size_t kMaxPendingEntries = 1000000;
+
 // The jobs, and the results handed from the workers to the collecting thread. Workers run at
 // most `window` archives ahead of it, so that memory stays that of a few archives.
 struct WorkQueue {
@@ -40,6 +43,9 @@ struct WorkQueue {
   std::size_t next = 0;                                    // the next unit
   std::size_t collected = 0;
   std::size_t window = 1;
+  // Entries in results not yet reported: the workers wait while there are too many (an archive
+  // may hold tens of thousands), unless theirs is the very next archive to report.
+  std::size_t pendingEntries = 0;
 };
 
 void Work(WorkQueue& queue) {
@@ -52,8 +58,10 @@ void Work(WorkQueue& queue) {
     {
       std::unique_lock<std::mutex> lock(queue.mutex);
       queue.roomFreed.wait(lock, [&] {
-        return queue.next >= queue.units.size() ||
-               queue.units[queue.next].first < queue.collected + queue.window;
+        if (queue.next >= queue.units.size()) return true;
+        const std::size_t first = queue.units[queue.next].first;
+        return first == queue.collected || (first < queue.collected + queue.window &&
+                                            queue.pendingEntries < kMaxPendingEntries);
       });
       if (queue.next >= queue.units.size()) break;
       std::tie(begin, end) = queue.units[queue.next++];
@@ -64,6 +72,7 @@ void Work(WorkQueue& queue) {
           RunJob(*queue.host, (*queue.jobs)[index], queue.options, workspace, cache));
       {
         std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.pendingEntries += result->archive.entries.size();
         queue.results[index] = std::move(result);
       }
       queue.resultReady.notify_all();
@@ -97,6 +106,7 @@ std::unique_ptr<JobResult> Collect(WorkQueue& queue, std::size_t index) {
   queue.resultReady.wait(lock, [&] { return queue.results[index] != nullptr; });
   std::unique_ptr<JobResult> result = std::move(queue.results[index]);
   queue.collected = index + 1;
+  queue.pendingEntries -= result->archive.entries.size();
   lock.unlock();
   queue.roomFreed.notify_all();
   return result;
