@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -639,7 +640,10 @@ TEST(ScanWorkers, AnArchiveThatUnpacksToMuchIsWrittenFileByFile) {
   std::vector<Entry> entries;
   for (int i = 0; i < 160; ++i) {
     Entry entry = zeros;
-    entry.header.name = "Z" + std::to_string(i);
+    // snprintf: GCC 12 misreads "Z" + std::to_string(i) at -O3.
+    char name[8];
+    std::snprintf(name, sizeof name, "Z%d", i);
+    entry.header.name = name;
     entries.push_back(entry);
   }
   WriteVolumes(directory.path(), VolumeSet("MANY", StreamBytes(entries), "MANY"));
