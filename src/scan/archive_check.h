@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,14 +46,20 @@ struct CheckedArchive {
   std::string ownName;         // the first volume's name, printable; empty when none opened
   uint32_t volumesOpened = 0;  // volumes that opened and passed their checks
   std::vector<CheckedEntry> entries;
-  int fatal = 0;            // morvex's FatalError number, 0 when the archive was read to its end
-  std::string fatalText;    // morvex's message for it ("probably missing volume X.$Z3")
-  std::string fatalVolume;  // the name of the volume concerned, for a message that names one
+  int fatal = 0;              // morvex's FatalError number, 0 when the archive was read to its end
+  std::string fatalText;      // morvex's message for it ("probably missing volume X.$Z3")
+  std::string fatalVolume;    // the name of the volume concerned, for a message that names one
+  bool filesDropped = false;  // the files passed CheckOptions::keepLimit and were dropped
 };
 
 struct CheckOptions {
   bool keepFiles = false;                             // fill hobetaFile of good entries
   const std::vector<std::string>* include = nullptr;  // globs on EntryFileName; null: all
+  // The most bytes of files kept for one archive: past it they are all dropped again
+  // (CheckedArchive::filesDropped), for an archive of small entries can unpack to gigabytes.
+  uint64_t keepLimit = UINT64_MAX;
+  // When set, each good entry with its file goes here as it is read, and is kept without it.
+  std::function<void(CheckedEntry&&)> onFile;
 };
 
 // The two entry buffers of one worker, taken once and used for archive after archive. Each
