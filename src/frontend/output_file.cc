@@ -35,21 +35,7 @@ int MakeOutputName(RunState& run) {
 }
 
 EntryData DataToWrite(const RunState& run) {
-  const EntryInfo& entry = run.entry;
-  EntryData data;
-  if (entry.method == kStored) {
-    // What the CRC covered, and beyond it what the reader put there for this entry.
-    uint32_t supplied =
-        entry.packedSize > entry.unpackedSize ? entry.packedSize : entry.unpackedSize;
-    if (supplied > kInputBufferSize) supplied = kInputBufferSize;
-    data.bytes = run.inputBuffer;
-    data.count = supplied;
-  } else {
-    data.bytes = run.outputBuffer;
-    data.count = run.explode.outputCount;
-  }
-  if (data.count > entry.sectorBytes) data.count = entry.sectorBytes;
-  return data;
+  return ExtractedFileData(run.entry, run.inputBuffer, run.outputBuffer, run.explode.outputCount);
 }
 
 int WriteOutputFile(RunState& run) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "archive/extracted_file.h"
 #include "frontend/run_state.h"
 
 namespace morvex {
@@ -14,12 +15,9 @@ namespace morvex {
 // or a link, not by a directory. Returns 0, or 1 when all 37 are taken.
 [[nodiscard]] int MakeOutputName(RunState& run);
 
-// The bytes of the entry that the file carries: the first `count` bytes of the returned buffer
-// (what the CRC check covered and what the entry supplied, cut at sectorBytes).
-struct EntryData {
-  const uint8_t* bytes = nullptr;
-  uint32_t count = 0;
-};
+// The bytes of the entry that the file carries (extracted_file.h): the first `count` bytes of
+// the returned buffer.
+using EntryData = ExtractedData;
 [[nodiscard]] EntryData DataToWrite(const RunState& run);
 
 // Creates run.outputName (never replacing or following what exists) and writes the entry's
