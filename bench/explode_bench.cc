@@ -166,13 +166,14 @@ void BenchExplode(benchmark::State& run, const Sample* sample) {
   std::unique_ptr<uint8_t[]> output(new uint8_t[kEntryBufferSize]);
   const uint32_t size = static_cast<uint32_t>(sample->original.size());
   const uint32_t crc = EntryCrc(sample->original.data(), size);
-  if (ExplodeEntry(*state, platform, FlagsOf(sample->set), size, input.get(), output.get()) != 0 ||
-      CheckEntryCrc(output.get(), size, crc) != 0) {
+  if (ExplodeEntry(*state, platform, FlagsOf(sample->set), size, input.get(), output.get()) !=
+          DecodeResult::Finished ||
+      CheckEntryCrc(output.get(), size, crc) != CrcCheck::Good) {
     run.SkipWithError("the entry does not decode to its original");
     return;
   }
   for (auto _ : run) {
-    const int result =
+    const DecodeResult result =
         ExplodeEntry(*state, platform, FlagsOf(sample->set), size, input.get(), output.get());
     benchmark::DoNotOptimize(result);
     benchmark::ClobberMemory();
@@ -186,7 +187,7 @@ void BenchTables(benchmark::State& run, TableSet set) {
   MemoryHost platform;
   for (auto _ : run) {
     TableSetTables built;
-    const int result = BuildTableSet(platform, set, built);
+    const BuildResult result = BuildTableSet(platform, set, built);
     benchmark::DoNotOptimize(result);
     benchmark::DoNotOptimize(built);
     FreeTableSet(platform, built);
@@ -196,7 +197,7 @@ void BenchTables(benchmark::State& run, TableSet set) {
 void BenchCrc(benchmark::State& run, const Sample* sample) {
   const uint32_t size = static_cast<uint32_t>(sample->original.size());
   for (auto _ : run) {
-    const int result = CheckEntryCrc(sample->original.data(), size, 0);
+    const CrcCheck result = CheckEntryCrc(sample->original.data(), size, 0);
     benchmark::DoNotOptimize(result);
   }
   run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * size);
@@ -261,7 +262,7 @@ int BuildTablesOnly(TableSet set, long count) {
   int failed = 0;
   for (long i = 0; i < count; ++i) {
     TableSetTables built;
-    failed |= BuildTableSet(platform, set, built);
+    failed |= BuildTableSet(platform, set, built) != BuildResult::Complete ? 1 : 0;
     FreeTableSet(platform, built);
   }
   return failed != 0 ? 1 : 0;

@@ -8,6 +8,8 @@
 //                               is then the volume's share of the archive stream
 //                     bit 6     the name is typed with an extension (GAME.$Z, or GAME.$Z5 for a
 //                               set), else as GAME
+//                     bit 7     the archive is named ________ in place of GAME: a name that
+//                               extracted entries can take (an entry "********" of type Z)
 //   byte 1    fault, taken modulo 8: 1 the heap refuses, 2 writes fail, 3 reads fail, else none
 //   bytes 2-3 the fault's budget, little-endian: allocations (modulo 32) or bytes that succeed
 //   then      3 bytes per volume but the last: its chunk size, little-endian, cut to what is left
@@ -29,6 +31,7 @@ namespace morvex::fuzz {
 inline constexpr uint8_t kLayoutSingle = 0x10;
 inline constexpr uint8_t kLayoutHarnessHeaders = 0x20;
 inline constexpr uint8_t kLayoutTypedExtension = 0x40;
+inline constexpr uint8_t kLayoutEntryLikeName = 0x80;
 
 enum class Fault : uint8_t { None = 0, Heap = 1, Write = 2, Read = 3 };
 
@@ -66,6 +69,7 @@ inline ArchiveInput DecodeArchiveInput(const uint8_t* data, std::size_t size) {
   const std::size_t count = (layout & 0x0F) % 10 + 1;
   const bool single = count == 1 && (layout & kLayoutSingle) != 0;
   const bool harnessHeaders = (layout & kLayoutHarnessHeaders) != 0;
+  const std::string base = (layout & kLayoutEntryLikeName) != 0 ? "________" : "GAME";
   input.fault = static_cast<Fault>(data[1] % 8 <= 3 ? data[1] % 8 : 0);
   const long budget = data[2] | (data[3] << 8);
   input.budget = input.fault == Fault::Heap ? budget % 32 : budget;
@@ -88,7 +92,7 @@ inline ArchiveInput DecodeArchiveInput(const uint8_t* data, std::size_t size) {
     if (chunk > left) chunk = left;
     if (harnessHeaders && chunk > 65280) chunk = 65280;
     MemoryFile volume;
-    volume.name = single ? "GAME.$Z" : "GAME.$Z" + std::to_string(i);
+    volume.name = single ? base + ".$Z" : base + ".$Z" + std::to_string(i);
     if (harnessHeaders) {
       volume.bytes = MakeVolumeFile(i, data + position, chunk);
     } else {
@@ -98,7 +102,7 @@ inline ArchiveInput DecodeArchiveInput(const uint8_t* data, std::size_t size) {
     input.volumes.push_back(std::move(volume));
   }
   const bool typedExtension = (layout & kLayoutTypedExtension) != 0;
-  input.typedName = !typedExtension ? "GAME" : single ? "GAME.$Z" : "GAME.$Z5";
+  input.typedName = !typedExtension ? base : single ? base + ".$Z" : base + ".$Z5";
   return input;
 }
 

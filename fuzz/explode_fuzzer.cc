@@ -21,6 +21,7 @@
 #include "explode/decode_table.h"
 #include "explode/explode.h"
 #include "explode/explode_loop.h"
+#include "explode/reference_explode_loop.h"
 #include "fuzz_check.h"
 #include "platform/memory_host.h"
 #include "platform/platform.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr uint32_t kLongestMatch = 321;
 
 struct Decoded {
-  int result = 0;
+  DecodeResult result = DecodeResult::Finished;
   uint32_t outputCount = 0;
   std::unique_ptr<uint8_t[]> output;
 };
@@ -53,14 +54,14 @@ Decoded Decode(const uint8_t* input, uint8_t flags, uint32_t unpackedSize, long 
   MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every table block is given back");
   MORVEX_FUZZ_CHECK(state->inputPosition <= kEntryBufferSize, "the input position stays inside");
   MORVEX_FUZZ_CHECK(decoded.outputCount <= kEntryBufferSize, "the output stays inside");
-  if (decoded.result == 3) {
+  if (decoded.result == DecodeResult::NoMemory) {
     MORVEX_FUZZ_CHECK(allocations >= 0, "only a refusing heap runs out of memory");
     for (uint32_t i = 0; i < kEntryBufferSize; ++i) {
       MORVEX_FUZZ_CHECK(decoded.output[i] == stale, "no output without tables");
     }
   } else {
     // The built-in codes are complete: no code is invalid or over-subscribed.
-    MORVEX_FUZZ_CHECK(decoded.result == 0, "the decoder runs to its end");
+    MORVEX_FUZZ_CHECK(decoded.result == DecodeResult::Finished, "the decoder runs to its end");
     uint32_t most = unpackedSize + kLongestMatch - 1;
     if (most > kEntryBufferSize) most = kEntryBufferSize;
     MORVEX_FUZZ_CHECK(decoded.outputCount >= unpackedSize && decoded.outputCount <= most,
@@ -86,13 +87,13 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
                       "a built-in description expands");
     MORVEX_FUZZ_CHECK(BuildDecodeTable(platform, lengths, symbols, kind == 0 ? kLiteralSymbols : 0,
                                        bases[kind], kind == 0 ? nullptr : kExtraBitsTable.data(),
-                                       tables[kind], widths[kind]) == 0,
+                                       tables[kind], widths[kind]) == BuildResult::Complete,
                       "a built-in table builds");
   }
   struct Run {
     std::unique_ptr<uint8_t[]> output = std::make_unique<uint8_t[]>(kEntryBufferSize);
     std::unique_ptr<ExplodeState> state = std::make_unique<ExplodeState>();
-    int result = -1;
+    DecodeResult result = DecodeResult::NoMemory;  // until the loop has run
   };
   Run fast;
   Run plain;
@@ -148,10 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   MORVEX_FUZZ_CHECK(std::memcmp(first.output.get(), second.output.get(), first.outputCount) == 0,
                     "an earlier entry's window changes no byte");
   CompareLoops(input.get(), flags, unpackedSize);
-  if (first.result == 0) {
-    const int check = CheckEntryCrc(first.output.get(), unpackedSize, crc);
+  if (first.result == DecodeResult::Finished) {
+    const CrcCheck check = CheckEntryCrc(first.output.get(), unpackedSize, crc);
     const bool matches = EntryCrc(first.output.get(), unpackedSize) == crc;
-    MORVEX_FUZZ_CHECK(check == (matches ? 0 : 5), "the CRC check answers 0 or 5 truly");
+    MORVEX_FUZZ_CHECK(check == (matches ? CrcCheck::Good : CrcCheck::Bad),
+                      "the CRC check answers good or bad truly");
   }
   return 0;
 }

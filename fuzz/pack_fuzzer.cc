@@ -62,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     auto output = std::make_unique<uint8_t[]>(kEntryBufferSize);
     auto state = std::make_unique<ExplodeState>();
     MemoryHost platform;
-    const int result =
+    const DecodeResult result =
         ExplodeEntry(*state, platform, entry.flags, entry.unpackedSize, input.get(), output.get());
-    MORVEX_FUZZ_CHECK(result == 0, "a packed entry decodes");
+    MORVEX_FUZZ_CHECK(result == DecodeResult::Finished, "a packed entry decodes");
     MORVEX_FUZZ_CHECK(state->outputCount == entry.unpackedSize, "no match runs past the end");
     MORVEX_FUZZ_CHECK(bytes.empty() || std::memcmp(output.get(), bytes.data(), bytes.size()) == 0,
                       "the bytes come back as they went in");
     MORVEX_FUZZ_CHECK(CheckEntryCrc(output.get(), entry.unpackedSize,
-                                    EntryCrc(bytes.data(), entry.unpackedSize)) == 0,
+                                    EntryCrc(bytes.data(), entry.unpackedSize)) == CrcCheck::Good,
                       "the entry's CRC passes");
   }
   MORVEX_FUZZ_CHECK(sizes[0] <= sizes[1], "the optimal parse is no larger than the greedy one");

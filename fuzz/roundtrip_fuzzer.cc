@@ -98,17 +98,17 @@ void CheckRoundTrip(TableSet set, const std::vector<Token>& tokens,
     auto output = std::make_unique<uint8_t[]>(kEntryBufferSize);
     auto state = std::make_unique<ExplodeState>();
     MemoryHost platform;
-    const int result =
+    const DecodeResult result =
         ExplodeEntry(*state, platform, FlagsOf(set), unpackedSize, input.get(), output.get());
-    MORVEX_FUZZ_CHECK(result == 0, "a packed stream decodes");
+    MORVEX_FUZZ_CHECK(result == DecodeResult::Finished, "a packed stream decodes");
     MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every table block is given back");
     MORVEX_FUZZ_CHECK(state->outputCount >= unpackedSize, "every byte comes out");
     MORVEX_FUZZ_CHECK(
         unpackedSize == 0 || std::memcmp(output.get(), expected.data(), unpackedSize) == 0,
         "the bytes come back as they went in");
-    MORVEX_FUZZ_CHECK(
-        CheckEntryCrc(output.get(), unpackedSize, EntryCrc(expected.data(), unpackedSize)) == 0,
-        "the CRC of the bytes that went in passes");
+    MORVEX_FUZZ_CHECK(CheckEntryCrc(output.get(), unpackedSize,
+                                    EntryCrc(expected.data(), unpackedSize)) == CrcCheck::Good,
+                      "the CRC of the bytes that went in passes");
   }
 }
 

@@ -30,8 +30,8 @@ uint32_t EntryCrc(const uint8_t* bytes, uint32_t count) {
   return crc;
 }
 
-int CheckEntryCrc(const uint8_t* bytes, uint32_t unpackedSize, uint32_t crc) {
-  return EntryCrc(bytes, unpackedSize) == crc ? 0 : 5;
+CrcCheck CheckEntryCrc(const uint8_t* bytes, uint32_t unpackedSize, uint32_t crc) {
+  return EntryCrc(bytes, unpackedSize) == crc ? CrcCheck::Good : CrcCheck::Bad;
 }
 
 }  // namespace morvex

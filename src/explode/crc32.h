@@ -9,7 +9,13 @@ namespace morvex {
 // The register after `count` bytes, with no final complement.
 [[nodiscard]] uint32_t EntryCrc(const uint8_t* bytes, uint32_t count);
 
-// Returns 0 when EntryCrc of the first `unpackedSize` bytes equals `crc`, else 5.
-[[nodiscard]] int CheckEntryCrc(const uint8_t* bytes, uint32_t unpackedSize, uint32_t crc);
+// The verdict of the check; Bad is reported as "file fails CRC check".
+enum class [[nodiscard]] CrcCheck : int{
+    Good = 0,
+    Bad = 5,
+};
+
+// Returns Good when EntryCrc of the first `unpackedSize` bytes equals `crc`, else Bad.
+[[nodiscard]] CrcCheck CheckEntryCrc(const uint8_t* bytes, uint32_t unpackedSize, uint32_t crc);
 
 }  // namespace morvex

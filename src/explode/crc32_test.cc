@@ -33,20 +33,20 @@ TEST(EntryCrc, IsTheComplementOfTheCommonCrc32) {
 
 TEST(CheckEntryCrc, PassesOnlyWithoutTheFinalComplement) {
   const std::vector<uint8_t> digits = Bytes("123456789");
-  EXPECT_EQ(CheckEntryCrc(digits.data(), 9, 0x340BC6D9u), 0);
-  EXPECT_EQ(CheckEntryCrc(digits.data(), 9, 0xCBF43926u), 5);
+  EXPECT_EQ(CheckEntryCrc(digits.data(), 9, 0x340BC6D9u), CrcCheck::Good);
+  EXPECT_EQ(CheckEntryCrc(digits.data(), 9, 0xCBF43926u), CrcCheck::Bad);
 }
 
 TEST(CheckEntryCrc, EmptyEntryReadsNothingAndPassesWithAllOnes) {
-  EXPECT_EQ(CheckEntryCrc(nullptr, 0, 0xFFFFFFFFu), 0);
-  EXPECT_EQ(CheckEntryCrc(nullptr, 0, 0), 5);
+  EXPECT_EQ(CheckEntryCrc(nullptr, 0, 0xFFFFFFFFu), CrcCheck::Good);
+  EXPECT_EQ(CheckEntryCrc(nullptr, 0, 0), CrcCheck::Bad);
 }
 
 TEST(CheckEntryCrc, CoversExactlyTheUnpackedSize) {
   // Bytes after the unpacked size do not count: the check of the first 9 of 10 still passes.
   const std::vector<uint8_t> digits = Bytes("123456789X");
-  EXPECT_EQ(CheckEntryCrc(digits.data(), 9, 0x340BC6D9u), 0);
-  EXPECT_EQ(CheckEntryCrc(digits.data(), 10, 0x340BC6D9u), 5);
+  EXPECT_EQ(CheckEntryCrc(digits.data(), 9, 0x340BC6D9u), CrcCheck::Good);
+  EXPECT_EQ(CheckEntryCrc(digits.data(), 10, 0x340BC6D9u), CrcCheck::Bad);
 }
 
 }  // namespace

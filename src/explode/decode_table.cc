@@ -1,6 +1,6 @@
-// decode_table.cc: the table builder, and the plain code-by-code walk it is tested against.
-// Both hand out the canonical codes shortest first and open a sub-table whenever a code is longer
-// than the tables above it resolve; the builder fills a table's slots in bulk.
+// decode_table.cc: the table builder. It hands out the canonical codes shortest first and opens a
+// sub-table whenever a code is longer than the tables above it resolve, as the plain walk of
+// reference_decode_table.cc does code by code, but fills a table's slots in bulk.
 #include "explode/decode_table.h"
 
 #include <array>
@@ -12,64 +12,7 @@ namespace morvex {
 
 namespace {
 
-constexpr uint32_t kMaxCodeLengthPlusOne = 17;  // lengths 0 to 16
-constexpr uint32_t kRunBlock = 16;              // symbols listed at a time
-
-// The end of the run of equal lengths that starts at `symbol` (for the plain walk).
-inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolCount) {
-  uint32_t end = symbol + 1;
-  while (end < symbolCount && lengths[end] == lengths[symbol]) ++end;
-  return end;
-}
-
-// Allocates a table of 2^bits entries behind its chain entry; returns its first entry, or
-// null when the heap refused.
-DecodeEntry* AllocateTable(Host& platform, uint32_t bits) {
-  void* block = AllocateBlock(platform, ((std::size_t{1} << bits) + 1) * sizeof(DecodeEntry));
-  if (block == nullptr) return nullptr;
-  DecodeEntry* chain = static_cast<DecodeEntry*>(block);
-  chain->op = 0;
-  chain->bits = 0;
-  chain->subtable = nullptr;
-  return chain + 1;
-}
-
-// The shape of a code, from the number of codes of each length: its shortest and longest
-// lengths, the root width used, and the codes of the longest length that no symbol owns.
-struct CodeShape {
-  uint32_t shortest = 0;
-  uint32_t longest = 0;
-  uint32_t width = 0;
-  uint32_t unowned = 0;
-};
-
-// Fills `shape` for a code with at least one length; `wantedWidth` is kept within the shortest
-// and longest lengths. Returns false when the lengths are over-subscribed (`shape.width` is
-// still set).
-bool ShapeOfCode(const uint32_t* count, uint32_t wantedWidth, CodeShape& shape) {
-  uint32_t shortest = 1;
-  while (count[shortest] == 0) ++shortest;
-  uint32_t longest = kMaxCodeLengthPlusOne - 1;
-  while (count[longest] == 0) --longest;
-  uint32_t width = wantedWidth;
-  if (width < shortest) width = shortest;
-  if (width > longest) width = longest;
-  shape.shortest = shortest;
-  shape.longest = longest;
-  shape.width = width;
-
-  // Codes of each length left over after the shorter ones; negative means over-subscribed.
-  int32_t spare = int32_t{1} << shortest;
-  for (uint32_t n = shortest; n < longest; ++n) {
-    spare -= static_cast<int32_t>(count[n]);
-    if (spare < 0) return false;
-    spare *= 2;
-  }
-  spare -= static_cast<int32_t>(count[longest]);
-  if (spare < 0) return false;
-  shape.unowned = static_cast<uint32_t>(spare);
-  return true;
-}
+constexpr uint32_t kRunBlock = 16;  // symbols listed at a time
 
 // ---- The builder ----
 //
@@ -318,13 +261,48 @@ DecodeTable FillTables(Host& platform, uint32_t* left, uint32_t shortest, uint32
 
 }  // namespace
 
-int BuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCount,
-                     uint32_t simpleCount, const uint16_t* baseValues, const uint16_t* extraBits,
-                     DecodeTable& table, uint32_t& lookupBits) {
+DecodeEntry* AllocateTable(Host& platform, uint32_t bits) {
+  void* block = AllocateBlock(platform, ((std::size_t{1} << bits) + 1) * sizeof(DecodeEntry));
+  if (block == nullptr) return nullptr;
+  DecodeEntry* chain = static_cast<DecodeEntry*>(block);
+  chain->op = 0;
+  chain->bits = 0;
+  chain->subtable = nullptr;
+  return chain + 1;
+}
+
+bool ShapeOfCode(const uint32_t* count, uint32_t wantedWidth, CodeShape& shape) {
+  uint32_t shortest = 1;
+  while (count[shortest] == 0) ++shortest;
+  uint32_t longest = kMaxCodeLengthPlusOne - 1;
+  while (count[longest] == 0) --longest;
+  uint32_t width = wantedWidth;
+  if (width < shortest) width = shortest;
+  if (width > longest) width = longest;
+  shape.shortest = shortest;
+  shape.longest = longest;
+  shape.width = width;
+
+  // Codes of each length left over after the shorter ones; negative means over-subscribed.
+  int32_t spare = int32_t{1} << shortest;
+  for (uint32_t n = shortest; n < longest; ++n) {
+    spare -= static_cast<int32_t>(count[n]);
+    if (spare < 0) return false;
+    spare *= 2;
+  }
+  spare -= static_cast<int32_t>(count[longest]);
+  if (spare < 0) return false;
+  shape.unowned = static_cast<uint32_t>(spare);
+  return true;
+}
+
+BuildResult BuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCount,
+                             uint32_t simpleCount, const uint16_t* baseValues,
+                             const uint16_t* extraBits, DecodeTable& table, uint32_t& lookupBits) {
   if (symbolCount == 0) {  // outside the contract; taken as no code, as the plain walk does
     table = nullptr;
     lookupBits = 0;
-    return 0;
+    return BuildResult::Complete;
   }
   // Lengths come in runs of equal values. The runs are found first, without a branch per
   // symbol, and the symbols are counted and listed by length run by run: a counter or a
@@ -358,13 +336,13 @@ int BuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCoun
   if (count[0] == symbolCount) {
     table = nullptr;
     lookupBits = 0;
-    return 0;
+    return BuildResult::Complete;
   }
 
   CodeShape shape;
   const bool fits = ShapeOfCode(count, lookupBits, shape);
   lookupBits = shape.width;
-  if (!fits) return 2;
+  if (!fits) return BuildResult::OverSubscribed;
   const uint32_t shortest = shape.shortest;
   const uint32_t longest = shape.longest;
   const uint32_t width = shape.width;
@@ -378,158 +356,9 @@ int BuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCoun
   const SymbolLists lists{symbols, count};
   const DecodeTable root = FillTables(platform, left, shortest, longest, width, lists,
                                       {simpleCount, baseValues, extraBits});
-  if (root == nullptr) return 3;
+  if (root == nullptr) return BuildResult::NoMemory;
   table = root;
-  return unowned > 0 && longest != 1 ? 1 : 0;
-}
-
-// ---- The plain walk ----
-
-int PlainBuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCount,
-                          uint32_t simpleCount, const uint16_t* baseValues,
-                          const uint16_t* extraBits, DecodeTable& table, uint32_t& lookupBits) {
-  // Lengths come in runs of equal values; counting run by run keeps the loop from waiting on
-  // its own last store.
-  uint32_t count[kMaxCodeLengthPlusOne] = {};
-  for (uint32_t symbol = 0; symbol < symbolCount;) {
-    const uint32_t end = RunEnd(lengths, symbol, symbolCount);
-    count[lengths[symbol]] += end - symbol;
-    symbol = end;
-  }
-  if (count[0] == symbolCount) {
-    table = nullptr;
-    lookupBits = 0;
-    return 0;
-  }
-
-  CodeShape shape;
-  const bool fits = ShapeOfCode(count, lookupBits, shape);
-  lookupBits = shape.width;
-  if (!fits) return 2;
-  const uint32_t shortest = shape.shortest;
-  const uint32_t longest = shape.longest;
-  const uint32_t width = shape.width;
-  const uint32_t unowned = shape.unowned;
-  count[longest] += unowned;  // the codes no symbol owns come last, at the longest length
-
-  // Symbols with a code, by length and then by number.
-  uint16_t order[kMaxSymbolCount];
-  const uint32_t ownedCount = symbolCount - count[0];
-  {
-    uint32_t start[kMaxCodeLengthPlusOne] = {};
-    uint32_t sum = 0;
-    for (uint32_t n = 1; n < kMaxCodeLengthPlusOne; ++n) {
-      start[n] = sum;
-      sum += n == longest ? count[n] - unowned : count[n];
-    }
-    for (uint32_t symbol = 0; symbol < symbolCount;) {
-      const uint32_t end = RunEnd(lengths, symbol, symbolCount);
-      const uint32_t length = lengths[symbol];
-      if (length != 0) {
-        uint32_t position = start[length];
-        for (uint32_t member = symbol; member < end; ++member) {
-          order[position++] = static_cast<uint16_t>(member);
-        }
-        start[length] = position;
-      }
-      symbol = end;
-    }
-  }
-
-  // One open table per level: its first entry, its size and the code bits all its codes share.
-  DecodeEntry* levelTable[kMaxCodeLengthPlusOne] = {};
-  uint32_t levelSize[kMaxCodeLengthPlusOne] = {};
-  uint32_t levelPrefix[kMaxCodeLengthPlusOne] = {};
-  int level = -1;
-  int32_t resolved = -static_cast<int32_t>(width);  // code bits resolved above the current table
-  DecodeEntry* lastTable = nullptr;
-  DecodeTable root = nullptr;
-  uint32_t code = 0;  // bit-reversed: its first stream bit in bit 0
-  uint32_t placed = 0;
-
-  for (uint32_t length = shortest; length <= longest; ++length) {
-    for (uint32_t left = count[length]; left > 0; --left) {
-      while (static_cast<int32_t>(length) > resolved + static_cast<int32_t>(width)) {
-        ++level;
-        resolved += static_cast<int32_t>(width);
-        const uint32_t above = static_cast<uint32_t>(resolved);
-        const uint32_t widest = width < longest - above ? width : longest - above;
-        uint32_t bits = length - above;
-        if (bits < widest) {
-          // Widen the table while the codes of the next lengths are too few to fill its slots.
-          uint32_t slots = 1u << bits;
-          if (slots > left) {
-            slots -= left;
-            while (++bits < widest) {
-              slots <<= 1;
-              if (slots <= count[above + bits]) break;
-              slots -= count[above + bits];
-            }
-          }
-        } else {
-          bits = widest;
-        }
-        DecodeEntry* opened = AllocateTable(platform, bits);
-        if (opened == nullptr) {
-          FreeDecodeTable(platform, root);
-          return 3;
-        }
-        if (lastTable == nullptr) {
-          root = opened;
-        } else {
-          (lastTable - 1)->subtable = opened;
-        }
-        lastTable = opened;
-        levelTable[level] = opened;
-        levelSize[level] = 1u << bits;
-        levelPrefix[level] = code;
-        if (level > 0) {
-          DecodeEntry& link = levelTable[level - 1][code >> (above - width)];
-          link.op = static_cast<uint8_t>(kLiteralOp + bits);
-          link.bits = static_cast<uint8_t>(width);
-          link.subtable = opened;
-        }
-      }
-
-      const uint32_t above = static_cast<uint32_t>(resolved);
-      DecodeEntry entry{};
-      entry.bits = static_cast<uint8_t>(length - above);
-      if (placed == ownedCount) {
-        entry.op = kInvalidOp;
-        entry.value = 0;
-      } else {
-        const uint32_t symbol = order[placed++];
-        if (symbol < simpleCount) {
-          entry.op = kLiteralOp;
-          entry.value = static_cast<uint16_t>(symbol);
-        } else {
-          entry.op = static_cast<uint8_t>(extraBits[symbol - simpleCount]);
-          entry.value = baseValues[symbol - simpleCount];
-        }
-      }
-      DecodeEntry* current = levelTable[level];
-      for (uint32_t index = code >> above; index < levelSize[level];
-           index += 1u << (length - above)) {
-        current[index] = entry;
-      }
-
-      // Next code of this length, counted in reversed bit order.
-      uint32_t bit = 1u << (length - 1);
-      while ((code & bit) != 0) {
-        code ^= bit;
-        bit >>= 1;
-      }
-      code ^= bit;
-
-      while ((code & ((1u << resolved) - 1)) != levelPrefix[level]) {
-        --level;
-        resolved -= static_cast<int32_t>(width);
-      }
-    }
-  }
-
-  table = root;
-  return unowned > 0 && longest != 1 ? 1 : 0;
+  return unowned > 0 && longest != 1 ? BuildResult::Incomplete : BuildResult::Complete;
 }
 
 void FreeDecodeTable(Host& platform, DecodeTable table) {

@@ -1,5 +1,6 @@
 // decode_table.h: builds the lookup tables through which the explode decoder reads prefix codes,
-// from a list of code lengths, and frees them. Knows nothing of the bit stream itself.
+// from a list of code lengths, and frees them. Knows nothing of the bit stream itself; the plain
+// code-by-code form it is tested against lives in reference_decode_table.h.
 #pragma once
 
 #include <cstdint>
@@ -36,28 +37,52 @@ inline constexpr uint32_t kMaxSymbolCount = 288;
 // by the table's 2^j entries. The chain runs root first and serves only for freeing.
 using DecodeTable = DecodeEntry*;
 
+// What a build gives.
+enum class [[nodiscard]] BuildResult : int{
+    Complete = 0,        // a complete code, or no code at all
+    Incomplete = 1,      // built, the codes that no symbol owns decoding as invalid
+    OverSubscribed = 2,  // more codes than a prefix code holds: nothing built
+    NoMemory = 3,        // the heap refused a block: everything released
+};
+
 // Builds the decode table of the canonical prefix code of `lengths` (`symbolCount` entries, 1
 // to 288, each 0 to 16). Symbols below `simpleCount` are literals; for the others
 // `baseValues` and `extraBits` are indexed by symbol - simpleCount. `lookupBits` is the wanted
 // root width on entry, raised to the shortest or lowered to the longest code length, and the
 // width used on return.
-// Returns 0 for a complete code, or no code at all (`table` null, `lookupBits` 0); 1 for an
-// incomplete code, built with its spare codes invalid; 2 for over-subscribed lengths, nothing
-// built and `table` not set; 3 when the heap refused a block, everything released and `table`
-// not to be used. The caller frees the table after 0 or 1.
-[[nodiscard]] int BuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCount,
-                                   uint32_t simpleCount, const uint16_t* baseValues,
-                                   const uint16_t* extraBits, DecodeTable& table,
-                                   uint32_t& lookupBits);
-
-// The same builder as a plain walk over the codes one by one, each stored slot by slot. Kept as
-// the reference that BuildDecodeTable is tested against; returns the same results.
-[[nodiscard]] int PlainBuildDecodeTable(Host& platform, const uint8_t* lengths,
-                                        uint32_t symbolCount, uint32_t simpleCount,
-                                        const uint16_t* baseValues, const uint16_t* extraBits,
-                                        DecodeTable& table, uint32_t& lookupBits);
+// Returns Complete for a complete code, or no code at all (`table` null, `lookupBits` 0);
+// Incomplete for an incomplete code, built with its spare codes invalid; OverSubscribed for
+// over-subscribed lengths, nothing built and `table` not set; NoMemory when the heap refused a
+// block, everything released and `table` not to be used. The caller frees the table after
+// Complete or Incomplete.
+[[nodiscard]] BuildResult BuildDecodeTable(Host& platform, const uint8_t* lengths,
+                                           uint32_t symbolCount, uint32_t simpleCount,
+                                           const uint16_t* baseValues, const uint16_t* extraBits,
+                                           DecodeTable& table, uint32_t& lookupBits);
 
 // Releases every block of `table` along its chain; does nothing for a null table.
 void FreeDecodeTable(Host& platform, DecodeTable table);
+
+// ---- Shared with the reference builder ----
+
+inline constexpr uint32_t kMaxCodeLengthPlusOne = 17;  // lengths 0 to 16
+
+// Allocates a table of 2^bits entries behind its chain entry (chained to nothing); returns its
+// first entry, or null when the heap refused.
+[[nodiscard]] DecodeEntry* AllocateTable(Host& platform, uint32_t bits);
+
+// The shape of a code, from the number of codes of each length: its shortest and longest
+// lengths, the root width used, and the codes of the longest length that no symbol owns.
+struct CodeShape {
+  uint32_t shortest = 0;
+  uint32_t longest = 0;
+  uint32_t width = 0;
+  uint32_t unowned = 0;
+};
+
+// Fills `shape` from `count` (codes of each length 0 to 16, at least one of length 1 or more);
+// `wantedWidth` is kept within the shortest and longest lengths. Returns false when the lengths
+// are over-subscribed (`shape.width` is still set).
+[[nodiscard]] bool ShapeOfCode(const uint32_t* count, uint32_t wantedWidth, CodeShape& shape);
 
 }  // namespace morvex

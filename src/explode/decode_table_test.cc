@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "explode/code_tables.h"
+#include "explode/reference_decode_table.h"
 
 namespace morvex {
 namespace {
@@ -87,7 +88,7 @@ std::vector<uint32_t> StreamCodes(const std::vector<uint8_t>& lengths) {
 }
 
 struct Built {
-  int result = -1;
+  BuildResult result = BuildResult::NoMemory;  // until built
   DecodeTable table = nullptr;
   uint32_t lookupBits = 0;
 };
@@ -143,7 +144,7 @@ TEST(BuildDecodeTable, BuiltInCodesHaveTheirKnownShapes) {
     Built built =
         Build(platform, lengths, literal ? 256 : 0, c.lookupBits,
               literal ? nullptr : kLengthBase2.data(), literal ? nullptr : kExtraBitsTable.data());
-    ASSERT_EQ(built.result, 0);
+    ASSERT_EQ(built.result, BuildResult::Complete);
     EXPECT_EQ(built.lookupBits, c.lookupBits);
     Shape shape = ShapeOf(built.table, built.lookupBits);
     for (auto& widths : shape.widthsByLevel) std::sort(widths.begin(), widths.end());
@@ -184,7 +185,7 @@ TEST(BuildDecodeTable, BuiltInCodesHaveTheirKnownShapes) {
 TEST(BuildDecodeTable, SmallCodeFillsTheRootSlotBySlot) {
   MemoryHost platform;
   Built built = Build(platform, {2, 1, 3, 3}, 4, 3);
-  ASSERT_EQ(built.result, 0);
+  ASSERT_EQ(built.result, BuildResult::Complete);
   ASSERT_EQ(built.lookupBits, 3u);
   struct Slot {
     uint16_t value;
@@ -202,7 +203,7 @@ TEST(BuildDecodeTable, SmallCodeFillsTheRootSlotBySlot) {
   FreeDecodeTable(platform, built.table);
 
   Built wide = Build(platform, {2, 1, 3, 3}, 4, 9);
-  EXPECT_EQ(wide.result, 0);
+  EXPECT_EQ(wide.result, BuildResult::Complete);
   EXPECT_EQ(wide.lookupBits, 3u);
   FreeDecodeTable(platform, wide.table);
   EXPECT_EQ(platform.liveBlocks, 0);
@@ -211,7 +212,7 @@ TEST(BuildDecodeTable, SmallCodeFillsTheRootSlotBySlot) {
 TEST(BuildDecodeTable, RootWidthIsRaisedToTheShortestCode) {
   MemoryHost platform;
   Built built = Build(platform, {2, 2, 2, 2}, 4, 1);
-  EXPECT_EQ(built.result, 0);
+  EXPECT_EQ(built.result, BuildResult::Complete);
   EXPECT_EQ(built.lookupBits, 2u);
   EXPECT_EQ(ShapeOf(built.table, built.lookupBits).blocks, 1);
   FreeDecodeTable(platform, built.table);
@@ -225,7 +226,7 @@ TEST(BuildDecodeTable, NoCodeAtAllBuildsNothing) {
   built.lookupBits = 7;
   built.result = BuildDecodeTable(platform, std::vector<uint8_t>{0, 0, 0}.data(), 3, 3, nullptr,
                                   nullptr, built.table, built.lookupBits);
-  EXPECT_EQ(built.result, 0);
+  EXPECT_EQ(built.result, BuildResult::Complete);
   EXPECT_EQ(built.table, nullptr);
   EXPECT_EQ(built.lookupBits, 0u);
   EXPECT_EQ(platform.liveBlocks, 0);
@@ -239,7 +240,7 @@ TEST(BuildDecodeTable, OverSubscribedLengthsAllocateNothing) {
   uint32_t lookupBits = 7;
   const std::vector<uint8_t> lengths = {1, 1, 1};
   EXPECT_EQ(BuildDecodeTable(platform, lengths.data(), 3, 3, nullptr, nullptr, table, lookupBits),
-            2);
+            BuildResult::OverSubscribed);
   EXPECT_EQ(table, &marker);  // not set
   EXPECT_EQ(platform.liveBlocks, 0);
 }
@@ -247,7 +248,7 @@ TEST(BuildDecodeTable, OverSubscribedLengthsAllocateNothing) {
 TEST(BuildDecodeTable, IncompleteCodeGetsInvalidSlots) {
   MemoryHost platform;
   Built built = Build(platform, {2, 2, 2}, 3, 2);
-  ASSERT_EQ(built.result, 1);
+  ASSERT_EQ(built.result, BuildResult::Incomplete);
   ASSERT_EQ(built.lookupBits, 2u);
   // Codes 00, 01, 10 first-bit-first are indexes 0, 2, 1; code 11 (index 3) has no symbol.
   EXPECT_EQ(built.table[0].value, 0);
@@ -262,7 +263,7 @@ TEST(BuildDecodeTable, IncompleteCodeGetsInvalidSlots) {
 TEST(BuildDecodeTable, SingleOneBitCodeCountsAsComplete) {
   MemoryHost platform;
   Built built = Build(platform, {1, 0, 0}, 3, 7);
-  ASSERT_EQ(built.result, 0);
+  ASSERT_EQ(built.result, BuildResult::Complete);
   ASSERT_EQ(built.lookupBits, 1u);
   EXPECT_EQ(built.table[0].op, kLiteralOp);
   EXPECT_EQ(built.table[0].value, 0);
@@ -279,7 +280,7 @@ TEST(BuildDecodeTable, LongCodesPassThroughFullWidthTablesOnEachLevel) {
   MemoryHost platform;
   const std::vector<uint8_t> lengths = {1, 2, 5, 5, 5, 5, 5, 5, 5, 5};
   Built built = Build(platform, lengths, 10, 2);
-  ASSERT_EQ(built.result, 0);
+  ASSERT_EQ(built.result, BuildResult::Complete);
   ASSERT_EQ(built.lookupBits, 2u);
   Shape shape = ShapeOf(built.table, built.lookupBits);
   EXPECT_EQ(shape.widthsByLevel, (std::vector<std::vector<uint32_t>>{{2}, {2}, {1, 1, 1, 1}}));
@@ -310,14 +311,14 @@ TEST(BuildDecodeTable, RefusedBlockReleasesEverythingAndReturns3) {
     MemoryHost platform;
     platform.allocationsUntilRefusal = granted;
     Built built = Build(platform, lengths, 256, 9);
-    EXPECT_EQ(built.result, 3);
+    EXPECT_EQ(built.result, BuildResult::NoMemory);
     EXPECT_EQ(platform.liveBlocks, 0);
     EXPECT_EQ(platform.allocationsUntilRefusal, 0);
   }
   MemoryHost platform;
   platform.allocationsUntilRefusal = 22;
   Built built = Build(platform, lengths, 256, 9);
-  EXPECT_EQ(built.result, 0);
+  EXPECT_EQ(built.result, BuildResult::Complete);
   FreeDecodeTable(platform, built.table);
   EXPECT_EQ(platform.liveBlocks, 0);
 }
@@ -393,15 +394,15 @@ void ExpectSameBuild(const Code& code) {
   // Exact-size copies, so that a read past the lengths shows under ASan.
   std::unique_ptr<uint8_t[]> lengths(new uint8_t[symbolCount]);
   std::copy(code.lengths.begin(), code.lengths.end(), lengths.get());
-  const int fastResult =
+  const BuildResult fastResult =
       BuildDecodeTable(fastPlatform, lengths.get(), symbolCount, code.simpleCount, code.baseValues,
                        code.extraBits, fast, fastBits);
-  const int plainResult =
+  const BuildResult plainResult =
       PlainBuildDecodeTable(plainPlatform, lengths.get(), symbolCount, code.simpleCount,
                             code.baseValues, code.extraBits, plain, plainBits);
   ASSERT_EQ(fastResult, plainResult);
   EXPECT_EQ(fastPlatform.liveBlocks, plainPlatform.liveBlocks);
-  if (fastResult == 2) {
+  if (fastResult == BuildResult::OverSubscribed) {
     EXPECT_EQ(fast, &marker[0]);
     EXPECT_EQ(fastPlatform.liveBlocks, 0);
     return;
@@ -427,7 +428,7 @@ void ExpectSameBuild(const Code& code) {
     DecodeTable table = nullptr;
     EXPECT_EQ(BuildDecodeTable(refusing, lengths.get(), symbolCount, code.simpleCount,
                                code.baseValues, code.extraBits, table, bits),
-              3);
+              BuildResult::NoMemory);
     EXPECT_EQ(refusing.liveBlocks, 0);
     EXPECT_EQ(refusing.allocationsUntilRefusal, 0);
   }

@@ -8,12 +8,31 @@
 
 namespace morvex {
 
+namespace {
+
+// A failed build of a built-in table as the decoder reports it; the numbers are the same.
+DecodeResult DecodeResultOf(BuildResult result) {
+  switch (result) {
+    case BuildResult::Complete:
+      return DecodeResult::Finished;
+    case BuildResult::Incomplete:
+      return DecodeResult::InvalidCode;
+    case BuildResult::OverSubscribed:
+      return DecodeResult::OverSubscribedCode;
+    case BuildResult::NoMemory:
+      break;
+  }
+  return DecodeResult::NoMemory;
+}
+
+}  // namespace
+
 TableSet ChooseTableSet(uint8_t flags, uint32_t unpackedSize) {
   if ((flags & 1) == 0) return TableSet::Binary;
   return static_cast<int32_t>(unpackedSize) >= 5632 ? TableSet::LongText : TableSet::ShortText;
 }
 
-int BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
+BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
   const TableSetCodes codes = CodesOf(set);
   built = TableSetTables{};
   built.widths[0] = kLiteralLookupBits;
@@ -25,17 +44,18 @@ int BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
   for (int kind = 0; kind < 3; ++kind) {
     if (lengths[kind] == nullptr) continue;
     const bool literal = kind == 0;
-    const int result = BuildDecodeTable(
+    const BuildResult result = BuildDecodeTable(
         platform, lengths[kind], literal ? kLiteralSymbols : kLengthSymbols,
         literal ? kLiteralSymbols : 0, bases[kind], literal ? nullptr : kExtraBitsTable.data(),
         built.tables[kind], built.widths[kind]);
-    if (result != 0) {
-      if (result != 1) built.tables[kind] = nullptr;  // nothing to free after 2 or 3
+    if (result != BuildResult::Complete) {
+      // Nothing to free after OverSubscribed or NoMemory.
+      if (result != BuildResult::Incomplete) built.tables[kind] = nullptr;
       FreeTableSet(platform, built);
       return result;
     }
   }
-  return 0;
+  return BuildResult::Complete;
 }
 
 void FreeTableSet(Host& platform, TableSetTables& built) {
@@ -45,19 +65,19 @@ void FreeTableSet(Host& platform, TableSetTables& built) {
   }
 }
 
-int ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags, uint32_t unpackedSize,
-                 const uint8_t* input, uint8_t* output) {
+DecodeResult ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags, uint32_t unpackedSize,
+                          const uint8_t* input, uint8_t* output) {
   state.outputCount = 0;
   state.inputPosition = 0;
   const TableSet set = ChooseTableSet(flags, unpackedSize);
   TableSetTables built;
-  const int buildResult = BuildTableSet(platform, set, built);
-  if (buildResult != 0) return buildResult;
+  const BuildResult buildResult = BuildTableSet(platform, set, built);
+  if (buildResult != BuildResult::Complete) return DecodeResultOf(buildResult);
   const ExplodeStreams streams{input,           output,          static_cast<int32_t>(unpackedSize),
                                built.tables[0], built.tables[1], built.tables[2],
                                built.widths[0], built.widths[1], built.widths[2]};
-  const int result = set == TableSet::LongText ? ExplodeCodedLiterals(state, streams)
-                                               : ExplodeRawLiterals(state, streams);
+  const DecodeResult result = set == TableSet::LongText ? ExplodeCodedLiterals(state, streams)
+                                                        : ExplodeRawLiterals(state, streams);
   FreeTableSet(platform, built);
   return result;
 }

@@ -12,6 +12,15 @@ namespace morvex {
 inline constexpr uint32_t kEntryBufferSize = 65280;  // 255 sectors: the most one entry holds
 inline constexpr uint32_t kWindowSize = 32768;
 
+// What unpacking an entry gives. The front end reports InvalidCode and OverSubscribedCode alike
+// as corrupted data.
+enum class [[nodiscard]] DecodeResult : int{
+    Finished = 0,            // decoded to the end: the CRC check decides about the entry
+    InvalidCode = 1,         // an invalid code in the stream, or a built-in code proved incomplete
+    OverSubscribedCode = 2,  // a built-in code gave over-subscribed lengths
+    NoMemory = 3,            // the heap refused a table
+};
+
 // The three sets of built-in codes; which one an entry uses follows from its text flag and size.
 enum class TableSet { LongText, ShortText, Binary };
 
@@ -33,9 +42,10 @@ struct TableSetTables {
 };
 
 // Builds the tables of `set` in the order literal, length, distance, from the built-in codes.
-// Returns 0 when all are built; else the first other result of BuildDecodeTable (1 or 2 for a
-// faulty code, 3 when the heap refused a table), with every table of the set already freed.
-[[nodiscard]] int BuildTableSet(Host& platform, TableSet set, TableSetTables& built);
+// Returns Complete when all are built; else the first other result of BuildDecodeTable
+// (Incomplete or OverSubscribed for a faulty code, NoMemory when the heap refused a table), with
+// every table of the set already freed.
+[[nodiscard]] BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built);
 
 // Frees the tables of a set, distance first.
 void FreeTableSet(Host& platform, TableSetTables& built);
@@ -43,9 +53,11 @@ void FreeTableSet(Host& platform, TableSetTables& built);
 // Unpacks `unpackedSize` bytes (0 to 65280) from `input` into `output`; both buffers are
 // kEntryBufferSize bytes (the bit reader may look past the packed bytes, up to the buffer's last
 // byte). Tables come from the platform heap and are freed on every way out.
-// Returns 0 when decoded to the end (the CRC decides), 1 for an invalid code, 2 for an
-// over-subscribed built-in code, 3 when the heap refused a table.
-[[nodiscard]] int ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags,
-                               uint32_t unpackedSize, const uint8_t* input, uint8_t* output);
+// Returns Finished when decoded to the end (the CRC decides), InvalidCode for an invalid code,
+// OverSubscribedCode for an over-subscribed built-in code, NoMemory when the heap refused a
+// table.
+[[nodiscard]] DecodeResult ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags,
+                                        uint32_t unpackedSize, const uint8_t* input,
+                                        uint8_t* output);
 
 }  // namespace morvex

@@ -1,167 +1,22 @@
-// explode_loop.cc: the decoding loop, in its two forms (coded or plain literals): a plain loop
-// that checks every step, and a fast one that skips the checks while far from the ends of the
-// input and the window and leaves the steps near them to checked code.
+// explode_loop.cc: the fast decoding loop, in its two forms (coded or plain literals): it skips
+// the checks while far from the ends of the input and the window and leaves the steps near them
+// to the checked step, on the same reader.
 #include "explode/explode_loop.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "explode/checked_step.h"
 #include "explode/code_tables.h"
+#include "explode/reference_explode_loop.h"
+#include "explode/sliding_window.h"
 
 namespace morvex {
 
 namespace {
 
-// LSB-first bit reader over the input buffer; holds fewer than 24 bits between requests.
-struct BitReader {
-  const uint8_t* input;
-  uint32_t& inputPosition;
-  uint32_t buffer = 0;
-  uint32_t count = 0;
-};
-
-// Makes sure `n` (at most 16) bits are held, fetching one byte at a time. Past the end of the
-// buffer the last byte comes again and again, so a runaway stream never reads outside it.
-inline void NeedBits(BitReader& reader, uint32_t n) {
-  while (reader.count < n) {
-    uint32_t byte;
-    if (reader.inputPosition < kEntryBufferSize) {
-      byte = reader.input[reader.inputPosition++];
-    } else {
-      byte = reader.input[kEntryBufferSize - 1];
-    }
-    reader.buffer |= byte << reader.count;
-    reader.count += 8;
-  }
-}
-
-inline void DropBits(BitReader& reader, uint32_t n) {
-  reader.buffer >>= n;
-  reader.count -= n;
-}
-
-inline uint32_t TakeBits(BitReader& reader, uint32_t n) {
-  NeedBits(reader, n);
-  const uint32_t value = reader.buffer & kMaskTable[n];
-  DropBits(reader, n);
-  return value;
-}
-
-// Finds the entry of the next code. Codes stand inverted on the stream, so the index is made of
-// the complement of the stream bits. Returns null for an invalid code.
-inline const DecodeEntry* DecodeSymbol(BitReader& reader, const DecodeEntry* table,
-                                       uint32_t lookupBits) {
-  NeedBits(reader, lookupBits);
-  const DecodeEntry* entry = &table[~reader.buffer & kMaskTable[lookupBits]];
-  while (entry->op > kLiteralOp) {
-    if (entry->op == kInvalidOp) return nullptr;
-    DropBits(reader, entry->bits);
-    const uint32_t bits = entry->op - kLiteralOp;
-    NeedBits(reader, bits);
-    entry = &entry->subtable[~reader.buffer & kMaskTable[bits]];
-  }
-  DropBits(reader, entry->bits);
-  return entry;
-}
-
-// Window state of one loop.
-struct Window {
-  ExplodeState& state;
-  uint8_t* output;
-  uint32_t position = 0;
-  bool firstWindow = true;
-};
-
-inline void FlushIfFull(Window& window) {
-  if (window.position == kWindowSize) {
-    FlushWindow(window.state, window.output, kWindowSize);
-    window.position = 0;
-    window.firstWindow = false;
-  }
-}
-
-// Copies `length` bytes from `distance` back, in chunks that never pass the end of the window.
-void CopyMatch(Window& window, uint32_t distance, uint32_t length) {
-  uint8_t* bytes = window.state.slidingWindow;
-  uint32_t source = window.position - distance;  // may wrap below zero: masked next
-  while (length > 0) {
-    source &= kWindowSize - 1;
-    uint32_t chunk = kWindowSize - (source > window.position ? source : window.position);
-    if (chunk > length) chunk = length;
-    length -= chunk;
-    if (window.firstWindow && source >= window.position) {
-      // Before the start of this entry's output: the window still holds an earlier entry.
-      std::memset(bytes + window.position, 0, chunk);
-      window.position += chunk;
-      source += chunk;
-    } else if (window.position - source >= chunk) {
-      // A source after the window position counts as far away (unsigned difference); with
-      // distances of at most 8192 its range then ends before the destination's begins.
-      std::memcpy(bytes + window.position, bytes + source, chunk);
-      window.position += chunk;
-      source += chunk;
-    } else {
-      // The source runs into the bytes being written: byte by byte, so they are read again.
-      for (uint32_t i = 0; i < chunk; ++i) bytes[window.position++] = bytes[source++];
-    }
-    FlushIfFull(window);
-  }
-}
-
-template <bool kCodedLiterals>
-int ExplodeLoop(ExplodeState& state, const ExplodeStreams& streams) {
-  uint32_t inputPosition = state.inputPosition;
-  BitReader reader{streams.input, inputPosition};
-  Window window{state, streams.output};
-  constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
-  int result = 0;
-  int32_t remaining = streams.unpackedSize;
-  while (remaining > 0) {
-    if (TakeBits(reader, 1) != 0) {
-      --remaining;
-      uint32_t literal;
-      if constexpr (kCodedLiterals) {
-        const DecodeEntry* entry = DecodeSymbol(reader, streams.literalTable, streams.literalBits);
-        if (entry == nullptr) {
-          result = 1;
-          break;
-        }
-        literal = entry->value & 0xFF;
-      } else {
-        literal = TakeBits(reader, 8);
-      }
-      state.slidingWindow[window.position++] = static_cast<uint8_t>(literal);
-      FlushIfFull(window);
-    } else {
-      const uint32_t low = TakeBits(reader, kLowBits);
-      const DecodeEntry* distanceEntry =
-          DecodeSymbol(reader, streams.distanceTable, streams.distanceBits);
-      if (distanceEntry == nullptr) {
-        result = 1;
-        break;
-      }
-      const uint32_t distance = low + distanceEntry->value;
-      const DecodeEntry* lengthEntry =
-          DecodeSymbol(reader, streams.lengthTable, streams.lengthBits);
-      if (lengthEntry == nullptr) {
-        result = 1;
-        break;
-      }
-      uint32_t length = lengthEntry->value;
-      if (lengthEntry->op != 0) length += TakeBits(reader, 8);
-      remaining -= static_cast<int32_t>(length);  // a last match may run past the end
-      CopyMatch(window, distance, length);
-    }
-  }
-  state.inputPosition = static_cast<uint16_t>(inputPosition);
-  if (result == 0) FlushWindow(state, streams.output, window.position);
-  return result;
-}
-
-// ---- The fast loop ----
-//
-// Its reader holds up to 63 bits and refills several bytes at once while the input is far from
+// The reader holds up to 63 bits and refills several bytes at once while the input is far from
 // its end; near the ends, single checked steps go on with the same reader, fetching one byte at
 // a time under the buffer-end rule. Fetching ahead must not change `inputPosition`, which is the
 // number of bytes the plain reader would have fetched: the furthest bit that any request looked
@@ -182,6 +37,8 @@ struct FastReader {
   uint32_t highWater = 0;  // furthest stream bit that a checked request looked at, plus one
 };
 
+// Makes sure `n` (at most 16) bits are held, fetching one byte at a time under the buffer-end
+// rule, and notes how far the request looked.
 inline void CheckedNeed(FastReader& reader, uint32_t n) {
   const uint32_t end = 8 * reader.fetched - reader.count + n;
   if (end > reader.highWater) reader.highWater = end;
@@ -199,15 +56,16 @@ inline void Drop(FastReader& reader, uint32_t n) {
   reader.count -= n;
 }
 
-inline uint32_t CheckedTake(FastReader& reader, uint32_t n) {
+// The checked requests of CheckedStep.
+inline uint32_t TakeBits(FastReader& reader, uint32_t n) {
   CheckedNeed(reader, n);
   const uint32_t value = static_cast<uint32_t>(reader.buffer) & kMaskTable[n];
   Drop(reader, n);
   return value;
 }
 
-inline const DecodeEntry* CheckedDecode(FastReader& reader, const DecodeEntry* table,
-                                        uint32_t lookupBits) {
+inline const DecodeEntry* DecodeSymbol(FastReader& reader, const DecodeEntry* table,
+                                       uint32_t lookupBits) {
   CheckedNeed(reader, lookupBits);
   const DecodeEntry* entry = &table[~static_cast<uint32_t>(reader.buffer) & kMaskTable[lookupBits]];
   while (entry->op > kLiteralOp) {
@@ -244,10 +102,10 @@ inline void FastCopy(uint8_t* bytes, uint32_t position, uint32_t distance, uint3
 // Runs fast steps while no step can reach the end of the window (no flush, room for the copy
 // overrun), the end of the input, or the end of the entry. Works on local copies of the reader
 // and the window position: the window's byte stores could otherwise alias them, and the
-// compiler would keep reloading them. Returns 0, or 1 for an invalid code.
+// compiler would keep reloading them. Returns false when an invalid code was met.
 template <bool kCodedLiterals>
-inline int FastSteps(FastReader& reader, Window& window, int32_t& remaining,
-                     const ExplodeStreams& streams) {
+inline bool FastSteps(FastReader& reader, Window& window, int32_t& remaining,
+                      const ExplodeStreams& streams) {
   constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
   const uint8_t* const input = reader.input;
   uint8_t* const bytes = window.state.slidingWindow;
@@ -262,7 +120,7 @@ inline int FastSteps(FastReader& reader, Window& window, int32_t& remaining,
   uint32_t fetched = reader.fetched;
   uint32_t position = window.position;
   int32_t left = remaining;
-  int result = 0;
+  bool valid = true;
 
   auto drop = [&](uint32_t n) {
     buffer >>= n;
@@ -300,7 +158,7 @@ inline int FastSteps(FastReader& reader, Window& window, int32_t& remaining,
       if constexpr (kCodedLiterals) {
         const DecodeEntry* entry = decode(literalTable, literalMask);
         if (entry == nullptr) {
-          result = 1;
+          valid = false;
           break;
         }
         literal = entry->value;
@@ -316,13 +174,13 @@ inline int FastSteps(FastReader& reader, Window& window, int32_t& remaining,
     drop(kLowBits);
     const DecodeEntry* distanceEntry = decode(distanceTable, distanceMask);
     if (distanceEntry == nullptr) {
-      result = 1;
+      valid = false;
       break;
     }
     const uint32_t distance = low + distanceEntry->value;
     const DecodeEntry* lengthEntry = decode(lengthTable, lengthMask);
     if (lengthEntry == nullptr) {
-      result = 1;
+      valid = false;
       break;
     }
     uint32_t length = lengthEntry->value;
@@ -345,64 +203,27 @@ inline int FastSteps(FastReader& reader, Window& window, int32_t& remaining,
   reader.fetched = fetched;
   window.position = position;
   remaining = left;
-  return result;
+  return valid;
 }
 
 template <bool kCodedLiterals>
-int FastExplodeLoop(ExplodeState& state, const ExplodeStreams& streams) {
-  if (!FastStepsFit(streams, kCodedLiterals)) return ExplodeLoop<kCodedLiterals>(state, streams);
+DecodeResult FastLoop(ExplodeState& state, const ExplodeStreams& streams) {
   FastReader reader{streams.input};
   Window window{state, streams.output};
-  uint8_t* const bytes = state.slidingWindow;
-  constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
-  int result = 0;
+  bool valid = true;
   int32_t remaining = streams.unpackedSize;
   while (remaining > 0) {
-    result = FastSteps<kCodedLiterals>(reader, window, remaining, streams);
-    if (result != 0) break;
-
-    // One checked step.
-    if (CheckedTake(reader, 1) != 0) {
-      --remaining;
-      uint32_t literal;
-      if constexpr (kCodedLiterals) {
-        const DecodeEntry* entry = CheckedDecode(reader, streams.literalTable, streams.literalBits);
-        if (entry == nullptr) {
-          result = 1;
-          break;
-        }
-        literal = entry->value & 0xFF;
-      } else {
-        literal = CheckedTake(reader, 8);
-      }
-      bytes[window.position++] = static_cast<uint8_t>(literal);
-      FlushIfFull(window);
-    } else {
-      const uint32_t low = CheckedTake(reader, kLowBits);
-      const DecodeEntry* distanceEntry =
-          CheckedDecode(reader, streams.distanceTable, streams.distanceBits);
-      if (distanceEntry == nullptr) {
-        result = 1;
-        break;
-      }
-      const uint32_t distance = low + distanceEntry->value;
-      const DecodeEntry* lengthEntry =
-          CheckedDecode(reader, streams.lengthTable, streams.lengthBits);
-      if (lengthEntry == nullptr) {
-        result = 1;
-        break;
-      }
-      uint32_t length = lengthEntry->value;
-      if (lengthEntry->op != 0) length += CheckedTake(reader, 8);
-      remaining -= static_cast<int32_t>(length);
-      CopyMatch(window, distance, length);
-    }
+    valid = FastSteps<kCodedLiterals>(reader, window, remaining, streams);
+    if (!valid) break;
+    valid = CheckedStep<kCodedLiterals>(reader, window, remaining, streams);
+    if (!valid) break;
   }
   const uint32_t fetched = (reader.highWater + 7) / 8;
   state.inputPosition =
       static_cast<uint16_t>(fetched < kEntryBufferSize ? fetched : kEntryBufferSize);
-  if (result == 0) FlushWindow(state, streams.output, window.position);
-  return result;
+  if (!valid) return DecodeResult::InvalidCode;  // the window stays unflushed
+  FlushWindow(state, streams.output, window.position);
+  return DecodeResult::Finished;
 }
 
 }  // namespace
@@ -420,28 +241,14 @@ bool FastStepsFit(const ExplodeStreams& streams, bool codedLiterals) {
   return widest - 1 < std::min(literalLook, matchLook);
 }
 
-uint32_t FlushWindow(ExplodeState& state, uint8_t* output, uint32_t count) {
-  const uint32_t room = kEntryBufferSize - state.outputCount;
-  const uint32_t copied = count < room ? count : room;
-  std::memcpy(output + state.outputCount, state.slidingWindow, copied);
-  state.outputCount = static_cast<uint16_t>(state.outputCount + copied);
-  return copied;
+DecodeResult ExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams) {
+  if (!FastStepsFit(streams, true)) return PlainExplodeCodedLiterals(state, streams);
+  return FastLoop<true>(state, streams);
 }
 
-int ExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams) {
-  return FastExplodeLoop<true>(state, streams);
-}
-
-int ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams) {
-  return FastExplodeLoop<false>(state, streams);
-}
-
-int PlainExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams) {
-  return ExplodeLoop<true>(state, streams);
-}
-
-int PlainExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams) {
-  return ExplodeLoop<false>(state, streams);
+DecodeResult ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams) {
+  if (!FastStepsFit(streams, false)) return PlainExplodeRawLiterals(state, streams);
+  return FastLoop<false>(state, streams);
 }
 
 }  // namespace morvex

@@ -1,6 +1,7 @@
-// explode_loop.h: the decoding loop of the explode decoder: the bit reader, symbol lookup, match
-// copies through the sliding window and the flushes into the output buffer. It works on tables
-// built beforehand (decode_table.h) and never allocates.
+// explode_loop.h: the fast decoding loop of the explode decoder: the bit reader, symbol lookup,
+// match copies through the sliding window and the flushes into the output buffer. It works on
+// tables built beforehand (decode_table.h) and never allocates; its plain form, the oracle it is
+// tested against, lives in reference_explode_loop.h.
 #pragma once
 
 #include <cstdint>
@@ -24,27 +25,18 @@ struct ExplodeStreams {
 };
 
 // Decodes the long-text form: coded literals, 7 distance low bits.
-// Returns 0 when `unpackedSize` bytes (or a few more, from a last long match) are out, 1 when an
-// invalid code was met (the window is then not flushed).
-[[nodiscard]] int ExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams);
+// Returns Finished when `unpackedSize` bytes (or a few more, from a last long match) are out,
+// InvalidCode when an invalid code was met (the window is then not flushed).
+[[nodiscard]] DecodeResult ExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams);
 
 // Decodes the short-text and binary form: literals as 8 plain bits, 6 distance low bits.
-// Returns 0 or 1 as ExplodeCodedLiterals.
-[[nodiscard]] int ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams);
+// Returns Finished or InvalidCode as ExplodeCodedLiterals.
+[[nodiscard]] DecodeResult ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams);
 
 // True when the fast steps may run on these tables (the loops above fall back to the plain form
 // otherwise): one refill must cover the longest step with the look-ahead of its lookups (root
 // widths of at most 9 and 7 bits), and a step's look-ahead must stay short of what the next step
 // surely looks at. The built-in tables pass.
 [[nodiscard]] bool FastStepsFit(const ExplodeStreams& streams, bool codedLiterals);
-
-// The same two loops without the fast path: every step checked, bits fetched one byte at a
-// time. Kept as the reference that the fast loops are tested against.
-[[nodiscard]] int PlainExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams);
-[[nodiscard]] int PlainExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams);
-
-// Copies the first `count` window bytes to the output after its `outputCount` bytes, never past
-// kEntryBufferSize. Returns the number of bytes copied.
-uint32_t FlushWindow(ExplodeState& state, uint8_t* output, uint32_t count);
 
 }  // namespace morvex

@@ -12,6 +12,7 @@
 
 #include "explode/code_tables.h"
 #include "explode/decode_table.h"
+#include "explode/reference_explode_loop.h"
 #include "implode/token_encoder.h"
 #include "support/token_fixture.h"
 
@@ -27,16 +28,16 @@ class SetTables {
       EXPECT_EQ(ExpandTreeDescription(lengths, kLiteralSymbols, codes_.literalTree), 0);
       EXPECT_EQ(BuildDecodeTable(platform, lengths, kLiteralSymbols, kLiteralSymbols, nullptr,
                                  nullptr, tables_[0], widths_[0]),
-                0);
+                BuildResult::Complete);
     }
     EXPECT_EQ(ExpandTreeDescription(lengths, kLengthSymbols, codes_.lengthTree), 0);
     EXPECT_EQ(BuildDecodeTable(platform, lengths, kLengthSymbols, 0, codes_.lengthBase,
                                kExtraBitsTable.data(), tables_[1], widths_[1]),
-              0);
+              BuildResult::Complete);
     EXPECT_EQ(ExpandTreeDescription(lengths, kDistanceSymbols, codes_.distanceTree), 0);
     EXPECT_EQ(BuildDecodeTable(platform, lengths, kDistanceSymbols, 0, codes_.distanceBase,
                                kExtraBitsTable.data(), tables_[2], widths_[2]),
-              0);
+              BuildResult::Complete);
   }
   ~SetTables() {
     for (DecodeTable table : tables_) FreeDecodeTable(platform_, table);
@@ -68,7 +69,7 @@ void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t u
     std::unique_ptr<uint8_t[]> input{new uint8_t[kEntryBufferSize]};
     std::unique_ptr<uint8_t[]> output{new uint8_t[kEntryBufferSize]};
     std::unique_ptr<ExplodeState> state = std::make_unique<ExplodeState>();
-    int result = -1;
+    DecodeResult result = DecodeResult::NoMemory;  // until the loop has run
   };
   Run fast;
   Run plain;

@@ -14,6 +14,7 @@
 #include "explode/crc32.h"
 #include "explode/decode_table.h"
 #include "explode/explode_loop.h"
+#include "explode/sliding_window.h"
 #include "implode/token_encoder.h"
 #include "support/token_fixture.h"
 
@@ -118,7 +119,7 @@ TEST(ExplodeEntry, DecodesTheKnownExamplesInEveryTableSet) {
       if (size > c.expected.size()) PadTo(set, tokens, size);
       MemoryHost platform;
       const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, platform);
-      ASSERT_EQ(run.result, 0);
+      ASSERT_EQ(run.result, DecodeResult::Finished);
       EXPECT_EQ(run.outputCount, size);
       EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), run.output.begin()));
       const std::vector<uint8_t> model = ModelOutput(tokens);
@@ -149,7 +150,7 @@ TEST(ExplodeEntry, LongestMatchesAndFarthestDistancesDecode) {
     const uint32_t size = static_cast<uint32_t>(model.size());
     MemoryHost platform;
     const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, platform);
-    ASSERT_EQ(run.result, 0);
+    ASSERT_EQ(run.result, DecodeResult::Finished);
     ASSERT_EQ(run.outputCount, size);
     EXPECT_TRUE(std::equal(model.begin(), model.end(), run.output.begin()));
   }
@@ -172,7 +173,7 @@ TEST(ExplodeEntry, ShortTextLengthsAndDistancesDecode) {
   MemoryHost platform;
   const uint32_t size = static_cast<uint32_t>(model.size());
   const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), 1, size, platform);
-  ASSERT_EQ(run.result, 0);
+  ASSERT_EQ(run.result, DecodeResult::Finished);
   ASSERT_EQ(run.outputCount, size);
   EXPECT_TRUE(std::equal(model.begin(), model.end(), run.output.begin()));
 }
@@ -188,12 +189,12 @@ TEST(ExplodeEntry, StaleWindowOfAnEarlierEntryReadsAsZeros) {
     ASSERT_EQ(
         RunExplode(EncodeTokens(TableSet::Binary, fill), 0, earlierSize, platform, state.get())
             .result,
-        0);
+        DecodeResult::Finished);
     const std::vector<Token> tokens = {Literal(1), Literal(2), Literal(3), Match(5, 4),
                                        Match(4000, 3)};
     const ExplodeRun run =
         RunExplode(EncodeTokens(TableSet::Binary, tokens), 0, 10, platform, state.get());
-    ASSERT_EQ(run.result, 0);
+    ASSERT_EQ(run.result, DecodeResult::Finished);
     const std::vector<uint8_t> expected = {1, 2, 3, 0, 0, 1, 2, 0, 0, 0};
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), run.output.begin()));
   }
@@ -204,7 +205,7 @@ TEST(ExplodeEntry, LastMatchIsProducedWholePastTheUnpackedSize) {
     MemoryHost platform;
     const ExplodeRun run =
         RunExplode(EncodeTokens(TableSet::Binary, {Literal(5), Match(1, 12)}), 0, 10, platform);
-    ASSERT_EQ(run.result, 0);
+    ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, 13u);
     EXPECT_EQ(std::vector<uint8_t>(run.output.begin(), run.output.begin() + 14),
               (std::vector<uint8_t>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0xA5}));
@@ -215,7 +216,7 @@ TEST(ExplodeEntry, LastMatchIsProducedWholePastTheUnpackedSize) {
     for (int i = 0; i < 18; ++i) tokens.push_back(Match(1, 321));
     MemoryHost platform;
     const ExplodeRun run = RunExplode(EncodeTokens(TableSet::LongText, tokens), 1, 5632, platform);
-    ASSERT_EQ(run.result, 0);
+    ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, 5779u);
     EXPECT_TRUE(std::all_of(run.output.begin(), run.output.begin() + 5779,
                             [](uint8_t byte) { return byte == 5; }));
@@ -237,7 +238,7 @@ TEST(ExplodeEntry, EntriesAroundTheWindowSizeComeOutWhole) {
       ASSERT_EQ(ModelOutput(tokens), data);
       MemoryHost platform;
       const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, platform);
-      ASSERT_EQ(run.result, 0);
+      ASSERT_EQ(run.result, DecodeResult::Finished);
       EXPECT_EQ(run.outputCount, size);
       EXPECT_TRUE(std::equal(data.begin(), data.end(), run.output.begin()));
     }
@@ -257,7 +258,7 @@ TEST(ExplodeEntry, OutputStopsAt65280EvenWhenTheLastMatchFillsTheWindow) {
     ASSERT_EQ(model.size(), 65536u);
     MemoryHost platform;
     const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), 65280, platform);
-    ASSERT_EQ(run.result, 0);
+    ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, 65280u);
     EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), model.begin()));
   }
@@ -296,7 +297,7 @@ TEST(ExplodeEntry, SeededTokenStreamsMatchThePlainModel) {
       const size_t kept = std::min<size_t>(model.size(), kEntryBufferSize);
       MemoryHost platform;
       const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), target, platform);
-      ASSERT_EQ(run.result, 0);
+      ASSERT_EQ(run.result, DecodeResult::Finished);
       ASSERT_EQ(run.outputCount, kept);
       EXPECT_TRUE(
           std::equal(model.begin(), model.begin() + static_cast<long>(kept), run.output.begin()));
@@ -321,7 +322,7 @@ TEST(ExplodeEntry, LastLookupMayFetchOneBytePastThePackedData) {
       MemoryHost platform;
       const ExplodeRun run =
           RunExplode(packed, 0, static_cast<uint32_t>(model.size()), platform, nullptr, fill);
-      ASSERT_EQ(run.result, 0);
+      ASSERT_EQ(run.result, DecodeResult::Finished);
       EXPECT_TRUE(std::equal(model.begin(), model.end(), run.output.begin()));
       ASSERT_GE(run.inputPosition, packed.size());
       ASSERT_LE(run.inputPosition, packed.size() + 1);
@@ -340,11 +341,12 @@ TEST(ExplodeEntry, TruncatedDataDecodesToTheEndAndLeavesTheVerdictToTheCrc) {
                                   packed.begin() + static_cast<long>(packed.size() / 2));
   MemoryHost platform;
   const ExplodeRun run = RunExplode(half, 0, 20000, platform);
-  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.result, DecodeResult::Finished);
   EXPECT_GE(run.outputCount, 20000u);
-  EXPECT_EQ(CheckEntryCrc(run.output.data(), 20000, EntryCrc(data.data(), 20000)), 5);
+  EXPECT_EQ(CheckEntryCrc(run.output.data(), 20000, EntryCrc(data.data(), 20000)), CrcCheck::Bad);
   const ExplodeRun whole = RunExplode(packed, 0, 20000, platform);
-  EXPECT_EQ(CheckEntryCrc(whole.output.data(), 20000, EntryCrc(data.data(), 20000)), 0);
+  EXPECT_EQ(CheckEntryCrc(whole.output.data(), 20000, EntryCrc(data.data(), 20000)),
+            CrcCheck::Good);
 }
 
 TEST(ExplodeEntry, InputOfAllFFBytesGivesFFLiteralsAndStopsFetchingAtTheBufferEnd) {
@@ -354,7 +356,7 @@ TEST(ExplodeEntry, InputOfAllFFBytesGivesFFLiteralsAndStopsFetchingAtTheBufferEn
     SCOPED_TRACE(size);
     MemoryHost platform;
     const ExplodeRun run = RunExplode({}, 0, size, platform, nullptr, 0xFF);
-    ASSERT_EQ(run.result, 0);
+    ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, size);
     EXPECT_TRUE(std::all_of(run.output.begin(), run.output.begin() + size,
                             [](uint8_t byte) { return byte == 0xFF; }));
@@ -367,7 +369,7 @@ TEST(ExplodeEntry, EmptyEntryReadsAndWritesNothing) {
     SCOPED_TRACE(Name(set));
     MemoryHost platform;
     const ExplodeRun run = RunExplode({0x12, 0x34}, FlagsFor(set), 0, platform);
-    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, 0u);
     EXPECT_EQ(run.inputPosition, 0u);
     EXPECT_TRUE(std::all_of(run.output.begin(), run.output.end(),
@@ -397,13 +399,13 @@ TEST(ExplodeEntry, RefusedTableMemoryReturns3WithNothingDecodedOrLeft) {
       const ExplodeRun run = RunExplode(packed, FlagsFor(c.set), c.size, platform, state.get());
       EXPECT_EQ(platform.liveBlocks, 0);
       if (granted < c.blocks) {
-        EXPECT_EQ(run.result, 3);
+        EXPECT_EQ(run.result, DecodeResult::NoMemory);
         EXPECT_EQ(run.outputCount, 0u);
         EXPECT_EQ(run.inputPosition, 0u);
         EXPECT_TRUE(std::all_of(run.output.begin(), run.output.end(),
                                 [](uint8_t byte) { return byte == 0xA5; }));
       } else {
-        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.result, DecodeResult::Finished);
       }
     }
   }
@@ -419,13 +421,13 @@ TEST(ExplodeRawLiterals, InvalidCodeEndsTheLoopWithoutFlushing) {
   uint32_t distanceBits = 7;
   ASSERT_EQ(BuildDecodeTable(platform, lengths, 64, 0, kDistanceBase64.data(),
                              kExtraBitsTable.data(), distanceTable, distanceBits),
-            0);
+            BuildResult::Complete);
   const uint8_t shortLengths[3] = {2, 2, 2};
   DecodeTable lengthTable = nullptr;
   uint32_t lengthBits = 7;
   ASSERT_EQ(BuildDecodeTable(platform, shortLengths, 3, 0, kLengthBase2.data(),
                              kExtraBitsTable.data(), lengthTable, lengthBits),
-            1);
+            BuildResult::Incomplete);
   // Bits, first first: 1 then 8 bits of 'A'; 1 then 'B'; 0, six low bits 0, distance symbol 0
   // (code 00, on the stream 11), length code 11 (on the stream 00).
   std::vector<uint8_t> input(kEntryBufferSize, 0);
@@ -449,7 +451,7 @@ TEST(ExplodeRawLiterals, InvalidCodeEndsTheLoopWithoutFlushing) {
   const ExplodeStreams streams{input.data(), output.data(), 100, nullptr,
                                lengthTable,  distanceTable, 0,   lengthBits,
                                distanceBits};
-  EXPECT_EQ(ExplodeRawLiterals(*state, streams), 1);
+  EXPECT_EQ(ExplodeRawLiterals(*state, streams), DecodeResult::InvalidCode);
   EXPECT_EQ(state->outputCount, 0);
   EXPECT_EQ(output[0], 0xA5);
   EXPECT_EQ(state->slidingWindow[0], 'A');  // decoded, but never flushed

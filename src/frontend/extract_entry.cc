@@ -7,16 +7,24 @@
 
 namespace morvex {
 
-int UnpackAndCheckEntry(RunState& run) {
+namespace {
+
+EntryCheck EntryCheckOf(CrcCheck check) {
+  return check == CrcCheck::Good ? EntryCheck::Good : EntryCheck::BadCrc;
+}
+
+}  // namespace
+
+EntryCheck UnpackAndCheckEntry(RunState& run) {
   const EntryInfo& entry = run.entry;
   if (entry.method == kStored) {
-    return CheckEntryCrc(run.inputBuffer, entry.unpackedSize, entry.crc);
+    return EntryCheckOf(CheckEntryCrc(run.inputBuffer, entry.unpackedSize, entry.crc));
   }
-  // The decoder's results are 0 to 3, the CRC check's 0 or 5.
-  const int result = ExplodeEntry(run.explode, run.platform, entry.flags, entry.unpackedSize,
-                                  run.inputBuffer, run.outputBuffer);
-  if (result != 0) return result;
-  return CheckEntryCrc(run.outputBuffer, entry.unpackedSize, entry.crc);
+  const DecodeResult result = ExplodeEntry(run.explode, run.platform, entry.flags,
+                                           entry.unpackedSize, run.inputBuffer, run.outputBuffer);
+  // The decoder's failures keep their numbers, which no CRC verdict shares.
+  if (result != DecodeResult::Finished) return static_cast<EntryCheck>(result);
+  return EntryCheckOf(CheckEntryCrc(run.outputBuffer, entry.unpackedSize, entry.crc));
 }
 
 int TestOrExtractEntry(RunState& run) {
@@ -33,14 +41,15 @@ int TestOrExtractEntry(RunState& run) {
           entry.displayName);
   }
 
-  const int result = UnpackAndCheckEntry(run);
-  if (result != 0 && result != 5) {
-    Print(platform, "  error: %s", result == 3 ? "no memory to process" : "corrupted data");
+  const EntryCheck result = UnpackAndCheckEntry(run);
+  if (result != EntryCheck::Good && result != EntryCheck::BadCrc) {
+    Print(platform, "  error: %s",
+          result == EntryCheck::NoMemory ? "no memory to process" : "corrupted data");
   }
 
-  if (result == 0 && run.testFlag != 0) {
+  if (result == EntryCheck::Good && run.testFlag != 0) {
     Print(platform, "   OK\n");
-  } else if (result == 0) {
+  } else if (result == EntryCheck::Good) {
     if (MakeOutputName(run) != 0) {
       Print(platform, "   Can't save: too popular file name... ;)\n");
       return 0;
@@ -48,7 +57,7 @@ int TestOrExtractEntry(RunState& run) {
     Print(platform, "  ->  %s", run.outputName);
     if (WriteOutputFile(run) != 0) return kCantCreate;
     Print(platform, "\n");
-  } else if (result == 5) {
+  } else if (result == EntryCheck::BadCrc) {
     Print(platform, "  error: file fails CRC check\n");
   } else {
     Print(platform, "\n");  // the decoder's failure is already on the line

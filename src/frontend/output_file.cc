@@ -11,7 +11,42 @@ namespace {
 constexpr char kForbiddenNameChars[] = "\\/:*?\"<>| .,+=[];";
 constexpr char kSuffixes[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-char Allowed(char c) { return std::strchr(kForbiddenNameChars, c) != nullptr ? '_' : c; }
+// The entry's display name already shows bytes below 0x20 and above 0x7F as '?', which is
+// forbidden here too; DEL (0x7F), which the console keeps, is no character of a file name
+// either (FAT refuses it), so it becomes '_' as well.
+char Allowed(char c) {
+  return c == '\x7F' || std::strchr(kForbiddenNameChars, c) != nullptr ? '_' : c;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// True when `name` is one the archive's own volumes go by (NAME.$Z, or NAME.$Z0 to NAME.$Z9,
+// in either case) and the archive lies in the current folder. A file written under such a name
+// would be read as a volume of the archive itself: it would shadow the archive in later runs,
+// or be opened as its next volume in this one.
+bool IsArchiveOwnName(RunState& run, const char* name) {
+  const char* archive = run.stream.archiveName;
+  const char* slash = std::strrchr(archive, '/');
+  const char* file = slash != nullptr ? slash + 1 : archive;
+  std::size_t base = std::strlen(file);  // the file name without ".$Z" and its digit
+  if (base >= 1 && file[base - 1] >= '0' && file[base - 1] <= '9') --base;
+  if (base < 3 || file[base - 3] != '.' || file[base - 2] != '$' || Lower(file[base - 1]) != 'z') {
+    return false;
+  }
+  base -= 3;
+  const std::size_t length = std::strlen(name);
+  if (length != base + 3 && length != base + 4) return false;
+  for (std::size_t i = 0; i < base; ++i) {
+    if (Lower(name[i]) != Lower(file[i])) return false;
+  }
+  if (name[base] != '.' || name[base + 1] != '$' || Lower(name[base + 2]) != 'z') return false;
+  if (length == base + 4 && (name[base + 3] < '0' || name[base + 3] > '9')) return false;
+  return IsInCurrentFolder(run.platform, archive);
+}
+
+bool Taken(RunState& run, const char* name) {
+  return NameIsTaken(run.platform, name) || IsArchiveOwnName(run, name);
+}
 
 }  // namespace
 
@@ -25,11 +60,11 @@ int MakeOutputName(RunState& run) {
   name[length + 1] = '$';
   name[length + 2] = Allowed(display[9]);
   name[length + 3] = '\0';
-  if (!NameIsTaken(run.platform, name)) return 0;
+  if (!Taken(run, name)) return 0;
   for (const char* suffix = kSuffixes; *suffix != '\0'; ++suffix) {
     name[length + 3] = *suffix;
     name[length + 4] = '\0';
-    if (!NameIsTaken(run.platform, name)) return 0;
+    if (!Taken(run, name)) return 0;
   }
   return 1;
 }

@@ -64,10 +64,11 @@ TEST(MakeOutputName, BuildsTheNameAndTakesTheFirstFreeCandidate) {
        'C',
        {},
        0,
-       "__AB\x7F.$C"},
+       "__AB_.$C"},
       {"forbidden type", "NAME", '.', {}, 0, "NAME.$_"},
       {"blank type", "NAME", ' ', {}, 0, "NAME.$_"},
       {"unprintable type", "NAME", 0x05, {}, 0, "NAME.$_"},
+      {"DEL as type", "NAME", 0x7F, {}, 0, "NAME.$_"},
       {"lower-case type", "NAME", 'c', {}, 0, "NAME.$c"},
       {"lower-case name", "game", 'C', {}, 0, "game.$C"},
       {"taken once", "PROG", 'B', {File("PROG.$B")}, 0, "PROG.$B0"},
@@ -117,6 +118,37 @@ std::vector<uint8_t> Extracted(const Entry& entry, const std::vector<uint8_t>& d
 std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// An entry whose name and type make it one of the archive's own names (here "********" of type
+// Z, whose '*' become '_', in the set "________"): written under that name, it would be read as
+// the set's next volume, or shadow the set in later runs. Such names count as taken, so the
+// listing, the test and the extraction agree on where the archive ends.
+TEST(MakeOutputName, ArchiveOwnNamesInTheCurrentFolderCountAsTaken) {
+  std::vector<Entry> entries;
+  for (uint32_t i = 0; i < 3; ++i)
+    entries.push_back(StoredEntry("********", 'Z', SampleBytes(30000, 60 + i)));
+  std::vector<testing::Volume> volumes = testing::VolumeSet("________", StreamBytes(entries));
+  ASSERT_EQ(volumes.size(), 2u);
+  volumes.pop_back();  // the third entry runs on into a volume that is missing
+  const testing::MemoryRun tested = RunInMemory({"-t", "________"}, ToMemoryFiles(volumes));
+  const testing::MemoryRun extracted = RunInMemory({"________"}, ToMemoryFiles(volumes));
+  EXPECT_EQ(tested.exitStatus, 4);
+  EXPECT_EQ(extracted.exitStatus, 4);
+  EXPECT_NE(FindFile(extracted.files, "________.$Za"), nullptr);
+  EXPECT_NE(FindFile(extracted.files, "________.$Zb"), nullptr);
+  for (const char* own : {"________.$Z", "________.$Z1", "________.$Z9"}) {
+    EXPECT_EQ(FindFile(extracted.files, own), nullptr) << own;
+  }
+  // In either case of the letters; and an archive in another folder lends no names.
+  const std::vector<testing::Volume> single =
+      SingleArchive("game", StreamBytes({StoredEntry("GAME", 'Z', SampleBytes(100, 63))}));
+  const testing::MemoryRun sameFolder = RunInMemory({"game"}, ToMemoryFiles(single));
+  EXPECT_NE(FindFile(sameFolder.files, "GAME.$Za"), nullptr);
+  std::vector<MemoryFile> elsewhere = ToMemoryFiles(single);
+  elsewhere[0].name = "sub/" + elsewhere[0].name;
+  const testing::MemoryRun otherFolder = RunInMemory({"sub/game"}, elsewhere);
+  EXPECT_NE(FindFile(otherFolder.files, "GAME.$Z"), nullptr);
 }
 
 TEST(WriteOutputFile, WritesTheHeaderAndWholeSectorsOfTheCheckedBytes) {

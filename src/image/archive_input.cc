@@ -71,11 +71,11 @@ int ReadEntries(RunState& run, const std::string& origin, ImageContents& content
       ++contents.leftOut;
       continue;
     }
-    const int check = UnpackAndCheckEntry(run);
-    if (check != 0) {
-      const char* why = check == 5   ? "fails its CRC check"
-                        : check == 3 ? "no memory to unpack it"
-                                     : "corrupted data";
+    const EntryCheck check = UnpackAndCheckEntry(run);
+    if (check != EntryCheck::Good) {
+      const char* why = check == EntryCheck::BadCrc     ? "fails its CRC check"
+                        : check == EntryCheck::NoMemory ? "no memory to unpack it"
+                                                        : "corrupted data";
       PrintError(platform, "%s: %s: %s: %s; left out\n", kImageProgram, origin.c_str(),
                  shown.c_str(), why);
       ++contents.leftOut;

@@ -80,7 +80,7 @@ PackedEntry PackAndCheck(Packer& packer, const TrdosFile& file) {
     MemoryHost platform;
     const testing::ExplodeRun run =
         testing::RunExplode(entry.packed, entry.flags, entry.unpackedSize, platform);
-    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, entry.unpackedSize);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), run.output.begin()));
   }

@@ -76,6 +76,10 @@ class Host {
   // (even a dangling one), which is never written through.
   [[nodiscard]] virtual bool NameIsTaken(const char* name) = 0;
 
+  // True when the folder that holds `name` is the current folder itself (the same folder, not
+  // merely one of the same name).
+  [[nodiscard]] virtual bool IsInCurrentFolder(const char* name) = 0;
+
   // Heap blocks. AllocateBlock returns nullptr when the heap refuses; ReleaseBlock takes nullptr.
   [[nodiscard]] virtual void* AllocateBlock(std::size_t bytes) = 0;
   virtual void ReleaseBlock(void* block) = 0;

@@ -107,6 +107,8 @@ bool MemoryHost::NameIsTaken(const char* name) {
   return index >= 0 && !(*memoryFiles)[static_cast<std::size_t>(index)].isDirectory;
 }
 
+bool MemoryHost::IsInCurrentFolder(const char* name) { return std::strchr(name, '/') == nullptr; }
+
 void* MemoryHost::AllocateBlock(std::size_t bytes) {
   if (allocationsUntilRefusal == 0) return nullptr;
   if (allocationsUntilRefusal > 0) --allocationsUntilRefusal;

@@ -62,6 +62,8 @@ class MemoryHost final : public Host {
   bool RemoveFile(const char* name) override;
   [[nodiscard]] bool RenameFile(const char* from, const char* to, bool replace) override;
   [[nodiscard]] bool NameIsTaken(const char* name) override;
+  // The files held in memory all lie in one folder, the current one: names without a '/'.
+  [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;
   void WriteConsole(const char* text, std::size_t length) override;

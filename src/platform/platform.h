@@ -44,6 +44,9 @@ inline bool RemoveFile(Host& host, const char* name) { return host.RemoveFile(na
 [[nodiscard]] inline bool NameIsTaken(Host& host, const char* name) {
   return host.NameIsTaken(name);
 }
+[[nodiscard]] inline bool IsInCurrentFolder(Host& host, const char* name) {
+  return host.IsInCurrentFolder(name);
+}
 [[nodiscard]] inline void* AllocateBlock(Host& host, std::size_t bytes) {
   return host.AllocateBlock(bytes);
 }

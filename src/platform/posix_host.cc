@@ -274,6 +274,16 @@ bool PosixHost::NameIsTaken(const char* name) {
   return !S_ISDIR(status.st_mode);
 }
 
+bool PosixHost::IsInCurrentFolder(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return true;
+  const std::string folder = slash == name ? std::string("/") : std::string(name, slash);
+  struct stat there;
+  struct stat here;
+  return stat(folder.c_str(), &there) == 0 && stat(".", &here) == 0 &&
+         there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+}
+
 void* PosixHost::AllocateBlock(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }
 
 void PosixHost::ReleaseBlock(void* block) { std::free(block); }

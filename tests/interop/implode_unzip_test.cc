@@ -87,9 +87,10 @@ TEST(ImplodeInterop, UnzipAndExplodeEntryGiveBackTheOriginal) {
 
     MemoryHost platform;
     const testing::ExplodeRun run = testing::RunExplode(packed, flags, size, platform);
-    ASSERT_EQ(run.result, 0);
+    ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, size);
-    EXPECT_EQ(CheckEntryCrc(run.output.data(), size, EntryCrc(c.original.data(), size)), 0);
+    EXPECT_EQ(CheckEntryCrc(run.output.data(), size, EntryCrc(c.original.data(), size)),
+              CrcCheck::Good);
   }
 }
 

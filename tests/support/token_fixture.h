@@ -30,7 +30,7 @@ std::vector<uint8_t> SeededBytes(uint32_t seed, size_t count, uint32_t alphabet 
 uint8_t FlagsFor(TableSet set);
 
 struct ExplodeRun {
-  int result = -1;
+  DecodeResult result = DecodeResult::NoMemory;  // until the decoder has run
   uint32_t outputCount = 0;
   uint32_t inputPosition = 0;
   std::vector<uint8_t> output;  // the whole output buffer, kEntryBufferSize bytes
