@@ -104,20 +104,20 @@ void ReadPacked(SalvageReader& reader, uint32_t position, uint32_t packedSize) {
 bool CheckEntry(SalvageReader& reader, Host& host, const EntryInfo& entry, LostReason& why) {
   if (entry.method == kStored) {
     why = LostReason::CrcFailed;
-    return CheckEntryCrc(reader.inputBuffer, entry.unpackedSize, entry.crc) == 0;
+    return CheckEntryCrc(reader.inputBuffer, entry.unpackedSize, entry.crc) == CrcCheck::Good;
   }
-  const int result = ExplodeEntry(reader.explode, host, entry.flags, entry.unpackedSize,
-                                  reader.inputBuffer, reader.outputBuffer);
-  if (result == 3) {
+  const DecodeResult result = ExplodeEntry(reader.explode, host, entry.flags, entry.unpackedSize,
+                                           reader.inputBuffer, reader.outputBuffer);
+  if (result == DecodeResult::NoMemory) {
     why = LostReason::NoMemory;
     return false;
   }
-  if (result != 0) {
+  if (result != DecodeResult::Finished) {
     why = LostReason::CorruptData;
     return false;
   }
   why = LostReason::CrcFailed;
-  return CheckEntryCrc(reader.outputBuffer, entry.unpackedSize, entry.crc) == 0;
+  return CheckEntryCrc(reader.outputBuffer, entry.unpackedSize, entry.crc) == CrcCheck::Good;
 }
 
 // The header tests without the one on the bytes that follow: can these bytes be an entry header
