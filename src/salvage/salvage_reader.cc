@@ -142,6 +142,26 @@ void StartSearch(SalvageReader& reader, uint32_t from, SkipReason reason) {
   reader.searchReason = reason;
 }
 
+// Reports the good entry at `position` and moves on after it. Where its packed size leads to no
+// plausible header, the size may be spoiled upwards (the decoder stops at the unpacked size,
+// whatever follows): then only the bytes that the entry used are its own, and the search goes on
+// from there, so that an entry hidden by the larger size is still found.
+void TakeRecovered(SalvageReader& reader, const EntryInfo& entry, uint32_t position) {
+  const SalvageStream& stream = reader.stream;
+  const uint32_t end = position + kEntryHeaderSize + entry.packedSize;
+  const uint32_t used = entry.method == kStored ? entry.unpackedSize : reader.explode.inputPosition;
+  const bool goesOn = end == stream.end || !IsPresent(stream, end) || PlausibleAt(reader, end);
+  if (goesOn || used >= entry.packedSize) {
+    PushEntry(reader, SalvageEventKind::Recovered, entry, position, end);
+    reader.phase = Phase::Follow;
+    reader.position = end;
+    return;
+  }
+  const uint32_t usedEnd = position + kEntryHeaderSize + used;
+  PushEntry(reader, SalvageEventKind::Recovered, entry, position, usedEnd);
+  StartSearch(reader, usedEnd, SkipReason::LeadsNowhere);
+}
+
 void HoldLost(SalvageReader& reader, const EntryInfo& entry, LostReason why, uint32_t position,
               uint32_t end) {
   reader.lostPending = true;
@@ -217,8 +237,7 @@ void FollowStep(SalvageReader& reader, Host& host) {
   ReadPacked(reader, dataStart, entry.packedSize);
   LostReason why = LostReason::CrcFailed;
   if (CheckEntry(reader, host, entry, why)) {
-    PushEntry(reader, SalvageEventKind::Recovered, entry, position, end);
-    reader.position = end;
+    TakeRecovered(reader, entry, position);
     return;
   }
   // The entry failed. Its packed size is believed where the stream goes on plausibly after it.
@@ -278,10 +297,7 @@ void SearchStep(SalvageReader& reader, Host& host) {
     if (!TryCandidate(reader, host, header, position, entry)) continue;
     ReleaseLost(reader, position);
     Account(reader, position, reader.searchReason);
-    const uint32_t end = position + kEntryHeaderSize + entry.packedSize;
-    PushEntry(reader, SalvageEventKind::Recovered, entry, position, end);
-    reader.phase = Phase::Follow;
-    reader.position = end;
+    TakeRecovered(reader, entry, position);
     return;
   }
   const bool held = reader.lostPending;

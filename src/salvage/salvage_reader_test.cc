@@ -390,6 +390,20 @@ TEST(Salvage, ArchiveCutShortLosesTheEntryItEndsIn) {
   EXPECT_EQ(salvaged.events.back().skipped, SkipReason::CutShort);
 }
 
+// A packed size spoiled upwards still unpacks (the decoder stops at the unpacked size), but it
+// leads past the next entry's header: that entry is still found, by the bytes the first one used.
+TEST(Salvage, PackedSizeSpoiledUpwardsHidesNoEntry) {
+  for (std::size_t spoiled : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE(spoiled == 0 ? "stored" : "imploded");
+    std::vector<Entry> entries = MixedEntries(5, 1000);
+    entries[spoiled].header.packedSize += 700;
+    const BuiltSet set = BuildSet(entries, true);
+    const Salvaged salvaged = Salvage(set.files, true);
+    EXPECT_EQ(salvaged.recovered, (std::vector<std::string>{"E00", "E01", "E02", "E03", "E04"}));
+    EXPECT_TRUE(salvaged.lost.empty());
+  }
+}
+
 TEST(Salvage, UnknownMethodIsLostAndTheStreamGoesOn) {
   std::vector<Entry> entries = MixedEntries(4, 1000);
   entries[1].header.method = 8;
