@@ -377,7 +377,7 @@ TrdosFile DiskFile(const std::string& name, uint8_t type, const Bytes& content) 
   file.length = static_cast<uint16_t>(content.size());
   file.sectors = static_cast<uint8_t>((content.size() + 255) / 256);
   file.data = content;
-  file.data.resize(file.sectors * kTrdosSectorSize, 0);
+  file.data.resize(file.sectors * kSectorSize, 0);
   return file;
 }
 

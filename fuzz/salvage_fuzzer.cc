@@ -127,7 +127,7 @@ Findings SalvageSet(const std::vector<Bytes>& files, bool single) {
   while (NextSalvageEvent(reader, host, event) == SalvageStep::Event) {
     MORVEX_FUZZ_CHECK(event.position == covered && event.length > 0,
                       "findings follow each other without gap or overlap");
-    MORVEX_FUZZ_CHECK(event.place.volume * kFullVolumeLength + event.place.offset == event.position,
+    MORVEX_FUZZ_CHECK(event.place.volume * kMaxFileBytes + event.place.offset == event.position,
                       "a finding's place is its position");
     covered += event.length;
     if (event.kind == SalvageEventKind::Recovered) {
@@ -144,7 +144,7 @@ Findings SalvageSet(const std::vector<Bytes>& files, bool single) {
     } else if (event.kind == SalvageEventKind::Lost) {
       ++findings.lost;
     } else {
-      MORVEX_FUZZ_CHECK(event.place.offset + event.length <= kFullVolumeLength,
+      MORVEX_FUZZ_CHECK(event.place.offset + event.length <= kMaxFileBytes,
                         "a skipped range keeps to its volume");
       findings.skipped += event.length;
     }
@@ -197,8 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Reader input{data, size};
   const std::vector<testing::Entry> entries = Entries(input);
   const Bytes stream = testing::StreamBytes(entries);
-  if (stream.empty() || stream.size() > 10 * kFullVolumeLength) return 0;
-  const bool single = stream.size() <= kFullVolumeLength && (data[0] & 0x80) != 0;
+  if (stream.empty() || stream.size() > 10 * kMaxFileBytes) return 0;
+  const bool single = stream.size() <= kMaxFileBytes && (data[0] & 0x80) != 0;
   const std::vector<testing::Volume> volumes =
       single ? testing::SingleArchive("SET", stream) : testing::VolumeSet("SET", stream);
   std::vector<Bytes> files;

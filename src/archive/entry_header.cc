@@ -1,45 +1,52 @@
 // entry_header.cc: entry headers and entry data.
 #include "archive/entry_header.h"
 
-#include <cstring>
-
 #include "archive/fatal_error.h"
+#include "archive/printable.h"
 
 namespace morvex {
 namespace {
 
-char Printable(uint8_t byte) {
-  return (byte < 0x20 || byte > 0x7F) ? '?' : static_cast<char>(byte);
-}
+// Where the fields after the catalogue values stand.
+constexpr uint32_t kPackedSizeOffset = 14;
+constexpr uint32_t kCrcOffset = 16;
+constexpr uint32_t kMethodOffset = 20;
+constexpr uint32_t kFlagsOffset = 21;
 
 }  // namespace
 
+void WriteEntryHeader(const EntryValues& values, uint8_t* header) {
+  StoreCatalogueValues(values.catalogue, header);
+  StoreLittle16(header + kPackedSizeOffset, values.packedSize);
+  StoreLittle32(header + kCrcOffset, values.crc);
+  header[kMethodOffset] = values.method;
+  header[kFlagsOffset] = values.flags;
+}
+
+uint32_t EntryUnpackedSize(const CatalogueValues& values) {
+  // Kept in 32 bits: a start of 65277 and more gives more than 16 bits hold.
+  uint32_t unpacked = values.type == 'B' ? uint32_t{values.start} + 4 : values.length;
+  if ((unpacked + kSectorSize - 1) / kSectorSize != values.sectors) {
+    unpacked = uint32_t{values.sectors} * kSectorSize;
+  }
+  return unpacked;
+}
+
 void DescribeEntry(const uint8_t* header, EntryInfo& info) {
-  uint8_t* out = info.outputHeader.bytes;
-  std::memcpy(out, header, 13);  // name, type, start, length, raw
-  out[13] = 0;
-  out[14] = header[13];
-  StoreHobetaChecksum(out);
-
-  for (int i = 0; i < 8; ++i) info.displayName[i] = Printable(header[i]);
+  CatalogueValues values;
+  LoadCatalogueValues(header, values);
+  // The raw values: an unprintable byte stays as it is in the extracted file's header.
+  WriteHobetaHeader(values, info.outputHeader.bytes);
+  for (uint32_t i = 0; i < kTrdosNameSize; ++i) info.displayName[i] = ArchivePrintable(header[i]);
   info.displayName[8] = ' ';
-  info.displayName[9] = Printable(header[8]);
+  info.displayName[9] = ArchivePrintable(values.type);
   info.displayName[10] = '\0';
-
-  const uint32_t sectors = header[13];
-  info.sectorBytes = sectors * kSectorSize;
-  info.packedSize = ReadLittle16(header + 14);
-  info.crc = ReadLittle32(header + 16);
-  info.method = header[20];
-  info.flags = header[21];
-
-  // A BASIC program ("B") is sized by its start field plus four; every other type by length.
-  const uint32_t start = ReadLittle16(header + 9);
-  const uint32_t length = ReadLittle16(header + 11);
-  uint32_t unpacked = header[8] == 'B' ? start + 4 : length;
-  // A size that disagrees with the sector count yields to it, so it never passes sectorBytes.
-  if ((unpacked + kSectorSize - 1) / kSectorSize != sectors) unpacked = info.sectorBytes;
-  info.unpackedSize = unpacked;
+  info.sectorBytes = uint32_t{values.sectors} * kSectorSize;
+  info.packedSize = ReadLittle16(header + kPackedSizeOffset);
+  info.crc = ReadLittle32(header + kCrcOffset);
+  info.method = header[kMethodOffset];
+  info.flags = header[kFlagsOffset];
+  info.unpackedSize = EntryUnpackedSize(values);
 }
 
 int ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info, uint8_t* inputBuffer) {
@@ -50,7 +57,7 @@ int ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info, uint8_t* i
   }
   DescribeEntry(header, info);
 
-  const uint32_t kept = info.packedSize < kInputBufferSize ? info.packedSize : kInputBufferSize;
+  const uint32_t kept = info.packedSize < kEntryBufferSize ? info.packedSize : kEntryBufferSize;
   int result = ReadStream(stream, platform, inputBuffer, kept);
   if (result == kReadDone && kept < info.packedSize) {
     // Packed data beyond the buffer's size are passed over, so the next header follows.

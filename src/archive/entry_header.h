@@ -1,9 +1,11 @@
-// entry_header.h: the entries of the archive stream: the 22-byte entry header, what is derived
-// from it (EntryInfo), and the entry's packed data in the input buffer.
+// entry_header.h: the entries of the archive stream: the 22-byte entry header, written and read,
+// what is derived from it (EntryInfo), and the entry's packed data in the input buffer.
 #pragma once
 
 #include <cstdint>
 
+#include "archive/catalogue_values.h"
+#include "archive/format.h"
 #include "archive/hobeta_header.h"
 #include "archive/volume_stream.h"
 #include "platform/platform.h"
@@ -20,10 +22,18 @@ namespace morvex {
 //   offset 16  4 bytes  crc         check value of the unpacked bytes
 //   offset 20  1 byte   method      0 stored, 3 imploded, anything else unknown
 //   offset 21  1 byte   flags       bit 0: a text entry
-inline constexpr uint32_t kEntryHeaderSize = 22;
-inline constexpr uint32_t kInputBufferSize = 65280;
+// Bytes 0 to 13 are the file's catalogue values (catalogue_values.h). The size is kEntryHeaderSize.
 
 enum EntryMethod : uint8_t { kStored = 0, kImplode = 3 };
+
+// The fields of an entry header, as a writer fills them in.
+struct EntryValues {
+  CatalogueValues catalogue;
+  uint16_t packedSize = 0;  // packed bytes that follow the header
+  uint32_t crc = 0;         // of the unpacked bytes
+  uint8_t method = kStored;
+  uint8_t flags = 0;
+};
 
 struct EntryInfo {
   HobetaHeader outputHeader;  // the header the entry is extracted under
@@ -36,11 +46,19 @@ struct EntryInfo {
   uint32_t packedSize = 0;    // as the header says, 0 to 65535
 };
 
+// Writes the 22 bytes of the entry header of `values` to `header`.
+void WriteEntryHeader(const EntryValues& values, uint8_t* header);
+
+// The bytes an entry of these catalogue values unpacks to, which its CRC covers: start + 4 for
+// type "B" (a BASIC program), length for any other type; a size that disagrees with the sector
+// count yields to it (all the sectors), so it is never more than sectors x 256.
+[[nodiscard]] uint32_t EntryUnpackedSize(const CatalogueValues& values);
+
 // Fills `info` from a 22-byte entry header, without reading anything.
 void DescribeEntry(const uint8_t* header, EntryInfo& info);
 
 // Reads the next entry: its header into `info` and its packed data into `inputBuffer`
-// (kInputBufferSize bytes; of packed data longer than that only the first kInputBufferSize bytes
+// (kEntryBufferSize bytes; of packed data longer than that only the first kEntryBufferSize bytes
 // are kept, the rest is read and dropped so that the next header follows). Returns -1 when an
 // entry is ready, 0 when the archive ended cleanly before it, else a FatalError 1 to 6 (an entry
 // whose data are missing altogether: 3, or 4 while further volumes are expected). The name of

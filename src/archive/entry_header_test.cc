@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -127,11 +129,11 @@ TEST(DescribeEntry, UnprintableBytesShowAsQuestionMarksButStayRawInTheOutputHead
 class EntryReader {
  public:
   EntryReader(const std::vector<Volume>& volumes, const char* archiveName, ArchiveMode mode)
-      : files_(ToMemoryFiles(volumes)), buffer_(std::make_unique<uint8_t[]>(kInputBufferSize)) {
+      : files_(ToMemoryFiles(volumes)), buffer_(std::make_unique<uint8_t[]>(kEntryBufferSize)) {
     platform_.memoryFiles = &files_;
     std::strcpy(stream_.archiveName, archiveName);
     stream_.mode = mode;
-    std::memset(buffer_.get(), 0xAA, kInputBufferSize);
+    std::memset(buffer_.get(), 0xAA, kEntryBufferSize);
   }
   ~EntryReader() { CloseVolume(stream_, platform_); }
   int Read() { return ReadEntry(stream_, platform_, info_, buffer_.get()); }
@@ -208,8 +210,8 @@ TEST(ReadEntry, PackedDataBeyondTheBufferAreDroppedAndTheNextEntryFollows) {
                      ArchiveMode::MultiVolume);
   ASSERT_EQ(reader.Read(), -1);
   EXPECT_EQ(reader.info().packedSize, 65535u);
-  EXPECT_EQ(reader.Data(kInputBufferSize),
-            std::vector<uint8_t>(packed.begin(), packed.begin() + kInputBufferSize));
+  EXPECT_EQ(reader.Data(kEntryBufferSize),
+            std::vector<uint8_t>(packed.begin(), packed.begin() + kEntryBufferSize));
   ASSERT_EQ(reader.Read(), -1);
   EXPECT_STREQ(reader.info().displayName, "NEXT     C");
   EXPECT_EQ(reader.Data(9), next.data);
@@ -231,7 +233,7 @@ TEST(ReadEntry, DroppedDataCutShortIsTruncation) {
     SCOPED_TRACE("next volume missing right after the kept part");
     // A first entry places the kept part's end exactly at the end of a full GAME.$Z1.
     const Entry fill = StoredEntry("FILL", 'C', SampleBytes(kFull - 44, 11));
-    huge.data = SampleBytes(kInputBufferSize, 10);
+    huge.data = SampleBytes(kEntryBufferSize, 10);
     const std::vector<Volume> volumes = VolumeSet("GAME", StreamBytes({fill, huge}));
     ASSERT_EQ(volumes.size(), 2u);
     EntryReader reader(volumes, "GAME.$Z0", ArchiveMode::MultiVolume);
@@ -250,7 +252,7 @@ TEST(ReadEntry, EmptyEntryLeavesTheBufferAloneAndMayEndTheArchive) {
                        ArchiveMode::Single);
     ASSERT_EQ(reader.Read(), -1);
     EXPECT_EQ(reader.info().packedSize, 0u);
-    EXPECT_EQ(reader.Data(kInputBufferSize), std::vector<uint8_t>(kInputBufferSize, 0xAA));
+    EXPECT_EQ(reader.Data(kEntryBufferSize), std::vector<uint8_t>(kEntryBufferSize, 0xAA));
     ASSERT_EQ(reader.Read(), -1);
     EXPECT_EQ(reader.Data(10), some.data);
   }
@@ -311,6 +313,62 @@ TEST(ReadEntry, TruncatedArchiveIsError3OrMissingVolume4) {
       EXPECT_STREQ(reader.stream().archiveName, "GAME.$Z1");
       EXPECT_STREQ(reader.info().displayName, c.keep >= 22 ? "CUT      C" : "FILL     C");
     }
+  }
+}
+
+}  // namespace
+}  // namespace morvex
+
+namespace morvex {
+namespace {
+
+TEST(WriteEntryHeader, LaysOutEveryFieldAndDescribeEntryReadsItBack) {
+  const EntryHeaderFields cases[] = {
+      {.name = "DEMO",  // and four blanks
+       .type = 'B',
+       .start = 1000,
+       .length = 1004,
+       .sectors = 4,
+       .packedSize = 0xFEDC,
+       .crc = 0x1A2B3C4D,
+       .method = 3,
+       .flags = 1},
+      // Every byte raw, every field at its widest.
+      {.name = "\x01\x80X\x7F \x1F\xFF ",
+       .type = 0x1F,
+       .start = 0xFFFF,
+       .length = 0x0304,
+       .sectors = 255,
+       .packedSize = 0xFFFF,
+       .crc = 0xFFFFFFFF,
+       .method = 7,
+       .flags = 0xFE},
+      {},
+  };
+  for (const EntryHeaderFields& fields : cases) {
+    SCOPED_TRACE(fields.name);
+    EntryValues values;
+    values.catalogue.name.fill(' ');
+    std::copy(fields.name.begin(), fields.name.end(), values.catalogue.name.begin());
+    values.catalogue.type = fields.type;
+    values.catalogue.start = fields.start;
+    values.catalogue.length = fields.length;
+    values.catalogue.sectors = fields.sectors;
+    values.packedSize = fields.packedSize;
+    values.crc = fields.crc;
+    values.method = fields.method;
+    values.flags = fields.flags;
+    auto header = std::make_unique<uint8_t[]>(kEntryHeaderSize);
+    WriteEntryHeader(values, header.get());
+    EXPECT_EQ(std::vector<uint8_t>(header.get(), header.get() + kEntryHeaderSize),
+              EntryHeaderBytes(fields));
+    EntryInfo info;
+    DescribeEntry(header.get(), info);
+    EXPECT_EQ(info.packedSize, values.packedSize);
+    EXPECT_EQ(info.crc, values.crc);
+    EXPECT_EQ(info.method, values.method);
+    EXPECT_EQ(info.flags, values.flags);
+    EXPECT_EQ(info.unpackedSize, EntryUnpackedSize(values.catalogue));
   }
 }
 

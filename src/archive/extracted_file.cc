@@ -12,7 +12,7 @@ ExtractedData ExtractedFileData(const EntryInfo& entry, const uint8_t* inputBuff
     // What the CRC covered, and beyond it what the reader put there for this entry.
     uint32_t supplied =
         entry.packedSize > entry.unpackedSize ? entry.packedSize : entry.unpackedSize;
-    if (supplied > kInputBufferSize) supplied = kInputBufferSize;
+    if (supplied > kEntryBufferSize) supplied = kEntryBufferSize;
     data.bytes = inputBuffer;
     data.count = supplied;
   } else {

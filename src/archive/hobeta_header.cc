@@ -38,4 +38,18 @@ int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header) {
   return 0;
 }
 
+void WriteHobetaHeader(const CatalogueValues& values, uint8_t* header) {
+  // Name, type, start and length stand where the catalogue values have them; the sector count
+  // follows a zero byte.
+  StoreCatalogueValues(values, header);
+  header[13] = 0;
+  header[14] = values.sectors;
+  StoreHobetaChecksum(header);
+}
+
+void LoadHobetaValues(const uint8_t* header, CatalogueValues& values) {
+  LoadCatalogueValues(header, values);
+  values.sectors = header[14];
+}
+
 }  // namespace morvex

@@ -1,8 +1,12 @@
 // hobeta_header.h: the 17-byte Hobeta header that every volume read and every file written
-// carries: its checksum, and the rules an archive volume must pass before its bytes are used.
+// carries: its checksum, its fields written and read, and the rules an archive volume must pass
+// before its bytes are used.
 #pragma once
 
 #include <cstdint>
+
+#include "archive/catalogue_values.h"
+#include "archive/format.h"
 
 namespace morvex {
 
@@ -15,9 +19,6 @@ namespace morvex {
 //   offset 14  1 byte   sectors   256-byte sectors in the data part
 //   offset 15  2 bytes  checksum  HobetaChecksum of bytes 0 to 14
 // The data part follows at offset 17: exactly sectors x 256 bytes.
-inline constexpr uint32_t kHobetaHeaderSize = 17;
-inline constexpr uint32_t kSectorSize = 256;
-
 struct HobetaHeader {
   uint8_t bytes[kHobetaHeaderSize] = {};
 };
@@ -38,13 +39,12 @@ void StoreHobetaChecksum(uint8_t* header);
 // rule passes.
 [[nodiscard]] int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header);
 
-// Little-endian field access for headers and entry headers.
-[[nodiscard]] inline uint16_t ReadLittle16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-[[nodiscard]] inline uint32_t ReadLittle32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
+// Writes a Hobeta header for a file of `values`: name, type, start and length at their places,
+// the zero byte, the sector count and the checksum. Tests none of the volume rules: an extracted
+// file carries its entry's values as they come, even a length outside its last sector.
+void WriteHobetaHeader(const CatalogueValues& values, uint8_t* header);
+
+// Fills `values` from the fields of a Hobeta header, checking nothing.
+void LoadHobetaValues(const uint8_t* header, CatalogueValues& values);
 
 }  // namespace morvex

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -105,6 +107,59 @@ TEST(CheckVolumeHeader, AppliesTheRulesInOrder) {
     auto header = std::make_unique<uint8_t[]>(17);
     std::copy(bytes.begin(), bytes.begin() + 17, header.get());
     EXPECT_EQ(CheckVolumeHeader(c.fileSize, header.get()), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace morvex
+
+namespace morvex {
+namespace {
+
+TEST(WriteHobetaHeader, LaysOutTheValuesAsTheTestFixturesDoAndReadsThemBack) {
+  struct Case {
+    const char* what;
+    const char* name;
+    uint8_t type;
+    uint16_t start;
+    uint16_t length;
+    uint8_t sectors;
+  };
+  const Case cases[] = {
+      {"code file hello", "hello", 'C', 32768, 6912, 27},
+      {"no sector", "EMPTY", 'B', 0, 0, 0},
+      // A writer tests no volume rule: a length outside the last sector is written as it comes.
+      {"length outside the last sector", "ODD", 'C', 0, 10, 3},
+      {"unprintable bytes stay raw", "\x01\x7F\xFF", 0x1F, 0xFFFF, 0xFFFF, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HobetaFile fixture;
+    fixture.name = c.name;
+    fixture.type = c.type;
+    fixture.start = c.start;
+    fixture.length = c.length;
+    fixture.sectors = c.sectors;
+    fixture.data.assign(256u * c.sectors, 0);
+    const std::vector<uint8_t> expected = HobetaBytes(fixture);
+    CatalogueValues values;
+    values.name.fill(' ');
+    std::copy(c.name, c.name + std::strlen(c.name), values.name.begin());
+    values.type = c.type;
+    values.start = c.start;
+    values.length = c.length;
+    values.sectors = c.sectors;
+    auto header = std::make_unique<uint8_t[]>(kHobetaHeaderSize);
+    WriteHobetaHeader(values, header.get());
+    EXPECT_EQ(std::vector<uint8_t>(header.get(), header.get() + kHobetaHeaderSize),
+              std::vector<uint8_t>(expected.begin(), expected.begin() + kHobetaHeaderSize));
+    CatalogueValues back;
+    LoadHobetaValues(header.get(), back);
+    EXPECT_EQ(back.name, values.name);
+    EXPECT_EQ(back.type, values.type);
+    EXPECT_EQ(back.start, values.start);
+    EXPECT_EQ(back.length, values.length);
+    EXPECT_EQ(back.sectors, values.sectors);
   }
 }
 

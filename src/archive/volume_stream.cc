@@ -1,16 +1,15 @@
 // volume_stream.cc: the volume chain and the reads that run across it.
 #include "archive/volume_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/fatal_error.h"
 #include "archive/hobeta_header.h"
+#include "archive/printable.h"
 
 namespace morvex {
 namespace {
-
-constexpr char kFirstMarker[] = "ZIP";
-constexpr char kLaterMarker[] = "********ZIP";
 
 // Checks the open volume and takes its share of the stream. Returns 0, 2, 3 or 6.
 int CheckOpenVolume(ArchiveStream& stream, Host& platform) {
@@ -28,18 +27,18 @@ int CheckOpenVolume(ArchiveStream& stream, Host& platform) {
   const uint32_t length = ReadLittle16(header + 11);
   stream.bytesLeft = length;
   if (stream.volumeNumber == 0) {
-    if (std::memcmp(header + 8, kFirstMarker, 3) != 0) return kNotAnArchive;
-    for (int i = 0; i < 8; ++i) {
-      const uint8_t byte = header[i];
-      stream.ownName[i] = (byte < 0x20 || byte > 0x7F) ? '?' : static_cast<char>(byte);
+    if (std::memcmp(header + kFirstVolumeMarkerOffset, kFirstVolumeMarker,
+                    kFirstVolumeMarkerSize) != 0) {
+      return kNotAnArchive;
     }
-    stream.ownName[8] = '\0';
-  } else if (std::memcmp(header, kLaterMarker, 11) != 0) {
+    for (uint32_t i = 0; i < kTrdosNameSize; ++i) stream.ownName[i] = ArchivePrintable(header[i]);
+    stream.ownName[kTrdosNameSize] = '\0';
+  } else if (std::memcmp(header, kLaterVolumeMarker, kLaterVolumeMarkerSize) != 0) {
     return kNotAnArchive;
   }
   if (stream.mode == ArchiveMode::MultiVolume) {
     ++stream.volumeNumber;
-    if (length != kFullVolumeLength) stream.mode = ArchiveMode::LastVolume;
+    if (length != kMaxFileBytes) stream.mode = ArchiveMode::LastVolume;
   }
   return 0;
 }
@@ -95,6 +94,25 @@ int ReadStream(ArchiveStream& stream, Host& platform, uint8_t* destination, uint
 
 void CloseVolume(ArchiveStream& stream, Host& platform) {
   if (IsOpen(stream.volumeFile)) CloseFile(platform, stream.volumeFile);
+}
+
+void WriteVolumeHeader(uint8_t volumeNumber, const std::array<uint8_t, kTrdosNameSize>& ownName,
+                       uint32_t length, uint8_t* header) {
+  // The markers are compared as bytes; as values they are a name, a type and a start field.
+  const char* marker = volumeNumber == 0 ? kFirstVolumeMarker : kLaterVolumeMarker;
+  const auto* markerBytes = reinterpret_cast<const uint8_t*>(marker);
+  CatalogueValues values;
+  if (volumeNumber == 0) {
+    values.name = ownName;
+  } else {
+    std::copy(markerBytes, markerBytes + kTrdosNameSize, values.name.begin());
+    markerBytes += kTrdosNameSize;
+  }
+  values.type = markerBytes[0];
+  values.start = ReadLittle16(markerBytes + 1);
+  values.length = static_cast<uint16_t>(length);
+  values.sectors = static_cast<uint8_t>((length + kSectorSize - 1) / kSectorSize);
+  WriteHobetaHeader(values, header);
 }
 
 }  // namespace morvex

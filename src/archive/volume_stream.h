@@ -1,17 +1,17 @@
 // volume_stream.h: the archive as one byte stream across its volumes. Opens, checks and closes
-// each volume in turn and tells a clean end from a truncated archive or a missing volume; knows
-// nothing about entries.
+// each volume in turn and tells a clean end from a truncated archive or a missing volume; writes
+// the header that a volume is checked by. Knows nothing about entries.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "archive/format.h"
 #include "platform/platform.h"
 
 namespace morvex {
 
 inline constexpr uint32_t kArchiveNameSize = 260;
-inline constexpr uint32_t kFullVolumeLength = 65280;  // 255 sectors: only such a volume has a next
-inline constexpr uint8_t kMaxVolumes = 10;
 
 enum class ArchiveMode : uint8_t {
   Unresolved = 0,   // before the name is resolved
@@ -27,7 +27,7 @@ struct ArchiveStream {
   FileHandle volumeFile;
   uint32_t bytesLeft = 0;    // stream bytes the open volume still holds, from its `length`
   uint8_t volumeNumber = 0;  // volumes opened so far in MultiVolume mode: the next digit
-  char ownName[9] = {};      // the first volume's `name`, made printable
+  char ownName[kTrdosNameSize + 1] = {};  // the first volume's `name`, made printable
 };
 
 // Closes the open volume, opens the next one and checks it (size, checksum, sector field, length,
@@ -45,5 +45,13 @@ struct ArchiveStream {
 
 // Closes the open volume, if any.
 void CloseVolume(ArchiveStream& stream, Host& platform);
+
+// Writes the 17-byte Hobeta header of volume `volumeNumber` (0 for the first volume and for a
+// single archive) whose share of the stream is `length` bytes, 1 to kMaxFileBytes: the first
+// carries `ownName` and the first-volume marker, a later one the later-volume marker; the
+// sector count is the fewest sectors that hold the share. Such a header passes OpenNextVolume's
+// checks in a file of that many sectors.
+void WriteVolumeHeader(uint8_t volumeNumber, const std::array<uint8_t, kTrdosNameSize>& ownName,
+                       uint32_t length, uint8_t* header);
 
 }  // namespace morvex

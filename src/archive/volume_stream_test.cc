@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "archive/hobeta_header.h"
 #include "support/archive_builder.h"
 
 namespace morvex {
@@ -336,6 +339,29 @@ TEST(ReadStream, VolumeYieldingFewerBytesThanItsHeaderPromisedIsTruncation) {
     StreamReader reader(SingleArchive("GAME", stream), "GAME.$Z", ArchiveMode::Single);
     reader.platform().readBytesUntilFailure = c.readableBytes;
     EXPECT_EQ(reader.Read(1000), 3);
+  }
+}
+
+}  // namespace
+}  // namespace morvex
+
+namespace morvex {
+namespace {
+
+TEST(WriteVolumeHeader, EveryVolumeItWritesPassesTheChecksWithItsMarker) {
+  const std::array<uint8_t, kTrdosNameSize> ownName = {'M', 'Y', 'A', 'R', 'C', ' ', ' ', ' '};
+  for (const uint8_t number : {uint8_t{0}, uint8_t{1}, uint8_t{9}}) {
+    for (const uint32_t length : {1u, 256u, 257u, 65025u, kFull}) {
+      SCOPED_TRACE(std::to_string(number) + " " + std::to_string(length));
+      auto header = std::make_unique<uint8_t[]>(kHobetaHeaderSize);
+      WriteVolumeHeader(number, ownName, length, header.get());
+      const uint32_t sectors = (length + 255) / 256;
+      EXPECT_EQ(header[14], sectors);
+      EXPECT_EQ(ReadLittle16(header.get() + 11), length);
+      EXPECT_EQ(CheckVolumeHeader(kHobetaHeaderSize + 256 * sectors, header.get()), 0);
+      EXPECT_EQ(std::string(header.get(), header.get() + 11),
+                number == 0 ? "MYARC   ZIP" : "********ZIP");
+    }
   }
 }
 

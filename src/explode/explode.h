@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
+#include "archive/format.h"
 #include "explode/decode_table.h"
 #include "platform/platform.h"
 
 namespace morvex {
 
-inline constexpr uint32_t kEntryBufferSize = 65280;  // 255 sectors: the most one entry holds
 inline constexpr uint32_t kWindowSize = 32768;
 
 // What unpacking an entry gives. The front end reports InvalidCode and OverSubscribedCode alike

@@ -234,7 +234,7 @@ TEST(EntryLoop, StreamWithNoEntryLeftPrintsNothing) {
     run->stream.mode = ArchiveMode::Single;
     uint8_t taken[3];
     ASSERT_EQ(ReadStream(run->stream, platform, taken, 3), -1);
-    run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
+    run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
     run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
     EXPECT_EQ(RunEntryLoop(*run), 0);
     EXPECT_EQ(console, "");

@@ -30,14 +30,14 @@ int Run(Host& platform, int argc, char** argv) {
   }
 
   // Zero-filled, so that no run depends on what a fresh block happens to hold.
-  run.inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
+  run.inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   if (run.inputBuffer == nullptr) return FatalExit(platform, kInsufficientMemory, nullptr);
   run.outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   if (run.outputBuffer == nullptr) {
     ReleaseBlock(platform, run.inputBuffer);
     return FatalExit(platform, kInsufficientMemory, nullptr);
   }
-  std::memset(run.inputBuffer, 0, kInputBufferSize);
+  std::memset(run.inputBuffer, 0, kEntryBufferSize);
   std::memset(run.outputBuffer, 0, kEntryBufferSize);
   return RunEntryLoop(run);
 }

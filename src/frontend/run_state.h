@@ -22,7 +22,7 @@ struct RunState {
   int testFlag = 0;  // 1 with -t
   ArchiveStream stream;
   EntryInfo entry;
-  uint8_t* inputBuffer = nullptr;   // kInputBufferSize bytes: the entry's packed data
+  uint8_t* inputBuffer = nullptr;   // kEntryBufferSize bytes: the entry's packed data
   uint8_t* outputBuffer = nullptr;  // kEntryBufferSize bytes: the entry's unpacked data
   ExplodeState explode;
   char outputName[kOutputNameSize] = {};  // NAME.$T with an optional suffix, no directory

@@ -9,31 +9,12 @@
 #include "archive/fatal_error.h"
 #include "frontend/command_line.h"
 #include "frontend/extract_entry.h"
+#include "frontend/messages.h"
 #include "frontend/output_file.h"
 #include "frontend/run_state.h"
 
 namespace morvex {
 namespace {
-
-// The text of a fatal reader result, after the name of the volume concerned.
-const char* FatalText(int result) {
-  switch (result) {
-    case kCantOpenArchive:
-      return "can't open the archive";
-    case kInvalidHobeta:
-      return "not a valid Hobeta file";
-    case kUnexpectedEnd:
-      return "unexpected archive end";
-    case kMissingVolume:
-      return "probably missing volume";
-    case kTooManyVolumes:
-      return "too long archive (10 volumes max)";
-    case kNotAnArchive:
-      return "not a Kelpa archive";
-    default:
-      return "unreadable archive";
-  }
-}
 
 // The file that morvex would extract from the current, good entry: its catalogue values and
 // its sectors, zero bytes after those that the entry supplied.
@@ -102,7 +83,7 @@ void AddArchive(Host& platform, const char* input, ImageContents& contents) {
     ++contents.leftOut;
     return;
   }
-  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
+  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   if (run->inputBuffer == nullptr || run->outputBuffer == nullptr) {
     ReleaseBlock(platform, run->inputBuffer);
@@ -112,14 +93,14 @@ void AddArchive(Host& platform, const char* input, ImageContents& contents) {
     return;
   }
   // Zero-filled, as morvex's, so that an entry's bytes never depend on a fresh block.
-  std::memset(run->inputBuffer, 0, kInputBufferSize);
+  std::memset(run->inputBuffer, 0, kEntryBufferSize);
   std::memset(run->outputBuffer, 0, kEntryBufferSize);
 
   const std::size_t filesBefore = contents.files.size();
   const int result = ReadEntries(*run, input, contents);
   if (result != kReadEnd) {
     PrintError(platform, "%s: %s: %s; %s\n", kImageProgram, run->stream.archiveName,
-               FatalText(result),
+               FatalSummary(result),
                contents.files.size() > filesBefore ? "the rest of the archive is left out"
                                                    : "nothing from it goes in");
     ++contents.leftOut;

@@ -3,18 +3,19 @@
 
 #include <cstring>
 
+#include "archive/printable.h"
+#include "trdos/trd_image.h"
+
 namespace morvex {
 namespace {
 
-constexpr std::size_t kLabelSize = 8;
-
 bool CheckLabel(const char* label, std::string& error) {
-  if (std::strlen(label) > kLabelSize) {
+  if (std::strlen(label) > kTrdLabelSize) {
     error = "the label \"" + std::string(label) + "\" is longer than 8 characters";
     return false;
   }
   for (const char* c = label; *c != '\0'; ++c) {
-    if (*c < 0x20 || *c > 0x7E) {
+    if (!IsPrintableAscii(static_cast<uint8_t>(*c))) {
       error = "the label may hold printable ASCII characters only";
       return false;
     }

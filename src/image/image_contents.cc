@@ -3,23 +3,17 @@
 
 #include <utility>
 
+#include "archive/printable.h"
+
 namespace morvex {
-namespace {
 
-constexpr uint8_t kEndOfCatalogue = 0x00;
-constexpr uint8_t kDeletedFile = 0x01;
-
-char Printable(uint8_t byte) { return byte < 0x20 || byte > 0x7E ? '?' : static_cast<char>(byte); }
-
-}  // namespace
-
-std::string QuotedTrdosName(const std::array<uint8_t, 8>& name, uint8_t type) {
+std::string QuotedTrdosName(const std::array<uint8_t, kTrdosNameSize>& name, uint8_t type) {
   std::size_t length = name.size();
   while (length > 1 && name[length - 1] == ' ') --length;
   std::string text = "\"";
-  for (std::size_t i = 0; i < length; ++i) text += Printable(name[i]);
+  for (std::size_t i = 0; i < length; ++i) text += AsciiPrintable(name[i]);
   text += '.';
-  text += Printable(type);
+  text += AsciiPrintable(type);
   text += '"';
   return text;
 }

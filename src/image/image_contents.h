@@ -20,13 +20,14 @@ struct ImageContents {
   std::vector<std::string> origins;  // the input each file came from, as typed
   bool verbose = false;              // name every file added, on standard error
   bool haveArchiveLabel = false;     // an archive has offered its own name as the label
-  std::array<uint8_t, 8> archiveLabel{};
+  std::array<uint8_t, kTrdosNameSize> archiveLabel{};  // the archive's own name
   int leftOut = 0;  // inputs and files that were reported and left out
 };
 
 // The TR-DOS name of a file as messages show it: quoted, trailing blanks cut, a point and the
 // type, unprintable bytes as '?' ("\"MY GAME.B\"").
-[[nodiscard]] std::string QuotedTrdosName(const std::array<uint8_t, 8>& name, uint8_t type);
+[[nodiscard]] std::string QuotedTrdosName(const std::array<uint8_t, kTrdosNameSize>& name,
+                                          uint8_t type);
 
 // Adds `file` from `origin`. A name whose first byte is 0 (which TR-DOS reads as the end of
 // the catalogue) or 1 (a deleted file) is reported and left out. A file with the name and type

@@ -17,9 +17,9 @@ namespace morvex {
 namespace {
 
 // The disk label: the option's, blank-filled; else the first archive's own name; else blanks.
-std::array<uint8_t, 8> ChooseLabel(const ImageCommandLine& commandLine,
-                                   const ImageContents& contents) {
-  std::array<uint8_t, 8> label;
+std::array<uint8_t, kTrdLabelSize> ChooseLabel(const ImageCommandLine& commandLine,
+                                               const ImageContents& contents) {
+  std::array<uint8_t, kTrdLabelSize> label;
   label.fill(' ');
   if (commandLine.label != nullptr) {
     for (std::size_t i = 0; i < label.size() && commandLine.label[i] != '\0'; ++i) {

@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
 #include "platform/platform.h"
 
 namespace morvex {
 
-inline constexpr uint32_t kVolumeStreamBytes = 65280;  // 255 sectors: a full volume
-inline constexpr uint32_t kMostVolumes = 10;
 // The reader refuses to look past a full tenth volume, so the stream must end before its end.
-inline constexpr uint32_t kLongestStream = kMostVolumes * kVolumeStreamBytes - 1;
+inline constexpr uint32_t kLongestStream = kMaxVolumes * kMaxFileBytes - 1;
 
-using OwnName = std::array<uint8_t, 8>;  // the archive's own name, blank-filled
+using OwnName = std::array<uint8_t, kTrdosNameSize>;  // the archive's own name, blank-filled
 
 // Results of laying out and writing the volumes.
 enum VolumeResult : int {
@@ -41,7 +40,7 @@ struct VolumeFile {
 };
 
 // Cuts `stream` into the files of the archive `singleName`: one file when the stream fits one
-// volume, else volumes of kVolumeStreamBytes stream bytes each but the last. The first (or only)
+// volume, else full volumes of kMaxFileBytes stream bytes each but the last. The first (or only)
 // file carries `ownName` and "ZIP" in its type and start, later ones "********ZIP". Returns
 // kVolumesOk, kVolumesNoEntry or kVolumesTooLong.
 [[nodiscard]] int LayOutVolumes(const std::vector<uint8_t>& stream, const std::string& singleName,
@@ -50,11 +49,12 @@ struct VolumeFile {
 // The eleven names an archive `singleName` may use: NAME.$Z and NAME.$Z0 to NAME.$Z9.
 [[nodiscard]] std::vector<std::string> ArchiveFileNames(const std::string& singleName);
 
-// Writes `volumes` under temporary names and renames them when all are complete. Unless
-// `overwrite` is set, nothing is written when any of the archive's eleven names is taken; with
-// it, the files of those names that the new archive does not use are removed after the renames,
-// so that no stale volume is read with the new ones. On failure no new file is left behind.
-// Returns kVolumesOk, kVolumesExist or kVolumesCantWrite, with `failedName` naming the file.
+// Writes `volumes` under temporary names (NAME.part) and renames them when all are complete.
+// Unless `overwrite` is set, nothing is written when any of the archive's eleven names is taken;
+// with it, the files of those names that the new archive does not use are removed after the
+// renames, so that no stale volume is read with the new ones. On failure no new file is left
+// behind. Returns kVolumesOk, kVolumesExist or kVolumesCantWrite, with `failedName` naming the
+// file.
 [[nodiscard]] int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
                                const std::string& singleName, bool overwrite,
                                std::string& failedName);

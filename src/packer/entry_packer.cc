@@ -8,23 +8,6 @@
 namespace morvex {
 namespace {
 
-// Entry header bytes 0 to 13, the file's catalogue values; the rest stays 0.
-std::array<uint8_t, kEntryHeaderSize> CatalogueHeader(const TrdosFile& file) {
-  std::array<uint8_t, kEntryHeaderSize> header{};
-  std::copy(file.name.begin(), file.name.end(), header.begin());
-  header[8] = file.type;
-  header[9] = file.start & 0xFF;
-  header[10] = file.start >> 8;
-  header[11] = file.length & 0xFF;
-  header[12] = file.length >> 8;
-  header[13] = file.sectors;
-  return header;
-}
-
-void StoreLittle(uint8_t* bytes, uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 uint32_t BytesOf(uint32_t bits) { return (bits + 7) / 8; }
 
 }  // namespace
@@ -37,16 +20,8 @@ void StartPacker(Packer& packer, ParseMode mode, MethodChoice choice) {
   }
 }
 
-uint32_t EntryUnpackedSize(const TrdosFile& file) {
-  const std::array<uint8_t, kEntryHeaderSize> header = CatalogueHeader(file);
-  EntryInfo info;
-  DescribeEntry(header.data(), info);
-  return info.unpackedSize;
-}
-
 int PackEntry(Packer& packer, const TrdosFile& file, PackedEntry& entry) {
   entry = PackedEntry{};
-  entry.header = CatalogueHeader(file);
   const uint32_t size = EntryUnpackedSize(file);
   entry.unpackedSize = size;
   const uint8_t* data = file.data.data();
@@ -87,11 +62,20 @@ int PackEntry(Packer& packer, const TrdosFile& file, PackedEntry& entry) {
     entry.set = TableSet::Binary;
   }
 
-  StoreLittle(entry.header.data() + 14, static_cast<uint32_t>(entry.packed.size()), 2);
-  StoreLittle(entry.header.data() + 16, EntryCrc(data, size), 4);
-  entry.header[20] = entry.method;
-  entry.header[21] = entry.flags;
-  return entry.packed.size() > kInputBufferSize ? 1 : 0;
+  if (entry.packed.size() > kEntryBufferSize) return 1;
+  entry.values.catalogue = file;
+  entry.values.packedSize = static_cast<uint16_t>(entry.packed.size());
+  entry.values.crc = EntryCrc(data, size);
+  entry.values.method = entry.method;
+  entry.values.flags = entry.flags;
+  WriteEntryHeader(entry.values, entry.header.data());
+  return 0;
+}
+
+void GiveEntryADataByte(PackedEntry& entry) {
+  entry.packed.push_back(0);
+  entry.values.packedSize = static_cast<uint16_t>(entry.packed.size());
+  WriteEntryHeader(entry.values, entry.header.data());
 }
 
 }  // namespace morvex

@@ -20,6 +20,7 @@ namespace morvex {
 enum class MethodChoice { Smallest, Stored, Implode, ImplodeBinary, ImplodeText };
 
 struct PackedEntry {
+  EntryValues values;                              // what the header holds
   std::array<uint8_t, kEntryHeaderSize> header{};  // ready for the stream
   std::vector<uint8_t> packed;                     // the data that follow the header
   uint32_t unpackedSize = 0;                       // bytes the reader unpacks and checks
@@ -44,13 +45,14 @@ struct Packer {
 // Sets `packer` up for `mode` and `choice`.
 void StartPacker(Packer& packer, ParseMode mode, MethodChoice choice);
 
-// The bytes of `file` that an archive entry holds: the size the reader derives from the
-// catalogue values (type "B": start + 4; a size that disagrees with the sector count: all the
-// sectors).
-[[nodiscard]] uint32_t EntryUnpackedSize(const TrdosFile& file);
-
-// Packs `file` into `entry`. Returns 0, or 1 when a forced Implode would need more than the
-// kInputBufferSize bytes an entry's data may hold (`entry.packed` then has the size it needed).
+// Packs `file` into `entry`; of its bytes the entry holds the first EntryUnpackedSize(file).
+// Returns 0, or 1 when a forced Implode would need more than the kEntryBufferSize bytes an
+// entry's data may hold (`entry.packed` then has the size it needed).
 [[nodiscard]] int PackEntry(Packer& packer, const TrdosFile& file, PackedEntry& entry);
+
+// Gives an entry without data one byte of data, which its unpacked size of 0 leaves unread, and
+// says so in its header. A reader may take an archive that ends right after a header for a
+// truncated one, so the last entry must not be without data.
+void GiveEntryADataByte(PackedEntry& entry);
 
 }  // namespace morvex

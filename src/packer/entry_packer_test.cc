@@ -166,7 +166,7 @@ TEST(EntryPacker, ForcedImplodeThatOutgrowsAnEntryIsRefused) {
   StartPacker(packer, ParseMode::Optimal, MethodChoice::Implode);
   PackedEntry entry;
   EXPECT_EQ(PackEntry(packer, CodeFile(testing::SeededBytes(13, 65280)), entry), 1);
-  EXPECT_GT(entry.packed.size(), kInputBufferSize);
+  EXPECT_GT(entry.packed.size(), kEntryBufferSize);
 }
 
 TEST(EntryPacker, SaysWhenBytesPastTheEntryAreNotZero) {

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "trdos/input_kind.h"
 #include "trdos/trdos_file.h"
 
 namespace morvex {
-
-enum class InputKind { Hobeta, TrdImage, SclContainer, Raw };
 
 // The TR-DOS values that a raw file gets.
 struct RawFileValues {
@@ -23,15 +22,13 @@ struct RawFileValues {
                            // the file's size less 4, so that every byte of it travels
 };
 
-inline constexpr uint64_t kLargestRawFile = 65280;  // 255 sectors
-
 // What the last path component's extension makes of `path`: ".trd" and ".scl" (in any case),
 // ".$" and one character (a Hobeta file: NAME.$C, NAME.$b), or anything else (raw).
 [[nodiscard]] InputKind KindOfInput(const std::string& path);
 
 // The TR-DOS name of a raw file: its base name without directory and last extension, cut to 8
 // bytes and filled out with blanks.
-[[nodiscard]] std::array<uint8_t, 8> RawFileName(const std::string& path);
+[[nodiscard]] std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path);
 
 // Appends the TR-DOS files of the input `path` to `files`. Returns 0, or 1 with `message` saying
 // what is wrong (the file cannot be read, its format is damaged, a raw file is too large).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive/hobeta_header.h"
+#include "archive/printable.h"
 
 namespace morvex {
 namespace {
@@ -37,16 +38,12 @@ void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries,
   uint64_t totalSize = 0;
   uint64_t totalPacked = 0;
   for (const PackedEntry& entry : entries) {
-    char name[9];
-    for (int i = 0; i < 8; ++i) {
-      const uint8_t byte = entry.header[i];
-      name[i] = byte < 0x20 || byte > 0x7E ? '?' : static_cast<char>(byte);
-    }
-    name[8] = '\0';
-    const uint8_t type = entry.header[8];
+    const CatalogueValues& values = entry.values.catalogue;
+    char name[kTrdosNameSize + 1];
+    for (uint32_t i = 0; i < kTrdosNameSize; ++i) name[i] = AsciiPrintable(values.name[i]);
+    name[kTrdosNameSize] = '\0';
     const auto packed = static_cast<unsigned long>(entry.packed.size());
-    Print(platform, "%s  %-4c %7lu %7lu %6.1f%%  %s\n", name,
-          type < 0x20 || type > 0x7E ? '?' : static_cast<char>(type),
+    Print(platform, "%s  %-4c %7lu %7lu %6.1f%%  %s\n", name, AsciiPrintable(values.type),
           static_cast<unsigned long>(entry.unpackedSize), packed,
           Saving(packed, entry.unpackedSize), MethodText(entry));
     totalSize += entry.unpackedSize;
@@ -58,7 +55,9 @@ void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries,
         static_cast<unsigned long>(totalPacked), Saving(totalPacked, totalSize));
   uint64_t streamBytes = 0;
   for (const VolumeFile& volume : volumes) {
-    const uint32_t share = ReadLittle16(volume.bytes.data() + 11);
+    CatalogueValues header;
+    LoadHobetaValues(volume.bytes.data(), header);
+    const uint32_t share = header.length;  // the volume's share of the stream
     streamBytes += share;
     Print(platform, "Wrote %s (%lu archive bytes)\n", volume.name.c_str(),
           static_cast<unsigned long>(share));

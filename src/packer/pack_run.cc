@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "archive/printable.h"
 #include "packer/archive_volumes.h"
 #include "packer/entry_packer.h"
 #include "packer/input_files.h"
@@ -22,11 +23,8 @@ std::string Origin(const std::string& input, const TrdosFile& file, bool alone) 
   if (alone) return input;
   std::string name(file.name.begin(), file.name.end());
   name.erase(name.find_last_not_of(' ') + 1);
-  for (char& c : name) {
-    if (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) > 0x7E) c = '?';
-  }
-  const char type = file.type < 0x20 || file.type > 0x7E ? '?' : static_cast<char>(file.type);
-  return input + ": " + name + "." + type;
+  for (char& c : name) c = AsciiPrintable(static_cast<uint8_t>(c));
+  return input + ": " + name + "." + AsciiPrintable(file.type);
 }
 
 int Fail(Host& platform, const std::string& message) {
@@ -55,7 +53,6 @@ int Run(Host& platform, int argc, char** argv) {
   Packer packer;
   StartPacker(packer, commandLine.mode, commandLine.method);
   std::vector<PackedEntry> entries;
-  std::vector<uint8_t> stream;
   for (const PackInput& given : commandLine.inputs) {
     const std::string& input = given.path;
     std::vector<TrdosFile> files;
@@ -69,7 +66,8 @@ int Run(Host& platform, int argc, char** argv) {
       if (PackEntry(packer, file, entry) != 0) {
         return Fail(platform, Origin(input, file, alone) + ": imploded data would take " +
                                   std::to_string(entry.packed.size()) +
-                                  " bytes, more than an entry holds (65280); try another method");
+                                  " bytes, more than an entry holds (" +
+                                  std::to_string(kEntryBufferSize) + "); try another method");
       }
       if (entry.droppedNonZero) {
         PrintError(platform,
@@ -79,19 +77,15 @@ int Run(Host& platform, int argc, char** argv) {
                    static_cast<unsigned long>(entry.unpackedSize),
                    static_cast<unsigned long>(entry.unpackedSize));
       }
-      stream.insert(stream.end(), entry.header.begin(), entry.header.end());
-      stream.insert(stream.end(), entry.packed.begin(), entry.packed.end());
       entries.push_back(std::move(entry));
     }
   }
   if (entries.empty()) return Fail(platform, "no file to pack: the inputs hold no TR-DOS file");
-  if (entries.back().packed.empty()) {
-    // A reader may take an archive that ends right after a header for a truncated one: the last
-    // entry gets one byte of data, which its unpacked size of 0 leaves unread.
-    entries.back().packed.push_back(0);
-    entries.back().header[14] = 1;
-    stream.push_back(0);
-    stream[stream.size() - 1 - kEntryHeaderSize + 14] = 1;
+  if (entries.back().packed.empty()) GiveEntryADataByte(entries.back());
+  std::vector<uint8_t> stream;
+  for (const PackedEntry& entry : entries) {
+    stream.insert(stream.end(), entry.header.begin(), entry.header.end());
+    stream.insert(stream.end(), entry.packed.begin(), entry.packed.end());
   }
 
   std::vector<VolumeFile> volumes;

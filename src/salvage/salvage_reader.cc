@@ -14,7 +14,7 @@ using Phase = SalvageReader::Phase;
 constexpr uint32_t kNoLimit = 0xFFFFFFFF;
 
 StreamPlace PlaceOf(uint32_t position) {
-  const auto volume = static_cast<uint8_t>(position / kFullVolumeLength);
+  const auto volume = static_cast<uint8_t>(position / kMaxFileBytes);
   return {volume, position - VolumeStart(volume)};
 }
 
@@ -37,7 +37,7 @@ void Account(SalvageReader& reader, uint32_t to, SkipReason reason) {
   if (to > stream.end) to = stream.end;
   while (reader.accounted < to) {
     const uint32_t from = reader.accounted;
-    const auto volume = static_cast<uint8_t>(from / kFullVolumeLength);
+    const auto volume = static_cast<uint8_t>(from / kMaxFileBytes);
     const VolumeReading& reading = stream.volumes[volume];
     const uint32_t start = VolumeStart(volume);
     const uint32_t presentEnd = start + reading.present;
@@ -92,9 +92,9 @@ void ResetInput(SalvageReader& reader) {
 }
 
 // Copies an entry's packed data into the input buffer as morvex's reader does: the first
-// kInputBufferSize bytes at most, the bytes after them left as they were.
+// kEntryBufferSize bytes at most, the bytes after them left as they were.
 void ReadPacked(SalvageReader& reader, uint32_t position, uint32_t packedSize) {
-  const uint32_t kept = packedSize < kInputBufferSize ? packedSize : kInputBufferSize;
+  const uint32_t kept = packedSize < kEntryBufferSize ? packedSize : kEntryBufferSize;
   CopyStreamBytes(reader.stream, position, kept, reader.inputBuffer);
   if (kept > reader.inputUsed) reader.inputUsed = kept;
 }
@@ -283,7 +283,7 @@ void SearchStep(SalvageReader& reader, Host& host) {
   for (uint32_t position = from; runEnd - position >= kEntryHeaderSize; ++position) {
     ++reader.counters.bytesSearched;
     // Inside one volume the header is tested where it lies; across a boundary it is gathered.
-    const uint8_t volume = static_cast<uint8_t>(position / kFullVolumeLength);
+    const uint8_t volume = static_cast<uint8_t>(position / kMaxFileBytes);
     const uint32_t offset = position - VolumeStart(volume);
     const VolumeReading& reading = stream.volumes[volume];
     const uint8_t* header = reading.data + offset;
@@ -320,13 +320,13 @@ void SearchStep(SalvageReader& reader, Host& host) {
 
 SalvageOpen OpenSalvage(SalvageReader& reader, Host& host, const SalvageVolume* volumes,
                         uint8_t count, bool single, uint32_t tests) {
-  reader.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kInputBufferSize));
+  reader.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
   reader.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
   if (reader.inputBuffer == nullptr || reader.outputBuffer == nullptr) {
     CloseSalvage(reader, host);
     return SalvageOpen::NoMemory;
   }
-  std::memset(reader.inputBuffer, 0, kInputBufferSize);
+  std::memset(reader.inputBuffer, 0, kEntryBufferSize);
   std::memset(reader.outputBuffer, 0, kEntryBufferSize);
   LayOutSalvageStream(volumes, count, single, reader.stream);
   reader.tests = tests;

@@ -89,7 +89,7 @@ enum class SalvageOpen : uint8_t { Ok, NoMemory };
 struct SalvageReader {
   SalvageStream stream;
   uint32_t tests = 0;               // PlausibilityTest bits of the search
-  uint8_t* inputBuffer = nullptr;   // kInputBufferSize bytes: packed data, as in morvex
+  uint8_t* inputBuffer = nullptr;   // kEntryBufferSize bytes: packed data, as in morvex
   uint8_t* outputBuffer = nullptr;  // kEntryBufferSize bytes: unpacked data
   uint32_t inputUsed = 0;           // input buffer bytes that may be other than zero
   ExplodeState explode;

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
+#include "archive/format.h"
 #include "archive/hobeta_header.h"
+#include "archive/printable.h"
 
 namespace morvex {
 namespace {
 
-constexpr char kFirstMarker[] = "ZIP";  // header offsets 8 to 10 of the first volume
-constexpr char kLaterMarker[] = "********ZIP";
 constexpr std::size_t kLongestHobetaFile = kHobetaHeaderSize + 256 * kSectorSize;
 
 // What one file's header says, each volume rule on its own.
@@ -32,11 +32,13 @@ HeaderFacts ReadHeaderFacts(const uint8_t* header, std::size_t size, uint8_t vol
   facts.length = ReadLittle16(header + 11);
   facts.lengthOk = facts.sectorFieldOk && facts.length + kSectorSize > available &&
                    facts.length <= available && facts.length > 0;
-  facts.markerOk = volume == 0 ? std::memcmp(header + 8, kFirstMarker, 3) == 0
-                               : std::memcmp(header, kLaterMarker, 11) == 0;
+  facts.markerOk = volume == 0
+                       ? std::memcmp(header + kFirstVolumeMarkerOffset, kFirstVolumeMarker,
+                                     kFirstVolumeMarkerSize) == 0
+                       : std::memcmp(header, kLaterVolumeMarker, kLaterVolumeMarkerSize) == 0;
   // A header whose checksum holds says what the volume held even when the file was cut since; a
   // spoiled one is believed only where its sector count agrees with its length.
-  const bool lengthFits = facts.length > 0 && facts.length <= kFullVolumeLength;
+  const bool lengthFits = facts.length > 0 && facts.length <= kMaxFileBytes;
   const bool sectorsAgree = (facts.length + kSectorSize - 1) / kSectorSize == header[14];
   facts.lengthTrusted =
       facts.lengthOk || (lengthFits && facts.checksumOk) || (lengthFits && sectorsAgree);
@@ -81,8 +83,10 @@ void LayOutSalvageStream(const SalvageVolume* volumes, uint8_t count, bool singl
     const HeaderFacts& fact = facts[k];
     // A copy of a first volume (or another set's) in a later place would bring its own entries
     // into this stream.
-    if (k > 0 && fact.checksumOk && std::memcmp(header + 8, kFirstMarker, 3) == 0 &&
-        std::memcmp(header, kLaterMarker, 8) != 0) {
+    if (k > 0 && fact.checksumOk &&
+        std::memcmp(header + kFirstVolumeMarkerOffset, kFirstVolumeMarker,
+                    kFirstVolumeMarkerSize) == 0 &&
+        std::memcmp(header, kLaterVolumeMarker, kTrdosNameSize) != 0) {
       reading.refusal = VolumeRefusal::FirstVolumeCopy;
       continue;
     }
@@ -93,7 +97,7 @@ void LayOutSalvageStream(const SalvageVolume* volumes, uint8_t count, bool singl
     if (!fact.sectorFieldOk) reading.relaxed |= kSectorFieldRelaxed;
     if (!fact.lengthOk) reading.relaxed |= kLengthRelaxed;
     if (!fact.markerOk) reading.relaxed |= kMarkerRelaxed;
-    if (!single && IsSound(fact) && fact.length != kFullVolumeLength) ended = true;
+    if (!single && IsSound(fact) && fact.length != kMaxFileBytes) ended = true;
   }
 
   // Missing and refused volumes at the end stand for nothing that can be placed.
@@ -104,18 +108,18 @@ void LayOutSalvageStream(const SalvageVolume* volumes, uint8_t count, bool singl
     VolumeReading& reading = stream.volumes[k];
     const bool last = k + 1 == taking;
     if (reading.state != VolumeState::Read) {
-      reading.share = kFullVolumeLength;
+      reading.share = kMaxFileBytes;
       continue;
     }
     const uint32_t available = static_cast<uint32_t>(volumes[k].size - kHobetaHeaderSize);
     if (!last) {
       // Only a full volume has a next one, whatever a spoiled `length` says.
-      reading.share = kFullVolumeLength;
-      if (facts[k].length != kFullVolumeLength) reading.relaxed |= kLengthRelaxed;
+      reading.share = kMaxFileBytes;
+      if (facts[k].length != kMaxFileBytes) reading.relaxed |= kLengthRelaxed;
     } else if (facts[k].lengthTrusted) {
       reading.share = facts[k].length;
     } else {
-      reading.share = available < kFullVolumeLength ? available : kFullVolumeLength;
+      reading.share = available < kMaxFileBytes ? available : kMaxFileBytes;
     }
     reading.present = available < reading.share ? available : reading.share;
     if (reading.present < reading.share) reading.relaxed |= kCutShort;
@@ -123,29 +127,28 @@ void LayOutSalvageStream(const SalvageVolume* volumes, uint8_t count, bool singl
   stream.end = taking == 0 ? 0 : VolumeStart(taking - 1) + stream.volumes[taking - 1].share;
 
   if (taking > 0 && stream.volumes[0].state == VolumeState::Read) {
-    for (int i = 0; i < 8; ++i) {
-      const uint8_t byte = volumes[0].bytes[i];
-      stream.ownName[i] = (byte < 0x20 || byte > 0x7F) ? '?' : static_cast<char>(byte);
+    for (uint32_t i = 0; i < kTrdosNameSize; ++i) {
+      stream.ownName[i] = ArchivePrintable(volumes[0].bytes[i]);
     }
-    stream.ownName[8] = '\0';
+    stream.ownName[kTrdosNameSize] = '\0';
     stream.ownNameKnown = true;
   }
 }
 
 bool IsPresent(const SalvageStream& stream, uint32_t position) {
   if (position >= stream.end) return false;
-  const uint32_t volume = position / kFullVolumeLength;
+  const uint32_t volume = position / kMaxFileBytes;
   const VolumeReading& reading = stream.volumes[volume];
   return reading.state == VolumeState::Read &&
          position - VolumeStart(static_cast<uint8_t>(volume)) < reading.present;
 }
 
 uint32_t PresentRunEnd(const SalvageStream& stream, uint32_t position) {
-  uint32_t volume = position / kFullVolumeLength;
+  uint32_t volume = position / kMaxFileBytes;
   for (;;) {
     const VolumeReading& reading = stream.volumes[volume];
     const uint32_t end = VolumeStart(static_cast<uint8_t>(volume)) + reading.present;
-    const bool runsOn = reading.present == kFullVolumeLength && volume + 1 < stream.volumeCount &&
+    const bool runsOn = reading.present == kMaxFileBytes && volume + 1 < stream.volumeCount &&
                         stream.volumes[volume + 1].state == VolumeState::Read &&
                         stream.volumes[volume + 1].present > 0;
     if (!runsOn) return end < stream.end ? end : stream.end;
@@ -154,7 +157,7 @@ uint32_t PresentRunEnd(const SalvageStream& stream, uint32_t position) {
 }
 
 uint32_t NextPresent(const SalvageStream& stream, uint32_t position) {
-  for (uint32_t volume = position / kFullVolumeLength; volume < stream.volumeCount; ++volume) {
+  for (uint32_t volume = position / kMaxFileBytes; volume < stream.volumeCount; ++volume) {
     const VolumeReading& reading = stream.volumes[volume];
     const uint32_t start = VolumeStart(static_cast<uint8_t>(volume));
     const uint32_t from = position > start ? position : start;
@@ -166,7 +169,7 @@ uint32_t NextPresent(const SalvageStream& stream, uint32_t position) {
 void CopyStreamBytes(const SalvageStream& stream, uint32_t position, uint32_t count,
                      uint8_t* destination) {
   while (count > 0) {
-    const uint32_t volume = position / kFullVolumeLength;
+    const uint32_t volume = position / kMaxFileBytes;
     const uint32_t offset = position - VolumeStart(static_cast<uint8_t>(volume));
     const VolumeReading& reading = stream.volumes[volume];
     uint32_t n = reading.present - offset;

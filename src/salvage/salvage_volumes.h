@@ -64,7 +64,7 @@ struct SalvageStream {
 
 // The stream position where volume `volume` begins.
 [[nodiscard]] inline uint32_t VolumeStart(uint8_t volume) {
-  return static_cast<uint32_t>(volume) * kFullVolumeLength;
+  return static_cast<uint32_t>(volume) * kMaxFileBytes;
 }
 
 // Lays out the stream of `count` volumes (1 to 10, in order; `single` for one NAME.$Z). Relaxed:

@@ -1,8 +1,6 @@
 // hobeta_file.cc: the Hobeta file reader.
 #include "trdos/hobeta_file.h"
 
-#include <algorithm>
-
 #include "archive/hobeta_header.h"
 
 namespace morvex {
@@ -12,14 +10,10 @@ int ReadHobetaFile(const uint8_t* bytes, std::size_t size, TrdosFile& file) {
   if (ReadLittle16(bytes + 15) != HobetaChecksum(bytes)) return kHobetaBadChecksum;
   if (bytes[13] != 0) return kHobetaBadSectorField;
   const uint8_t sectors = bytes[14];
-  if (size - kHobetaHeaderSize != std::size_t{sectors} * kTrdosSectorSize) {
+  if (size - kHobetaHeaderSize != std::size_t{sectors} * kSectorSize) {
     return kHobetaSizeMismatch;
   }
-  std::copy(bytes, bytes + kTrdosNameSize, file.name.begin());
-  file.type = bytes[8];
-  file.start = ReadLittle16(bytes + 9);
-  file.length = ReadLittle16(bytes + 11);
-  file.sectors = sectors;
+  LoadHobetaValues(bytes, file);
   file.data.assign(bytes + kHobetaHeaderSize, bytes + size);
   return kTrdosOk;
 }

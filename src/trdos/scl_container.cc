@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kSignature[] = "SINCLAIR";
 constexpr std::size_t kSumSize = 4;
-constexpr uint8_t kDeletedFile = 0x01;
 
 }  // namespace
 
@@ -26,8 +25,8 @@ int ReadSclContainer(const uint8_t* bytes, std::size_t size, std::vector<TrdosFi
   if (size < dataOffset) return kSclTruncated;
   std::size_t dataSize = 0;
   for (uint32_t index = 0; index < count; ++index) {
-    dataSize += std::size_t{bytes[catalogueOffset + index * kSclCatalogueEntrySize + 13]} *
-                kTrdosSectorSize;
+    dataSize +=
+        std::size_t{bytes[catalogueOffset + index * kSclCatalogueEntrySize + 13]} * kSectorSize;
   }
   const std::size_t sumOffset = dataOffset + dataSize;
   if (size < sumOffset + kSumSize) return kSclTruncated;
@@ -39,10 +38,10 @@ int ReadSclContainer(const uint8_t* bytes, std::size_t size, std::vector<TrdosFi
   std::size_t offset = dataOffset;
   for (uint32_t index = 0; index < count; ++index) {
     const uint8_t* entry = bytes + catalogueOffset + index * kSclCatalogueEntrySize;
-    const std::size_t fileSize = std::size_t{entry[13]} * kTrdosSectorSize;
+    const std::size_t fileSize = std::size_t{entry[13]} * kSectorSize;
     if (entry[0] != kDeletedFile) {
       TrdosFile file;
-      ReadCatalogueValues(entry, file);
+      LoadCatalogueValues(entry, file);
       file.data.assign(bytes + offset, bytes + offset + fileSize);
       files.push_back(std::move(file));
     }

@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/catalogue_values.h"
 #include "trdos/trdos_file.h"
 
 namespace morvex {
 
 // Catalogue entry, 14 bytes: the first 14 bytes of a .trd catalogue entry (name 8, type 1,
 // start 2, length 2, sectors 1), without the disk position.
-inline constexpr uint32_t kSclCatalogueEntrySize = 14;
+inline constexpr uint32_t kSclCatalogueEntrySize = kCatalogueValuesSize;
 inline constexpr uint32_t kSclSignatureSize = 8;
 
 // Reads the `size`-byte container `bytes` into `files` (appended in catalogue order; entries

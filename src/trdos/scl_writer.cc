@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "trdos/catalogue_values.h"
+#include "archive/catalogue_values.h"
 #include "trdos/scl_container.h"
 
 namespace morvex {
@@ -16,7 +16,7 @@ constexpr std::size_t kSumSize = 4;
 
 std::size_t SclContainerSize(const std::vector<TrdosFile>& files) {
   std::size_t size = kSclSignatureSize + 1 + files.size() * kSclCatalogueEntrySize + kSumSize;
-  for (const TrdosFile& file : files) size += std::size_t{file.sectors} * kTrdosSectorSize;
+  for (const TrdosFile& file : files) size += std::size_t{file.sectors} * kSectorSize;
   return size;
 }
 
@@ -28,10 +28,10 @@ int BuildSclContainer(const std::vector<TrdosFile>& files, std::vector<uint8_t>&
   std::size_t entry = kSclSignatureSize + 1;
   std::size_t data = entry + files.size() * kSclCatalogueEntrySize;
   for (const TrdosFile& file : files) {
-    WriteCatalogueValues(file, bytes.data() + entry);
+    StoreCatalogueValues(file, bytes.data() + entry);
     entry += kSclCatalogueEntrySize;
     CopyFileSectors(file, bytes.data() + data);
-    data += std::size_t{file.sectors} * kTrdosSectorSize;
+    data += std::size_t{file.sectors} * kSectorSize;
   }
   // Never wraps: 255 files of 255 sectors of 0xFF bytes, with their catalogue, sum to less than
   // 2^32.

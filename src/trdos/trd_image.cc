@@ -6,13 +6,7 @@
 #include "archive/hobeta_header.h"
 
 namespace morvex {
-namespace {
-
-constexpr uint32_t kDiskInfoOffset = 8 * kTrdosSectorSize;
-constexpr uint8_t kEndOfCatalogue = 0x00;
-constexpr uint8_t kDeletedFile = 0x01;
-
-}  // namespace
+namespace {}  // namespace
 
 int ReadTrdImage(const uint8_t* bytes, std::size_t size, std::vector<TrdosFile>& files,
                  TrdDiskInfo& info) {
@@ -23,25 +17,26 @@ int ReadTrdImage(const uint8_t* bytes, std::size_t size, std::vector<TrdosFile>&
     if (entry[0] == kEndOfCatalogue) break;
     if (entry[0] == kDeletedFile) continue;
     TrdosFile file;
-    ReadCatalogueValues(entry, file);
+    LoadCatalogueValues(entry, file);
     // A sector number past 15 is not a valid place, but the position arithmetic below still
     // bounds every read by the image's size.
     const uint32_t firstSector = uint32_t{entry[15]} * kTrdSectorsPerTrack + entry[14];
-    const uint32_t offset = firstSector * kTrdosSectorSize;
-    const uint32_t dataSize = uint32_t{file.sectors} * kTrdosSectorSize;
+    const uint32_t offset = firstSector * kSectorSize;
+    const uint32_t dataSize = uint32_t{file.sectors} * kSectorSize;
     if (offset > kTrdImageSize || dataSize > kTrdImageSize - offset) return kTrdFileOutsideImage;
     file.data.assign(bytes + offset, bytes + offset + dataSize);
     found.push_back(std::move(file));
   }
-  const uint8_t* sector8 = bytes + kDiskInfoOffset;
-  info.firstFreeSector = sector8[0xE1];
-  info.firstFreeTrack = sector8[0xE2];
-  info.diskType = sector8[0xE3];
-  info.fileCount = sector8[0xE4];
-  info.freeSectors = ReadLittle16(sector8 + 0xE5);
-  info.trdosId = sector8[0xE7];
-  info.deletedCount = sector8[0xF4];
-  std::copy(sector8 + 0xF5, sector8 + 0xF5 + info.label.size(), info.label.begin());
+  const uint8_t* sector8 = bytes + kTrdDiskInfoOffset;
+  info.firstFreeSector = sector8[kTrdFirstFreeSectorField];
+  info.firstFreeTrack = sector8[kTrdFirstFreeTrackField];
+  info.diskType = sector8[kTrdDiskTypeField];
+  info.fileCount = sector8[kTrdFileCountField];
+  info.freeSectors = ReadLittle16(sector8 + kTrdFreeSectorsField);
+  info.trdosId = sector8[kTrdosIdField];
+  info.deletedCount = sector8[kTrdDeletedCountField];
+  const uint8_t* label = sector8 + kTrdLabelField;
+  std::copy(label, label + info.label.size(), info.label.begin());
   for (TrdosFile& file : found) files.push_back(std::move(file));
   return kTrdosOk;
 }

@@ -30,6 +30,17 @@ inline constexpr uint32_t kTrdCatalogueEntrySize = 16;
 //   0xE1 first free sector, 0xE2 first free track, 0xE3 disk type (0x16: 80 tracks, 2 sides),
 //   0xE4 files in the catalogue (deleted ones included), 0xE5 free sectors (2 bytes),
 //   0xE7 TR-DOS identifier (0x10), 0xF4 deleted files, 0xF5 disk label (8 bytes).
+inline constexpr uint32_t kTrdDiskInfoOffset = 8 * kSectorSize;
+inline constexpr uint32_t kTrdFirstFreeSectorField = 0xE1;
+inline constexpr uint32_t kTrdFirstFreeTrackField = 0xE2;
+inline constexpr uint32_t kTrdDiskTypeField = 0xE3;
+inline constexpr uint32_t kTrdFileCountField = 0xE4;
+inline constexpr uint32_t kTrdFreeSectorsField = 0xE5;
+inline constexpr uint32_t kTrdosIdField = 0xE7;
+inline constexpr uint32_t kTrdDeletedCountField = 0xF4;
+inline constexpr uint32_t kTrdLabelField = 0xF5;
+inline constexpr uint32_t kTrdLabelSize = 8;
+
 struct TrdDiskInfo {
   uint8_t firstFreeSector = 0;
   uint8_t firstFreeTrack = 0;
@@ -38,7 +49,7 @@ struct TrdDiskInfo {
   uint16_t freeSectors = 0;
   uint8_t trdosId = 0;
   uint8_t deletedCount = 0;
-  std::array<uint8_t, 8> label{};
+  std::array<uint8_t, kTrdLabelSize> label{};
 };
 
 // Reads the catalogue of the `size`-byte image `bytes` into `files` (appended in catalogue

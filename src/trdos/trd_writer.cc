@@ -3,14 +3,10 @@
 
 #include <algorithm>
 
-#include "trdos/catalogue_values.h"
+#include "archive/catalogue_values.h"
 
 namespace morvex {
-namespace {
-
-constexpr uint32_t kDiskInfoOffset = 8 * kTrdosSectorSize;
-
-}  // namespace
+namespace {}  // namespace
 
 uint32_t TrdSectorsNeeded(const std::vector<TrdosFile>& files) {
   uint32_t sectors = 0;
@@ -18,8 +14,8 @@ uint32_t TrdSectorsNeeded(const std::vector<TrdosFile>& files) {
   return sectors;
 }
 
-int BuildTrdImage(const std::vector<TrdosFile>& files, const std::array<uint8_t, 8>& label,
-                  std::vector<uint8_t>& image) {
+int BuildTrdImage(const std::vector<TrdosFile>& files,
+                  const std::array<uint8_t, kTrdLabelSize>& label, std::vector<uint8_t>& image) {
   if (files.size() > kTrdMaxFiles) return kTrdTooManyFiles;
   const uint32_t needed = TrdSectorsNeeded(files);
   if (needed > kTrdFileSectors) return kTrdDiskFull;
@@ -30,25 +26,24 @@ int BuildTrdImage(const std::vector<TrdosFile>& files, const std::array<uint8_t,
   for (std::size_t index = 0; index < files.size(); ++index) {
     const TrdosFile& file = files[index];
     uint8_t* entry = bytes.data() + index * kTrdCatalogueEntrySize;
-    WriteCatalogueValues(file, entry);
+    StoreCatalogueValues(file, entry);
     entry[14] = static_cast<uint8_t>(nextSector % kTrdSectorsPerTrack);
     entry[15] = static_cast<uint8_t>(nextSector / kTrdSectorsPerTrack);
-    CopyFileSectors(file, bytes.data() + std::size_t{nextSector} * kTrdosSectorSize);
+    CopyFileSectors(file, bytes.data() + std::size_t{nextSector} * kSectorSize);
     nextSector += file.sectors;
   }
 
-  uint8_t* info = bytes.data() + kDiskInfoOffset;
+  uint8_t* info = bytes.data() + kTrdDiskInfoOffset;
   const uint32_t freeSectors = kTrdFileSectors - needed;
-  info[0xE1] = static_cast<uint8_t>(nextSector % kTrdSectorsPerTrack);
-  info[0xE2] = static_cast<uint8_t>(nextSector / kTrdSectorsPerTrack);  // at most 160
-  info[0xE3] = kTrdDiskType80Tracks2Sides;
-  info[0xE4] = static_cast<uint8_t>(files.size());
-  info[0xE5] = static_cast<uint8_t>(freeSectors & 0xFF);
-  info[0xE6] = static_cast<uint8_t>(freeSectors >> 8);
-  info[0xE7] = kTrdosIdentifier;
-  std::fill(info + 0xEA, info + 0xF3, uint8_t{' '});
-  info[0xF4] = 0;  // deleted files
-  std::copy(label.begin(), label.end(), info + 0xF5);
+  info[kTrdFirstFreeSectorField] = static_cast<uint8_t>(nextSector % kTrdSectorsPerTrack);
+  info[kTrdFirstFreeTrackField] = static_cast<uint8_t>(nextSector / kTrdSectorsPerTrack);  // <= 160
+  info[kTrdDiskTypeField] = kTrdDiskType80Tracks2Sides;
+  info[kTrdFileCountField] = static_cast<uint8_t>(files.size());
+  StoreLittle16(info + kTrdFreeSectorsField, static_cast<uint16_t>(freeSectors));
+  info[kTrdosIdField] = kTrdosIdentifier;
+  std::fill(info + 0xEA, info + 0xF3, uint8_t{' '});  // as TR-DOS formats a disk
+  info[kTrdDeletedCountField] = 0;
+  std::copy(label.begin(), label.end(), info + kTrdLabelField);
   image = std::move(bytes);
   return kTrdWritten;
 }

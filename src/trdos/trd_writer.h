@@ -16,7 +16,7 @@ namespace morvex {
 inline constexpr uint32_t kTrdMaxFiles = kTrdCatalogueEntries;        // 128
 inline constexpr uint32_t kTrdFirstFileSector = kTrdSectorsPerTrack;  // track 1, sector 0
 inline constexpr uint32_t kTrdFileSectors =                           // 2544: tracks 1 to 159
-    kTrdImageSize / kTrdosSectorSize - kTrdFirstFileSector;
+    kTrdImageSize / kSectorSize - kTrdFirstFileSector;
 inline constexpr uint8_t kTrdDiskType80Tracks2Sides = 0x16;
 inline constexpr uint8_t kTrdosIdentifier = 0x10;
 
@@ -39,6 +39,7 @@ enum TrdWriteResult : int {
 // free place is track 160, sector 0. Returns kTrdWritten, kTrdTooManyFiles or kTrdDiskFull,
 // leaving `image` unchanged on failure.
 [[nodiscard]] int BuildTrdImage(const std::vector<TrdosFile>& files,
-                                const std::array<uint8_t, 8>& label, std::vector<uint8_t>& image);
+                                const std::array<uint8_t, kTrdLabelSize>& label,
+                                std::vector<uint8_t>& image);
 
 }  // namespace morvex

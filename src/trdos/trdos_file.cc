@@ -1,18 +1,18 @@
-// trdos_file.cc: catalogue values shared by the TR-DOS readers, and their results' messages.
+// trdos_file.cc: a file's sectors as the writers lay them down, and the readers' messages.
 #include "trdos/trdos_file.h"
 
 #include <algorithm>
-
-#include "archive/hobeta_header.h"
+#include <cstring>
 
 namespace morvex {
 
-void ReadCatalogueValues(const uint8_t* entry, TrdosFile& file) {
-  std::copy(entry, entry + kTrdosNameSize, file.name.begin());
-  file.type = entry[8];
-  file.start = ReadLittle16(entry + 9);
-  file.length = ReadLittle16(entry + 11);
-  file.sectors = entry[13];
+void CopyFileSectors(const TrdosFile& file, uint8_t* destination) {
+  const std::size_t size = std::size_t{file.sectors} * kSectorSize;
+  // Records keep `data` at exactly this size; one that does not is cut or zero-filled, never
+  // read past its end.
+  const std::size_t copied = std::min(size, file.data.size());
+  if (copied > 0) std::memcpy(destination, file.data.data(), copied);
+  std::memset(destination + copied, 0, size - copied);
 }
 
 const char* TrdosErrorMessage(int error) {

@@ -3,29 +3,27 @@
 // containers. Shared by the packer's inputs and by anything that writes disks.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "archive/catalogue_values.h"
+
 namespace morvex {
 
-inline constexpr uint32_t kTrdosSectorSize = 256;
-inline constexpr uint32_t kTrdosNameSize = 8;
+// A catalogue entry (name, type, start, length, sectors) and its data. `data` always holds
+// exactly `sectors` x 256 bytes: readers of formats that store less (a raw file) fill the last
+// sector out with zero bytes.
+// What the first byte of a name in a catalogue says besides a name.
+inline constexpr uint8_t kEndOfCatalogue = 0x00;  // no entry here nor after it (.trd)
+inline constexpr uint8_t kDeletedFile = 0x01;     // a deleted file, its sectors still in place
 
-// A catalogue entry and its data. `data` always holds exactly `sectors` x 256 bytes: readers
-// of formats that store less (a raw file) fill the last sector out with zero bytes.
-struct TrdosFile {
-  std::array<uint8_t, kTrdosNameSize> name{};  // raw bytes, blank-filled, no terminator
-  uint8_t type = 0;                            // type character, e.g. 'B', 'C', 'D', '#'
-  uint16_t start = 0;                          // start field (for 'B': the program's size)
-  uint16_t length = 0;                         // length field
-  uint8_t sectors = 0;                         // 256-byte sectors the file occupies
-  std::vector<uint8_t> data;                   // sectors x 256 bytes
+struct TrdosFile : CatalogueValues {
+  std::vector<uint8_t> data;  // sectors x 256 bytes
 };
 
-// Fills the catalogue values of `file` from the 14 bytes that .trd and .scl catalogue entries
-// share: name (8), type (1), start (2), length (2), sectors (1). Leaves `data` alone.
-void ReadCatalogueValues(const uint8_t* entry, TrdosFile& file);
+// Copies the file's `sectors` x 256 bytes to `destination`: its data, zero bytes where a record
+// holds fewer than that.
+void CopyFileSectors(const TrdosFile& file, uint8_t* destination);
 
 // Results of the readers: 0 for success, else one of these, each with a message.
 enum TrdosError : int {

@@ -274,9 +274,9 @@ ChangedRun RunWithChange(std::vector<MemoryFile> files, const char* argument, in
   const char* errorArgument = nullptr;
   EXPECT_EQ(ResolveArchiveName(platform, argument, run->stream, errorArgument), 0);
   change(files);
-  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kInputBufferSize));
+  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
   run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
-  std::memset(run->inputBuffer, 0, kInputBufferSize);
+  std::memset(run->inputBuffer, 0, kEntryBufferSize);
   std::memset(run->outputBuffer, 0, kEntryBufferSize);
   outcome.exitStatus = RunEntryLoop(*run);
   outcome.liveBlocks = platform.liveBlocks;

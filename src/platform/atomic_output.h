@@ -1,0 +1,78 @@
+// atomic_output.h: output files that appear whole or not at all, one file or a set of them
+// (the volumes of one archive). Each file is written in full under a new temporary name beside
+// its final name and closed; only when every file of the set is complete are the final names
+// given, by renames that never replace what stands there unless replacing was asked for. Any
+// failure takes back every file of the set that this run made, temporary or final, so nothing
+// new is left behind. Built on the host's free functions; what a program says about a failure,
+// and which names it refuses to write over, are left to the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace morvex {
+
+enum class OutputResult : int {
+  Written = 0,  // the step succeeded (for CommitOutput: every file is under its final name)
+  CantCreate,   // no temporary name beside the final one could be created
+  CantWrite,    // a write or the close failed: a full disk, a file size limit
+  NameTaken,    // something stands under a final name and replacing was not asked for
+  CantRename,   // the rename to the final name failed
+};
+
+// One file of a set, from its temporary name to its final one.
+struct OutputFile {
+  std::string finalName;
+  std::string temporaryName;  // once created; kept after a failure, for the message
+  FileHandle handle;          // open while the file is being written
+  bool created = false;       // the temporary file exists and is this run's
+  bool written = false;       // complete and closed under temporaryName
+  bool placed = false;        // renamed to finalName by this run
+};
+
+// A set of files written together. Set `temporarySuffix` and `replace` before the first file.
+struct AtomicOutput {
+  // Temporary names are FINAL + suffix, or FINAL + suffix + 1 to 99 while those are taken.
+  const char* temporarySuffix = ".tmp";
+  bool replace = false;  // a final name may replace a file that stands there
+  std::vector<OutputFile> files;
+  long failedFile = -1;    // after a failure: the index of the file it concerns
+  bool committed = false;  // every file is under its final name; nothing is taken back
+};
+
+// Starts the next file of the set: creates its temporary file, never over anything that exists,
+// as a temporary file of the host (which an interrupt removes until it is renamed).
+// Returns Written, or CantCreate (after which the whole set has been taken back).
+[[nodiscard]] OutputResult BeginOutputFile(Host& platform, AtomicOutput& output,
+                                           const std::string& finalName);
+
+// Appends `count` bytes to the file begun last. Returns Written, or CantWrite (the whole set
+// taken back).
+[[nodiscard]] OutputResult WriteOutput(Host& platform, AtomicOutput& output, const void* bytes,
+                                       std::size_t count);
+
+// Completes the file begun last: closes it. Returns Written, or CantWrite when the close
+// reported an error (the whole set taken back).
+[[nodiscard]] OutputResult FinishOutputFile(Host& platform, AtomicOutput& output);
+
+// Begins, writes and finishes one file holding `bytes`. Returns the first failing step's result.
+[[nodiscard]] OutputResult AddOutputFile(Host& platform, AtomicOutput& output,
+                                         const std::string& finalName,
+                                         const std::vector<uint8_t>& bytes);
+
+// Gives every file its final name, in the order they were begun. Without `replace`, every final
+// name is looked at before the first rename, and a rename never replaces what appeared under the
+// name even later. Returns Written; else NameTaken or CantRename, with `failedFile` naming the
+// file and the whole set taken back (the files already renamed included).
+[[nodiscard]] OutputResult CommitOutput(Host& platform, AtomicOutput& output);
+
+// Takes back every file of an uncommitted set: closes what is open, removes each temporary file
+// and each final file this run put in place. Does nothing after CommitOutput succeeded; may be
+// called again. The failing steps above call it themselves.
+void AbandonOutput(Host& platform, AtomicOutput& output);
+
+}  // namespace morvex

@@ -1,0 +1,153 @@
+// Tests of the atomic output: a set of files appears whole under its final names or not at all,
+// never over what stands there, and every failure leaves the folder as it was.
+#include "platform/atomic_output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/memory_host.h"
+
+namespace morvex {
+namespace {
+
+// An in-memory folder; removed files leave a nameless slot, which Contents passes over.
+struct Folder {
+  std::vector<MemoryFile> files;
+  MemoryHost platform;
+  Folder() { platform.memoryFiles = &files; }
+  void Put(const std::string& name, std::vector<uint8_t> bytes, bool isDirectory = false) {
+    files.push_back(MemoryFile{name, std::move(bytes), isDirectory});
+  }
+  std::map<std::string, std::vector<uint8_t>> Contents() const {
+    std::map<std::string, std::vector<uint8_t>> contents;
+    for (const MemoryFile& file : files) {
+      if (!file.name.empty() && file.name[0] != '\0') contents[file.name] = file.bytes;
+    }
+    return contents;
+  }
+};
+
+const std::vector<uint8_t> kFirst = {1, 2, 3};
+const std::vector<uint8_t> kSecond = {4, 5, 6, 7};
+
+TEST(AtomicOutput, FinalNamesAppearOnlyAtTheCommitAndAllAtOnce) {
+  Folder folder;
+  AtomicOutput output;
+  output.temporarySuffix = ".part";
+  ASSERT_EQ(AddOutputFile(folder.platform, output, "A.$Z0", kFirst), OutputResult::Written);
+  ASSERT_EQ(AddOutputFile(folder.platform, output, "A.$Z1", kSecond), OutputResult::Written);
+  using Contents = std::map<std::string, std::vector<uint8_t>>;
+  EXPECT_EQ(folder.Contents(), (Contents{{"A.$Z0.part", kFirst}, {"A.$Z1.part", kSecond}}));
+  ASSERT_EQ(CommitOutput(folder.platform, output), OutputResult::Written);
+  EXPECT_EQ(folder.Contents(), (Contents{{"A.$Z0", kFirst}, {"A.$Z1", kSecond}}));
+  AbandonOutput(folder.platform, output);  // after a commit: nothing to take back
+  EXPECT_EQ(folder.Contents(), (Contents{{"A.$Z0", kFirst}, {"A.$Z1", kSecond}}));
+}
+
+TEST(AtomicOutput, WrittenInPiecesAsWhole) {
+  Folder folder;
+  AtomicOutput output;
+  ASSERT_EQ(BeginOutputFile(folder.platform, output, "OUT"), OutputResult::Written);
+  ASSERT_EQ(WriteOutput(folder.platform, output, kFirst.data(), kFirst.size()),
+            OutputResult::Written);
+  ASSERT_EQ(WriteOutput(folder.platform, output, kSecond.data(), kSecond.size()),
+            OutputResult::Written);
+  ASSERT_EQ(FinishOutputFile(folder.platform, output), OutputResult::Written);
+  ASSERT_EQ(CommitOutput(folder.platform, output), OutputResult::Written);
+  const std::vector<uint8_t> joined = {1, 2, 3, 4, 5, 6, 7};
+  EXPECT_EQ(folder.Contents(), (std::map<std::string, std::vector<uint8_t>>{{"OUT", joined}}));
+}
+
+TEST(AtomicOutput, TakenTemporaryNamesArePassedByAndLeftAlone) {
+  Folder folder;
+  folder.Put("OUT.tmp", {9});
+  for (int i = 1; i < 5; ++i) folder.Put("OUT.tmp" + std::to_string(i), {9});
+  AtomicOutput output;
+  ASSERT_EQ(AddOutputFile(folder.platform, output, "OUT", kFirst), OutputResult::Written);
+  EXPECT_EQ(output.files[0].temporaryName, "OUT.tmp5");
+  ASSERT_EQ(CommitOutput(folder.platform, output), OutputResult::Written);
+  const auto contents = folder.Contents();
+  EXPECT_EQ(contents.size(), 6u);
+  EXPECT_EQ(contents.at("OUT"), kFirst);
+  EXPECT_EQ(contents.at("OUT.tmp"), std::vector<uint8_t>{9});
+  EXPECT_EQ(contents.at("OUT.tmp4"), std::vector<uint8_t>{9});
+}
+
+// Each failure, at each step, leaves the folder exactly as it was before the set was begun.
+TEST(AtomicOutput, EveryFailureLeavesTheFolderAsItWas) {
+  struct Case {
+    const char* what;
+    void (*prepare)(Folder&);    // the folder before the set is begun
+    long writeBudget;            // bytes written before writes fail; -1: never
+    void (*meanwhile)(Folder&);  // what happens to the folder before the commit
+    OutputResult expected;
+    long failedFile;
+  };
+  const Case cases[] = {
+      {"no temporary name is free",
+       [](Folder& f) {
+         f.Put("B.part", {8});
+         for (int i = 1; i < 100; ++i) f.Put("B.part" + std::to_string(i), {8});
+       },
+       -1, [](Folder&) {}, OutputResult::CantCreate, 1},
+      {"the disk fills up in the second file", [](Folder&) {}, 5, [](Folder&) {},
+       OutputResult::CantWrite, 1},
+      {"the disk fills up in the first file", [](Folder&) {}, 2, [](Folder&) {},
+       OutputResult::CantWrite, 0},
+      {"a file appears under the second name while writing", [](Folder&) {}, -1,
+       [](Folder& f) { f.Put("B", {8}); }, OutputResult::NameTaken, 1},
+      // A directory does not take a name, but no rename goes over it: the first file is in place
+      // by then and must be taken back.
+      {"a directory stands under the second name", [](Folder& f) { f.Put("B", {}, true); }, -1,
+       [](Folder&) {}, OutputResult::CantRename, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    c.prepare(folder);
+    const auto before = folder.Contents();
+    folder.platform.writeBytesUntilFailure = c.writeBudget;
+    AtomicOutput output;
+    output.temporarySuffix = ".part";
+    OutputResult result = AddOutputFile(folder.platform, output, "A", kFirst);
+    if (result == OutputResult::Written) {
+      result = AddOutputFile(folder.platform, output, "B", kSecond);
+    }
+    if (result == OutputResult::Written) {
+      c.meanwhile(folder);
+      result = CommitOutput(folder.platform, output);
+      if (result == OutputResult::NameTaken) folder.files.pop_back();  // not the set's to keep
+    }
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(output.failedFile, c.failedFile);
+    EXPECT_EQ(folder.Contents(), before);
+    EXPECT_FALSE(IsOpen(output.files.back().handle));
+    EXPECT_EQ(folder.platform.openFiles, 0);
+    // Taking back again touches nothing, not even what appears under a temporary name later.
+    folder.Put("A.part", {7});
+    AbandonOutput(folder.platform, output);
+    EXPECT_EQ(folder.Contents().count("A.part"), 1u);
+  }
+}
+
+TEST(AtomicOutput, ReplacingIsOnlyWhenAskedFor) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "keep");
+    Folder folder;
+    folder.Put("OUT", {9});
+    AtomicOutput output;
+    output.replace = replace;
+    ASSERT_EQ(AddOutputFile(folder.platform, output, "OUT", kFirst), OutputResult::Written);
+    EXPECT_EQ(CommitOutput(folder.platform, output),
+              replace ? OutputResult::Written : OutputResult::NameTaken);
+    EXPECT_EQ(folder.Contents(), (std::map<std::string, std::vector<uint8_t>>{
+                                     {"OUT", replace ? kFirst : std::vector<uint8_t>{9}}}));
+  }
+}
+
+}  // namespace
+}  // namespace morvex
