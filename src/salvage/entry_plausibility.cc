@@ -16,11 +16,11 @@ bool PlausibleEntryHeader(const uint8_t* header, uint32_t bytesAfter, uint32_t t
   if ((tests & kTestMethod) != 0 && method != kStored && method != kImplode) return false;
   const uint32_t packedSize = ReadLittle16(header + 14);
   if (packedSize > bytesAfter) return false;
-  if ((tests & (kTestName | kTestPrintableName)) != 0) {
-    int odd = 0;
-    for (int i = 0; i < 9; ++i) odd += (header[i] < 0x20 || header[i] > 0x7F) ? 1 : 0;
-    if (odd > ((tests & kTestPrintableName) != 0 ? 0 : 1)) return false;
-  }
+  // The bytes of the name and the type that morvex cannot show as they are.
+  int odd = 0;
+  for (int i = 0; i < 9; ++i) odd += (header[i] < 0x20 || header[i] > 0x7F) ? 1 : 0;
+  if ((tests & kTestName) != 0 && odd > 1) return false;
+  if ((tests & kTestPrintableName) != 0 && odd > 0) return false;
   if ((tests & kTestFlags) != 0 && header[21] > 1) return false;
 
   EntryInfo info;
@@ -32,6 +32,9 @@ bool PlausibleEntryHeader(const uint8_t* header, uint32_t bytesAfter, uint32_t t
     if ((stated + kSectorSize - 1) / kSectorSize != header[13]) return false;
   }
   const uint32_t unpacked = info.unpackedSize;
+  if ((tests & kTestEmptyEntry) != 0 && unpacked == 0 && (packedSize != 0 || odd > 0)) {
+    return false;
+  }
   if ((tests & kTestStoredSize) != 0 && method == kStored && packedSize < unpacked) return false;
   if ((tests & kTestImplodedSize) != 0 && method == kImplode &&
       packedSize < LeastImplodedSize(unpacked)) {

@@ -16,13 +16,18 @@ enum PlausibilityTest : uint32_t {
   kTestStoredSize = 1 << 4,     // stored: packedSize at least unpackedSize
   kTestImplodedSize = 1 << 5,   // imploded: packedSize at least what unpackedSize takes
   kTestFlags = 1 << 6,          // flags 0 or 1
+  kTestEmptyEntry = 1 << 7,     // an entry of no bytes: no packed bytes and a printable name
 };
 
-// What the reader uses: every test that no entry morvex can extract fails. kTestPrintableName,
-// kTestSectors and kTestFlags would refuse real entries (names with colour codes, catalogue
-// entries with spare sectors, flags with unused bits set), for little gain.
+// What the search uses (where the stream is followed, headers are read as morvex reads them).
+// kTestMethod and the size tests refuse only what cannot unpack from these bytes alone; kTestName
+// allows one byte shown as '?' among nine, for a name with a colour code; kTestEmptyEntry holds
+// entries of no bytes to more, since their CRC (the crc field being 0xFFFFFFFF) proves nothing,
+// and runs of 0xFF in screens and code make such "entries" anywhere. kTestPrintableName,
+// kTestSectors and kTestFlags would refuse real entries (names with control codes, catalogue
+// entries with spare sectors, flags with unused bits set) and are there to be measured.
 inline constexpr uint32_t kSalvageTests =
-    kTestMethod | kTestName | kTestStoredSize | kTestImplodedSize;
+    kTestMethod | kTestName | kTestStoredSize | kTestImplodedSize | kTestEmptyEntry;
 
 // The fewest packed bytes that imploded data of `unpackedSize` bytes can take: every decoding
 // step costs at least 17 bits (flag, 6 low distance bits, two codes of one bit or more and the 8

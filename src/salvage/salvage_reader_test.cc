@@ -560,6 +560,28 @@ TEST(EntryPlausibility, TestsEachRule) {
        },
        1000, true},
       {"flags with unused bits", [](testing::EntryHeaderFields& f) { f.flags = 0x80; }, 1000, true},
+      {"empty, no packed bytes",
+       [](testing::EntryHeaderFields& f) {
+         f.length = 0;
+         f.sectors = 0;
+         f.packedSize = 0;
+       },
+       1000, true},
+      {"empty with packed bytes",
+       [](testing::EntryHeaderFields& f) {
+         f.length = 0;
+         f.sectors = 0;
+         f.packedSize = 5;
+       },
+       1000, false},
+      {"empty with an odd name byte",
+       [](testing::EntryHeaderFields& f) {
+         f.length = 0;
+         f.sectors = 0;
+         f.packedSize = 0;
+         f.name = "\x01";
+       },
+       1000, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
