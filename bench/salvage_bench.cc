@@ -137,7 +137,7 @@ void BenchSearch(benchmark::State& state, const GarbageSet* set, uint32_t tests)
   SalvageCounters counters;
   uint64_t recovered = 0;
   for (auto _ : state) {
-    static SalvageReader reader;  // 100 KB of state: not on the stack
+    static SalvageReader reader;  // 40 KB of state, the window included: kept off the stack
     if (OpenSalvage(reader, host, volumes.data(), kVolumes, false, tests) != SalvageOpen::Ok) {
       state.SkipWithError("no memory");
       return;
