@@ -71,7 +71,8 @@ std::vector<std::string> ArchiveFileNames(const std::string& singleName) {
 }
 
 int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
-                 const std::string& singleName, bool overwrite, std::string& failedName) {
+                 const std::string& singleName, bool overwrite, std::string& failedName,
+                 std::vector<std::string>& notRemoved) {
   const std::vector<std::string> archiveNames = ArchiveFileNames(singleName);
   if (!overwrite) {
     for (const std::string& name : archiveNames) {
@@ -84,6 +85,16 @@ int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
   AtomicOutput output;
   output.temporarySuffix = ".part";
   output.replace = overwrite;
+  if (overwrite) {
+    // The old archive's other names go with the rest: a stale volume would be read with the
+    // new ones, and an old set is removed only once the new one is in place.
+    for (const std::string& name : archiveNames) {
+      const bool written =
+          std::any_of(volumes.begin(), volumes.end(),
+                      [&](const VolumeFile& volume) { return volume.name == name; });
+      if (!written) output.alsoReplace.push_back(name);
+    }
+  }
   for (const VolumeFile& volume : volumes) {
     if (AddOutputFile(platform, output, volume.name, volume.bytes) != OutputResult::Written) {
       failedName = volume.name;
@@ -92,14 +103,10 @@ int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
   }
   const OutputResult committed = CommitOutput(platform, output);
   if (committed != OutputResult::Written) {
-    failedName = output.files[static_cast<std::size_t>(output.failedFile)].finalName;
+    failedName = output.failedName;
     return committed == OutputResult::NameTaken ? kVolumesExist : kVolumesCantWrite;
   }
-  for (const std::string& name : archiveNames) {
-    const bool written = std::any_of(volumes.begin(), volumes.end(),
-                                     [&](const VolumeFile& volume) { return volume.name == name; });
-    if (!written && NameIsTaken(platform, name.c_str())) RemoveFile(platform, name.c_str());
-  }
+  notRemoved = output.notRemoved;
   return kVolumesOk;
 }
 

@@ -51,12 +51,13 @@ struct VolumeFile {
 
 // Writes `volumes` under temporary names (NAME.part) and renames them when all are complete.
 // Unless `overwrite` is set, nothing is written when any of the archive's eleven names is taken;
-// with it, the files of those names that the new archive does not use are removed after the
-// renames, so that no stale volume is read with the new ones. On failure no new file is left
-// behind. Returns kVolumesOk, kVolumesExist or kVolumesCantWrite, with `failedName` naming the
-// file.
+// with it, the old files of those names are moved aside and removed only once every new volume
+// is in place (so that no stale volume is read with the new ones), and put back when anything
+// fails. On failure no new file is left behind and the old archive stands as it was. Returns
+// kVolumesOk, kVolumesExist or kVolumesCantWrite, with `failedName` naming the file; after
+// kVolumesOk, `notRemoved` names the old files that could not be removed (under held names).
 [[nodiscard]] int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
                                const std::string& singleName, bool overwrite,
-                               std::string& failedName);
+                               std::string& failedName, std::vector<std::string>& notRemoved);
 
 }  // namespace morvex

@@ -127,7 +127,8 @@ TEST(ArchiveVolumes, WritesEveryVolumeUnderItsName) {
   MemoryDisk disk;
   const std::vector<VolumeFile> volumes = TwoVolumes();
   std::string failed;
-  ASSERT_EQ(WriteVolumes(disk.platform, volumes, "A.$Z", false, failed), kVolumesOk);
+  std::vector<std::string> notRemoved;
+  ASSERT_EQ(WriteVolumes(disk.platform, volumes, "A.$Z", false, failed, notRemoved), kVolumesOk);
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1"}));
   for (const MemoryFile& file : disk.files) {
     if (file.name == "A.$Z1") {
@@ -142,7 +143,9 @@ TEST(ArchiveVolumes, ExistingArchiveIsLeftAloneWithoutOverwrite) {
     MemoryDisk disk;
     disk.files.push_back(MemoryFile{existing, {1, 2, 3}, false});
     std::string failed;
-    EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", false, failed), kVolumesExist);
+    std::vector<std::string> notRemoved;
+    EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", false, failed, notRemoved),
+              kVolumesExist);
     EXPECT_EQ(failed, existing);
     EXPECT_EQ(disk.Names(), std::vector<std::string>{existing});
     EXPECT_EQ(disk.files[0].bytes, (std::vector<uint8_t>{1, 2, 3}));
@@ -156,7 +159,8 @@ TEST(ArchiveVolumes, OverwriteReplacesTheWholeOldArchive) {
   }
   const std::vector<VolumeFile> volumes = TwoVolumes();
   std::string failed;
-  ASSERT_EQ(WriteVolumes(disk.platform, volumes, "A.$Z", true, failed), kVolumesOk);
+  std::vector<std::string> notRemoved;
+  ASSERT_EQ(WriteVolumes(disk.platform, volumes, "A.$Z", true, failed, notRemoved), kVolumesOk);
   // The old single file and third volume would be read instead of, or after, the new ones.
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1", "B.$Z"}));
 }
@@ -171,7 +175,9 @@ TEST(ArchiveVolumes, FailedWriteLeavesNoFileBehind) {
     disk.files.push_back(MemoryFile{"A.$Z0", {9}, false});
     disk.platform.writeBytesUntilFailure = budget;
     std::string failed;
-    EXPECT_EQ(WriteVolumes(disk.platform, volumes, "A.$Z", true, failed), kVolumesCantWrite);
+    std::vector<std::string> notRemoved;
+    EXPECT_EQ(WriteVolumes(disk.platform, volumes, "A.$Z", true, failed, notRemoved),
+              kVolumesCantWrite);
     EXPECT_EQ(disk.Names(), std::vector<std::string>{"A.$Z0"});  // the old one, untouched
     EXPECT_EQ(disk.files[0].bytes, std::vector<uint8_t>{9});
   }
@@ -182,16 +188,43 @@ TEST(ArchiveVolumes, FailedRenameLeavesNoNewFileBehind) {
   // A directory where the second volume goes: its rename fails after the first one's.
   disk.files.push_back(MemoryFile{"A.$Z1", {}, true});
   std::string failed;
-  EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", false, failed), kVolumesCantWrite);
+  std::vector<std::string> notRemoved;
+  EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", false, failed, notRemoved),
+            kVolumesCantWrite);
   EXPECT_EQ(failed, "A.$Z1");
   EXPECT_EQ(disk.Names(), std::vector<std::string>{"A.$Z1"});
+}
+
+// Replacing an old set whose later name cannot take a new volume (a directory there; in a
+// sticky folder, a file another user owns): the old set stands whole afterwards, its first
+// volume included, and nothing new is left.
+TEST(ArchiveVolumes, OverwriteThatFailsHalfWayKeepsTheOldArchive) {
+  MemoryDisk disk;
+  disk.files.push_back(MemoryFile{"A.$Z0", {1}, false});
+  disk.files.push_back(MemoryFile{"A.$Z1", {}, true});
+  disk.files.push_back(MemoryFile{"A.$Z2", {3}, false});
+  std::string failed;
+  std::vector<std::string> notRemoved;
+  EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", true, failed, notRemoved),
+            kVolumesCantWrite);
+  EXPECT_EQ(failed, "A.$Z1");
+  EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1", "A.$Z2"}));
+  for (const MemoryFile& file : disk.files) {
+    if (file.name == "A.$Z0") {
+      EXPECT_EQ(file.bytes, std::vector<uint8_t>{1});
+    } else if (file.name == "A.$Z2") {
+      EXPECT_EQ(file.bytes, std::vector<uint8_t>{3});
+    }
+  }
 }
 
 TEST(ArchiveVolumes, TemporaryNameInTheWayIsPassedBy) {
   MemoryDisk disk;
   disk.files.push_back(MemoryFile{"A.$Z0.part", {7}, false});
   std::string failed;
-  ASSERT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", false, failed), kVolumesOk);
+  std::vector<std::string> notRemoved;
+  ASSERT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", false, failed, notRemoved),
+            kVolumesOk);
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z0.part", "A.$Z1"}));
 }
 

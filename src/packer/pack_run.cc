@@ -95,13 +95,19 @@ int Run(Host& platform, int argc, char** argv) {
                               std::to_string(kLongestStream) + ")");
   }
   std::string failedName;
-  switch (WriteVolumes(platform, volumes, singleName, commandLine.overwrite, failedName)) {
+  std::vector<std::string> notRemoved;
+  switch (
+      WriteVolumes(platform, volumes, singleName, commandLine.overwrite, failedName, notRemoved)) {
     case kVolumesOk:
       break;
     case kVolumesExist:
       return Fail(platform, failedName + " exists; give -o to overwrite the archive");
     default:
       return Fail(platform, "cannot write " + failedName + "; nothing was written");
+  }
+  for (const std::string& name : notRemoved) {
+    PrintError(platform, "morvex-pack: warning: the replaced file %s could not be removed\n",
+               name.c_str());
   }
   PrintPackReport(platform, entries, volumes);
   return 0;

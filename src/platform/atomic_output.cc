@@ -5,13 +5,30 @@ namespace morvex {
 namespace {
 
 constexpr int kTemporaryTries = 100;
+constexpr std::size_t kNoFile = static_cast<std::size_t>(-1);
 
-// Marks the file at `index` as the one a failure concerns, takes the set back and returns
-// `result`.
-OutputResult Fail(Host& platform, AtomicOutput& output, std::size_t index, OutputResult result) {
-  output.failedFile = static_cast<long>(index);
+// Marks the file at `index` (kNoFile: none of the set's own) and `name` (empty: that file's
+// final name) as what a failure concerns, takes the set back and returns `result`.
+OutputResult Fail(Host& platform, AtomicOutput& output, std::size_t index, OutputResult result,
+                  const std::string& name = {}) {
+  output.failedFile = index == kNoFile ? -1 : static_cast<long>(index);
+  output.failedName = !name.empty() || index == kNoFile ? name : output.files[index].finalName;
   AbandonOutput(platform, output);
   return result;
+}
+
+// Moves the file `name` out of the way of a replacing commit, to a held name beside it that
+// nothing stands under. Returns false when it cannot be moved.
+bool MoveAside(Host& platform, AtomicOutput& output, const std::string& name) {
+  const std::string base = name + ".old";
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    const std::string held = attempt == 0 ? base : base + std::to_string(attempt);
+    if (NameIsTaken(platform, held.c_str())) continue;
+    if (!RenameFile(platform, name.c_str(), held.c_str(), false)) return false;
+    output.movedAside.push_back(MovedAside{name, held});
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -29,6 +46,9 @@ OutputResult BeginOutputFile(Host& platform, AtomicOutput& output, const std::st
       file.created = true;
       return OutputResult::Written;
     }
+    // Only a name in the way is cured by the next one; a folder that refuses files, a name too
+    // long, a full disk fail the same way for every name.
+    if (!NameIsTaken(platform, name.c_str())) break;
   }
   return Fail(platform, output, output.files.size() - 1, OutputResult::CantCreate);
 }
@@ -42,8 +62,15 @@ OutputResult WriteOutput(Host& platform, AtomicOutput& output, const void* bytes
 
 OutputResult FinishOutputFile(Host& platform, AtomicOutput& output) {
   OutputFile& file = output.files.back();
-  // A close that reports an error may mean the data never reached the disk.
-  if (!CloseFile(platform, file.handle)) {
+  if (output.replace && NameIsTaken(platform, file.finalName.c_str())) {
+    // Best effort: a replaced file's permission bits are kept where the host can copy them.
+    static_cast<void>(CopyPermissions(platform, file.finalName.c_str(), file.handle));
+  }
+  // The data reach the disk before the rename makes them the file: a crash never leaves an
+  // empty or partial file under the final name. A close that reports an error may mean the
+  // same trouble.
+  const bool synced = SyncFile(platform, file.handle);
+  if (!CloseFile(platform, file.handle) || !synced) {
     return Fail(platform, output, output.files.size() - 1, OutputResult::CantWrite);
   }
   file.written = true;
@@ -69,17 +96,40 @@ OutputResult CommitOutput(Host& platform, AtomicOutput& output) {
         return Fail(platform, output, i, OutputResult::NameTaken);
       }
     }
+  } else {
+    // Every file in the way goes aside before the first new file takes a final name, so that a
+    // rename failing half way (a folder in the way, a file another user owns) can be undone.
+    std::vector<const std::string*> inTheWay;
+    for (const OutputFile& file : output.files) inTheWay.push_back(&file.finalName);
+    for (const std::string& name : output.alsoReplace) inTheWay.push_back(&name);
+    for (std::size_t i = 0; i < inTheWay.size(); ++i) {
+      if (!NameIsTaken(platform, inTheWay[i]->c_str())) continue;
+      if (!MoveAside(platform, output, *inTheWay[i])) {
+        return Fail(platform, output, i < output.files.size() ? i : kNoFile,
+                    OutputResult::CantRename, *inTheWay[i]);
+      }
+    }
   }
   for (std::size_t i = 0; i < output.files.size(); ++i) {
     OutputFile& file = output.files[i];
     if (!file.written) return Fail(platform, output, i, OutputResult::CantWrite);
-    if (!RenameFile(platform, file.temporaryName.c_str(), file.finalName.c_str(), output.replace)) {
+    // Never replacing here: with `replace`, what stood in the way was moved aside, and what
+    // stands there now appeared meanwhile.
+    if (!RenameFile(platform, file.temporaryName.c_str(), file.finalName.c_str(), false)) {
       return Fail(platform, output, i, OutputResult::CantRename);
     }
     file.created = false;
     file.placed = true;
   }
   output.committed = true;
+  if (!output.files.empty()) {
+    // The renames reach the disk too; a folder the host cannot sync is no failure of the set.
+    static_cast<void>(SyncFolderOf(platform, output.files.front().finalName.c_str()));
+  }
+  for (const MovedAside& moved : output.movedAside) {
+    if (!RemoveFile(platform, moved.heldName.c_str())) output.notRemoved.push_back(moved.heldName);
+  }
+  output.movedAside.clear();
   return OutputResult::Written;
 }
 
@@ -88,7 +138,7 @@ void AbandonOutput(Host& platform, AtomicOutput& output) {
   for (OutputFile& file : output.files) {
     if (IsOpen(file.handle)) CloseFile(platform, file.handle);
     if (file.placed) {
-      // This run's own file: the name held nothing it could replace, or replacing was asked for.
+      // This run's own file: the name held nothing when it was renamed there.
       RemoveFile(platform, file.finalName.c_str());
       file.placed = false;
     } else if (file.created) {
@@ -97,6 +147,11 @@ void AbandonOutput(Host& platform, AtomicOutput& output) {
     }
     file.written = false;
   }
+  // The old files go back where they stood, now that the new ones are gone from there.
+  for (const MovedAside& moved : output.movedAside) {
+    static_cast<void>(RenameFile(platform, moved.heldName.c_str(), moved.name.c_str(), false));
+  }
+  output.movedAside.clear();
 }
 
 }  // namespace morvex

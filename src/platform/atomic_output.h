@@ -3,8 +3,11 @@
 // its final name and closed; only when every file of the set is complete are the final names
 // given, by renames that never replace what stands there unless replacing was asked for. Any
 // failure takes back every file of the set that this run made, temporary or final, so nothing
-// new is left behind. Built on the host's free functions; what a program says about a failure,
-// and which names it refuses to write over, are left to the program.
+// new is left behind. When replacing, the files in the way are first moved aside, and are put
+// back if the set cannot be placed whole: an old set is never lost for a new one that failed.
+// Data are synced before the renames and the folder after them; a replacing file keeps the
+// permission bits of the file it replaces. Built on the host's free functions; what a program says
+// about a failure, and which names it refuses to write over, are left to the program.
 #pragma once
 
 #include <cstddef>
@@ -34,14 +37,28 @@ struct OutputFile {
   bool placed = false;        // renamed to finalName by this run
 };
 
+// A file that stood in the way of a replacing commit, moved aside until the set is in place.
+struct MovedAside {
+  std::string name;      // where it stood, and goes back to should the commit fail
+  std::string heldName;  // where it waits meanwhile
+};
+
 // A set of files written together. Set `temporarySuffix` and `replace` before the first file.
 struct AtomicOutput {
   // Temporary names are FINAL + suffix, or FINAL + suffix + 1 to 99 while those are taken.
   const char* temporarySuffix = ".tmp";
   bool replace = false;  // a final name may replace a file that stands there
   std::vector<OutputFile> files;
-  long failedFile = -1;    // after a failure: the index of the file it concerns
-  bool committed = false;  // every file is under its final name; nothing is taken back
+  // With `replace`: further names whose files the commit removes, with the same care as those it
+  // replaces (the volumes of an old set that the new one no longer has).
+  std::vector<std::string> alsoReplace;
+  long failedFile = -1;                // after a failure: the index of the file it concerns
+  std::string failedName;              // after a failure of CommitOutput: the name it concerns
+  bool committed = false;              // every file is under its final name; nothing is taken back
+  std::vector<MovedAside> movedAside;  // during a replacing commit
+  // After a commit: old files that were replaced but could not be removed (still under their
+  // held names), for the program to name in a warning.
+  std::vector<std::string> notRemoved;
 };
 
 // Starts the next file of the set: creates its temporary file, never over anything that exists,
@@ -55,8 +72,9 @@ struct AtomicOutput {
 [[nodiscard]] OutputResult WriteOutput(Host& platform, AtomicOutput& output, const void* bytes,
                                        std::size_t count);
 
-// Completes the file begun last: closes it. Returns Written, or CantWrite when the close
-// reported an error (the whole set taken back).
+// Completes the file begun last: syncs and closes it (with `replace`, after giving it the
+// permission bits of the file it will replace). Returns Written, or CantWrite when the sync or
+// the close reported an error (the whole set taken back).
 [[nodiscard]] OutputResult FinishOutputFile(Host& platform, AtomicOutput& output);
 
 // Begins, writes and finishes one file holding `bytes`. Returns the first failing step's result.
@@ -64,10 +82,13 @@ struct AtomicOutput {
                                          const std::string& finalName,
                                          const std::vector<uint8_t>& bytes);
 
-// Gives every file its final name, in the order they were begun. Without `replace`, every final
-// name is looked at before the first rename, and a rename never replaces what appeared under the
-// name even later. Returns Written; else NameTaken or CantRename, with `failedFile` naming the
-// file and the whole set taken back (the files already renamed included).
+// Gives every file its final name, in the order they were begun, and syncs the folder. Without
+// `replace`, every final name is looked at before the first rename, and a rename never replaces
+// what appeared under the name even later. With `replace`, every file in the way (and those of
+// `alsoReplace`) is moved aside first; only once the whole set is in place are they removed.
+// Returns Written; else NameTaken or CantRename, with `failedFile` (-1 for a name of
+// `alsoReplace`) and `failedName` saying where, and the whole set taken back (the files already
+// renamed included, and every file moved aside put back).
 [[nodiscard]] OutputResult CommitOutput(Host& platform, AtomicOutput& output);
 
 // Takes back every file of an uncommitted set: closes what is open, removes each temporary file

@@ -118,6 +118,16 @@ bool RenameOverPlaceholder(const char* from, const char* to) {
   return false;
 }
 
+// The folder part of `name`: "." for a bare name, "/" for a name just below the root.
+std::string FolderOf(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return ".";
+  if (slash == name) return "/";
+  std::string folder;
+  folder.append(name, static_cast<std::size_t>(slash - name));
+  return folder;
+}
+
 }  // namespace
 
 PosixHost::PosixHost() {
@@ -213,9 +223,7 @@ bool PosixHost::SyncFile(FileHandle& file) {
 }
 
 bool PosixHost::SyncFolderOf(const char* name) {
-  const char* slash = std::strrchr(name, '/');
-  std::string folder = slash == nullptr ? std::string(".") : std::string(name, slash);
-  if (folder.empty()) folder = "/";
+  const std::string folder = FolderOf(name);
   const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return false;
   bool ok = fsync(descriptor) == 0;
@@ -275,9 +283,8 @@ bool PosixHost::NameIsTaken(const char* name) {
 }
 
 bool PosixHost::IsInCurrentFolder(const char* name) {
-  const char* slash = std::strrchr(name, '/');
-  if (slash == nullptr) return true;
-  const std::string folder = slash == name ? std::string("/") : std::string(name, slash);
+  if (std::strchr(name, '/') == nullptr) return true;
+  const std::string folder = FolderOf(name);
   struct stat there;
   struct stat here;
   return stat(folder.c_str(), &there) == 0 && stat(".", &here) == 0 &&
