@@ -138,7 +138,8 @@ void BenchSearch(benchmark::State& state, const GarbageSet* set, uint32_t tests)
   uint64_t recovered = 0;
   for (auto _ : state) {
     static SalvageReader reader;  // 40 KB of state, the window included: kept off the stack
-    if (OpenSalvage(reader, host, volumes.data(), kVolumes, false, tests) != SalvageOpen::Ok) {
+    if (OpenSalvage(reader, host, volumes.data(), kVolumes, false, SalvageOptions{tests, false}) !=
+        SalvageOpen::Ok) {
       state.SkipWithError("no memory");
       return;
     }

@@ -28,7 +28,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Input layout:
-//   byte 0       entry count - 1 (mod 24)
+//   byte 0       entry count - 1 (mod 24); bit 6: keep damaged entries; bit 7: a single archive
 //   then 2 bytes per entry: kind (bits 0-2: stored, imploded binary, short text, long text,
 //                BASIC, empty; bit 3: lower-case type; bits 4-7 seed) and size (x 97 bytes,
 //                imploded entries at most 6000)
@@ -110,7 +110,7 @@ struct Findings {
   uint64_t candidates = 0;
 };
 
-Findings SalvageSet(const std::vector<Bytes>& files, bool single) {
+Findings SalvageSet(const std::vector<Bytes>& files, bool single, bool keepDamaged) {
   std::vector<Bytes> copies = files;
   std::vector<SalvageVolume> volumes;
   for (const Bytes& file : copies) {
@@ -119,9 +119,10 @@ Findings SalvageSet(const std::vector<Bytes>& files, bool single) {
   MemoryHost host;
   SalvageReader reader;
   Findings findings;
-  MORVEX_FUZZ_CHECK(OpenSalvage(reader, host, volumes.data(), static_cast<uint8_t>(volumes.size()),
-                                single, kSalvageTests) == SalvageOpen::Ok,
-                    "the reader opens");
+  MORVEX_FUZZ_CHECK(
+      OpenSalvage(reader, host, volumes.data(), static_cast<uint8_t>(volumes.size()), single,
+                  SalvageOptions{kSalvageTests, keepDamaged}) == SalvageOpen::Ok,
+      "the reader opens");
   SalvageEvent event;
   uint32_t covered = 0;
   while (NextSalvageEvent(reader, host, event) == SalvageStep::Event) {
@@ -143,6 +144,15 @@ Findings SalvageSet(const std::vector<Bytes>& files, bool single) {
       findings.recovered.push_back(std::move(file));
     } else if (event.kind == SalvageEventKind::Lost) {
       ++findings.lost;
+      MORVEX_FUZZ_CHECK(event.hasData == (keepDamaged && event.lost == LostReason::CrcFailed),
+                        "a damaged entry's data come only when asked for, after a CRC failure");
+      if (event.hasData) {
+        Bytes file(ExtractedFileSize(event.entry));
+        CopyExtractedFile(event.entry, event.data, file.data());
+        MORVEX_FUZZ_CHECK(
+            EntryCrc(file.data() + kHobetaHeaderSize, event.entry.unpackedSize) != event.entry.crc,
+            "a damaged entry's file is one that fails its check, never a good one");
+      }
     } else {
       MORVEX_FUZZ_CHECK(event.place.offset + event.length <= kMaxFileBytes,
                         "a skipped range keeps to its volume");
@@ -204,13 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<Bytes> files;
   for (const testing::Volume& volume : volumes) files.push_back(testing::HobetaBytes(volume.file));
 
-  const Findings whole = SalvageSet(files, single);
+  const Findings whole = SalvageSet(files, single, false);
   MORVEX_FUZZ_CHECK(whole.recovered == MorvexFiles(files, single),
                     "on an undamaged set salvage gives the files morvex gives");
   MORVEX_FUZZ_CHECK(whole.lost == 0 && whole.skipped == 0 && whole.candidates == 0,
                     "an undamaged set is followed, never searched");
 
   Damage(input, files);
-  (void)SalvageSet(files, single);
+  (void)SalvageSet(files, single, (data[0] & 0x40) != 0);
   return 0;
 }

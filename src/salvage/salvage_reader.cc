@@ -72,17 +72,34 @@ void PushEntry(SalvageReader& reader, SalvageEventKind kind, const EntryInfo& en
   if (kind == SalvageEventKind::Recovered) {
     event.data = ExtractedFileData(entry, reader.inputBuffer, reader.outputBuffer,
                                    reader.explode.outputCount);
+    event.hasData = true;
     ++reader.counters.recovered;
   }
   Push(reader, event);
   reader.accounted = end;
 }
 
+// Pushes a lost entry; `data`, when given, is what its file would carry.
 void PushLost(SalvageReader& reader, const EntryInfo& entry, LostReason why, uint32_t position,
-              uint32_t end) {
+              uint32_t end, const ExtractedData* data) {
   PushEntry(reader, SalvageEventKind::Lost, entry, position, end);
-  reader.queue[(reader.queueHead + reader.queueCount - 1) % SalvageReader::kQueueSize].lost = why;
+  SalvageEvent& event =
+      reader.queue[(reader.queueHead + reader.queueCount - 1) % SalvageReader::kQueueSize];
+  event.lost = why;
+  if (data != nullptr) {
+    event.data = *data;
+    event.hasData = true;
+  }
   ++reader.counters.lost;
+}
+
+// The data of an entry that unpacked but failed its CRC check, when damaged entries are kept.
+bool DamagedData(const SalvageReader& reader, const EntryInfo& entry, LostReason why,
+                 ExtractedData& data) {
+  if (!reader.options.keepDamaged || why != LostReason::CrcFailed) return false;
+  data =
+      ExtractedFileData(entry, reader.inputBuffer, reader.outputBuffer, reader.explode.outputCount);
+  return true;
 }
 
 // The input buffer as a fresh run has it: zero bytes.
@@ -133,7 +150,8 @@ bool PlausibleAt(const SalvageReader& reader, uint32_t position) {
   if (PresentRunEnd(stream, position) - position < kEntryHeaderSize) return false;
   uint8_t header[kEntryHeaderSize];
   CopyStreamBytes(stream, position, kEntryHeaderSize, header);
-  return PlausibleEntryHeader(header, stream.end - position - kEntryHeaderSize, reader.tests);
+  return PlausibleEntryHeader(header, stream.end - position - kEntryHeaderSize,
+                              reader.options.tests);
 }
 
 void StartSearch(SalvageReader& reader, uint32_t from, SkipReason reason) {
@@ -169,6 +187,7 @@ void HoldLost(SalvageReader& reader, const EntryInfo& entry, LostReason why, uin
   reader.lostReason = why;
   reader.lostStart = position;
   reader.lostEnd = end;
+  reader.lostHasData = false;
 }
 
 // Reports the held lost entry, reaching at most to `limit`.
@@ -177,7 +196,8 @@ void ReleaseLost(SalvageReader& reader, uint32_t limit) {
   reader.lostPending = false;
   uint32_t end = reader.lostEnd < limit ? reader.lostEnd : limit;
   if (end > reader.stream.end) end = reader.stream.end;
-  PushLost(reader, reader.lostEntry, reader.lostReason, reader.lostStart, end);
+  PushLost(reader, reader.lostEntry, reader.lostReason, reader.lostStart, end,
+           reader.lostHasData ? &reader.lostData : nullptr);
 }
 
 // One step of following: the entry at reader.position, read as morvex reads it.
@@ -204,20 +224,21 @@ void FollowStep(SalvageReader& reader, Host& host) {
   DescribeEntry(header, entry);
   const uint32_t dataStart = position + kEntryHeaderSize;
   const uint64_t dataEnd = static_cast<uint64_t>(dataStart) + entry.packedSize;
-  const bool credible = Credible(header, reader.tests);
+  const bool credible = Credible(header, reader.options.tests);
 
   if (entry.method != kStored && entry.method != kImplode) {
     // Read and passed over as morvex does, where the stream goes on plausibly after it.
     const bool goesOn =
         dataEnd <= runEnd &&
         (dataEnd == stream.end || PlausibleAt(reader, static_cast<uint32_t>(dataEnd))) &&
-        Credible(header, reader.tests & ~kTestMethod);
+        Credible(header, reader.options.tests & ~kTestMethod);
     if (!goesOn) {
       StartSearch(reader, position + 1, SkipReason::BrokenHeader);
       return;
     }
     ReadPacked(reader, dataStart, entry.packedSize);
-    PushLost(reader, entry, LostReason::UnknownMethod, position, static_cast<uint32_t>(dataEnd));
+    PushLost(reader, entry, LostReason::UnknownMethod, position, static_cast<uint32_t>(dataEnd),
+             nullptr);
     reader.position = static_cast<uint32_t>(dataEnd);
     return;
   }
@@ -243,12 +264,22 @@ void FollowStep(SalvageReader& reader, Host& host) {
   // The entry failed. Its packed size is believed where the stream goes on plausibly after it.
   const bool goesOn =
       PlausibleAt(reader, end) || (credible && (end == stream.end || end == runEnd));
+  ExtractedData damaged;
+  const bool hasData = DamagedData(reader, entry, why, damaged);
   if (goesOn) {
-    PushLost(reader, entry, why, position, end);
+    PushLost(reader, entry, why, position, end, hasData ? &damaged : nullptr);
     reader.position = end;
     return;
   }
-  if (credible) HoldLost(reader, entry, why, position, end);
+  if (credible) {
+    HoldLost(reader, entry, why, position, end);
+    if (hasData) {
+      // The search decodes into the same buffers: the data are kept apart until reported.
+      if (damaged.count > 0) std::memcpy(reader.damagedBuffer, damaged.bytes, damaged.count);
+      reader.lostData = {reader.damagedBuffer, damaged.count};
+      reader.lostHasData = true;
+    }
+  }
   StartSearch(reader, position + 1, credible ? SkipReason::LeadsNowhere : SkipReason::BrokenHeader);
 }
 
@@ -292,7 +323,7 @@ void SearchStep(SalvageReader& reader, Host& host) {
       header = gathered;
     }
     const uint32_t bytesAfter = runEnd - position - kEntryHeaderSize;
-    if (!PlausibleEntryHeader(header, bytesAfter, reader.tests)) continue;
+    if (!PlausibleEntryHeader(header, bytesAfter, reader.options.tests)) continue;
     EntryInfo entry;
     if (!TryCandidate(reader, host, header, position, entry)) continue;
     ReleaseLost(reader, position);
@@ -319,17 +350,21 @@ void SearchStep(SalvageReader& reader, Host& host) {
 }  // namespace
 
 SalvageOpen OpenSalvage(SalvageReader& reader, Host& host, const SalvageVolume* volumes,
-                        uint8_t count, bool single, uint32_t tests) {
+                        uint8_t count, bool single, const SalvageOptions& options) {
   reader.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
   reader.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  if (reader.inputBuffer == nullptr || reader.outputBuffer == nullptr) {
+  if (options.keepDamaged) {
+    reader.damagedBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+  }
+  if (reader.inputBuffer == nullptr || reader.outputBuffer == nullptr ||
+      (options.keepDamaged && reader.damagedBuffer == nullptr)) {
     CloseSalvage(reader, host);
     return SalvageOpen::NoMemory;
   }
   std::memset(reader.inputBuffer, 0, kEntryBufferSize);
   std::memset(reader.outputBuffer, 0, kEntryBufferSize);
   LayOutSalvageStream(volumes, count, single, reader.stream);
-  reader.tests = tests;
+  reader.options = options;
   reader.inputUsed = 0;
   reader.counters = SalvageCounters{};
   reader.phase = Phase::Follow;
@@ -359,8 +394,10 @@ SalvageStep NextSalvageEvent(SalvageReader& reader, Host& host, SalvageEvent& ev
 void CloseSalvage(SalvageReader& reader, Host& host) {
   ReleaseBlock(host, reader.inputBuffer);
   ReleaseBlock(host, reader.outputBuffer);
+  ReleaseBlock(host, reader.damagedBuffer);
   reader.inputBuffer = nullptr;
   reader.outputBuffer = nullptr;
+  reader.damagedBuffer = nullptr;
   reader.phase = Phase::Done;
   reader.queueCount = 0;
 }

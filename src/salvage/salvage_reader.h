@@ -61,8 +61,10 @@ struct SalvageEvent {
   uint32_t length = 0;    // stream bytes the event covers (an entry: its header and data)
   // Recovered and Lost: the entry, as morvex describes it.
   EntryInfo entry;
-  // Recovered: the data its file carries (valid until the next call), beside entry.outputHeader.
+  // Recovered, and Lost for a failed CRC check when damaged entries are kept: the data its file
+  // carries (valid until the next call), beside entry.outputHeader.
   ExtractedData data;
+  bool hasData = false;
   LostReason lost = LostReason::CrcFailed;    // Lost
   SkipReason skipped = SkipReason::AfterGap;  // Skipped; never crosses a volume boundary
 };
@@ -85,10 +87,17 @@ enum class SalvageStep : uint8_t {
 
 enum class SalvageOpen : uint8_t { Ok, NoMemory };
 
+struct SalvageOptions {
+  uint32_t tests = 0;  // PlausibilityTest bits of the search: kSalvageTests unless measuring
+  // Also hand out the data of entries that unpacked but failed their CRC check (at the cost of
+  // one more entry-sized buffer), for a caller that keeps damaged entries apart.
+  bool keepDamaged = false;
+};
+
 // The reader's state: owned by the caller, opened once per archive.
 struct SalvageReader {
   SalvageStream stream;
-  uint32_t tests = 0;               // PlausibilityTest bits of the search
+  SalvageOptions options;
   uint8_t* inputBuffer = nullptr;   // kEntryBufferSize bytes: packed data, as in morvex
   uint8_t* outputBuffer = nullptr;  // kEntryBufferSize bytes: unpacked data
   uint32_t inputUsed = 0;           // input buffer bytes that may be other than zero
@@ -106,6 +115,10 @@ struct SalvageReader {
   LostReason lostReason = LostReason::CrcFailed;
   uint32_t lostStart = 0;
   uint32_t lostEnd = 0;  // where its data would end
+  // With options.keepDamaged: the held entry's data, kept from the search's decoding.
+  uint8_t* damagedBuffer = nullptr;  // kEntryBufferSize bytes
+  ExtractedData lostData;
+  bool lostHasData = false;
 
   // Findings not yet handed out.
   static constexpr int kQueueSize = 64;
@@ -115,11 +128,11 @@ struct SalvageReader {
 };
 
 // Lays out the `count` volumes (see LayOutSalvageStream) and takes the two entry buffers from the
-// host, zero-filled as in a fresh run of morvex. `tests` are the search's PlausibilityTest bits
-// (kSalvageTests unless measuring). Returns Ok, or NoMemory with nothing held.
+// host, zero-filled as in a fresh run of morvex (and a third with options.keepDamaged). Returns
+// Ok, or NoMemory with nothing held.
 [[nodiscard]] SalvageOpen OpenSalvage(SalvageReader& reader, Host& host,
                                       const SalvageVolume* volumes, uint8_t count, bool single,
-                                      uint32_t tests);
+                                      const SalvageOptions& options);
 
 // Moves on to the next finding. Returns Event with `event` filled (its data valid until the next
 // call), or Done once every byte of the stream is accounted for, each exactly once, by the

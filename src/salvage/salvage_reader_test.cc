@@ -121,6 +121,7 @@ struct Salvaged {
   std::vector<std::string> recovered;  // display names, in order
   std::vector<Bytes> recoveredFiles;   // the file each would be written as
   std::vector<std::string> lost;
+  std::vector<Bytes> damagedFiles;  // with keepDamaged: the files of lost entries that have data
   uint64_t skippedBytes = 0;
   SalvageStream stream;
   SalvageCounters counters;
@@ -130,7 +131,7 @@ std::string NameOf(const EntryInfo& entry) { return std::string(entry.displayNam
 
 // Runs the reader over the files (an empty one stands for a missing volume) and checks that
 // its findings tile the stream.
-Salvaged Salvage(const std::vector<Bytes>& files, bool single) {
+Salvaged Salvage(const std::vector<Bytes>& files, bool single, bool keepDamaged = false) {
   std::vector<Bytes> copies = files;  // each in a block of exactly its size, for ASan
   std::vector<SalvageVolume> volumes;
   for (const Bytes& file : copies) {
@@ -140,7 +141,7 @@ Salvaged Salvage(const std::vector<Bytes>& files, bool single) {
   SalvageReader reader;
   Salvaged result;
   if (OpenSalvage(reader, host, volumes.data(), static_cast<uint8_t>(volumes.size()), single,
-                  kSalvageTests) != SalvageOpen::Ok) {
+                  SalvageOptions{kSalvageTests, keepDamaged}) != SalvageOpen::Ok) {
     ADD_FAILURE() << "no memory";
     return result;
   }
@@ -158,6 +159,12 @@ Salvaged Salvage(const std::vector<Bytes>& files, bool single) {
       result.recoveredFiles.push_back(file);
     } else if (event.kind == SalvageEventKind::Lost) {
       result.lost.push_back(NameOf(event.entry));
+      EXPECT_EQ(event.hasData, keepDamaged && event.lost == LostReason::CrcFailed);
+      if (event.hasData) {
+        Bytes file(ExtractedFileSize(event.entry));
+        CopyExtractedFile(event.entry, event.data, file.data());
+        result.damagedFiles.push_back(file);
+      }
     } else {
       EXPECT_EQ(event.place.offset + event.length <= 65280u, true) << "a range keeps to its volume";
       result.skippedBytes += event.length;
@@ -379,6 +386,28 @@ TEST(Salvage, ReportsLostEntriesWithTheirReason) {
   }
 }
 
+// Kept damaged entries carry the bytes that failed: the file as it would be written had the check
+// passed, whether the stream went on after the entry or had to be searched.
+TEST(Salvage, KeptDamagedEntriesCarryTheirData) {
+  std::vector<Entry> entries = MixedEntries(7, 2000);
+  const BuiltSet set = BuildSet(entries, true);
+  for (const bool nextHeaderToo : {false, true}) {
+    SCOPED_TRACE(nextHeaderToo ? "the next header broken too" : "the stream goes on");
+    std::vector<Bytes> files = set.files;
+    // One byte of entry 5's stored data, and perhaps entry 6's header.
+    files[0][17 + set.starts[5] + 22 + 10] ^= 0xFF;
+    if (nextHeaderToo) {
+      for (uint32_t i = set.starts[6]; i < set.starts[6] + 22; ++i) files[0][17 + i] = 0;
+    }
+    const Salvaged salvaged = Salvage(files, true, true);
+    ASSERT_EQ(salvaged.lost, std::vector<std::string>{"E05"});
+    ASSERT_EQ(salvaged.damagedFiles.size(), 1u);
+    Bytes expected = MorvexFiles(set)[5];
+    expected[17 + 10] ^= 0xFF;
+    EXPECT_EQ(salvaged.damagedFiles[0], expected);
+  }
+}
+
 TEST(Salvage, ArchiveCutShortLosesTheEntryItEndsIn) {
   const BuiltSet set = BuildSet(MixedEntries(6, 2000), true);
   std::vector<Bytes> files = set.files;
@@ -436,7 +465,12 @@ TEST(Salvage, NoMemoryForTheBuffersHoldsNothing) {
   SalvageReader reader;
   const Bytes file = BuildSet(MixedEntries(2, 100), true).files[0];
   const SalvageVolume volume{file.data(), file.size()};
-  EXPECT_EQ(OpenSalvage(reader, host, &volume, 1, true, kSalvageTests), SalvageOpen::NoMemory);
+  EXPECT_EQ(OpenSalvage(reader, host, &volume, 1, true, SalvageOptions{kSalvageTests, false}),
+            SalvageOpen::NoMemory);
+  EXPECT_EQ(host.liveBlocks, 0);
+  host.allocationsUntilRefusal = 2;  // the buffer for damaged entries is refused
+  EXPECT_EQ(OpenSalvage(reader, host, &volume, 1, true, SalvageOptions{kSalvageTests, true}),
+            SalvageOpen::NoMemory);
   EXPECT_EQ(host.liveBlocks, 0);
 }
 
