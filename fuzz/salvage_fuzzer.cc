@@ -56,7 +56,8 @@ std::vector<testing::Entry> Entries(Reader& input) {
   for (int i = 0; i < count; ++i) {
     const uint8_t kind = input.Byte();
     std::size_t size = 97u * input.Byte();
-    const std::string name = "F" + std::to_string(i);
+    std::string name = "F";  // appended, not concatenated: GCC 12 warns falsely on "F" + string
+    name += std::to_string(i);
     const uint32_t seed = (kind >> 4) * 31u + static_cast<uint32_t>(i);
     const uint8_t type = (kind & 8) != 0 ? 'c' : 'C';
     switch (kind % 8) {
@@ -87,7 +88,9 @@ std::vector<testing::Entry> Entries(Reader& input) {
 std::vector<Bytes> MorvexFiles(const std::vector<Bytes>& volumes, bool single) {
   std::vector<MemoryFile> files;
   for (std::size_t k = 0; k < volumes.size(); ++k) {
-    files.push_back({single ? "SET.$Z" : "SET.$Z" + std::to_string(k), volumes[k], false});
+    std::string name = "SET.$Z";
+    if (!single) name += std::to_string(k);
+    files.push_back({name, volumes[k], false});
   }
   std::string console;
   MemoryHost host;

@@ -104,7 +104,8 @@ BuiltSet BuildSet(const std::vector<Entry>& entries, bool single) {
 std::vector<Bytes> MorvexFiles(const BuiltSet& set) {
   std::vector<MemoryFile> files;
   for (std::size_t k = 0; k < set.files.size(); ++k) {
-    const std::string name = set.single ? "SET.$Z" : "SET.$Z" + std::to_string(k);
+    std::string name = "SET.$Z";
+    if (!set.single) name += std::to_string(k);
     files.push_back(MemoryFile{name, set.files[k], false});
   }
   const testing::MemoryRun run = testing::RunInMemory({set.single ? "SET.$Z" : "SET.$Z0"}, files);
