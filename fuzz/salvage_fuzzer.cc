@@ -4,8 +4,9 @@
 // set is built with the tests' builders, then read whole and damaged. Beyond "no crash, no hang"
 // it holds every run to this: the findings account for every stream byte once, in order; every
 // entry recovered passes its CRC check in the file it would be written as, a whole Hobeta file
-// with a good header; no heap block outlives the reader; and on the undamaged set the reader
-// follows the stream and gives exactly the files that morvex writes, nothing lost or skipped.
+// with a good header; no heap block outlives the reader; the C interface's salvage iterator gives
+// the same findings; and on the undamaged set the reader follows the stream and gives exactly the
+// files that morvex writes, nothing lost or skipped.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include "explode/crc32.h"
 #include "frontend/run.h"
 #include "fuzz_check.h"
+#include "morvex/morvex.h"
 #include "platform/memory_host.h"
 #include "salvage/entry_plausibility.h"
 #include "salvage/salvage_reader.h"
@@ -106,7 +108,18 @@ std::vector<Bytes> MorvexFiles(const std::vector<Bytes>& volumes, bool single) {
   return written;
 }
 
+// One finding as both faces give it: the reader's event and the C interface's finding.
+struct Finding {
+  int kind = 0;  // 1 recovered, 2 lost, 3 skipped, as the C interface numbers them
+  uint32_t volume = 0;
+  uint32_t offset = 0;
+  uint32_t length = 0;
+  Bytes file;
+  bool operator==(const Finding&) const = default;
+};
+
 struct Findings {
+  std::vector<Finding> all;
   std::vector<Bytes> recovered;
   std::size_t lost = 0;
   uint64_t skipped = 0;
@@ -134,6 +147,18 @@ Findings SalvageSet(const std::vector<Bytes>& files, bool single, bool keepDamag
     MORVEX_FUZZ_CHECK(event.place.volume * kMaxFileBytes + event.place.offset == event.position,
                       "a finding's place is its position");
     covered += event.length;
+    Finding finding;
+    finding.kind = event.kind == SalvageEventKind::Recovered ? 1
+                   : event.kind == SalvageEventKind::Lost    ? 2
+                                                             : 3;
+    finding.volume = event.place.volume;
+    finding.offset = event.place.offset;
+    finding.length = event.length;
+    if (event.hasData) {
+      finding.file.resize(ExtractedFileSize(event.entry));
+      CopyExtractedFile(event.entry, event.data, finding.file.data());
+    }
+    findings.all.push_back(finding);
     if (event.kind == SalvageEventKind::Recovered) {
       const EntryInfo& entry = event.entry;
       Bytes file(ExtractedFileSize(entry));
@@ -166,6 +191,39 @@ Findings SalvageSet(const std::vector<Bytes>& files, bool single, bool keepDamag
   findings.candidates = reader.counters.candidates;
   CloseSalvage(reader, host);
   MORVEX_FUZZ_CHECK(host.liveBlocks == 0, "every heap block is given back");
+  return findings;
+}
+
+// The same volumes through the C interface's salvage iterator, under their file names.
+std::vector<Finding> SalvageThroughApi(const std::vector<Bytes>& files, bool single,
+                                       bool keepDamaged) {
+  std::vector<std::string> names;
+  std::vector<morvex_volume> volumes;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    std::string name = "SET.$Z";
+    if (!single) name += std::to_string(k);
+    names.push_back(name);
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (!files[k].empty()) volumes.push_back({names[k].c_str(), files[k].data(), files[k].size()});
+  }
+  morvex_salvage* salvage = nullptr;
+  MORVEX_FUZZ_CHECK(
+      morvex_salvage_open(volumes.data(), volumes.size(),
+                          keepDamaged ? MORVEX_SALVAGE_KEEP_DAMAGED : 0, &salvage) == MORVEX_OK,
+      "the C interface opens a salvage");
+  std::vector<Finding> findings;
+  morvex_finding found;
+  while (morvex_salvage_next(salvage, &found) == MORVEX_OK) {
+    Finding finding;
+    finding.kind = found.kind;
+    finding.volume = found.volume;
+    finding.offset = found.offset;
+    finding.length = found.length;
+    if (found.file != nullptr) finding.file.assign(found.file, found.file + found.file_size);
+    findings.push_back(finding);
+  }
+  morvex_salvage_close(salvage);
   return findings;
 }
 
@@ -224,6 +282,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                     "an undamaged set is followed, never searched");
 
   Damage(input, files);
-  (void)SalvageSet(files, single, (data[0] & 0x40) != 0);
+  const bool keepDamaged = (data[0] & 0x40) != 0;
+  const Findings damaged = SalvageSet(files, single, keepDamaged);
+  MORVEX_FUZZ_CHECK(SalvageThroughApi(files, single, keepDamaged) == damaged.all,
+                    "the C interface gives the reader's findings");
   return 0;
 }
