@@ -32,7 +32,7 @@ using Bytes = std::vector<uint8_t>;
 // Input layout:
 //   byte 0       entry count - 1 (mod 24); bit 6: keep damaged entries; bit 7: a single archive
 //   then 2 bytes per entry: kind (bits 0-2: stored, imploded binary, short text, long text,
-//                BASIC, empty; bit 3: lower-case type; bits 4-7 seed) and size (x 97 bytes,
+//                BASIC, empty; bit 3: lower-case type; bits 4-7 seed) and size (x 41 bytes,
 //                imploded entries at most 6000)
 //   then 5 bytes per damage: kind (mod 5: drop a volume, overwrite a sector, flip a byte, cut a
 //                file, spoil a Hobeta header), volume (mod volume count), offset (16 bits, in
@@ -57,7 +57,7 @@ std::vector<testing::Entry> Entries(Reader& input) {
   const int count = 1 + input.Byte() % 24;
   for (int i = 0; i < count; ++i) {
     const uint8_t kind = input.Byte();
-    std::size_t size = 97u * input.Byte();
+    std::size_t size = 41u * input.Byte();
     std::string name = "F";  // appended, not concatenated: GCC 12 warns falsely on "F" + string
     name += std::to_string(i);
     const uint32_t seed = (kind >> 4) * 31u + static_cast<uint32_t>(i);
