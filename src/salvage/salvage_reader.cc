@@ -158,6 +158,7 @@ void StartSearch(SalvageReader& reader, uint32_t from, SkipReason reason) {
   reader.phase = Phase::Search;
   reader.position = from;
   reader.searchReason = reason;
+  reader.failedCount = 0;
 }
 
 // Reports the good entry at `position` and moves on after it. Where its packed size leads to no
@@ -294,7 +295,48 @@ bool TryCandidate(SalvageReader& reader, Host& host, const uint8_t* header, uint
   LostReason why = LostReason::CrcFailed;
   if (CheckEntry(reader, host, entry, why)) return true;
   ++reader.counters.falseCandidates;
+  // Kept in case what follows confirms it; the oldest gives way.
+  int at = 0;
+  for (int i = 0; i < reader.failedCount; ++i) {
+    if (reader.failed[i].end > position) reader.failed[at++] = reader.failed[i];
+  }
+  reader.failedCount = at;
+  if (reader.failedCount == SalvageReader::kFailedKept) {
+    for (int i = 1; i < reader.failedCount; ++i) reader.failed[i - 1] = reader.failed[i];
+    --reader.failedCount;
+  }
+  reader.failed[reader.failedCount++] = {position, position + kEntryHeaderSize + entry.packedSize,
+                                         entry, why};
   return false;
+}
+
+// Reports the failed candidates that end exactly at `end` (and those that end where such a one
+// begins) as lost, with the skipped ranges before them; the search's reason covers the rest.
+void ConfirmFailed(SalvageReader& reader, uint32_t end) {
+  int chain[SalvageReader::kFailedKept];
+  int length = 0;
+  uint32_t want = end;
+  for (bool found = true; found && length < SalvageReader::kFailedKept;) {
+    found = false;
+    for (int i = 0; i < reader.failedCount; ++i) {
+      const SalvageReader::FailedCandidate& failed = reader.failed[i];
+      if (failed.end == want && failed.position < want && failed.position >= reader.accounted &&
+          (!reader.lostPending || failed.position >= reader.lostEnd)) {
+        chain[length++] = i;
+        want = failed.position;
+        found = true;
+        break;
+      }
+    }
+  }
+  for (int k = length - 1; k >= 0; --k) {
+    const SalvageReader::FailedCandidate failed = reader.failed[chain[k]];
+    ReleaseLost(reader, failed.position);
+    Account(reader, failed.position, reader.searchReason);
+    PushLost(reader, failed.entry, failed.why, failed.position, failed.end, nullptr);
+    --reader.counters.falseCandidates;
+  }
+  reader.failedCount = 0;
 }
 
 // One step of the search: the run of present bytes from reader.position, up to the first good
@@ -326,6 +368,7 @@ void SearchStep(SalvageReader& reader, Host& host) {
     if (!PlausibleEntryHeader(header, bytesAfter, reader.options.tests)) continue;
     EntryInfo entry;
     if (!TryCandidate(reader, host, header, position, entry)) continue;
+    ConfirmFailed(reader, position);
     ReleaseLost(reader, position);
     Account(reader, position, reader.searchReason);
     TakeRecovered(reader, entry, position);
@@ -333,6 +376,7 @@ void SearchStep(SalvageReader& reader, Host& host) {
   }
   const bool held = reader.lostPending;
   const uint32_t lostEnd = reader.lostEnd;
+  ConfirmFailed(reader, runEnd);
   ReleaseLost(reader, runEnd);
   Account(reader, runEnd, reader.searchReason);
   // A lost entry whose data ran over missing bytes says where the next header stands beyond

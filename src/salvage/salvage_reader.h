@@ -120,6 +120,19 @@ struct SalvageReader {
   ExtractedData lostData;
   bool lostHasData = false;
 
+  // Candidates of the current search whose data failed: one whose packed size ends exactly where
+  // the next good entry begins (or where the present bytes end) was a real entry, and is
+  // reported lost. The latest few are kept; those that end behind the search are dropped.
+  struct FailedCandidate {
+    uint32_t position = 0;
+    uint32_t end = 0;
+    EntryInfo entry;
+    LostReason why = LostReason::CrcFailed;
+  };
+  static constexpr int kFailedKept = 8;
+  FailedCandidate failed[kFailedKept];
+  int failedCount = 0;
+
   // Findings not yet handed out.
   static constexpr int kQueueSize = 64;
   SalvageEvent queue[kQueueSize];

@@ -409,6 +409,25 @@ TEST(Salvage, KeptDamagedEntriesCarryTheirData) {
   }
 }
 
+// An entry met by the search whose data fail is reported lost when the stream confirms it: the
+// next good entry begins exactly where its packed data end.
+TEST(Salvage, SearchReportsAFailedEntryThatTheNextOneConfirms) {
+  const BuiltSet set = BuildSet(MixedEntries(30, 15000), false);
+  std::size_t first = 0;  // the first entry wholly in volume 2
+  while (set.starts[first] < 2 * 65280) ++first;
+  std::vector<Bytes> files = set.files;
+  std::vector<Range> ranges;
+  Apply({Damage::MissingVolume, 1}, set, files, ranges);
+  files[2][17 + (set.starts[first] - 2 * 65280) + 22 + 40] ^= 0x55;  // inside its packed data
+  const Salvaged salvaged = Salvage(files, false);
+  EXPECT_NE(std::find(salvaged.lost.begin(), salvaged.lost.end(), EntryName(first)),
+            salvaged.lost.end());
+  EXPECT_EQ(std::find(salvaged.recovered.begin(), salvaged.recovered.end(), EntryName(first)),
+            salvaged.recovered.end());
+  EXPECT_NE(std::find(salvaged.recovered.begin(), salvaged.recovered.end(), EntryName(first + 1)),
+            salvaged.recovered.end());
+}
+
 TEST(Salvage, ArchiveCutShortLosesTheEntryItEndsIn) {
   const BuiltSet set = BuildSet(MixedEntries(6, 2000), true);
   std::vector<Bytes> files = set.files;
