@@ -54,6 +54,8 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       commandLine.force = true;
     } else if (std::strcmp(argument, "--verbose") == 0) {
       commandLine.verbose = true;
+    } else if (std::strcmp(argument, "--as-is") == 0) {
+      commandLine.asIs = true;
     } else if (std::strcmp(argument, "--help") == 0) {
       commandLine.help = true;
     } else if (std::strcmp(argument, "--label") == 0) {
@@ -126,6 +128,8 @@ const char* ImageUsageText() {
          "  -l, --label NAME   the label of a .trd disk, up to 8 characters (default: the\n"
          "                     first archive's own name)\n"
          "  -v, --verbose      name every file as it is added\n"
+         "      --as-is        put Hobeta files on the disk as they are, archive volumes\n"
+         "                     (NAME.$Z, NAME.$Zn) included, instead of unpacking archives\n"
          "  -h, --help         show this text\n"
          "\n"
          "Exit status: 0 when every file went in, 1 when the image was written without some\n"

@@ -15,6 +15,7 @@ struct ImageCommandLine {
   bool force = false;            // -f: replace an existing output
   bool verbose = false;          // -v: name every file added
   bool help = false;             // -h: the usage text, nothing else
+  bool asIs = false;             // --as-is: Hobeta files go on the disk as they are
   const char* label = nullptr;   // -l: the disk label, as typed
   const char* output = nullptr;  // ends in .scl or .trd, in either case
   ImageFormat format = ImageFormat::Trd;
@@ -22,7 +23,7 @@ struct ImageCommandLine {
 };
 
 // Reads the arguments after argv[0]. Options may come anywhere before "--": -f/--force,
-// -v/--verbose, -h/--help, -l NAME/-lNAME/--label NAME/--label=NAME; short flags combine
+// -v/--verbose, -h/--help, --as-is, -l NAME/-lNAME/--label NAME/--label=NAME; short flags combine
 // (-fv). The first other argument is the output, the rest are inputs. Returns true, or false
 // with `error` saying what is wrong (an unknown option, a label missing, too long or not
 // printable, no output or no input, an output that is neither .scl nor .trd). With -h the

@@ -19,6 +19,7 @@ struct ImageContents {
   std::vector<TrdosFile> files;
   std::vector<std::string> origins;  // the input each file came from, as typed
   bool verbose = false;              // name every file added, on standard error
+  bool asIs = false;                 // Hobeta files, archive volumes too, go on as they are
   bool haveArchiveLabel = false;     // an archive has offered its own name as the label
   std::array<uint8_t, kTrdosNameSize> archiveLabel{};  // the archive's own name
   int leftOut = 0;  // inputs and files that were reported and left out

@@ -71,6 +71,8 @@ void AddInput(Host& platform, const char* input, ImageContents& contents) {
   if (HasExtension(input, ".scl"))
     return AddFiles(platform, input, InputKind::SclContainer, contents);
   if (HasExtension(input, ".trd")) return AddFiles(platform, input, InputKind::TrdImage, contents);
+  // An archive's own volumes are Hobeta files like any other when they are to go on as they are.
+  if (contents.asIs) return AddFiles(platform, input, InputKind::Hobeta, contents);
   if (ModeFromExtension(input, std::strlen(input)) != ArchiveMode::Unresolved) {
     return AddArchive(platform, input, contents);
   }

@@ -79,6 +79,7 @@ int Run(Host& platform, int argc, char** argv) {
 
   ImageContents contents;
   contents.verbose = commandLine.verbose;
+  contents.asIs = commandLine.asIs;
   for (const char* input : commandLine.inputs) AddInput(platform, input, contents);
 
   std::vector<uint8_t> image;
