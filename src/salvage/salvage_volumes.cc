@@ -126,7 +126,7 @@ void LayOutSalvageStream(const SalvageVolume* volumes, uint8_t count, bool singl
   }
   stream.end = taking == 0 ? 0 : VolumeStart(taking - 1) + stream.volumes[taking - 1].share;
 
-  if (taking > 0 && stream.volumes[0].state == VolumeState::Read) {
+  if (taking > 0 && stream.volumes[0].state == VolumeState::Read && volumes[0].bytes != nullptr) {
     for (uint32_t i = 0; i < kTrdosNameSize; ++i) {
       stream.ownName[i] = ArchivePrintable(volumes[0].bytes[i]);
     }
