@@ -14,6 +14,14 @@
 namespace morvex::testing {
 namespace {
 
+// `before`, the number, `after`, built by appending (GCC 12 warns falsely on "f" + string).
+std::string Numbered(const char* before, int number, const char* after) {
+  std::string text = before;
+  text += std::to_string(number);
+  text += after;
+  return text;
+}
+
 void RunTool(const std::string& program, const std::vector<std::string>& arguments,
              const std::string& directory) {
   const RunResult result = RunProgram(program, arguments, directory);
@@ -31,13 +39,13 @@ class ScanSalvage : public ::testing::Test {
     }
     std::vector<std::string> arguments = {"-m", "stored", "GAMES"};
     for (int i = 1; i <= 9; ++i) {
-      const std::string name = "f" + std::to_string(i) + ".bin";
+      const std::string name = Numbered("f", i, ".bin");
       WriteBytes(directory_.File("src/" + name), SampleBytes(25000, static_cast<uint32_t>(i)));
       arguments.push_back("../src/" + name);
     }
     RunTool("morvex-pack", arguments, directory_.File("whole"));
     for (int k = 0; k <= 3; ++k) {
-      const std::string name = "GAMES.$Z" + std::to_string(k);
+      const std::string name = Numbered("GAMES.$Z", k, "");
       ASSERT_TRUE(FileExists(directory_.File("whole/" + name))) << name;
       WriteBytes(directory_.File("coll/" + name), ReadBytes(directory_.File("whole/" + name)));
       WriteBytes(directory_.File("morvex/" + name), ReadBytes(directory_.File("whole/" + name)));
@@ -50,7 +58,7 @@ class ScanSalvage : public ::testing::Test {
   }
 
   std::vector<uint8_t> MorvexFile(int i) {
-    return ReadBytes(directory_.File("morvex/f" + std::to_string(i) + ".$C"));
+    return ReadBytes(directory_.File(Numbered("morvex/f", i, ".$C")));
   }
 
   TemporaryDirectory directory_;
@@ -74,7 +82,7 @@ TEST_F(ScanSalvage, MissingVolumeBringsBackTheEntriesAroundIt) {
   EXPECT_EQ(ListDirectory(directory_.File("out/GAMES")),
             (std::vector<std::string>{"f1.$C", "f2.$C", "f7.$C", "f8.$C", "f9.$C"}));
   for (int i : {1, 2, 7, 8, 9}) {
-    EXPECT_EQ(ReadBytes(directory_.File("out/GAMES/f" + std::to_string(i) + ".$C")), MorvexFile(i));
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES/f", i, ".$C"))), MorvexFile(i));
   }
 }
 
@@ -85,7 +93,7 @@ TEST_F(ScanSalvage, UndamagedSetIsWhatMorvexGivesAndEndsWithZero) {
             "whole/GAMES.$Z0: GAMES: salvaged 4 volumes, 9 recovered, 0 lost, 0 ranges skipped "
             "(0 bytes)");
   for (int i = 1; i <= 9; ++i) {
-    EXPECT_EQ(ReadBytes(directory_.File("out/GAMES/f" + std::to_string(i) + ".$C")), MorvexFile(i));
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES/f", i, ".$C"))), MorvexFile(i));
   }
 }
 
@@ -144,8 +152,7 @@ TEST_F(ScanSalvage, ImageWithABadSector) {
             "1 archive (1 with errors), 9 entries: 8 good, 1 failed, 200000 bytes; 0 other files "
             "skipped\n");
   for (int i = 2; i <= 9; ++i) {
-    EXPECT_EQ(ReadBytes(directory_.File("out/set.trd/GAMES/f" + std::to_string(i) + ".$C")),
-              MorvexFile(i));
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/set.trd/GAMES/f", i, ".$C"))), MorvexFile(i));
   }
 }
 
