@@ -2,7 +2,7 @@
 # seeds and fuzz/regressions/<name>/ every input that once made it fail. fuzz/CMakeLists.txt
 # builds them for libFuzzer; tests/CMakeLists.txt replays both folders through replay_main.cc.
 # On one line: .ci/steps/50-fuzz.sh reads the list from it (split, CI would fuzz nothing).
-set(MORVEX_FUZZ_TARGETS archive_fuzzer explode_fuzzer roundtrip_fuzzer image_fuzzer pack_fuzzer api_fuzzer salvage_fuzzer image_volumes_fuzzer)
+set(MORVEX_FUZZ_TARGETS archive_fuzzer explode_fuzzer roundtrip_fuzzer image_fuzzer pack_fuzzer api_fuzzer salvage_fuzzer image_volumes_fuzzer screen_fuzzer basic_fuzzer)
 
 # Sources of a target: its own file, and the plain (GoogleTest-free) helpers it borrows.
 function(morvex_fuzz_sources target result)

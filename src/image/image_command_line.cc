@@ -58,6 +58,8 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       commandLine.asIs = true;
     } else if (std::strcmp(argument, "--help") == 0) {
       commandLine.help = true;
+    } else if (std::strcmp(argument, "--version") == 0) {
+      commandLine.version = true;
     } else if (std::strcmp(argument, "--label") == 0) {
       if (i + 1 == argc) {
         error = "--label needs a name";
@@ -94,7 +96,7 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       }
     }
   }
-  if (commandLine.help) return true;
+  if (commandLine.help || commandLine.version) return true;
   if (commandLine.label != nullptr && !CheckLabel(commandLine.label, error)) return false;
   if (names.empty()) {
     error = "no output named";
@@ -131,6 +133,7 @@ const char* ImageUsageText() {
          "      --as-is        put Hobeta files on the disk as they are, archive volumes\n"
          "                     (NAME.$Z, NAME.$Zn) included, instead of unpacking archives\n"
          "  -h, --help         show this text\n"
+         "      --version      show the version\n"
          "\n"
          "Exit status: 0 when every file went in, 1 when the image was written without some\n"
          "of them (each is reported), 2 when no image was written.\n";

@@ -16,6 +16,7 @@ struct ImageCommandLine {
   bool verbose = false;          // -v: name every file added
   bool help = false;             // -h: the usage text, nothing else
   bool asIs = false;             // --as-is: Hobeta files go on the disk as they are
+  bool version = false;          // --version: the version, nothing else
   const char* label = nullptr;   // -l: the disk label, as typed
   const char* output = nullptr;  // ends in .scl or .trd, in either case
   ImageFormat format = ImageFormat::Trd;

@@ -10,6 +10,8 @@
 #include "image/image_contents.h"
 #include "image/image_inputs.h"
 #include "image/image_output.h"
+#include "platform/device_names.h"
+#include "platform/version.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 
@@ -66,7 +68,13 @@ int Run(Host& platform, int argc, char** argv) {
     Print(platform, "%s", ImageUsageText());
     return kImageComplete;
   }
-  const char* output = commandLine.output;
+  if (commandLine.version) {
+    Print(platform, "%s %s\n", kImageProgram, ProgramVersion());
+    return kImageComplete;
+  }
+  // Where a name like CON.scl is a device, the image goes to CON_.scl.
+  const std::string outputName = OutsideDeviceNames(platform, commandLine.output);
+  const char* output = outputName.c_str();
   // Before any input is read, so that a mistyped command costs nothing.
   if (OutputIsInTheWay(platform, output, commandLine.force)) {
     PrintError(platform, "%s: %s exists; -f replaces it\n", kImageProgram, output);

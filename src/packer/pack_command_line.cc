@@ -72,6 +72,10 @@ int ParsePackCommandLine(int argc, char** argv, PackCommandLine& commandLine,
       optionsEnded = true;
       continue;
     }
+    if (argument == "--version") {
+      commandLine.version = true;
+      continue;
+    }
     const char letter = argument[1];
     if (TakesValue(letter)) {
       std::string value = argument.substr(2);
@@ -93,7 +97,7 @@ int ParsePackCommandLine(int argc, char** argv, PackCommandLine& commandLine,
     if (letter == 'o') commandLine.overwrite = true;
     if (letter == 'h') commandLine.help = true;
   }
-  if (commandLine.help) return 0;
+  if (commandLine.help || commandLine.version) return 0;
   if (names.size() < 2) {
     message = names.empty() ? "no archive name given" : "no file to pack given";
     return 1;
@@ -120,7 +124,8 @@ const char* PackUsageText() {
          "  -s START   TR-DOS start of the raw files after it (default 32768; for type B\n"
          "             the size less 4)\n"
          "  -o         overwrite an existing archive of that name, with all its volumes\n"
-         "  -h         show this help\n";
+         "  -h         show this help\n"
+         "  --version  show the version\n";
 }
 
 }  // namespace morvex

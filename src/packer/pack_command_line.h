@@ -27,6 +27,7 @@ struct PackCommandLine {
   RawFileValues raw;                             // -t, -s: the latest values
   bool overwrite = false;                        // -o
   bool help = false;                             // -h
+  bool version = false;                          // --version
 };
 
 // Reads argv[1] on. Options may stand anywhere before "--", each letter alone or with its value

@@ -11,6 +11,8 @@
 #include "packer/input_files.h"
 #include "packer/pack_command_line.h"
 #include "packer/pack_report.h"
+#include "platform/device_names.h"
+#include "platform/version.h"
 
 namespace morvex {
 namespace {
@@ -43,8 +45,14 @@ int Run(Host& platform, int argc, char** argv) {
     Print(platform, "%s", PackUsageText());
     return 0;
   }
-  const std::string singleName = SingleArchiveName(commandLine.archive);
-  OwnName ownName = DefaultOwnName(singleName);
+  if (commandLine.version) {
+    Print(platform, "morvex-pack %s\n", ProgramVersion());
+    return 0;
+  }
+  // Where a name like CON.$Z is a device, the archive goes to CON_.$Z; its own name stays.
+  const std::string singleName =
+      OutsideDeviceNames(platform, SingleArchiveName(commandLine.archive));
+  OwnName ownName = DefaultOwnName(SingleArchiveName(commandLine.archive));
   if (commandLine.ownNameGiven) {
     ownName.fill(' ');
     std::copy(commandLine.ownName.begin(), commandLine.ownName.end(), ownName.begin());
