@@ -19,6 +19,8 @@ constexpr char kForbiddenNameChars[] = "\\/:*?\"<>| .,+=[];";
 
 char Allowed(char c) { return std::strchr(kForbiddenNameChars, c) != nullptr ? '_' : c; }
 
+}  // namespace
+
 bool Included(const CheckOptions& options, const char* displayName) {
   if (options.include == nullptr || options.include->empty()) return true;
   const std::string name = EntryFileName(displayName);
@@ -40,6 +42,8 @@ void Describe(const EntryInfo& info, CheckedEntry& entry) {
   entry.unpackedSize = info.unpackedSize;
   entry.crc = info.crc;
 }
+
+namespace {
 
 EntryResult ResultOf(EntryCheck check) {
   switch (check) {
@@ -151,6 +155,10 @@ const char* EntryResultWord(EntryResult result) {
       return "no memory";
     case EntryResult::UnknownMethod:
       return "unknown method";
+    case EntryResult::DataMissing:
+      return "data missing";
+    case EntryResult::StreamEnds:
+      return "stream ends";
   }
   return "";
 }

@@ -267,6 +267,27 @@ void ClearProgress(Host& platform, ProgressBar& bar) {
   bar.drawn = false;
 }
 
+// --keep-damaged: the entries that unpacked but failed their check, in the same form as the
+// good ones but never among them: under DIR/<folder>/<archive>/damaged/.
+void ExtractDamaged(Host& platform, ExtractState& extract, const ScanJob& job,
+                    const CheckedArchive& archive, std::string& report) {
+  CheckedArchive damaged;
+  damaged.ownName = archive.ownName;
+  for (const CheckedEntry& entry : archive.entries) {
+    if (entry.damagedFile.empty()) continue;
+    CheckedEntry copy = entry;
+    copy.result = EntryResult::Good;  // for the writer: the file it is handed is written
+    copy.hobetaFile = entry.damagedFile;
+    damaged.entries.push_back(std::move(copy));
+  }
+  if (damaged.entries.empty()) return;
+  ScanJob below = job;
+  below.extractFolder =
+      job.extractFolder.empty() ? job.archiveName : job.extractFolder + "/" + job.archiveName;
+  below.archiveName = "damaged";
+  (void)ExtractArchive(platform, extract, below, damaged, report);
+}
+
 }  // namespace
 
 int RunScan(Host& platform, int argc, char** argv) {
@@ -316,6 +337,8 @@ int RunScan(Host& platform, int argc, char** argv) {
   queue.options.keepFiles = !commandLine.extractTo.empty();
   queue.options.include = &commandLine.includes;
   queue.options.keepLimit = kKeptFilesLimit;
+  queue.options.salvage = commandLine.salvage;
+  queue.options.keepDamaged = commandLine.keepDamaged;
   queue.results.resize(found.jobs.size());
   queue.units = WorkUnits(found.jobs);
   const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : ProcessorCount();
@@ -358,6 +381,7 @@ int RunScan(Host& platform, int argc, char** argv) {
       } else {
         (void)ExtractArchive(platform, extract, job, result->archive, report);
       }
+      if (commandLine.keepDamaged) ExtractDamaged(platform, extract, job, result->archive, report);
       std::size_t begin = 0;
       while (begin < report.size()) {
         const std::size_t end = report.find('\n', begin);
