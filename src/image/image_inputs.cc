@@ -22,6 +22,9 @@ const char* KindName(InputKind kind) {
       return "an .scl container";
     case InputKind::TrdImage:
       return "a .trd image";
+    case InputKind::Tap:
+    case InputKind::Tzx:
+      return "a tape";
     case InputKind::Raw:
       break;
   }
