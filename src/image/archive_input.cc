@@ -47,8 +47,8 @@ int ReadEntries(RunState& run, const std::string& origin, ImageContents& content
     const EntryInfo& entry = run.entry;
     const std::string shown = QuotedTrdosName(EntryName(entry), entry.outputHeader.bytes[8]);
     if (entry.method != kStored && entry.method != kImplode) {
-      PrintError(platform, "%s: %s: %s: unknown compression method %d; left out\n", kImageProgram,
-                 origin.c_str(), shown.c_str(), entry.method);
+      NoteMessage(contents, origin + ": " + shown + ": unknown compression method " +
+                                std::to_string(entry.method) + "; left out");
       ++contents.leftOut;
       continue;
     }
@@ -57,12 +57,13 @@ int ReadEntries(RunState& run, const std::string& origin, ImageContents& content
       const char* why = check == EntryCheck::BadCrc     ? "fails its CRC check"
                         : check == EntryCheck::NoMemory ? "no memory to unpack it"
                                                         : "corrupted data";
-      PrintError(platform, "%s: %s: %s: %s; left out\n", kImageProgram, origin.c_str(),
-                 shown.c_str(), why);
+      NoteMessage(contents, origin + ": " + shown + ": " + why + "; left out");
       ++contents.leftOut;
       continue;
     }
     AddToImage(platform, contents, EntryFile(run), origin);
+    // Past the format's limit nothing more goes in: the rest is not read.
+    if (contents.limitPassed) return kReadEnd;
   }
 }
 
@@ -73,12 +74,13 @@ void AddArchive(Host& platform, const char* input, ImageContents& contents) {
   auto run = std::make_unique<RunState>(platform);
   const char* errorArgument = nullptr;
   if (ResolveArchiveName(platform, input, run->stream, errorArgument) != 0) {
+    const std::string name = run->stream.archiveName;
     if (ModeFromExtension(input, std::strlen(input)) == ArchiveMode::Unresolved &&
         errorArgument == run->stream.archiveName) {
-      PrintError(platform, "%s: can't open %s: no such file, nor an archive %s or %s0\n",
-                 kImageProgram, input, run->stream.archiveName, run->stream.archiveName);
+      NoteMessage(contents, "can't open " + std::string(input) + ": no such file, nor an archive " +
+                                name + " or " + name + "0");
     } else {
-      PrintError(platform, "%s: can't open archive %s\n", kImageProgram, errorArgument);
+      NoteMessage(contents, "can't open archive " + std::string(errorArgument));
     }
     ++contents.leftOut;
     return;
@@ -88,7 +90,7 @@ void AddArchive(Host& platform, const char* input, ImageContents& contents) {
   if (run->inputBuffer == nullptr || run->outputBuffer == nullptr) {
     ReleaseBlock(platform, run->inputBuffer);
     ReleaseBlock(platform, run->outputBuffer);
-    PrintError(platform, "%s: %s: insufficient memory; left out\n", kImageProgram, input);
+    NoteMessage(contents, std::string(input) + ": insufficient memory; left out");
     ++contents.leftOut;
     return;
   }
@@ -99,10 +101,10 @@ void AddArchive(Host& platform, const char* input, ImageContents& contents) {
   const std::size_t filesBefore = contents.files.size();
   const int result = ReadEntries(*run, input, contents);
   if (result != kReadEnd) {
-    PrintError(platform, "%s: %s: %s; %s\n", kImageProgram, run->stream.archiveName,
-               FatalSummary(result),
-               contents.files.size() > filesBefore ? "the rest of the archive is left out"
-                                                   : "nothing from it goes in");
+    NoteMessage(contents,
+                std::string(run->stream.archiveName) + ": " + FatalSummary(result) + "; " +
+                    (contents.files.size() > filesBefore ? "the rest of the archive is left out"
+                                                         : "nothing from it goes in"));
     ++contents.leftOut;
   }
   // The first volume has opened once its own name is there (unprintable bytes show as '?').

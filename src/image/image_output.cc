@@ -20,9 +20,21 @@ bool WriteImageFile(Host& platform, const char* output, bool force,
   switch (result) {
     case OutputResult::Written:
       return true;
-    case OutputResult::CantCreate:
-      error = "can't create a temporary file beside " + std::string(output);
+    case OutputResult::CantCreate: {
+      // A final name that fits may still leave no room for the temporary name's suffix.
+      const std::string temporaryName = std::string(output) + image.temporarySuffix;
+      const std::size_t slash = temporaryName.find_last_of('/');
+      const std::size_t length =
+          slash == std::string::npos ? temporaryName.size() : temporaryName.size() - slash - 1;
+      if (length > kLongestFileName) {
+        error = "can't create the temporary file " + temporaryName + ": its name is too long (" +
+                std::to_string(length) + " characters, a file name has at most " +
+                std::to_string(kLongestFileName) + ")";
+      } else {
+        error = "can't create a temporary file beside " + std::string(output);
+      }
       break;
+    }
     case OutputResult::CantWrite:
       error = "can't write " + temporary + " (is the disk full?)";
       break;

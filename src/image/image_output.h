@@ -3,6 +3,7 @@
 // before or the whole image. Building the image is left to the writers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "platform/platform.h"
 
 namespace morvex {
+
+// The longest name of one path component that the file systems written to take.
+inline constexpr std::size_t kLongestFileName = 255;
 
 // True when `output` is taken (a file or a link) and `force` is not given: nothing may be
 // written then.

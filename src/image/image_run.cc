@@ -1,5 +1,5 @@
-// image_run.cc: morvex-image from start to end: the command line, the inputs, the limits of the
-// chosen format, the image and its file.
+// image_run.cc: morvex-image from start to end: the command line, the inputs within the limits
+// of the chosen format, the image and its file, the messages in the order that matters.
 #include "image/image_run.h"
 
 #include <new>
@@ -16,7 +16,8 @@
 namespace morvex {
 namespace {
 
-// The disk label: the option's, blank-filled; else the first archive's own name; else blanks.
+// The disk label: the option's, blank-filled; else the first .trd input's; else the first
+// archive's own name; else blanks.
 std::array<uint8_t, kTrdLabelSize> ChooseLabel(const ImageCommandLine& commandLine,
                                                const ImageContents& contents) {
   std::array<uint8_t, kTrdLabelSize> label;
@@ -25,34 +26,29 @@ std::array<uint8_t, kTrdLabelSize> ChooseLabel(const ImageCommandLine& commandLi
     for (std::size_t i = 0; i < label.size() && commandLine.label[i] != '\0'; ++i) {
       label[i] = static_cast<uint8_t>(commandLine.label[i]);
     }
+  } else if (contents.haveTrdLabel) {
+    label = contents.trdLabel;
   } else if (contents.haveArchiveLabel) {
     label = contents.archiveLabel;
   }
   return label;
 }
 
-// Lays out the image; reports and returns false when the files do not fit the format.
-bool BuildImage(Host& platform, const ImageCommandLine& commandLine, const ImageContents& contents,
+// Lays out the image; the limits were met while the files were gathered.
+bool BuildImage(const ImageCommandLine& commandLine, const ImageContents& contents,
                 std::vector<uint8_t>& image) {
-  const std::size_t count = contents.files.size();
   if (commandLine.format == ImageFormat::Scl) {
-    if (BuildSclContainer(contents.files, image) == kSclWritten) return true;
-    PrintError(platform, "%s: %zu files are too many for an .scl container (255 at most)\n",
-               kImageProgram, count);
-    return false;
+    return BuildSclContainer(contents.files, image) == kSclWritten;
   }
-  const int result = BuildTrdImage(contents.files, ChooseLabel(commandLine, contents), image);
-  if (result == kTrdWritten) return true;
-  if (result == kTrdTooManyFiles) {
-    PrintError(platform, "%s: %zu files are too many for a .trd disk (128 at most)\n",
-               kImageProgram, count);
-  } else {
-    PrintError(platform,
-               "%s: the files need %u sectors, more than the %u free on an empty .trd disk\n",
-               kImageProgram, static_cast<unsigned>(TrdSectorsNeeded(contents.files)),
-               static_cast<unsigned>(kTrdFileSectors));
-  }
-  return false;
+  return BuildTrdImage(contents.files, ChooseLabel(commandLine, contents), image) == kTrdWritten;
+}
+
+int NothingWritten(Host& platform, ImageContents& contents, const std::string& reason) {
+  // The reason nothing was written comes first, before what was said on the way.
+  if (!reason.empty()) PrintError(platform, "%s: %s\n", kImageProgram, reason.c_str());
+  PrintHeldMessages(platform, contents);
+  PrintError(platform, "%s: nothing written\n", kImageProgram);
+  return kImageNotWritten;
 }
 
 int Run(Host& platform, int argc, char** argv) {
@@ -64,6 +60,10 @@ int Run(Host& platform, int argc, char** argv) {
   }
   if (commandLine.help) {
     Print(platform, "%s", ImageUsageText());
+    return kImageComplete;
+  }
+  if (commandLine.version) {
+    Print(platform, "%s %s\n", kImageProgram, kImageVersion);
     return kImageComplete;
   }
   const char* output = commandLine.output;
@@ -79,25 +79,42 @@ int Run(Host& platform, int argc, char** argv) {
 
   ImageContents contents;
   contents.verbose = commandLine.verbose;
-  for (const char* input : commandLine.inputs) AddInput(platform, input, contents);
+  contents.asIs = commandLine.asIs;
+  contents.ignoreChecksum = commandLine.ignoreChecksum;
+  if (commandLine.format == ImageFormat::Scl) {
+    contents.maxFiles = kSclMaxFiles;
+    contents.formatName = "an .scl container";
+  } else {
+    contents.maxFiles = kTrdMaxFiles;
+    contents.maxSectors = kTrdFileSectors;
+    contents.formatName = "a .trd disk";
+  }
+  for (const char* input : commandLine.inputs) {
+    AddInput(platform, input, contents);
+    if (contents.limitPassed) return NothingWritten(platform, contents, contents.limitError);
+  }
+  if (contents.files.empty()) {
+    return NothingWritten(platform, contents, "no input gave a file to put on the disk");
+  }
 
   std::vector<uint8_t> image;
-  if (!BuildImage(platform, commandLine, contents, image)) {
-    PrintError(platform, "%s: nothing written\n", kImageProgram);
-    return kImageNotWritten;
+  if (!BuildImage(commandLine, contents, image)) {
+    return NothingWritten(platform, contents, "the files do not fit the format");
   }
   if (!WriteImageFile(platform, output, commandLine.force, image, error)) {
+    PrintHeldMessages(platform, contents);
     PrintError(platform, "%s: %s; nothing written\n", kImageProgram, error.c_str());
     return kImageNotWritten;
   }
+  PrintHeldMessages(platform, contents);
   if (commandLine.verbose) {
-    const uint32_t sectors = TrdSectorsNeeded(contents.files);
-    PrintError(platform, "%s: wrote %s: %zu files, %u sectors", kImageProgram, output,
-               contents.files.size(), static_cast<unsigned>(sectors));
+    const uint32_t sectors = contents.sectors;
+    Print(platform, "%s: wrote %s: %zu files, %u sectors", kImageProgram, output,
+          contents.files.size(), static_cast<unsigned>(sectors));
     if (commandLine.format == ImageFormat::Trd) {
-      PrintError(platform, ", %u free", static_cast<unsigned>(kTrdFileSectors - sectors));
+      Print(platform, ", %u free", static_cast<unsigned>(kTrdFileSectors - sectors));
     }
-    PrintError(platform, "\n");
+    Print(platform, "\n");
   }
   if (contents.leftOut > 0) {
     PrintError(platform, "%s: wrote %s without the %d %s left out above\n", kImageProgram, output,
@@ -115,11 +132,11 @@ int RunMorvexImage(Host& platform, int argc, char** argv) {
   try {
     status = Run(platform, argc, argv);
   } catch (const std::bad_alloc&) {
-    PrintError(platform, "morvex-image: out of memory\n");
+    PrintError(platform, "%s: out of memory\n", kImageProgram);
     status = kImageNotWritten;
   }
-  FlushConsole(platform);
-  return status;
+  // A report that standard output did not take is a failed run, said on standard error.
+  return FinishConsole(platform, kImageProgram, status, kImageNotWritten);
 }
 
 }  // namespace morvex

@@ -196,6 +196,18 @@ Inputs EveryKindOfInput() {
   return inputs;
 }
 
+// The label of the one .trd input among `inputs`.
+std::string TrdLabelOfInputs(const Inputs& inputs) {
+  for (const MemoryFile& file : inputs.files) {
+    if (file.name.size() < 4 || file.name.substr(file.name.size() - 4) != ".trd") continue;
+    std::vector<TrdosFile> files;
+    TrdDiskInfo info;
+    if (ReadTrdImage(file.bytes.data(), file.bytes.size(), files, info) != kTrdosOk) break;
+    return std::string(info.label.begin(), info.label.end());
+  }
+  return "";
+}
+
 TEST(ImageRun, WritesEveryKindOfInputIntoATrdImage) {
   const Inputs inputs = EveryKindOfInput();
   std::vector<std::string> arguments{"disk.trd"};
@@ -207,7 +219,8 @@ TEST(ImageRun, WritesEveryKindOfInputIntoATrdImage) {
   const ImageRead read = ReadOutput(run, "disk.trd");
   ASSERT_TRUE(read.ok);
   ExpectSameFiles(read.files, inputs.expected);
-  EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), "GAMES   ");
+  // The .trd input's label comes before the archive's own name.
+  EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), TrdLabelOfInputs(inputs));
   EXPECT_EQ(read.info.fileCount, 7);
   EXPECT_EQ(read.info.freeSectors, 2544 - (4 + 27 + 22 + 2 + 2 + 0 + 3));
   EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
@@ -313,7 +326,8 @@ TEST(ImageRun, UnreadableInputsAreReportedAndTheRestWritten) {
             "morvex-image: can't open missing: no such file, nor an archive missing.$Z or "
             "missing.$Z0\n"
             "morvex-image: can't open missing.scl\n"
-            "morvex-image: bad.$C: damaged Hobeta header: its checksum does not match; left out\n"
+            "morvex-image: bad.$C: damaged Hobeta header: its checksum does not match "
+            "(--ignore-checksum takes it); left out\n"
             "morvex-image: bad.scl: damaged .scl container: its check sum does not match; left "
             "out\n"
             "morvex-image: short.trd: not a TR-DOS disk image: a .trd image is 655360 bytes; "
@@ -353,14 +367,16 @@ TEST(ImageRun, LimitsAreClearErrorsAndLeaveNoOutput) {
   };
   const Case cases[] = {
       {{"disk.trd", "a.scl", "one.$C"},
-       "morvex-image: 129 files are too many for a .trd disk (128 at most)\n"},
+       "morvex-image: \"one0.C\" from one.$C would be file 129: a .trd disk holds 128 files at "
+       "most\n"},
       {{"disk.scl", "a.scl", "b.scl"},
-       "morvex-image: 256 files are too many for an .scl container (255 at most)\n"},
+       "morvex-image: \"b127.C\" from b.scl would be file 256: an .scl container holds 255 "
+       "files at most\n"},
       // ten files of 255 sectors: 2550
       {{"disk.trd", "full0", "full1", "full2", "full3", "full4", "full5", "full6", "full7", "full8",
         "full9"},
-       "morvex-image: the files need 2550 sectors, more than the 2544 free on an empty .trd "
-       "disk\n"},
+       "morvex-image: \"full9.C\" from full9 brings the files to 2550 sectors: a .trd disk has "
+       "2544 free\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
@@ -490,10 +506,12 @@ TEST(ImageRun, VerboseNamesEveryFile) {
       ArchiveInput("GAMES", {testing::StoredEntry("one", 'C', testing::SampleBytes(10, 18)),
                              testing::StoredEntry("two", 'B', testing::SampleBytes(600, 19))}));
   EXPECT_EQ(run.status, kImageComplete);
-  EXPECT_EQ(run.errors,
+  // Reports, on standard output.
+  EXPECT_EQ(run.console,
             "morvex-image: \"one.C\" from GAMES: 1 sector\n"
             "morvex-image: \"two.B\" from GAMES: 3 sectors\n"
             "morvex-image: wrote disk.trd: 2 files, 4 sectors, 2540 free\n");
+  EXPECT_EQ(run.errors, "");
 }
 
 TEST(ImageRun, NoMemoryForAnArchiveIsReported) {
