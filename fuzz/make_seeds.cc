@@ -443,6 +443,7 @@ int main(int argc, char** argv) {
     WriteArchives(sources, out);
   } else if (what == "corpus") {
     WriteArchiveSeeds(sources, out / "archive_fuzzer");
+    WriteArchiveSeeds(sources, out / "api_fuzzer");  // the same archives, read through the C API
     WriteExplodeSeeds(sources, out / "explode_fuzzer");
     WriteRoundtripSeeds(sources, out / "roundtrip_fuzzer");
     WriteImageSeeds(sources, out / "image_fuzzer");

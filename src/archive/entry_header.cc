@@ -49,16 +49,17 @@ void DescribeEntry(const uint8_t* header, EntryInfo& info) {
   info.unpackedSize = EntryUnpackedSize(values);
 }
 
-int ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info, uint8_t* inputBuffer) {
+StreamResult ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info,
+                       uint8_t* inputBuffer) {
   uint8_t header[kEntryHeaderSize];
-  if (const int result = ReadStream(stream, platform, header, kEntryHeaderSize);
+  if (const StreamResult result = ReadStream(stream, platform, header, kEntryHeaderSize);
       result != kReadDone) {
     return result;
   }
   DescribeEntry(header, info);
 
   const uint32_t kept = info.packedSize < kEntryBufferSize ? info.packedSize : kEntryBufferSize;
-  int result = ReadStream(stream, platform, inputBuffer, kept);
+  StreamResult result = ReadStream(stream, platform, inputBuffer, kept);
   if (result == kReadDone && kept < info.packedSize) {
     // Packed data beyond the buffer's size are passed over, so the next header follows.
     uint8_t dropped[256];
@@ -69,13 +70,13 @@ int ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info, uint8_t* i
       rest -= n;
       // The data began in earlier volumes, so an end here lies inside the entry.
       if (result == kReadEnd) {
-        result = stream.mode == ArchiveMode::MultiVolume ? kMissingVolume : kUnexpectedEnd;
+        result = stream.mode == ArchiveMode::MultiVolume ? kReadMissingVolume : kReadUnexpectedEnd;
       }
     }
   }
   if (result == kReadDone) return kReadDone;
   if (result == kReadEnd) {
-    return stream.mode == ArchiveMode::MultiVolume ? kMissingVolume : kUnexpectedEnd;
+    return stream.mode == ArchiveMode::MultiVolume ? kReadMissingVolume : kReadUnexpectedEnd;
   }
   return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "archive/catalogue_values.h"
+#include "archive/fatal_error.h"
 #include "archive/format.h"
 #include "archive/hobeta_header.h"
 #include "archive/volume_stream.h"
@@ -63,7 +64,7 @@ void DescribeEntry(const uint8_t* header, EntryInfo& info);
 // entry is ready, 0 when the archive ended cleanly before it, else a FatalError 1 to 6 (an entry
 // whose data are missing altogether: 3, or 4 while further volumes are expected). The name of
 // the volume concerned is stream.archiveName.
-[[nodiscard]] int ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info,
-                            uint8_t* inputBuffer);
+[[nodiscard]] StreamResult ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info,
+                                     uint8_t* inputBuffer);
 
 }  // namespace morvex

@@ -11,11 +11,11 @@
 namespace morvex {
 namespace {
 
-// Checks the open volume and takes its share of the stream. Returns 0, 2, 3 or 6.
-int CheckOpenVolume(ArchiveStream& stream, Host& platform) {
+// Checks the open volume and takes its share of the stream. Returns kNoFatalError, 2, 3 or 6.
+FatalError CheckOpenVolume(ArchiveStream& stream, Host& platform) {
   uint64_t size = 0;
   if (!GetFileSize(platform, stream.volumeFile, size)) return kInvalidHobeta;
-  if (const int result = CheckVolumeSize(size); result != 0) return result;
+  if (const int result = CheckVolumeSize(size); result != 0) return static_cast<FatalError>(result);
   uint8_t header[kHobetaHeaderSize];
   // The size rule has shown that the header is there; a read that still comes up short is a
   // volume that shrank or failed, like a short read of its data.
@@ -23,7 +23,9 @@ int CheckOpenVolume(ArchiveStream& stream, Host& platform) {
       static_cast<long>(sizeof header)) {
     return kUnexpectedEnd;
   }
-  if (const int result = CheckVolumeHeader(size, header); result != 0) return result;
+  if (const int result = CheckVolumeHeader(size, header); result != 0) {
+    return static_cast<FatalError>(result);
+  }
   const uint32_t length = ReadLittle16(header + 11);
   stream.bytesLeft = length;
   if (stream.volumeNumber == 0) {
@@ -40,12 +42,12 @@ int CheckOpenVolume(ArchiveStream& stream, Host& platform) {
     ++stream.volumeNumber;
     if (length != kMaxFileBytes) stream.mode = ArchiveMode::LastVolume;
   }
-  return 0;
+  return kNoFatalError;
 }
 
 }  // namespace
 
-int OpenNextVolume(ArchiveStream& stream, Host& platform) {
+FatalError OpenNextVolume(ArchiveStream& stream, Host& platform) {
   CloseVolume(stream, platform);
   // No share is taken from a volume that fails its checks.
   stream.bytesLeft = 0;
@@ -55,22 +57,25 @@ int OpenNextVolume(ArchiveStream& stream, Host& platform) {
     stream.archiveName[length - 1] = static_cast<char>('0' + stream.volumeNumber);
   }
   if (!OpenExistingFile(platform, stream.archiveName, stream.volumeFile)) return kCantOpenArchive;
-  const int result = CheckOpenVolume(stream, platform);
-  if (result != 0) stream.bytesLeft = 0;
+  const FatalError result = CheckOpenVolume(stream, platform);
+  if (result != kNoFatalError) stream.bytesLeft = 0;
   return result;
 }
 
-int ReadStream(ArchiveStream& stream, Host& platform, uint8_t* destination, uint32_t count) {
+StreamResult ReadStream(ArchiveStream& stream, Host& platform, uint8_t* destination,
+                        uint32_t count) {
   // Nothing is lacking from an empty request, wherever the stream stands.
   if (count == 0) return kReadDone;
   if (!IsOpen(stream.volumeFile)) {
-    if (const int result = OpenNextVolume(stream, platform); result != 0) return result;
+    if (const FatalError result = OpenNextVolume(stream, platform); result != kNoFatalError) {
+      return StreamFailure(result);
+    }
   }
   if (stream.bytesLeft == 0) {
     if (stream.mode != ArchiveMode::MultiVolume) return kReadEnd;
-    const int result = OpenNextVolume(stream, platform);
+    const FatalError result = OpenNextVolume(stream, platform);
     if (result == kCantOpenArchive) return kReadEnd;
-    if (result != 0) return result;
+    if (result != kNoFatalError) return StreamFailure(result);
   }
   for (;;) {
     const uint32_t n = stream.bytesLeft < count ? stream.bytesLeft : count;
@@ -78,17 +83,17 @@ int ReadStream(ArchiveStream& stream, Host& platform, uint8_t* destination, uint
       // A volume that yields fewer bytes than its header promised has shrunk or failed.
       if (ReadFile(platform, stream.volumeFile, destination, n) != static_cast<long>(n)) {
         stream.bytesLeft = 0;
-        return kUnexpectedEnd;
+        return kReadUnexpectedEnd;
       }
       destination += n;
       count -= n;
       stream.bytesLeft -= n;
     }
     if (count == 0) return kReadDone;
-    if (stream.mode != ArchiveMode::MultiVolume) return kUnexpectedEnd;
-    const int result = OpenNextVolume(stream, platform);
-    if (result == kCantOpenArchive) return kMissingVolume;
-    if (result != 0) return result;
+    if (stream.mode != ArchiveMode::MultiVolume) return kReadUnexpectedEnd;
+    const FatalError result = OpenNextVolume(stream, platform);
+    if (result == kCantOpenArchive) return kReadMissingVolume;
+    if (result != kNoFatalError) return StreamFailure(result);
   }
 }
 

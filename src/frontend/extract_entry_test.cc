@@ -1,6 +1,6 @@
 // Tests of testing (-t) and extracting each entry: every report line, in order and byte for
 // byte, and which entries become files.
-#include "frontend/extract_entry.h"
+#include "frontend/session.h"
 #include "platform/memory_host.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,9 @@
-// messages.cc: the usage text and the fatal error messages.
+// messages.cc: the banner, the usage text and the fatal error messages.
 #include "frontend/messages.h"
+
+#include <cstring>
+
+#include "frontend/session.h"
 
 namespace morvex {
 namespace {
@@ -23,36 +27,55 @@ constexpr FatalText kFatalTexts[8] = {
 
 }  // namespace
 
-int PrintUsage(Host& platform) {
-  Print(platform,
-        "\nUsage:  morvex [options] filename[.$z]\n\n Valid options are:\n"
-        "-v       View archive contents\n-t       Test archive integrity\n");
-  return -1;
+void WriteBanner(TextOut& out) {
+  WriteText(out, "%s",
+            "MORVEX 1.0 - extract utility for Kelpa archives (ZX Spectrum)\n"
+            "Lists, tests and extracts NAME.$Z and NAME.$Z0-9 volumes: stored and imploded "
+            "files.\n");
 }
 
-int FatalExit(Host& platform, int number, const char* argument) {
-  Print(platform, "\nError: ");
-  const char* message = kFatalTexts[number - 1].message;
-  // A message without a placeholder ignores the argument.
-  switch (number) {
-    case 1:
-    case 2:
-    case 4:
-    case 6:
-    case 8:
-      Print(platform, message, argument != nullptr ? argument : "");
-      break;
-    default:
-      Print(platform, "%s", message);
-      break;
-  }
-  Print(platform, "\n");
-  return number;
+void WriteUsage(TextOut& out) {
+  WriteText(out, "%s",
+            "\nUsage:  morvex [options] filename[.$z]\n\n Valid options are:\n"
+            "-v       View archive contents\n-t       Test archive integrity\n");
+}
+
+const char* FatalMessage(FatalError error) {
+  const int number = static_cast<int>(error);
+  if (number < 1 || number > 8) return "";
+  return kFatalTexts[number - 1].message;
 }
 
 const char* FatalSummary(int number) {
   if (number < 1 || number > 8) return "unreadable archive";
   return kFatalTexts[number - 1].summary;
+}
+
+void WriteFatalError(TextOut& out, FatalError error, const char* argument) {
+  WriteText(out, "\nError: ");
+  // The argument is written as it is, however long: it may be a name as the user typed it.
+  const char* message = FatalMessage(error);
+  const char* placeholder = std::strstr(message, "%s");
+  if (placeholder == nullptr) {
+    out.Write(message, std::strlen(message));  // a message without a placeholder ignores it
+  } else {
+    out.Write(message, static_cast<std::size_t>(placeholder - message));
+    if (argument != nullptr) out.Write(argument, std::strlen(argument));
+    out.Write(placeholder + 2, std::strlen(placeholder + 2));
+  }
+  WriteText(out, "\n");
+}
+
+int PrintUsage(Host& host) {
+  ConsoleOut console(host);
+  WriteUsage(console);
+  return -1;
+}
+
+int FatalExit(Host& host, int number, const char* argument) {
+  ConsoleOut console(host);
+  WriteFatalError(console, static_cast<FatalError>(number), argument);
+  return number;
 }
 
 }  // namespace morvex

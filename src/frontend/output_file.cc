@@ -1,9 +1,8 @@
-// output_file.cc: output names and extracted files.
-#include "frontend/output_file.h"
-
+// output_file.cc: the file an entry becomes: its bytes, its free name and its writing.
 #include <cstring>
 
-#include "archive/fatal_error.h"
+#include "frontend/session.h"
+#include "platform/platform.h"
 
 namespace morvex {
 namespace {
@@ -24,8 +23,8 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 
 // in either case) and the archive lies in the current folder. A file written under such a name
 // would be read as a volume of the archive itself: it would shadow the archive in later runs,
 // or be opened as its next volume in this one.
-bool IsArchiveOwnName(RunState& run, const char* name) {
-  const char* archive = run.stream.archiveName;
+bool IsArchiveOwnName(Session& session, const char* name) {
+  const char* archive = session.stream.archiveName;
   const char* slash = std::strrchr(archive, '/');
   const char* file = slash != nullptr ? slash + 1 : archive;
   std::size_t base = std::strlen(file);  // the file name without ".$Z" and its digit
@@ -41,18 +40,18 @@ bool IsArchiveOwnName(RunState& run, const char* name) {
   }
   if (name[base] != '.' || name[base + 1] != '$' || Lower(name[base + 2]) != 'z') return false;
   if (length == base + 4 && (name[base + 3] < '0' || name[base + 3] > '9')) return false;
-  return IsInCurrentFolder(run.platform, archive);
+  return IsInCurrentFolder(session.host, archive);
 }
 
-bool Taken(RunState& run, const char* name) {
-  return NameIsTaken(run.platform, name) || IsArchiveOwnName(run, name);
+bool Taken(Session& session, const char* name) {
+  return NameIsTaken(session.host, name) || IsArchiveOwnName(session, name);
 }
 
 }  // namespace
 
-int MakeOutputName(RunState& run) {
-  char* name = run.outputName;
-  const char* display = run.entry.displayName;
+OutputNameResult MakeOutputName(Session& session) {
+  char* name = session.outputName;
+  const char* display = session.entry.displayName;
   int length = 8;
   while (length > 1 && display[length - 1] == ' ') --length;
   for (int i = 0; i < length; ++i) name[i] = Allowed(display[i]);
@@ -60,50 +59,60 @@ int MakeOutputName(RunState& run) {
   name[length + 1] = '$';
   name[length + 2] = Allowed(display[9]);
   name[length + 3] = '\0';
-  if (!Taken(run, name)) return 0;
+  if (!Taken(session, name)) return kOutputNameFree;
   for (const char* suffix = kSuffixes; *suffix != '\0'; ++suffix) {
     name[length + 3] = *suffix;
     name[length + 4] = '\0';
-    if (!Taken(run, name)) return 0;
+    if (!Taken(session, name)) return kOutputNameFree;
   }
-  return 1;
+  return kOutputNameTaken;
 }
 
-EntryData DataToWrite(const RunState& run) {
-  const EntryInfo& entry = run.entry;
+EntryData DataToWrite(const Session& session) {
+  const EntryInfo& entry = session.entry;
   EntryData data;
   if (entry.method == kStored) {
     // What the CRC covered, and beyond it what the reader put there for this entry.
     uint32_t supplied =
         entry.packedSize > entry.unpackedSize ? entry.packedSize : entry.unpackedSize;
     if (supplied > kEntryBufferSize) supplied = kEntryBufferSize;
-    data.bytes = run.inputBuffer;
+    data.bytes = session.inputBuffer;
     data.count = supplied;
   } else {
-    data.bytes = run.outputBuffer;
-    data.count = run.explode.outputCount;
+    data.bytes = session.outputBuffer;
+    data.count = session.explode.outputCount;
   }
   if (data.count > entry.sectorBytes) data.count = entry.sectorBytes;
   return data;
 }
 
-int WriteOutputFile(RunState& run) {
-  Host& platform = run.platform;
+uint32_t HobetaFileSize(const EntryInfo& entry) { return kHobetaHeaderSize + entry.sectorBytes; }
+
+void CopyHobetaFile(const Session& session, uint8_t* destination) {
+  std::memcpy(destination, session.entry.outputHeader.bytes, kHobetaHeaderSize);
+  const EntryData data = DataToWrite(session);
+  uint8_t* sectors = destination + kHobetaHeaderSize;
+  if (data.count > 0) std::memcpy(sectors, data.bytes, data.count);
+  std::memset(sectors + data.count, 0, session.entry.sectorBytes - data.count);
+}
+
+FatalError WriteOutputFile(Session& session) {
+  Host& platform = session.host;
   FileHandle file;
-  if (!CreateNewFile(platform, run.outputName, file)) return kCantCreate;
-  const EntryData data = DataToWrite(run);
-  bool written = WriteFile(platform, file, run.entry.outputHeader.bytes, kHobetaHeaderSize) &&
+  if (!CreateNewFile(platform, session.outputName, file)) return kCantCreate;
+  const EntryData data = DataToWrite(session);
+  bool written = WriteFile(platform, file, session.entry.outputHeader.bytes, kHobetaHeaderSize) &&
                  WriteFile(platform, file, data.bytes, data.count);
   static constexpr uint8_t kZeros[kSectorSize] = {};
-  for (uint32_t rest = run.entry.sectorBytes - data.count; written && rest > 0;) {
+  for (uint32_t rest = session.entry.sectorBytes - data.count; written && rest > 0;) {
     const uint32_t n = rest < kSectorSize ? rest : kSectorSize;
     written = WriteFile(platform, file, kZeros, n);
     rest -= n;
   }
   // A file that did not reach the disk whole is not left behind as if it had.
   const bool closed = CloseFile(platform, file);
-  if (written && closed) return 0;
-  RemoveFile(platform, run.outputName);
+  if (written && closed) return kNoFatalError;
+  RemoveFile(platform, session.outputName);
   return kCantCreate;
 }
 

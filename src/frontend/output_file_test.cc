@@ -1,6 +1,6 @@
 // Tests of extracted files: the name made from the entry's TR-DOS name and type, the search for
 // a free variant of it, and the Hobeta file written under it.
-#include "frontend/output_file.h"
+#include "frontend/run_state.h"
 #include "platform/memory_host.h"
 
 #include <gtest/gtest.h>

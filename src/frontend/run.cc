@@ -1,9 +1,6 @@
-// run.cc: the start of a run: banner, command line, archive name, buffers; then the entry loop.
+// run.cc: the start of a run: banner, command line, the archive opened; then the entry loop.
 #include "frontend/run.h"
 
-#include <cstring>
-
-#include "archive/fatal_error.h"
 #include "frontend/command_line.h"
 #include "frontend/entry_loop.h"
 #include "frontend/messages.h"
@@ -13,9 +10,8 @@ namespace morvex {
 namespace {
 
 int Run(Host& platform, int argc, char** argv) {
-  Print(platform,
-        "MORVEX 1.0 - extract utility for Kelpa archives (ZX Spectrum)\n"
-        "Lists, tests and extracts NAME.$Z and NAME.$Z0-9 volumes: stored and imploded files.\n");
+  ConsoleOut console(platform);
+  WriteBanner(console);
   CommandLine commandLine;
   if (ParseCommandLine(argc, argv, commandLine) != 0) return PrintUsage(platform);
 
@@ -24,21 +20,10 @@ int Run(Host& platform, int argc, char** argv) {
   RunState run(platform);
   run.listFlag = commandLine.listFlag;
   run.testFlag = commandLine.testFlag;
-  const char* errorArgument = nullptr;
-  if (ResolveArchiveName(platform, commandLine.archiveArgument, run.stream, errorArgument) != 0) {
-    return FatalExit(platform, kCantOpenArchive, errorArgument);
+  if (const FatalError opened = OpenArchive(run, commandLine.archiveArgument);
+      opened != kNoFatalError) {
+    return FatalExit(platform, opened, run.errorArgument);
   }
-
-  // Zero-filled, so that no run depends on what a fresh block happens to hold.
-  run.inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
-  if (run.inputBuffer == nullptr) return FatalExit(platform, kInsufficientMemory, nullptr);
-  run.outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
-  if (run.outputBuffer == nullptr) {
-    ReleaseBlock(platform, run.inputBuffer);
-    return FatalExit(platform, kInsufficientMemory, nullptr);
-  }
-  std::memset(run.inputBuffer, 0, kEntryBufferSize);
-  std::memset(run.outputBuffer, 0, kEntryBufferSize);
   return RunEntryLoop(run);
 }
 

@@ -1,31 +1,15 @@
 // run_state.h: the state of one run of morvex, owned by the run and passed down to each step:
-// the options, the archive reader, the current entry, the two entry buffers, the decoder's
-// window and the name of the file being written.
+// the session over the archive and the options that choose what the run does with it.
 #pragma once
 
-#include <cstdint>
-
-#include "archive/entry_header.h"
-#include "archive/volume_stream.h"
-#include "explode/explode.h"
-#include "platform/platform.h"
+#include "frontend/session.h"
 
 namespace morvex {
 
-inline constexpr uint32_t kOutputNameSize = 16;
-
-struct RunState {
-  explicit RunState(Host& host) : platform(host) {}
-  Host& platform;
-  // 0: no listing; 1: listing asked for (-v), column header not yet printed; 2: header printed.
-  int listFlag = 0;
-  int testFlag = 0;  // 1 with -t
-  ArchiveStream stream;
-  EntryInfo entry;
-  uint8_t* inputBuffer = nullptr;   // kEntryBufferSize bytes: the entry's packed data
-  uint8_t* outputBuffer = nullptr;  // kEntryBufferSize bytes: the entry's unpacked data
-  ExplodeState explode;
-  char outputName[kOutputNameSize] = {};  // NAME.$T with an optional suffix, no directory
+struct RunState : Session {
+  explicit RunState(Host& runHost) : Session(runHost) {}
+  int listFlag = 0;  // 1 with -v: list the entries
+  int testFlag = 0;  // 1 with -t: test them
 };
 
 }  // namespace morvex

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/command_line.h"
+#include "archive/archive_name.h"
+#include "archive/hobeta_header.h"
 #include "image/archive_input.h"
 #include "image/image_command_line.h"
 #include "platform/whole_file.h"

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "archive/archive_name.h"
 #include "archive/hobeta_header.h"
 #include "archive/volume_stream.h"
-#include "frontend/command_line.h"
 #include "platform/atomic_output.h"
 
 namespace morvex {

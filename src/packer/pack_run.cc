@@ -10,7 +10,7 @@
 #include "archive/fatal_error.h"
 #include "archive/hobeta_header.h"
 #include "archive/printable.h"
-#include "frontend/command_line.h"
+#include "frontend/session.h"
 #include "packer/archive_volumes.h"
 #include "packer/entry_packer.h"
 #include "packer/input_files.h"
@@ -91,7 +91,7 @@ int ReadArchiveToAppendTo(Host& platform, const std::string& argument, PackedArc
                           OwnName& ownName, std::string& message) {
   ArchiveStream stream;
   const char* errorArgument = nullptr;
-  if (ResolveArchiveName(platform, argument.c_str(), stream, errorArgument) != 0) {
+  if (ResolveArchiveName(platform, argument.c_str(), stream, errorArgument) != kNoFatalError) {
     message = "can't open the archive " + std::string(errorArgument) + " to append to";
     return 1;
   }

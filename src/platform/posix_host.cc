@@ -130,7 +130,8 @@ std::string FolderOf(const char* name) {
 
 }  // namespace
 
-PosixHost::PosixHost() {
+PosixHost::PosixHost(Signals signals) {
+  if (signals == Signals::LeaveAlone) return;
   // Past a file size limit ("ulimit -f") a write raises SIGXFSZ, which by default ends the
   // process in the middle of the file. Ignored, the write fails with EFBIG instead, and the
   // caller removes the partial file and reports it like a full disk.

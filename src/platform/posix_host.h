@@ -10,7 +10,10 @@ namespace morvex {
 
 class PosixHost final : public Host {
  public:
-  PosixHost();
+  // Whether the host takes the process's signals as described above. A program's host does; a
+  // library's host leaves the caller's process as it found it (it only reads files).
+  enum class Signals { Take, LeaveAlone };
+  explicit PosixHost(Signals signals = Signals::Take);
 
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;

@@ -1,0 +1,143 @@
+/* morvex.h: the C interface of libmorvex, the library behind morvex. It opens a Kelpa archive
+ * (a single NAME.$Z or the volumes NAME.$Z0 to NAME.$Z9) by name or from volumes held in memory,
+ * lists its entries, unpacks and checks each one, gives the Hobeta file morvex would write for
+ * it, and gives the text that `morvex -v` and `morvex -t` print, made by the code morvex prints
+ * with. Usable from C11 and C++. The library keeps no state of its own outside the handles:
+ * distinct handles may be used from different threads at once; one handle, from one thread at
+ * a time. */
+#ifndef MORVEX_MORVEX_H
+#define MORVEX_MORVEX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32) && defined(MORVEX_SHARED_BUILD)
+#define MORVEX_API __declspec(dllexport)
+#elif defined(__GNUC__)
+#define MORVEX_API __attribute__((visibility("default")))
+#else
+#define MORVEX_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An open archive. Made by morvex_open or morvex_open_memory, given back by morvex_close. */
+typedef struct morvex_archive morvex_archive;
+
+/* What a call came to. 1 to 7 are morvex's fatal errors under the numbers of its exit
+ * statuses; they end the reading of the archive. */
+typedef enum morvex_result {
+  MORVEX_OK = 0,
+  MORVEX_CANT_OPEN_ARCHIVE = 1, /* no candidate name opens, or the first volume does not */
+  MORVEX_INVALID_HOBETA = 2,    /* a volume is no valid Hobeta file */
+  MORVEX_UNEXPECTED_END = 3,    /* the archive ends inside an entry */
+  MORVEX_MISSING_VOLUME = 4,    /* the next volume is missing inside an entry */
+  MORVEX_TOO_MANY_VOLUMES = 5,  /* an eleventh volume would be needed */
+  MORVEX_NOT_AN_ARCHIVE = 6,    /* a volume lacks its archive marker */
+  MORVEX_NO_MEMORY = 7,         /* the heap refused the archive's buffers or a handle */
+  MORVEX_END = 10,              /* no entry of that index: the archive ended cleanly before it */
+  MORVEX_UNKNOWN_METHOD = 11,   /* the entry's method is neither stored nor imploded */
+  MORVEX_CORRUPTED_DATA = 12,   /* the entry's packed data do not decode */
+  MORVEX_NO_MEMORY_TO_PROCESS = 13, /* the heap refused the decoder's tables for the entry */
+  MORVEX_CRC_MISMATCH = 14,         /* the entry unpacked, but its CRC differs */
+  MORVEX_BUFFER_TOO_SMALL = 20,     /* the caller's buffer is smaller than *size, which says */
+  MORVEX_INVALID_ARGUMENT = 21      /* a null pointer or a volume without a name */
+} morvex_result;
+
+/* One volume (a whole Hobeta file) held by the caller. The library copies it. */
+typedef struct morvex_volume {
+  const char* name;     /* its file name, such as "GAMES.$Z0": the names resolve as files do */
+  const uint8_t* bytes; /* may be null when size is 0 */
+  size_t size;
+} morvex_volume;
+
+/* One entry, with every field of morvex's listing. */
+typedef struct morvex_entry {
+  uint32_t index;         /* 0 for the first entry of the archive */
+  char display_name[11];  /* as listed: 8 name characters, a blank, the type; '?' for an
+                             unprintable byte; NUL-terminated */
+  uint8_t name[8];        /* the TR-DOS name as stored, raw */
+  uint8_t type;           /* the TR-DOS type byte */
+  uint16_t start;         /* TR-DOS start field */
+  uint16_t length;        /* TR-DOS length field */
+  uint8_t sectors;        /* sectors of the file, 0 to 255 */
+  uint8_t method;         /* 0 stored, 3 imploded, anything else unknown */
+  int text;               /* 1 for a text entry (listed " text "), 0 for "binary" */
+  uint32_t unpacked_size; /* the listing's Length: the bytes the CRC covers, 0 to 65280 */
+  uint32_t packed_size;   /* the listing's Size: packed bytes in the archive, 0 to 65535 */
+  uint32_t crc;           /* the stored CRC-32, as listed */
+} morvex_entry;
+
+/* The library's version, such as "1.0.0". */
+MORVEX_API const char* morvex_version(void);
+
+/* A short text for `result`, such as "probably missing volume". Never null. */
+MORVEX_API const char* morvex_result_message(morvex_result result);
+
+/* Opens the archive `name` as morvex resolves it: NAME tries NAME.$Z, then NAME.$Z0; NAME.$Z
+ * only itself; NAME.$Zn the volumes from NAME.$Z0. Nothing is read yet but the test opens.
+ * *archive receives a handle unless the result is MORVEX_INVALID_ARGUMENT or MORVEX_NO_MEMORY
+ * for the handle itself: also when the open fails, so that morvex_error_text and the report
+ * texts say what morvex would say. Give every handle back with morvex_close. */
+MORVEX_API morvex_result morvex_open(const char* name, morvex_archive** archive);
+
+/* Opens an archive from `count` volumes held in memory, the files to resolve `name` among
+ * (null: the name of the first volume named NAME.$Z, else of the first named NAME.$Zn, else of
+ * the first volume), in any order; a volume not given is missing, as a file that is not there.
+ * The volumes are copied: the caller may free them on return. *archive as for morvex_open. */
+MORVEX_API morvex_result morvex_open_memory(const morvex_volume* volumes, size_t count,
+                                            const char* name, morvex_archive** archive);
+
+/* Gives back the handle and all it holds. Null is allowed. */
+MORVEX_API void morvex_close(morvex_archive* archive);
+
+/* The last fatal error of the handle as morvex words it, such as "probably missing volume
+ * GAMES.$Z1"; "" when there was none. Valid until the next call with the handle. */
+MORVEX_API const char* morvex_error_text(const morvex_archive* archive);
+
+/* The archive's own name (8 characters, '?' for an unprintable byte) once its first volume has
+ * been read, else "". */
+MORVEX_API const char* morvex_archive_name(const morvex_archive* archive);
+
+/* Fills *entry with entry `index`. Entries are read in stream order; an earlier index reads the
+ * archive again from its start. Returns MORVEX_OK, MORVEX_END past the last entry, or the fatal
+ * error that stops the reading before it (the handle's open error if its open failed). */
+MORVEX_API morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index,
+                                         morvex_entry* entry);
+
+/* Unpacks and checks entry `index` into `buffer` (`capacity` bytes; null with 0 asks only for
+ * the size), with the window and buffers carried over from the entries before it as morvex
+ * carries them, so that it comes out as morvex extracts it. *size receives its unpacked size.
+ * Returns MORVEX_OK; MORVEX_CRC_MISMATCH with the bytes as they unpacked; MORVEX_BUFFER_TOO_SMALL;
+ * MORVEX_UNKNOWN_METHOD, MORVEX_CORRUPTED_DATA or MORVEX_NO_MEMORY_TO_PROCESS with no bytes; or
+ * as morvex_entry_at. */
+MORVEX_API morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffer,
+                                       size_t capacity, size_t* size);
+
+/* The Hobeta file morvex writes for entry `index`: its 17-byte header and its sectors. For a
+ * good entry only; results as morvex_unpack, MORVEX_CRC_MISMATCH without bytes. */
+MORVEX_API morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* buffer,
+                                            size_t capacity, size_t* size);
+
+/* With MORVEX_TEXT_BANNER the texts begin with morvex's two banner lines. */
+#define MORVEX_TEXT_BANNER 1
+
+/* The text `morvex -v` prints for the archive (without the banner unless asked for): archive
+ * line, column header, a row per entry, totals, and the error morvex would end with. *text is
+ * NUL-terminated, *length bytes long, and valid until the next call with the handle. Returns
+ * MORVEX_OK when the archive read to its clean end, else the fatal error that ended it. */
+MORVEX_API morvex_result morvex_listing_text(morvex_archive* archive, int flags, const char** text,
+                                             size_t* length);
+
+/* The text `morvex -t` prints for the archive: each entry unpacked and checked, its verdict on
+ * its line. As morvex_listing_text otherwise; failing entries do not change the result. */
+MORVEX_API morvex_result morvex_test_text(morvex_archive* archive, int flags, const char** text,
+                                          size_t* length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MORVEX_MORVEX_H */

@@ -1,0 +1,328 @@
+// morvex.cc: the C interface of the library: a thin face over the session layer. Each handle
+// owns its host (the file system read-only, or the caller's volumes in memory) and its session;
+// nothing is shared between handles. No exception leaves this file.
+#include "morvex/morvex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "archive/archive_name.h"
+#include "frontend/session.h"
+#include "platform/memory_host.h"
+#include "platform/posix_host.h"
+
+#ifndef MORVEX_LIBRARY_VERSION
+#define MORVEX_LIBRARY_VERSION "unknown"
+#endif
+
+struct morvex_archive {
+  morvex::PosixHost files{morvex::PosixHost::Signals::LeaveAlone};
+  morvex::MemoryHost memory;
+  std::optional<morvex::Session> session;
+  morvex_result openResult = MORVEX_OK;
+  std::string errorText;  // the last fatal error, as morvex words it
+  std::string text;       // the last report text
+};
+
+namespace morvex {
+namespace {
+
+class StringOut final : public TextOut {
+ public:
+  explicit StringOut(std::string& text) : text_(text) {}
+  void Write(const char* text, std::size_t length) override { text_.append(text, length); }
+
+ private:
+  std::string& text_;
+};
+
+morvex_result FromFatal(FatalError error) { return static_cast<morvex_result>(error); }
+
+morvex_result FromCheck(EntryCheck check) {
+  switch (check) {
+    case EntryCheck::Good:
+      return MORVEX_OK;
+    case EntryCheck::BadCrc:
+      return MORVEX_CRC_MISMATCH;
+    case EntryCheck::NoMemory:
+      return MORVEX_NO_MEMORY_TO_PROCESS;
+    case EntryCheck::UnknownMethod:
+      return MORVEX_UNKNOWN_METHOD;
+    default:
+      return MORVEX_CORRUPTED_DATA;
+  }
+}
+
+// The message of a fatal error with its argument, as morvex prints it after "Error: ".
+std::string FatalText(FatalError error, const char* argument) {
+  std::string text;
+  StringOut out(text);
+  WriteFatalError(out, error, argument);
+  // "\nError: " before the message and "\n" after it are morvex's framing, not the message.
+  constexpr std::size_t kFrame = sizeof("\nError: ") - 1;
+  return text.substr(kFrame, text.size() - kFrame - 1);
+}
+
+// Records the fatal error that ended a read; returns its result.
+morvex_result Stopped(morvex_archive& archive, StreamResult result) {
+  if (result == kReadEnd) return MORVEX_END;
+  const FatalError error = FatalErrorOf(result);
+  archive.errorText = FatalText(error, archive.session->errorArgument);
+  return FromFatal(error);
+}
+
+// Runs `body`, turning a heap that refuses into MORVEX_NO_MEMORY.
+template <typename Body>
+morvex_result Guarded(Body body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return MORVEX_NO_MEMORY;
+  } catch (...) {
+    return MORVEX_NO_MEMORY;
+  }
+}
+
+morvex_result Open(morvex_archive* archive, Host& host, const char* name) {
+  archive->session.emplace(host);
+  const FatalError opened = OpenArchive(*archive->session, name);
+  if (opened != kNoFatalError) {
+    archive->openResult = FromFatal(opened);
+    archive->errorText = FatalText(opened, archive->session->errorArgument);
+  }
+  return archive->openResult;
+}
+
+// The name to resolve among the caller's volumes when none is given.
+const char* NameAmong(const morvex_volume* volumes, std::size_t count) {
+  for (const ArchiveMode wanted : {ArchiveMode::Single, ArchiveMode::MultiVolume}) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (ModeFromExtension(volumes[i].name, std::strlen(volumes[i].name)) == wanted) {
+        return volumes[i].name;
+      }
+    }
+  }
+  return volumes[0].name;
+}
+
+void Describe(const Session& session, uint32_t index, morvex_entry& entry) {
+  const EntryInfo& info = session.entry;
+  const uint8_t* header = info.outputHeader.bytes;
+  entry = morvex_entry{};
+  entry.index = index;
+  std::memcpy(entry.display_name, info.displayName, sizeof entry.display_name);
+  std::memcpy(entry.name, header, sizeof entry.name);
+  entry.type = header[8];
+  entry.start = static_cast<uint16_t>(header[9] | (header[10] << 8));
+  entry.length = static_cast<uint16_t>(header[11] | (header[12] << 8));
+  entry.sectors = header[14];
+  entry.method = info.method;
+  entry.text = (info.flags & 1) != 0 ? 1 : 0;
+  entry.unpacked_size = info.unpackedSize;
+  entry.packed_size = info.packedSize;
+  entry.crc = info.crc;
+}
+
+// Makes entry `index` current and checked, as morvex has it when it extracts the entry.
+morvex_result CheckedEntry(morvex_archive& archive, uint32_t index, EntryCheck& check) {
+  if (archive.openResult != MORVEX_OK) return archive.openResult;
+  Session& session = *archive.session;
+  const StreamResult read = SeekEntry(session, index, true);
+  if (read != kReadDone) return Stopped(archive, read);
+  check = CheckEntry(session);
+  return MORVEX_OK;
+}
+
+morvex_result Report(morvex_archive* archive, int flags, const char** text, std::size_t* length,
+                     ReportMode mode) {
+  if (archive == nullptr || text == nullptr) return MORVEX_INVALID_ARGUMENT;
+  const morvex_result result = Guarded([&] {
+    archive->text.clear();
+    StringOut out(archive->text);
+    if ((flags & MORVEX_TEXT_BANNER) != 0) WriteBanner(out);
+    if (archive->openResult != MORVEX_OK) {
+      out.Write("\nError: ", 8);
+      out.Write(archive->errorText.data(), archive->errorText.size());
+      out.Write("\n", 1);
+      return archive->openResult;
+    }
+    Session& session = *archive->session;
+    RewindArchive(session);
+    const FatalError error = ReportArchive(session, mode, out);
+    if (error == kNoFatalError) return MORVEX_OK;
+    WriteFatalError(out, error, session.errorArgument);
+    archive->errorText = FatalText(error, session.errorArgument);
+    return FromFatal(error);
+  });
+  if (result == MORVEX_NO_MEMORY && archive->openResult == MORVEX_OK) archive->text.clear();
+  *text = archive->text.c_str();
+  if (length != nullptr) *length = archive->text.size();
+  return result;
+}
+
+}  // namespace
+}  // namespace morvex
+
+using namespace morvex;
+
+const char* morvex_version(void) { return MORVEX_LIBRARY_VERSION; }
+
+const char* morvex_result_message(morvex_result result) {
+  switch (result) {
+    case MORVEX_OK:
+      return "no error";
+    case MORVEX_CANT_OPEN_ARCHIVE:
+      return "can't open archive";
+    case MORVEX_INVALID_HOBETA:
+      return "invalid Hobeta file";
+    case MORVEX_UNEXPECTED_END:
+      return "unexpected archive end";
+    case MORVEX_MISSING_VOLUME:
+      return "probably missing volume";
+    case MORVEX_TOO_MANY_VOLUMES:
+      return "too long archive (10 volumes max!)";
+    case MORVEX_NOT_AN_ARCHIVE:
+      return "not a Kelpa archive";
+    case MORVEX_NO_MEMORY:
+      return "insufficient memory";
+    case MORVEX_END:
+      return "no such entry: the archive ends before it";
+    case MORVEX_UNKNOWN_METHOD:
+      return "unknown compression method";
+    case MORVEX_CORRUPTED_DATA:
+      return "corrupted data";
+    case MORVEX_NO_MEMORY_TO_PROCESS:
+      return "no memory to process";
+    case MORVEX_CRC_MISMATCH:
+      return "file fails CRC check";
+    case MORVEX_BUFFER_TOO_SMALL:
+      return "buffer too small";
+    case MORVEX_INVALID_ARGUMENT:
+      return "invalid argument";
+  }
+  return "unknown result";
+}
+
+morvex_result morvex_open(const char* name, morvex_archive** archive) {
+  if (archive == nullptr) return MORVEX_INVALID_ARGUMENT;
+  *archive = nullptr;
+  if (name == nullptr) return MORVEX_INVALID_ARGUMENT;
+  auto* made = new (std::nothrow) morvex_archive;
+  if (made == nullptr) return MORVEX_NO_MEMORY;
+  *archive = made;
+  return Guarded([&] { return Open(made, made->files, name); });
+}
+
+morvex_result morvex_open_memory(const morvex_volume* volumes, size_t count, const char* name,
+                                 morvex_archive** archive) {
+  if (archive == nullptr) return MORVEX_INVALID_ARGUMENT;
+  *archive = nullptr;
+  if (count > 0 && volumes == nullptr) return MORVEX_INVALID_ARGUMENT;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (volumes[i].name == nullptr || (volumes[i].bytes == nullptr && volumes[i].size > 0)) {
+      return MORVEX_INVALID_ARGUMENT;
+    }
+  }
+  if (name == nullptr && count == 0) return MORVEX_INVALID_ARGUMENT;
+  auto* made = new (std::nothrow) morvex_archive;
+  if (made == nullptr) return MORVEX_NO_MEMORY;
+  const morvex_result result = Guarded([&] {
+    for (std::size_t i = 0; i < count; ++i) {
+      MemoryFile file;
+      file.name = volumes[i].name;
+      if (volumes[i].size > 0)
+        file.bytes.assign(volumes[i].bytes, volumes[i].bytes + volumes[i].size);
+      made->memory.memoryFiles->push_back(std::move(file));
+    }
+    return MORVEX_OK;
+  });
+  if (result != MORVEX_OK) {
+    delete made;
+    return result;
+  }
+  *archive = made;
+  const char* resolved = name != nullptr ? name : NameAmong(volumes, count);
+  return Guarded([&] { return Open(made, made->memory, resolved); });
+}
+
+void morvex_close(morvex_archive* archive) {
+  if (archive == nullptr) return;
+  if (archive->session.has_value()) CloseArchive(*archive->session);
+  delete archive;
+}
+
+const char* morvex_error_text(const morvex_archive* archive) {
+  return archive == nullptr ? "" : archive->errorText.c_str();
+}
+
+const char* morvex_archive_name(const morvex_archive* archive) {
+  if (archive == nullptr || !archive->session.has_value()) return "";
+  return archive->session->stream.ownName;
+}
+
+morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index, morvex_entry* entry) {
+  if (archive == nullptr || entry == nullptr) return MORVEX_INVALID_ARGUMENT;
+  if (archive->openResult != MORVEX_OK) return archive->openResult;
+  return Guarded([&] {
+    Session& session = *archive->session;
+    const StreamResult read = SeekEntry(session, index, false);
+    if (read != kReadDone) return Stopped(*archive, read);
+    Describe(session, index, *entry);
+    return MORVEX_OK;
+  });
+}
+
+morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffer, size_t capacity,
+                            size_t* size) {
+  if (archive == nullptr || size == nullptr || (buffer == nullptr && capacity > 0)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  *size = 0;
+  return Guarded([&] {
+    EntryCheck check = EntryCheck::Good;
+    const morvex_result read = CheckedEntry(*archive, index, check);
+    if (read != MORVEX_OK) return read;
+    if (check != EntryCheck::Good && check != EntryCheck::BadCrc) return FromCheck(check);
+    const Session& session = *archive->session;
+    const uint32_t unpacked = session.entry.unpackedSize;
+    *size = unpacked;
+    if (capacity < unpacked) return MORVEX_BUFFER_TOO_SMALL;
+    const uint8_t* bytes =
+        session.entry.method == kStored ? session.inputBuffer : session.outputBuffer;
+    if (unpacked > 0) std::memcpy(buffer, bytes, unpacked);
+    return FromCheck(check);
+  });
+}
+
+morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* buffer,
+                                 size_t capacity, size_t* size) {
+  if (archive == nullptr || size == nullptr || (buffer == nullptr && capacity > 0)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  *size = 0;
+  return Guarded([&] {
+    EntryCheck check = EntryCheck::Good;
+    const morvex_result read = CheckedEntry(*archive, index, check);
+    if (read != MORVEX_OK) return read;
+    if (check != EntryCheck::Good) return FromCheck(check);
+    const Session& session = *archive->session;
+    const uint32_t fileSize = HobetaFileSize(session.entry);
+    *size = fileSize;
+    if (capacity < fileSize) return MORVEX_BUFFER_TOO_SMALL;
+    CopyHobetaFile(session, static_cast<uint8_t*>(buffer));
+    return MORVEX_OK;
+  });
+}
+
+morvex_result morvex_listing_text(morvex_archive* archive, int flags, const char** text,
+                                  size_t* length) {
+  return Report(archive, flags, text, length, ReportMode::List);
+}
+
+morvex_result morvex_test_text(morvex_archive* archive, int flags, const char** text,
+                               size_t* length) {
+  return Report(archive, flags, text, length, ReportMode::Test);
+}

@@ -1,0 +1,177 @@
+// session.cc: opening an archive, its two buffers, and the entries in stream order.
+#include "frontend/session.h"
+
+#include <cstring>
+
+#include "archive/archive_name.h"
+#include "explode/crc32.h"
+#include "platform/platform.h"
+
+namespace morvex {
+namespace {
+
+bool Opens(Host& host, const char* name) {
+  FileHandle file;
+  if (!OpenExistingFile(host, name, file)) return false;
+  CloseFile(host, file);
+  return true;
+}
+
+}  // namespace
+
+FatalError ResolveArchiveName(Host& host, const char* argument, ArchiveStream& stream,
+                              const char*& errorArgument) {
+  const std::size_t length = std::strlen(argument);
+  ArchiveMode mode = ModeFromExtension(argument, length);
+  // Without an extension ".$Z" and "0" are appended; otherwise the name keeps its length.
+  const std::size_t longest = mode == ArchiveMode::Unresolved ? length + 4 : length;
+  if (longest + 1 > kArchiveNameSize) {
+    errorArgument = argument;
+    return kCantOpenArchive;
+  }
+  char* name = stream.archiveName;
+  std::memcpy(name, argument, length + 1);
+  errorArgument = name;
+  std::size_t nameLength = length;
+  if (mode == ArchiveMode::MultiVolume) name[--nameLength] = '\0';  // the typed digit is not used
+  if (mode == ArchiveMode::Unresolved) {
+    std::memcpy(name + nameLength, ".$Z", 4);
+    nameLength += 3;
+  }
+  if (mode != ArchiveMode::MultiVolume) {
+    if (Opens(host, name)) {
+      stream.mode = ArchiveMode::Single;
+      return kNoFatalError;
+    }
+    if (mode == ArchiveMode::Single) return kCantOpenArchive;
+  }
+  name[nameLength] = '0';
+  name[nameLength + 1] = '\0';
+  if (Opens(host, name)) {
+    stream.mode = ArchiveMode::MultiVolume;
+    return kNoFatalError;
+  }
+  if (mode == ArchiveMode::Unresolved) name[nameLength] = '\0';
+  return kCantOpenArchive;
+}
+
+FatalError TakeEntryBuffers(Session& session) {
+  Host& host = session.host;
+  session.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+  if (session.inputBuffer == nullptr) return kInsufficientMemory;
+  session.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+  if (session.outputBuffer == nullptr) {
+    ReleaseBlock(host, session.inputBuffer);
+    session.inputBuffer = nullptr;
+    return kInsufficientMemory;
+  }
+  // Zero-filled, so that no run depends on what a fresh block happens to hold.
+  std::memset(session.inputBuffer, 0, kEntryBufferSize);
+  std::memset(session.outputBuffer, 0, kEntryBufferSize);
+  return kNoFatalError;
+}
+
+FatalError OpenArchive(Session& session, const char* argument) {
+  const FatalError resolved =
+      ResolveArchiveName(session.host, argument, session.stream, session.errorArgument);
+  if (resolved != kNoFatalError) return resolved;
+  session.resolvedMode = session.stream.mode;
+  const FatalError buffers = TakeEntryBuffers(session);
+  if (buffers != kNoFatalError) session.errorArgument = nullptr;
+  return buffers;
+}
+
+void CloseArchive(Session& session) {
+  ReleaseBlock(session.host, session.inputBuffer);
+  session.inputBuffer = nullptr;
+  ReleaseBlock(session.host, session.outputBuffer);
+  session.outputBuffer = nullptr;
+  CloseVolume(session.stream, session.host);
+}
+
+void RewindArchive(Session& session) {
+  ArchiveStream& stream = session.stream;
+  CloseVolume(stream, session.host);
+  stream.mode = session.resolvedMode;
+  stream.bytesLeft = 0;
+  stream.volumeNumber = 0;
+  // Volume 0 gives the name again; the digit of a set is written when each volume opens.
+  std::memset(stream.ownName, 0, sizeof stream.ownName);
+  if (session.inputBuffer != nullptr) std::memset(session.inputBuffer, 0, kEntryBufferSize);
+  if (session.outputBuffer != nullptr) std::memset(session.outputBuffer, 0, kEntryBufferSize);
+  session.explode = ExplodeState{};
+  session.entry = EntryInfo{};
+  session.errorArgument = nullptr;
+  session.entriesRead = 0;
+  session.ended = kReadDone;
+  session.currentIntact = true;
+  session.entryChecked = false;
+  session.check = EntryCheck::Good;
+  session.inStreamOrder = true;
+}
+
+StreamResult ReadNextEntry(Session& session) {
+  session.errorArgument = session.stream.archiveName;
+  if (session.ended != kReadDone) return session.ended;
+  // An imploded entry passed over unpacked leaves the window as morvex would not have it.
+  if (session.entriesRead > 0 && !session.entryChecked && session.entry.method == kImplode) {
+    session.inStreamOrder = false;
+  }
+  const StreamResult result =
+      ReadEntry(session.stream, session.host, session.entry, session.inputBuffer);
+  session.errorArgument = session.stream.archiveName;
+  session.entryChecked = false;
+  if (result != kReadDone) {
+    session.ended = result;
+    // The clean end leaves everything as it was; a failure may have read part of an entry.
+    if (result != kReadEnd) session.currentIntact = false;
+    return result;
+  }
+  ++session.entriesRead;
+  return kReadDone;
+}
+
+StreamResult SeekEntry(Session& session, uint32_t index, bool forUnpacking) {
+  const bool behind = index + 1 < session.entriesRead ||
+                      (index + 1 == session.entriesRead && !session.currentIntact);
+  if (behind || (forUnpacking && !session.inStreamOrder)) {
+    RewindArchive(session);
+  }
+  while (session.entriesRead < index + 1) {
+    if (forUnpacking && session.entriesRead > 0 && session.entry.method == kImplode) {
+      static_cast<void>(CheckEntry(session));
+    }
+    const StreamResult result = ReadNextEntry(session);
+    if (result != kReadDone) return result;
+  }
+  return kReadDone;
+}
+
+EntryCheck CheckEntry(Session& session) {
+  if (session.entryChecked) return session.check;
+  const EntryInfo& entry = session.entry;
+  EntryCheck check = EntryCheck::Good;
+  if (entry.method == kStored) {
+    if (CheckEntryCrc(session.inputBuffer, entry.unpackedSize, entry.crc) != CrcCheck::Good) {
+      check = EntryCheck::BadCrc;
+    }
+  } else if (entry.method == kImplode) {
+    // The decoder's failures keep their numbers, which no CRC verdict shares.
+    const DecodeResult decoded =
+        ExplodeEntry(session.explode, session.host, entry.flags, entry.unpackedSize,
+                     session.inputBuffer, session.outputBuffer);
+    if (decoded != DecodeResult::Finished) {
+      check = static_cast<EntryCheck>(decoded);
+    } else if (CheckEntryCrc(session.outputBuffer, entry.unpackedSize, entry.crc) !=
+               CrcCheck::Good) {
+      check = EntryCheck::BadCrc;
+    }
+  } else {
+    check = EntryCheck::UnknownMethod;
+  }
+  session.entryChecked = true;
+  session.check = check;
+  return check;
+}
+
+}  // namespace morvex

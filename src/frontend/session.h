@@ -1,0 +1,214 @@
+// session.h: the session layer: one Kelpa archive from its name to its files, as every program
+// reads it. Name resolution, the two entry buffers and their lifetime, the entries in stream
+// order, unpacking and checking one, the Hobeta file it becomes, and every text of morvex's
+// report (banner, listing, test and extract lines, fatal errors). Programs and the C API use
+// src/frontend through this header alone; the formats and the host stay one floor down.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "archive/entry_header.h"
+#include "archive/fatal_error.h"
+#include "archive/volume_stream.h"
+#include "explode/crc32.h"
+#include "explode/explode.h"
+#include "platform/host.h"
+
+namespace morvex {
+
+inline constexpr uint32_t kOutputNameSize = 16;
+
+// What the check of one entry came to: the decoder's failure or the CRC check's verdict under
+// their own numbers, or a method that nothing here unpacks.
+enum class [[nodiscard]] EntryCheck : int{
+    Good = 0,
+    InvalidCode = static_cast<int>(DecodeResult::InvalidCode),                // corrupted data
+    OverSubscribedCode = static_cast<int>(DecodeResult::OverSubscribedCode),  // corrupted data
+    NoMemory = static_cast<int>(DecodeResult::NoMemory),  // no memory for the decoding tables
+    BadCrc = static_cast<int>(CrcCheck::Bad),             // unpacked, but the CRC differs
+    UnknownMethod = 6,  // neither stored nor imploded: skipped, nothing unpacked
+};
+
+// One archive being read. The record is large (the decoder's window) but takes no heap block
+// itself: the two entry buffers are the only blocks it holds between entries, so a heap that
+// runs out is always FatalError 7 and never an exception. A program keeps it on its stack.
+struct Session {
+  explicit Session(Host& sessionHost) : host(sessionHost) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Host& host;
+  ArchiveStream stream;
+  EntryInfo entry;                  // the current entry, valid after ReadNextEntry's kReadDone
+  uint8_t* inputBuffer = nullptr;   // kEntryBufferSize bytes: the entry's packed data
+  uint8_t* outputBuffer = nullptr;  // kEntryBufferSize bytes: the entry's unpacked data
+  ExplodeState explode;             // carried from entry to entry, as the format requires
+  char outputName[kOutputNameSize] = {};  // NAME.$T with an optional suffix, no directory
+  const char* errorArgument = nullptr;    // what the message of the last FatalError names
+
+  // Where the session stands in the stream.
+  ArchiveMode resolvedMode = ArchiveMode::Unresolved;  // as the name resolved, for a rewind
+  uint32_t entriesRead = 0;        // the current entry is number entriesRead - 1
+  StreamResult ended = kReadDone;  // kReadEnd or the fatal result once the reader stopped
+  // False once a read that failed inside the next entry has overwritten `entry` and the
+  // buffers with what it got of that one: the current entry must then be read again.
+  bool currentIntact = true;
+  bool entryChecked = false;  // the current entry has been checked: `check` holds it
+  EntryCheck check = EntryCheck::Good;
+  // Every imploded entry before the current one was unpacked in turn, so the window and the
+  // buffers hold what they hold in morvex when it reaches this entry.
+  bool inStreamOrder = true;
+};
+
+// --- Opening and reading -------------------------------------------------------------------
+
+// Turns `argument` into stream.archiveName and stream.mode: NAME tries NAME.$Z, then NAME.$Z0;
+// NAME.$Z tries only itself; NAME.$Zn tries only NAME.$Z0. Nothing is left open. Returns
+// kNoFatalError, or kCantOpenArchive with `errorArgument` naming the last candidate, or
+// `argument` itself when the name would not fit the name buffer.
+[[nodiscard]] FatalError ResolveArchiveName(Host& host, const char* argument, ArchiveStream& stream,
+                                            const char*& errorArgument);
+
+// Resolves `argument` and takes the two entry buffers, zero-filled. Returns kNoFatalError;
+// kCantOpenArchive (session.errorArgument names the file); or kInsufficientMemory, holding
+// nothing.
+[[nodiscard]] FatalError OpenArchive(Session& session, const char* argument);
+
+// Takes the two entry buffers (input first), zero-filled. Returns kNoFatalError, or
+// kInsufficientMemory with neither held.
+[[nodiscard]] FatalError TakeEntryBuffers(Session& session);
+
+// Gives back the input and then the output buffer and closes the open volume. Safe to repeat.
+void CloseArchive(Session& session);
+
+// Goes back to before the first entry, as the archive stood when it was opened: no volume
+// open, buffers and window zero-filled.
+void RewindArchive(Session& session);
+
+// Reads the next entry into session.entry and session.inputBuffer. Returns kReadDone, kReadEnd
+// or the reader's fatal result, with session.errorArgument naming the volume concerned. Once the
+// reader has stopped, the same result comes back without another read.
+[[nodiscard]] StreamResult ReadNextEntry(Session& session);
+
+// Makes entry `index` (0 for the first) the current one, reading on, or again from the start for
+// an earlier entry. With `forUnpacking`, every imploded entry before it is unpacked in turn (the
+// archive is read again when one was passed over), so that the entry unpacks as morvex unpacks
+// it. Returns kReadDone, kReadEnd when the archive has fewer entries, or a fatal result.
+[[nodiscard]] StreamResult SeekEntry(Session& session, uint32_t index, bool forUnpacking);
+
+// Unpacks the current entry when it is imploded and checks its CRC, printing nothing; a second
+// call gives the first one's result. Returns an EntryCheck.
+[[nodiscard]] EntryCheck CheckEntry(Session& session);
+
+// --- The file an entry becomes -------------------------------------------------------------
+
+// The bytes of the entry that its file carries: the first `count` bytes of `bytes` (what the CRC
+// check covered and what the entry supplied, cut at sectorBytes). Zero bytes follow them.
+struct EntryData {
+  const uint8_t* bytes = nullptr;
+  uint32_t count = 0;
+};
+[[nodiscard]] EntryData DataToWrite(const Session& session);
+
+// Size of the Hobeta file of the current entry: its header and its sectors.
+[[nodiscard]] uint32_t HobetaFileSize(const EntryInfo& entry);
+
+// Copies the Hobeta file that morvex writes for the current, checked entry: HobetaFileSize
+// bytes to `destination`.
+void CopyHobetaFile(const Session& session, uint8_t* destination);
+
+enum OutputNameResult : int {
+  kOutputNameFree = 0,   // session.outputName holds a name that nothing has taken
+  kOutputNameTaken = 1,  // all 37 candidates are taken
+};
+
+// Builds NAME.$T from entry.displayName (the first eight characters, trailing blanks cut but
+// never the first, forbidden characters as '_') and tries it, then NAME.$T0 to NAME.$T9 and
+// NAME.$Ta to NAME.$Tz, leaving the first free one in session.outputName. A name is taken by a
+// file or a link, not by a directory.
+[[nodiscard]] OutputNameResult MakeOutputName(Session& session);
+
+// Creates session.outputName (never replacing or following what exists) and writes the entry's
+// Hobeta file. Returns kNoFatalError, or kCantCreate when the file cannot be created or written
+// in full (a partial file is removed).
+[[nodiscard]] FatalError WriteOutputFile(Session& session);
+
+// --- Texts ---------------------------------------------------------------------------------
+
+// Where a report goes: a program's console, or a text that a caller of the library keeps.
+class TextOut {
+ public:
+  TextOut() = default;
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+  virtual ~TextOut() = default;
+  virtual void Write(const char* text, std::size_t length) = 0;
+};
+
+// Standard output of a host.
+class ConsoleOut final : public TextOut {
+ public:
+  explicit ConsoleOut(Host& host) : host_(host) {}
+  void Write(const char* text, std::size_t length) override { host_.WriteConsole(text, length); }
+
+ private:
+  Host& host_;
+};
+
+// Writes text formatted in the usual printf conventions.
+void WriteText(TextOut& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The two lines every run of morvex begins with.
+void WriteBanner(TextOut& out);
+
+// The usage text.
+void WriteUsage(TextOut& out);
+
+// The message of FatalError `error` (1 to 8), a format with at most one "%s".
+[[nodiscard]] const char* FatalMessage(FatalError error);
+
+// The short form of FatalError `number` that the companion tools print after a volume's name,
+// without the name ("probably missing volume"); "unreadable archive" for another number.
+[[nodiscard]] const char* FatalSummary(int number);
+
+// "\nError: ", the message of `error` with `argument` in place of its placeholder, a line end.
+void WriteFatalError(TextOut& out, FatalError error, const char* argument);
+
+// The saving in tenths of a percent: 1000 - packed x 1000 / unpacked, 0 when unpacked is 0.
+[[nodiscard]] int32_t SavingRatio(int32_t packedSize, int32_t unpackedSize);
+
+struct ListingTotals {
+  int32_t rowCount = 0;
+  int32_t totalLength = 0;
+  int32_t totalSize = 0;
+};
+
+// "\nKelpa archive: NAME\n\n", with the archive's own name.
+void WriteArchiveLine(TextOut& out, const ArchiveStream& stream);
+
+// One row of the listing, after the column header when it is the first row; counts it.
+void WriteListingRow(TextOut& out, const EntryInfo& entry, ListingTotals& totals);
+
+// The listing's totals (rule and figures).
+void WriteListingTotals(TextOut& out, const ListingTotals& totals);
+
+enum class ReportMode {
+  List,     // -v: a row per entry and the totals; nothing is unpacked
+  Test,     // -t: each entry unpacked and checked
+  Extract,  // each good entry written as a Hobeta file
+};
+
+// Handles the current entry in Test or Extract mode: prints its line, and when extracting
+// writes its file. Returns kNoFatalError to go on (whatever became of the entry), or kCantCreate
+// when its file could not be created or written; the line is then left unended and
+// session.outputName names the file.
+[[nodiscard]] FatalError TestOrExtractEntry(Session& session, ReportMode mode, TextOut& out);
+
+// Reads the archive from where the session stands to its end and reports it as morvex does in
+// `mode`: the archive line before the first entry, then the entries' rows or lines, then a
+// listing's totals. Returns the FatalError that ended it (session.errorArgument names its
+// file), or kNoFatalError at the archive's clean end; the error's text is left to the caller.
+[[nodiscard]] FatalError ReportArchive(Session& session, ReportMode mode, TextOut& out);
+
+}  // namespace morvex
