@@ -13,6 +13,7 @@
 #include "image/image_command_line.h"
 #include "support/archive_builder.h"
 #include "support/memory_run.h"
+#include "support/tape_builder.h"
 #include "trdos/hobeta_file.h"
 #include "trdos/scl_container.h"
 #include "trdos/scl_writer.h"
@@ -35,6 +36,7 @@ struct ImageRun {
 struct ImageRunOptions {
   long allocationsUntilRefusal = -1;
   long writeBytesUntilFailure = -1;
+  long readBytesUntilFailure = -1;
 };
 
 ImageRun RunImage(const std::vector<std::string>& arguments, std::vector<MemoryFile> files,
@@ -47,6 +49,7 @@ ImageRun RunImage(const std::vector<std::string>& arguments, std::vector<MemoryF
   platform.errors = &run.errors;
   platform.allocationsUntilRefusal = options.allocationsUntilRefusal;
   platform.writeBytesUntilFailure = options.writeBytesUntilFailure;
+  platform.readBytesUntilFailure = options.readBytesUntilFailure;
   std::vector<std::string> copies{"morvex-image"};
   copies.insert(copies.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -541,6 +544,139 @@ TEST(ImageRun, CommandLineErrorsShowTheUsageAndHelpGoesToStandardOutput) {
   EXPECT_EQ(help.status, kImageComplete);
   EXPECT_EQ(help.errors, "");
   EXPECT_EQ(help.console.rfind("Usage: morvex-image [options]", 0), 0u);
+}
+
+// An archive of many entries that each bring a file: the run stops at the file that passes the
+// format's limit, having read no further (the read budget would run out long before the end),
+// says so first and summarises the duplicate names after the first few.
+TEST(ImageRun, LimitStopsTheRunAtTheFileThatPassesIt) {
+  std::vector<testing::Entry> entries(26000, testing::StoredEntry("E", 'C', {}));
+  const std::vector<MemoryFile> inputs =
+      testing::ToMemoryFiles(testing::VolumeSet("BIG", testing::StreamBytes(entries)));
+  ASSERT_EQ(inputs.size(), 9u);
+  ImageRunOptions options;
+  options.readBytesUntilFailure = 17 + 200 * 22;
+  const ImageRun run = RunImage({"disk.trd", "BIG", "more.$C"}, inputs, options);
+  EXPECT_EQ(run.status, kImageNotWritten);
+  const std::string duplicate =
+      "morvex-image: warning: \"E.C\" from BIG has the name and type of the one from BIG; both "
+      "are kept, and TR-DOS finds the first\n";
+  EXPECT_EQ(run.errors,
+            "morvex-image: \"E.C\" from BIG would be file 129: a .trd disk holds 128 files at "
+            "most\n" +
+                duplicate + duplicate + duplicate +
+                "morvex-image: warning: 124 more files have the name and type of one before; all "
+                "kept\n"
+                "morvex-image: nothing written\n");
+  EXPECT_EQ(FindFile(run.files, "disk.trd"), nullptr);
+  EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
+  EXPECT_EQ(run.liveBlocks, 0);
+  // The sector limit the same way: the tenth file of 255 sectors passes 2544.
+  std::vector<MemoryFile> full;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    full.push_back(
+        HobetaInput(name + ".$C", MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, i))));
+  }
+  std::vector<std::string> arguments = {"disk.trd"};
+  for (const MemoryFile& file : full) arguments.push_back(file.name);
+  const ImageRun sectors = RunImage(arguments, full);
+  EXPECT_EQ(sectors.errors,
+            "morvex-image: \"f9.C\" from f9.$C brings the files to 2550 sectors: a .trd disk "
+            "has 2544 free\n"
+            "morvex-image: nothing written\n");
+}
+
+TEST(ImageRun, NothingIsWrittenWhenNoInputGaveAFile) {
+  const ImageRun run = RunImage({"r.trd", "nosuch"}, {});
+  EXPECT_EQ(run.status, kImageNotWritten);
+  EXPECT_EQ(run.errors,
+            "morvex-image: no input gave a file to put on the disk\n"
+            "morvex-image: can't open nosuch: no such file, nor an archive nosuch.$Z or "
+            "nosuch.$Z0\n"
+            "morvex-image: nothing written\n");
+  EXPECT_TRUE(run.files.empty());
+}
+
+TEST(ImageRun, InputsAreKnownByTheirContentAndTapesAreRead) {
+  const TrdosFile code = MakeFile("code", 'C', 40000, 300, testing::SampleBytes(300, 30));
+  const std::vector<uint8_t> program = testing::SampleBytes(100, 31);
+  std::vector<MemoryFile> inputs = {
+      HobetaInput("copy.bin", code), HobetaInput("code.$C0", code),
+      MemoryFile{"raw.scr", testing::SampleBytes(6912, 32), false},
+      MemoryFile{"game.tap", testing::TapeProgram("prog", program, 5, 90), false}};
+  const ImageRun run =
+      RunImage({"disk.scl", "copy.bin", "code.$C0", "raw.scr", "game.tap"}, inputs);
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: warning: \"code.C\" from code.$C0 has the name and type of the one "
+            "from copy.bin; both are kept, and TR-DOS finds the first\n"
+            "morvex-image: raw.scr: not a Hobeta file (its first 17 bytes are no Hobeta header "
+            "that agrees with its size), nor a tape, image or archive; raw data go into an "
+            "archive with morvex-pack; left out\n"
+            "morvex-image: wrote disk.scl without the 1 item left out above\n");
+  const ImageRead read = ReadOutput(run, "disk.scl");
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.files.size(), 3u);
+  const TrdosFile& basic = read.files[2];
+  EXPECT_EQ(basic.type, 'B');
+  EXPECT_EQ(basic.start, 100);
+  EXPECT_EQ(basic.length, 90);
+  EXPECT_EQ(std::vector<uint8_t>(basic.data.begin(), basic.data.begin() + 104), [&] {
+    std::vector<uint8_t> expected = program;
+    expected.insert(expected.end(), {0x80, 0xAA, 5, 0});
+    return expected;
+  }());
+}
+
+TEST(ImageRun, LabelOfTheFirstTrdInputComesBeforeTheArchives) {
+  MemoryFile labelled{"old.trd", {}, false};
+  std::array<uint8_t, 8> label;
+  const std::string text = "OLDDISK ";
+  std::copy(text.begin(), text.end(), label.begin());
+  ASSERT_EQ(BuildTrdImage({MakeFile("x", 'C', 0, 1, {1})}, label, labelled.bytes), kTrdWritten);
+  const std::vector<MemoryFile> inputs =
+      Join({ArchiveInput("ONE", {testing::StoredEntry("a", 'C', {1})}, "FIRST"), {labelled}});
+  const struct {
+    std::vector<std::string> arguments;
+    const char* label;
+  } cases[] = {{{"disk.trd", "ONE", "old.trd"}, "OLDDISK "},
+               {{"-l", "MINE", "disk.trd", "ONE", "old.trd"}, "MINE    "},
+               {{"disk.trd", "ONE"}, "FIRST   "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ImageRun run = RunImage(c.arguments, inputs);
+    EXPECT_EQ(run.status, kImageComplete) << run.errors;
+    const ImageRead read = ReadOutput(run, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), c.label);
+  }
+}
+
+TEST(ImageRun, AsIsPutsArchiveVolumesOnTheDiskAsTheyAre) {
+  std::vector<testing::Entry> entries;
+  for (int i = 0; i < 3; ++i) {
+    entries.push_back(
+        testing::StoredEntry("e" + std::to_string(i), 'C', testing::SampleBytes(40000, 40 + i)));
+  }
+  const std::vector<MemoryFile> volumes =
+      testing::ToMemoryFiles(testing::VolumeSet("SET", testing::StreamBytes(entries)));
+  ASSERT_EQ(volumes.size(), 2u);
+  for (const std::vector<std::string>& inputs :
+       std::vector<std::vector<std::string>>{{"SET"}, {"SET.$Z0", "SET.$Z1"}}) {
+    std::vector<std::string> arguments = {"--as-is", "disk.trd"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const ImageRun run = RunImage(arguments, volumes);
+    EXPECT_EQ(run.status, kImageComplete) << run.errors;
+    const ImageRead read = ReadOutput(run, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    ASSERT_EQ(read.files.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      TrdosFile volume;
+      ASSERT_EQ(ReadHobetaFile(volumes[i].bytes.data(), volumes[i].bytes.size(), volume), kTrdosOk);
+      ExpectSameFiles({read.files[i]}, {volume});
+    }
+  }
 }
 
 }  // namespace
