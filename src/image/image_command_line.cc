@@ -62,6 +62,10 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       commandLine.asIs = true;
     } else if (std::strcmp(argument, "--ignore-checksum") == 0) {
       commandLine.ignoreChecksum = true;
+    } else if (std::strcmp(argument, "--append") == 0) {
+      commandLine.append = true;
+    } else if (std::strcmp(argument, "--split") == 0) {
+      commandLine.split = true;
     } else if (std::strcmp(argument, "--label") == 0) {
       if (i + 1 == argc) {
         error = "--label needs a name";
@@ -100,6 +104,10 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
   }
   if (commandLine.help || commandLine.version) return true;
   if (commandLine.label != nullptr && !CheckLabel(commandLine.label, error)) return false;
+  if (commandLine.append && commandLine.split) {
+    error = "--append adds to one image and --split writes new ones: give one of them";
+    return false;
+  }
   if (names.empty()) {
     error = "no output named";
     return false;
@@ -132,7 +140,12 @@ const char* ImageUsageText() {
          "Options:\n"
          "  -f, --force        replace OUTPUT if it exists\n"
          "  -l, --label NAME   the label of a .trd disk, up to 8 characters (default: the\n"
-         "                     first .trd input's, else the first archive's own name)\n"
+         "                     appended image's, else the first .trd input's, else the\n"
+         "                     first archive's own name)\n"
+         "      --append       add the files to the existing OUTPUT, keeping its files,\n"
+         "                     catalogue and label (no -f needed)\n"
+         "      --split        write OUTPUT1, OUTPUT2, ... (OUT1.trd, ...), as many disks\n"
+         "                     as the files need, each filled in input order\n"
          "      --as-is        put Hobeta files on the disk as they are, archive volumes\n"
          "                     (NAME.$Z, NAME.$Zn) included, instead of unpacking archives\n"
          "      --ignore-checksum  take a Hobeta header or tape block whose checksum\n"

@@ -18,6 +18,8 @@ struct ImageCommandLine {
   bool version = false;          // --version: the version, nothing else
   bool asIs = false;             // --as-is: Hobeta files go on the disk as they are
   bool ignoreChecksum = false;   // --ignore-checksum
+  bool append = false;           // --append: add to the existing OUTPUT
+  bool split = false;            // --split: OUTPUT1, OUTPUT2, ... as many disks as needed
   const char* label = nullptr;   // -l: the disk label, as typed
   const char* output = nullptr;  // ends in .scl or .trd, in either case
   ImageFormat format = ImageFormat::Trd;
@@ -27,7 +29,7 @@ struct ImageCommandLine {
 inline constexpr char kImageVersion[] = "1.0";
 
 // Reads the arguments after argv[0]. Options may come anywhere before "--": -f/--force,
-// -v/--verbose, -h/--help, --version, --as-is, --ignore-checksum,
+// -v/--verbose, -h/--help, --version, --as-is, --ignore-checksum, --append, --split,
 // -l NAME/-lNAME/--label NAME/--label=NAME; short flags combine
 // (-fv). The first other argument is the output, the rest are inputs. Returns true, or false
 // with `error` saying what is wrong (an unknown option, a label missing, too long or not

@@ -43,6 +43,23 @@ void PrintHeldMessages(Host& platform, ImageContents& contents) {
   contents.messagesNotHeld = 0;
 }
 
+void StartNextDisk(ImageContents& contents) {
+  contents.files.clear();
+  contents.origins.clear();
+  contents.names.clear();
+  contents.sectors = 0;
+}
+
+namespace {
+
+// True when `file` does not fit the disk being filled.
+bool PassesLimit(const ImageContents& contents, const TrdosFile& file) {
+  return contents.files.size() + 1 > contents.maxFiles ||
+         contents.sectors + file.sectors > contents.maxSectors;
+}
+
+}  // namespace
+
 void AddToImage(Host& platform, ImageContents& contents, TrdosFile file,
                 const std::string& origin) {
   if (contents.limitPassed) return;
@@ -55,6 +72,14 @@ void AddToImage(Host& platform, ImageContents& contents, TrdosFile file,
                               "; left out");
     ++contents.leftOut;
     return;
+  }
+  if (PassesLimit(contents, file) && contents.diskFull && !contents.files.empty()) {
+    std::string error;
+    if (!contents.diskFull(contents, error)) {
+      contents.limitPassed = true;
+      contents.limitError = error;
+      return;
+    }
   }
   if (contents.files.size() + 1 > contents.maxFiles) {
     contents.limitPassed = true;

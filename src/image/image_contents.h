@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,7 +51,15 @@ struct ImageContents {
 
   std::vector<std::string> messages;  // warnings and errors, held for the end
   long messagesNotHeld = 0;
+
+  // With --split: called when a file does not fit the disk being filled, to write that disk
+  // away and empty `files` for the next one. Returns false with the error when it cannot.
+  std::function<bool(ImageContents&, std::string& error)> diskFull;
+  int disks = 0;  // disks written away so far
 };
+
+// Empties `contents` of its files for the next disk (the names and sectors with them).
+void StartNextDisk(ImageContents& contents);
 
 // The TR-DOS name of a file as messages show it: quoted, trailing blanks cut, a point and the
 // type, unprintable bytes as '?' ("\"MY GAME.B\"").
@@ -68,8 +77,9 @@ void PrintHeldMessages(Host& platform, ImageContents& contents);
 // Adds `file` from `origin`. A name whose first byte is 0 (which TR-DOS reads as the end of
 // the catalogue) or 1 (a deleted file) is reported and left out. A file with the name and type
 // of one added before is kept, with a warning (the first few): TR-DOS allows it and finds the
-// first. A file that passes the format's limit of files or sectors sets `limitPassed` and
-// `limitError` and is not added; nothing is added after it.
+// first. A file that passes the format's limit of files or sectors goes on the next disk when
+// `diskFull` is set; otherwise (or when that fails) it sets `limitPassed` and `limitError` and is
+// not added, and nothing is added after it.
 void AddToImage(Host& platform, ImageContents& contents, TrdosFile file, const std::string& origin);
 
 }  // namespace morvex

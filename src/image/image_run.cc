@@ -10,15 +10,35 @@
 #include "image/image_contents.h"
 #include "image/image_inputs.h"
 #include "image/image_output.h"
+#include "platform/whole_file.h"
+#include "trdos/input_kind.h"
+#include "trdos/scl_container.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 
 namespace morvex {
 namespace {
 
-// The disk label: the option's, blank-filled; else the first .trd input's; else the first
-// archive's own name; else blanks.
+// The image that --append adds to, as it was read.
+struct AppendedImage {
+  bool given = false;
+  std::vector<uint8_t> bytes;    // a .trd image, added to in place
+  std::vector<TrdosFile> files;  // an .scl container's files, which the new ones follow
+  TrdRoom room;                  // where a .trd image takes the new files
+  std::array<uint8_t, kTrdLabelSize> label{};
+};
+
+// One disk written away, for the report.
+struct WrittenDisk {
+  std::string name;
+  std::size_t files = 0;
+  uint32_t sectors = 0;
+};
+
+// The disk label: the option's, blank-filled; else the appended image's own; else the first
+// .trd input's; else the first archive's own name; else blanks.
 std::array<uint8_t, kTrdLabelSize> ChooseLabel(const ImageCommandLine& commandLine,
+                                               const AppendedImage& appended,
                                                const ImageContents& contents) {
   std::array<uint8_t, kTrdLabelSize> label;
   label.fill(' ');
@@ -26,6 +46,8 @@ std::array<uint8_t, kTrdLabelSize> ChooseLabel(const ImageCommandLine& commandLi
     for (std::size_t i = 0; i < label.size() && commandLine.label[i] != '\0'; ++i) {
       label[i] = static_cast<uint8_t>(commandLine.label[i]);
     }
+  } else if (appended.given && commandLine.format == ImageFormat::Trd) {
+    label = appended.label;
   } else if (contents.haveTrdLabel) {
     label = contents.trdLabel;
   } else if (contents.haveArchiveLabel) {
@@ -35,12 +57,63 @@ std::array<uint8_t, kTrdLabelSize> ChooseLabel(const ImageCommandLine& commandLi
 }
 
 // Lays out the image; the limits were met while the files were gathered.
-bool BuildImage(const ImageCommandLine& commandLine, const ImageContents& contents,
-                std::vector<uint8_t>& image) {
+bool BuildImage(const ImageCommandLine& commandLine, AppendedImage& appended,
+                const ImageContents& contents, std::vector<uint8_t>& image) {
+  const std::array<uint8_t, kTrdLabelSize> label = ChooseLabel(commandLine, appended, contents);
   if (commandLine.format == ImageFormat::Scl) {
-    return BuildSclContainer(contents.files, image) == kSclWritten;
+    if (!appended.given) return BuildSclContainer(contents.files, image) == kSclWritten;
+    std::vector<TrdosFile> all = std::move(appended.files);
+    all.insert(all.end(), contents.files.begin(), contents.files.end());
+    return BuildSclContainer(all, image) == kSclWritten;
   }
-  return BuildTrdImage(contents.files, ChooseLabel(commandLine, contents), image) == kTrdWritten;
+  if (!appended.given) return BuildTrdImage(contents.files, label, image) == kTrdWritten;
+  image = std::move(appended.bytes);
+  AppendToTrdImage(image, appended.room, contents.files, label);
+  return true;
+}
+
+// Reads the image that --append adds to and sets the room it leaves. Returns false with
+// `error` set.
+bool ReadAppendedImage(Host& platform, const ImageCommandLine& commandLine, AppendedImage& appended,
+                       ImageContents& contents, std::string& error) {
+  const char* output = commandLine.output;
+  const bool scl = commandLine.format == ImageFormat::Scl;
+  uint64_t size = 0;
+  const WholeFileResult read = ReadWholeFile(
+      platform, output, LargestFileOfKind(scl ? InputKind::SclContainer : InputKind::TrdImage),
+      appended.bytes, size);
+  if (read != WholeFileResult::Read) {
+    error = "can't read " + std::string(output) + " to append to";
+    return false;
+  }
+  appended.given = true;
+  if (scl) {
+    const int result =
+        ReadSclContainer(appended.bytes.data(), appended.bytes.size(), appended.files);
+    if (result != kTrdosOk) {
+      error = std::string(output) + ": " + TrdosErrorMessage(result) + "; nothing is appended";
+      return false;
+    }
+    std::vector<uint8_t>().swap(appended.bytes);
+    contents.maxFiles = kSclMaxFiles - static_cast<uint32_t>(appended.files.size());
+    contents.formatName = "the .scl container appended to";
+    return true;
+  }
+  std::vector<TrdosFile> files;
+  TrdDiskInfo info;
+  const int result = ReadTrdImage(appended.bytes.data(), appended.bytes.size(), files, info);
+  if (result != kTrdosOk || !FindTrdRoom(appended.bytes, appended.room)) {
+    error = std::string(output) + ": " +
+            (result != kTrdosOk ? TrdosErrorMessage(result)
+                                : "its first free sector lies outside the disk") +
+            "; nothing is appended";
+    return false;
+  }
+  appended.label = info.label;
+  contents.maxFiles = appended.room.files;
+  contents.maxSectors = appended.room.sectors;
+  contents.formatName = "the .trd disk appended to";
+  return true;
 }
 
 int NothingWritten(Host& platform, ImageContents& contents, const std::string& reason) {
@@ -67,9 +140,11 @@ int Run(Host& platform, int argc, char** argv) {
     return kImageComplete;
   }
   const char* output = commandLine.output;
+  const std::string firstName =
+      commandLine.split ? SplitOutputName(output, 1) : std::string(output);
   // Before any input is read, so that a mistyped command costs nothing.
-  if (OutputIsInTheWay(platform, output, commandLine.force)) {
-    PrintError(platform, "%s: %s exists; -f replaces it\n", kImageProgram, output);
+  if (!commandLine.append && OutputIsInTheWay(platform, firstName.c_str(), commandLine.force)) {
+    PrintError(platform, "%s: %s exists; -f replaces it\n", kImageProgram, firstName.c_str());
     return kImageNotWritten;
   }
   if (commandLine.label != nullptr && commandLine.format == ImageFormat::Scl) {
@@ -89,36 +164,66 @@ int Run(Host& platform, int argc, char** argv) {
     contents.maxSectors = kTrdFileSectors;
     contents.formatName = "a .trd disk";
   }
+  AppendedImage appended;
+  if (commandLine.append && !ReadAppendedImage(platform, commandLine, appended, contents, error)) {
+    PrintError(platform, "%s: %s\n", kImageProgram, error.c_str());
+    return kImageNotWritten;
+  }
+  // Replacing only what the user named: with -f, or the image --append adds to.
+  ImageFiles images(platform, commandLine.force || commandLine.append);
+  std::vector<WrittenDisk> disks;
+  auto writeDisk = [&](ImageContents& full, std::string& failure) {
+    std::vector<uint8_t> image;
+    const std::string name = commandLine.split
+                                 ? SplitOutputName(output, static_cast<int>(disks.size()) + 1)
+                                 : std::string(output);
+    if (!BuildImage(commandLine, appended, full, image)) {
+      failure = "the files do not fit the format";
+      return false;
+    }
+    if (!AddImageFile(platform, images, name, image, failure)) return false;
+    disks.push_back(WrittenDisk{name, full.files.size(), full.sectors});
+    StartNextDisk(full);
+    return true;
+  };
+  if (commandLine.split) contents.diskFull = writeDisk;
   for (const char* input : commandLine.inputs) {
     AddInput(platform, input, contents);
     if (contents.limitPassed) return NothingWritten(platform, contents, contents.limitError);
   }
-  if (contents.files.empty()) {
+  if (contents.files.empty() && disks.empty()) {
     return NothingWritten(platform, contents, "no input gave a file to put on the disk");
   }
-
-  std::vector<uint8_t> image;
-  if (!BuildImage(commandLine, contents, image)) {
-    return NothingWritten(platform, contents, "the files do not fit the format");
+  if (!contents.files.empty() && !writeDisk(contents, error)) {
+    PrintHeldMessages(platform, contents);
+    PrintError(platform, "%s: %s; nothing written\n", kImageProgram, error.c_str());
+    return kImageNotWritten;
   }
-  if (!WriteImageFile(platform, output, commandLine.force, image, error)) {
+  if (!CommitImageFiles(platform, images, error)) {
     PrintHeldMessages(platform, contents);
     PrintError(platform, "%s: %s; nothing written\n", kImageProgram, error.c_str());
     return kImageNotWritten;
   }
   PrintHeldMessages(platform, contents);
+  for (const std::string& name : images.output.notRemoved) {
+    PrintError(platform, "%s: warning: the replaced file %s could not be removed\n", kImageProgram,
+               name.c_str());
+  }
   if (commandLine.verbose) {
-    const uint32_t sectors = contents.sectors;
-    Print(platform, "%s: wrote %s: %zu files, %u sectors", kImageProgram, output,
-          contents.files.size(), static_cast<unsigned>(sectors));
-    if (commandLine.format == ImageFormat::Trd) {
-      Print(platform, ", %u free", static_cast<unsigned>(kTrdFileSectors - sectors));
+    for (const WrittenDisk& disk : disks) {
+      Print(platform, "%s: wrote %s: %zu files, %u sectors", kImageProgram, disk.name.c_str(),
+            disk.files, static_cast<unsigned>(disk.sectors));
+      if (commandLine.format == ImageFormat::Trd) {
+        const uint32_t room = appended.given ? appended.room.sectors : kTrdFileSectors;
+        Print(platform, ", %u free", static_cast<unsigned>(room - disk.sectors));
+      }
+      Print(platform, "\n");
     }
-    Print(platform, "\n");
   }
   if (contents.leftOut > 0) {
-    PrintError(platform, "%s: wrote %s without the %d %s left out above\n", kImageProgram, output,
-               contents.leftOut, contents.leftOut == 1 ? "item" : "items");
+    PrintError(platform, "%s: wrote %s without the %d %s left out above\n", kImageProgram,
+               disks.size() == 1 ? disks[0].name.c_str() : "the disks", contents.leftOut,
+               contents.leftOut == 1 ? "item" : "items");
     return kImageIncomplete;
   }
   return kImageComplete;

@@ -679,5 +679,113 @@ TEST(ImageRun, AsIsPutsArchiveVolumesOnTheDiskAsTheyAre) {
   }
 }
 
+TEST(ImageRun, AppendAddsToTheImageInPlaceKeepingItsCatalogueAndLabel) {
+  std::array<uint8_t, 8> label;
+  const std::string text = "KEEP ME ";
+  std::copy(text.begin(), text.end(), label.begin());
+  const TrdosFile a = MakeFile("a", 'C', 0, 300, testing::SampleBytes(300, 50));
+  const TrdosFile b = MakeFile("b", 'C', 0, 600, testing::SampleBytes(600, 51));
+  const TrdosFile c = MakeFile("c", 'B', 5, 5, testing::SampleBytes(9, 52));
+  MemoryFile old{"disk.trd", {}, false};
+  ASSERT_EQ(BuildTrdImage({a, b}, label, old.bytes), kTrdWritten);
+  old.bytes[16] = kDeletedFile;  // b is deleted: its entry and sectors stay
+  const std::vector<MemoryFile> inputs = {old, HobetaInput("c.$B", c)};
+  const ImageRun run = RunImage({"--append", "disk.trd", "c.$B"}, inputs);
+  EXPECT_EQ(run.status, kImageComplete) << run.errors;
+  const ImageRead read = ReadOutput(run, "disk.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {a, c});
+  EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), text);
+  EXPECT_EQ(read.info.fileCount, 3);
+  EXPECT_EQ(read.info.freeSectors, 2544 - 2 - 3 - 1);
+  // Every byte of the old image but the new catalogue entry, the new sector and the
+  // description's counts is as it was.
+  const std::vector<uint8_t>& now = FindFile(run.files, "disk.trd")->bytes;
+  ASSERT_EQ(now.size(), old.bytes.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (now[i] != old.bytes[i] && (i < 32 || i >= 48) && i / 256 != 16 + 5) changed.push_back(i);
+  }
+  EXPECT_EQ(changed, (std::vector<std::size_t>{8 * 256 + 0xE1, 8 * 256 + 0xE4, 8 * 256 + 0xE5}));
+  EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
+
+  // An .scl container: its files, then the new ones.
+  const std::vector<MemoryFile> scl = {SclInput("disk.scl", {a, b}), HobetaInput("c.$B", c)};
+  const ImageRun container = RunImage({"--append", "disk.scl", "c.$B"}, scl);
+  EXPECT_EQ(container.status, kImageComplete) << container.errors;
+  const ImageRead readScl = ReadOutput(container, "disk.scl");
+  ASSERT_TRUE(readScl.ok);
+  ExpectSameFiles(readScl.files, {a, b, c});
+
+  // Nothing to append to, or no room: nothing changes.
+  const ImageRun missing = RunImage({"--append", "none.trd", "c.$B"}, inputs);
+  EXPECT_EQ(missing.status, kImageNotWritten);
+  EXPECT_EQ(missing.errors, "morvex-image: can't read none.trd to append to\n");
+  std::vector<TrdosFile> many;
+  for (int i = 0; i < 128; ++i) many.push_back(MakeFile("m" + std::to_string(i), 'C', 0, 1, {1}));
+  const std::vector<MemoryFile> fullDisk = {TrdInput("full.trd", many), HobetaInput("c.$B", c)};
+  const ImageRun noRoom = RunImage({"--append", "full.trd", "c.$B"}, fullDisk);
+  EXPECT_EQ(noRoom.status, kImageNotWritten);
+  EXPECT_EQ(noRoom.errors,
+            "morvex-image: \"c.B\" from c.$B would be file 1: the .trd disk appended to holds 0 "
+            "files at most\n"
+            "morvex-image: nothing written\n");
+  EXPECT_EQ(FindFile(noRoom.files, "full.trd")->bytes, fullDisk[0].bytes);
+}
+
+TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {
+  std::vector<MemoryFile> inputs;
+  std::vector<TrdosFile> files;
+  std::vector<std::string> arguments = {"--split", "-v", "OUT.trd"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    files.push_back(MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, 60 + i)));
+    inputs.push_back(HobetaInput(name + ".$C", files.back()));
+    arguments.push_back(inputs.back().name);
+  }
+  const ImageRun run = RunImage(arguments, inputs);
+  EXPECT_EQ(run.status, kImageComplete) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  // Nine files of 255 sectors fill a disk of 2544; the tenth starts the next one.
+  const ImageRead first = ReadOutput(run, "OUT1.trd");
+  const ImageRead second = ReadOutput(run, "OUT2.trd");
+  ASSERT_TRUE(first.ok);
+  ASSERT_TRUE(second.ok);
+  ExpectSameFiles(first.files, std::vector<TrdosFile>(files.begin(), files.begin() + 9));
+  ExpectSameFiles(second.files, std::vector<TrdosFile>(files.begin() + 9, files.end()));
+  EXPECT_EQ(FindFile(run.files, "OUT3.trd"), nullptr);
+  EXPECT_EQ(FindFile(run.files, "OUT.trd"), nullptr);
+  EXPECT_NE(run.console.find("morvex-image: wrote OUT1.trd: 9 files, 2295 sectors, 249 free\n"
+                             "morvex-image: wrote OUT2.trd: 3 files, 765 sectors, 1779 free\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_TRUE(NoTemporaryLeft(run, "OUT1.trd"));
+  EXPECT_TRUE(NoTemporaryLeft(run, "OUT2.trd"));
+
+  // One disk when everything fits; the .scl limit is per container too.
+  const ImageRun one = RunImage({"--split", "OUT.trd", "f0.$C"}, inputs);
+  EXPECT_EQ(one.status, kImageComplete);
+  EXPECT_NE(FindFile(one.files, "OUT1.trd"), nullptr);
+  EXPECT_EQ(FindFile(one.files, "OUT2.trd"), nullptr);
+  std::vector<TrdosFile> small;
+  for (int i = 0; i < 300; ++i) small.push_back(MakeFile("s" + std::to_string(i), 'C', 0, 1, {1}));
+  const ImageRun containers =
+      RunImage({"--split", "OUT.scl", "many.scl", "more.scl"},
+               {SclInput("many.scl", std::vector<TrdosFile>(small.begin(), small.begin() + 200)),
+                SclInput("more.scl", std::vector<TrdosFile>(small.begin() + 200, small.end()))});
+  EXPECT_EQ(containers.status, kImageComplete) << containers.errors;
+  EXPECT_EQ(ReadOutput(containers, "OUT1.scl").files.size(), 255u);
+  EXPECT_EQ(ReadOutput(containers, "OUT2.scl").files.size(), 45u);
+
+  // A write that fails on the second disk takes the first one back too.
+  ImageRunOptions failing;
+  failing.writeBytesUntilFailure = 655360 + 1000;
+  const ImageRun failed = RunImage(arguments, inputs, failing);
+  EXPECT_EQ(failed.status, kImageNotWritten);
+  EXPECT_EQ(FindFile(failed.files, "OUT1.trd"), nullptr);
+  EXPECT_TRUE(NoTemporaryLeft(failed, "OUT1.trd"));
+  EXPECT_TRUE(NoTemporaryLeft(failed, "OUT2.trd"));
+}
+
 }  // namespace
 }  // namespace morvex
