@@ -25,6 +25,7 @@
 #include "bench_corpus.h"
 #include "explode/crc32.h"
 #include "explode/explode.h"
+#include "explode/reference_crc32.h"
 #include "implode/token_encoder.h"
 #include "platform/memory_host.h"
 #include "platform/platform.h"
@@ -194,11 +195,33 @@ void BenchTables(benchmark::State& run, TableSet set) {
   }
 }
 
+// Builds the packed tables of a set, as ExplodeEntry does beside the heap tables.
+void BenchFastTables(benchmark::State& run, TableSet set) {
+  auto tables = std::make_unique<FastTables>();
+  for (auto _ : run) {
+    const bool built = BuildFastTableSet(set, *tables);
+    benchmark::DoNotOptimize(built);
+    benchmark::ClobberMemory();
+  }
+}
+
 void BenchCrc(benchmark::State& run, const Sample* sample) {
   const uint32_t size = static_cast<uint32_t>(sample->original.size());
   for (auto _ : run) {
     const CrcCheck result = CheckEntryCrc(sample->original.data(), size, 0);
     benchmark::DoNotOptimize(result);
+  }
+  run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * size);
+}
+
+// One form of the CRC over the same bytes: 0 the per-byte reference, 1 slicing, 2 the fold.
+void BenchCrcForm(benchmark::State& run, const Sample* sample, int form) {
+  const uint32_t size = static_cast<uint32_t>(sample->original.size());
+  for (auto _ : run) {
+    const uint32_t crc = form == 0 ? PlainCrcUpdate(0xFFFFFFFFu, sample->original.data(), size)
+                                   : CrcUpdate(form == 1 ? CrcForm::Slices : CrcForm::Fold,
+                                               0xFFFFFFFFu, sample->original.data(), size);
+    benchmark::DoNotOptimize(crc);
   }
   run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * size);
 }
@@ -341,8 +364,15 @@ int main(int argc, char** argv) {
   for (TableSet set : {TableSet::LongText, TableSet::ShortText, TableSet::Binary}) {
     benchmark::RegisterBenchmark((std::string("BuildTables/") + SetName(set)).c_str(), BenchTables,
                                  set);
+    benchmark::RegisterBenchmark((std::string("BuildFastTables/") + SetName(set)).c_str(),
+                                 BenchFastTables, set);
   }
   benchmark::RegisterBenchmark("CheckEntryCrc/65280", BenchCrc, &samples[0]);
+  benchmark::RegisterBenchmark("CrcPerByte/65280", BenchCrcForm, &samples[0], 0);
+  benchmark::RegisterBenchmark("CrcSlices/65280", BenchCrcForm, &samples[0], 1);
+  if (CrcFoldAvailable()) {
+    benchmark::RegisterBenchmark("CrcFold/65280", BenchCrcForm, &samples[0], 2);
+  }
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -70,8 +70,8 @@ Decoded Decode(const uint8_t* input, uint8_t flags, uint32_t unpackedSize, long 
   return decoded;
 }
 
-// Runs the fast and the plain loop on the same tables, input and stale state; they must agree
-// in result, output count, input position and every output byte.
+// Runs the fast, the direct and the plain loop on the same tables, input and stale state; they must
+// agree in result, output count, input position and every output byte.
 void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
   const TableSetCodes codes = CodesOf(ChooseTableSet(flags, unpackedSize));
   MemoryHost platform;
@@ -97,7 +97,8 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
   };
   Run fast;
   Run plain;
-  for (Run* run : {&fast, &plain}) {
+  Run direct;
+  for (Run* run : {&fast, &plain, &direct}) {
     std::memset(run->output.get(), 0x5A, kEntryBufferSize);
     std::memset(run->state->slidingWindow, 0xC3, kWindowSize);
   }
@@ -111,7 +112,19 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
                       : ExplodeRawLiterals(*fast.state, streams(fast.output.get()));
   plain.result = coded ? PlainExplodeCodedLiterals(*plain.state, streams(plain.output.get()))
                        : PlainExplodeRawLiterals(*plain.state, streams(plain.output.get()));
+  MORVEX_FUZZ_CHECK(
+      BuildFastTableSet(ChooseTableSet(flags, unpackedSize), direct.state->fastTables),
+      "the packed tables of a built-in set build");
+  direct.result =
+      ExplodeBuiltIn(*direct.state, streams(direct.output.get()), direct.state->fastTables, coded);
   for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(platform, tables[kind]);
+  MORVEX_FUZZ_CHECK(direct.result == plain.result, "the direct loop ends as the plain one");
+  MORVEX_FUZZ_CHECK(direct.state->outputCount == plain.state->outputCount,
+                    "the direct loop writes as many bytes as the plain one");
+  MORVEX_FUZZ_CHECK(direct.state->inputPosition == plain.state->inputPosition,
+                    "the direct loop reads as far as the plain one");
+  MORVEX_FUZZ_CHECK(std::memcmp(direct.output.get(), plain.output.get(), kEntryBufferSize) == 0,
+                    "the direct loop writes the plain one's bytes");
   MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every table block is given back");
   MORVEX_FUZZ_CHECK(fast.result == plain.result, "the fast loop ends as the plain one");
   MORVEX_FUZZ_CHECK(fast.state->outputCount == plain.state->outputCount,

@@ -1,7 +1,8 @@
 // checked_step.h: one step of the decoding loop, a literal or a match, in its checked form: every
-// bit request goes through the reader's checked calls and every write through the window's
-// chunked copy. Written once for the readers of both loops: the plain reader of the reference
-// loop, and the fast loop's reader for the steps near the ends of its buffers.
+// bit request goes through the reader's checked calls and every write through the writer's
+// checked calls. Written once for the readers and writers of every loop: the plain reader and the
+// window of the reference loop, and the fast loops' reader and writers for the steps near the
+// ends of their buffers.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,13 @@
 
 namespace morvex {
 
-// Decodes one literal or match and writes it to the window, subtracting what it produced from
-// `remaining`. A reader offers TakeBits(reader, n), n plain bits, and DecodeSymbol(reader, table,
-// lookupBits), the entry of the next code or null for an invalid code. Returns false when an
-// invalid code was met.
-template <bool kCodedLiterals, typename Reader>
-inline bool CheckedStep(Reader& reader, Window& window, int32_t& remaining,
+// Decodes one literal or match and writes it, subtracting what it produced from `remaining`. A
+// reader offers TakeBits(reader, n), n plain bits, and DecodeSymbol(reader, table, lookupBits),
+// the entry of the next code or null for an invalid code; a writer offers PutLiteral(writer,
+// byte) and CopyMatch(writer, distance, length), as the sliding window does. Returns false when
+// an invalid code was met.
+template <bool kCodedLiterals, typename Reader, typename Writer>
+inline bool CheckedStep(Reader& reader, Writer& writer, int32_t& remaining,
                         const ExplodeStreams& streams) {
   constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
   if (TakeBits(reader, 1) != 0) {
@@ -30,8 +32,7 @@ inline bool CheckedStep(Reader& reader, Window& window, int32_t& remaining,
     } else {
       literal = TakeBits(reader, 8);
     }
-    window.state.slidingWindow[window.position++] = static_cast<uint8_t>(literal);
-    FlushIfFull(window);
+    PutLiteral(writer, static_cast<uint8_t>(literal));
     return true;
   }
   const uint32_t low = TakeBits(reader, kLowBits);
@@ -44,7 +45,7 @@ inline bool CheckedStep(Reader& reader, Window& window, int32_t& remaining,
   uint32_t length = lengthEntry->value;
   if (lengthEntry->op != 0) length += TakeBits(reader, 8);
   remaining -= static_cast<int32_t>(length);  // a last match may run past the end
-  CopyMatch(window, distance, length);
+  CopyMatch(writer, distance, length);
   return true;
 }
 

@@ -1,13 +1,12 @@
 // crc32.h: the check value of an entry's unpacked bytes: the reflected CRC-32 (polynomial
-// 0xEDB88320, register preset to all ones) without the final complement.
+// 0xEDB88320, register preset to all ones) without the final complement. Computed by folding
+// with carry-less multiplies where the processor has them, by sixteen table look-ups at a time
+// otherwise; the per-byte form they agree with lives in reference_crc32.h.
 #pragma once
 
 #include <cstdint>
 
 namespace morvex {
-
-// The register after `count` bytes, with no final complement.
-[[nodiscard]] uint32_t EntryCrc(const uint8_t* bytes, uint32_t count);
 
 // The verdict of the check; Bad is reported as "file fails CRC check".
 enum class [[nodiscard]] CrcCheck : int{
@@ -15,7 +14,23 @@ enum class [[nodiscard]] CrcCheck : int{
     Bad = 5,
 };
 
+// The register after `count` bytes, with no final complement.
+[[nodiscard]] uint32_t EntryCrc(const uint8_t* bytes, uint32_t count);
+
 // Returns Good when EntryCrc of the first `unpackedSize` bytes equals `crc`, else Bad.
 [[nodiscard]] CrcCheck CheckEntryCrc(const uint8_t* bytes, uint32_t unpackedSize, uint32_t crc);
+
+// The ways EntryCrc may compute the value; all give the same.
+enum class CrcForm {
+  Fold,    // carry-less multiplies folding 64 bytes at a time
+  Slices,  // sixteen table look-ups per 16 bytes
+};
+
+// Whether this processor can run the Fold form (EntryCrc uses it then).
+[[nodiscard]] bool CrcFoldAvailable();
+
+// Goes on from register `crc` over `count` bytes in the given form, with no final complement.
+// Fold only where CrcFoldAvailable().
+[[nodiscard]] uint32_t CrcUpdate(CrcForm form, uint32_t crc, const uint8_t* bytes, uint32_t count);
 
 }  // namespace morvex

@@ -1,10 +1,15 @@
-// Tests of the entry check value against published CRC-32 check values.
+// Tests of the entry check value against published CRC-32 check values, and of each fast form
+// against the per-byte reference at every length and alignment.
 #include "explode/crc32.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <random>
 #include <vector>
+
+#include "explode/reference_crc32.h"
 
 namespace morvex {
 namespace {
@@ -47,6 +52,51 @@ TEST(CheckEntryCrc, CoversExactlyTheUnpackedSize) {
   const std::vector<uint8_t> digits = Bytes("123456789X");
   EXPECT_EQ(CheckEntryCrc(digits.data(), 9, 0x340BC6D9u), CrcCheck::Good);
   EXPECT_EQ(CheckEntryCrc(digits.data(), 10, 0x340BC6D9u), CrcCheck::Bad);
+}
+
+// The forms this processor can run.
+std::vector<CrcForm> Forms() {
+  std::vector<CrcForm> forms = {CrcForm::Slices};
+  if (CrcFoldAvailable()) forms.push_back(CrcForm::Fold);
+  return forms;
+}
+
+TEST(CrcUpdate, EveryFormAgreesWithThePerByteTableAtEveryLengthAndAlignment) {
+  std::mt19937 random(977);
+  std::vector<uint8_t> bytes(1024 + 64);
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+  for (CrcForm form : Forms()) {
+    SCOPED_TRACE(static_cast<int>(form));
+    for (uint32_t offset = 0; offset < 16; ++offset) {
+      for (uint32_t count = 0; count <= 1024; ++count) {
+        const uint32_t start = static_cast<uint32_t>(random());
+        ASSERT_EQ(CrcUpdate(form, start, bytes.data() + offset, count),
+                  PlainCrcUpdate(start, bytes.data() + offset, count))
+            << "offset " << offset << ", " << count << " bytes";
+      }
+    }
+  }
+}
+
+TEST(CrcUpdate, EveryFormAgreesWithThePerByteTableOnWholeEntries) {
+  // Whole entries of random, constant and nearly constant bytes, in heap blocks of exactly their
+  // size so that a read past the end shows under the address sanitizer.
+  std::mt19937 random(31);
+  for (uint32_t count : {65280u, 65279u, 65217u, 4096u, 127u, 64u, 63u}) {
+    for (int fill = 0; fill < 3; ++fill) {
+      std::unique_ptr<uint8_t[]> bytes(new uint8_t[count]);
+      for (uint32_t i = 0; i < count; ++i) {
+        bytes[i] = fill == 0 ? static_cast<uint8_t>(random()) : fill == 1 ? 0xFF : 0;
+      }
+      if (fill == 2) bytes[count / 2] = 1;
+      const uint32_t expected = PlainCrcUpdate(0xFFFFFFFFu, bytes.get(), count);
+      for (CrcForm form : Forms()) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(form) << " " << count << " " << fill);
+        EXPECT_EQ(CrcUpdate(form, 0xFFFFFFFFu, bytes.get(), count), expected);
+      }
+      EXPECT_EQ(EntryCrc(bytes.get(), count), expected);
+    }
+  }
 }
 
 }  // namespace

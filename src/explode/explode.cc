@@ -58,6 +58,20 @@ BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
   return BuildResult::Complete;
 }
 
+bool BuildFastTableSet(TableSet set, FastTables& tables) {
+  const TableSetCodes codes = CodesOf(set);
+  if (codes.literalLengths != nullptr &&
+      !BuildFastTable(codes.literalLengths, kLiteralSymbols, nullptr, nullptr, kFastLiteralBits,
+                      tables.literal, kFastLiteralSlots)) {
+    return false;
+  }
+  return BuildFastTable(codes.lengthLengths, kLengthSymbols, codes.lengthBase,
+                        kExtraBitsTable.data(), kFastLengthBits, tables.length, kFastLengthSlots) &&
+         BuildFastTable(codes.distanceLengths, kDistanceSymbols, codes.distanceBase,
+                        kExtraBitsTable.data(), kFastDistanceBits, tables.distance,
+                        kFastDistanceSlots);
+}
+
 void FreeTableSet(Host& platform, TableSetTables& built) {
   for (int kind = 2; kind >= 0; --kind) {
     FreeDecodeTable(platform, built.tables[kind]);
@@ -76,8 +90,11 @@ DecodeResult ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags, ui
   const ExplodeStreams streams{input,           output,          static_cast<int32_t>(unpackedSize),
                                built.tables[0], built.tables[1], built.tables[2],
                                built.widths[0], built.widths[1], built.widths[2]};
-  const DecodeResult result = set == TableSet::LongText ? ExplodeCodedLiterals(state, streams)
-                                                        : ExplodeRawLiterals(state, streams);
+  const bool coded = set == TableSet::LongText;
+  const DecodeResult result =
+      BuildFastTableSet(set, state.fastTables)
+          ? ExplodeBuiltIn(state, streams, state.fastTables, coded)
+          : (coded ? ExplodeCodedLiterals(state, streams) : ExplodeRawLiterals(state, streams));
   FreeTableSet(platform, built);
   return result;
 }

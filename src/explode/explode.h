@@ -6,6 +6,7 @@
 
 #include "archive/format.h"
 #include "explode/decode_table.h"
+#include "explode/fast_table.h"
 #include "platform/platform.h"
 
 namespace morvex {
@@ -27,11 +28,28 @@ enum class TableSet { LongText, ShortText, Binary };
 // Long text for a text entry of 5632 bytes or more, short text below that, binary otherwise.
 [[nodiscard]] TableSet ChooseTableSet(uint8_t flags, uint32_t unpackedSize);
 
+// Whether this build counts the decoder's steps (a test build does, to see which form of the
+// loop ran; elsewhere the counts stay 0 and cost nothing).
+#ifdef MORVEX_STEP_COUNTS
+inline constexpr bool kCountSteps = true;
+#else
+inline constexpr bool kCountSteps = false;
+#endif
+
+// Symbols decoded by each form of the loop, summed over the entries since the state was made.
+struct StepCounts {
+  uint64_t fast = 0;     // unchecked steps of the fast loop
+  uint64_t checked = 0;  // checked steps of the fast loop, near the ends of its buffers
+  uint64_t plain = 0;    // steps of the plain loop
+};
+
 // The decoder's state: kept by the caller, reused from entry to entry.
 struct ExplodeState {
   uint16_t inputPosition = 0;  // next byte of the input buffer to fetch, 0 to 65280
   uint16_t outputCount = 0;    // bytes stored in the output buffer, 0 to 65280
   uint8_t slidingWindow[kWindowSize] = {};
+  StepCounts steps;
+  FastTables fastTables;  // the packed tables of the entry at hand, rebuilt for every entry
 };
 
 // The decode tables of one entry, as ExplodeEntry builds them: literal (null in the sets whose
@@ -46,6 +64,10 @@ struct TableSetTables {
 // (Incomplete or OverSubscribed for a faulty code, NoMemory when the heap refused a table), with
 // every table of the set already freed.
 [[nodiscard]] BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built);
+
+// Builds the packed tables of `set` (fast_table.h) from the built-in codes. Returns false when
+// they do not fit, which the built-in codes never do.
+[[nodiscard]] bool BuildFastTableSet(TableSet set, FastTables& tables);
 
 // Frees the tables of a set, distance first.
 void FreeTableSet(Host& platform, TableSetTables& built);

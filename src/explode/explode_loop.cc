@@ -9,6 +9,7 @@
 
 #include "explode/checked_step.h"
 #include "explode/code_tables.h"
+#include "explode/fast_table.h"
 #include "explode/reference_explode_loop.h"
 #include "explode/sliding_window.h"
 
@@ -79,6 +80,13 @@ inline const DecodeEntry* DecodeSymbol(FastReader& reader, const DecodeEntry* ta
   return entry;
 }
 
+inline void Copy16(uint8_t* destination, const uint8_t* source) {
+  std::memcpy(destination, source, 16);
+}
+inline void Copy8(uint8_t* destination, const uint8_t* source) {
+  std::memcpy(destination, source, 8);
+}
+
 // A match that lies wholly inside the window before the write position, with room for the
 // overrun after it.
 inline void FastCopy(uint8_t* bytes, uint32_t position, uint32_t distance, uint32_t length) {
@@ -95,7 +103,13 @@ inline void FastCopy(uint8_t* bytes, uint32_t position, uint32_t distance, uint3
   } else if (distance == 1) {
     std::memset(destination, *source, length);
   } else {
-    for (uint32_t i = 0; i < length; ++i) destination[i] = source[i];
+    // A short pattern: written out byte by byte until it repeats from 8 bytes back or more,
+    // then copied 8 bytes at a time from that many bytes back, which hold the same pattern.
+    const uint32_t period = distance * ((8 + distance - 1) / distance);
+    const uint32_t head = period < length ? period : length;
+    for (uint32_t i = 0; i < head; ++i) destination[i] = source[i];
+    for (uint32_t at = head; at < length; at += 8)
+      Copy8(destination + at, destination + at - period);
   }
 }
 
@@ -121,6 +135,7 @@ inline bool FastSteps(FastReader& reader, Window& window, int32_t& remaining,
   uint32_t position = window.position;
   int32_t left = remaining;
   bool valid = true;
+  [[maybe_unused]] uint64_t steps = 0;
 
   auto drop = [&](uint32_t n) {
     buffer >>= n;
@@ -141,6 +156,7 @@ inline bool FastSteps(FastReader& reader, Window& window, int32_t& remaining,
   while (left > static_cast<int32_t>(kLongestStepOutput) &&
          position <= kWindowSize - kLongestStepOutput - kFastCopyOverrun &&
          fetched <= kEntryBufferSize - 8) {
+    if constexpr (kCountSteps) ++steps;
     // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
     // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits) and
     // the look-ahead of its lookups.
@@ -203,6 +219,7 @@ inline bool FastSteps(FastReader& reader, Window& window, int32_t& remaining,
   reader.fetched = fetched;
   window.position = position;
   remaining = left;
+  if constexpr (kCountSteps) window.state.steps.fast += steps;
   return valid;
 }
 
@@ -215,6 +232,7 @@ DecodeResult FastLoop(ExplodeState& state, const ExplodeStreams& streams) {
   while (remaining > 0) {
     valid = FastSteps<kCodedLiterals>(reader, window, remaining, streams);
     if (!valid) break;
+    if constexpr (kCountSteps) ++state.steps.checked;
     valid = CheckedStep<kCodedLiterals>(reader, window, remaining, streams);
     if (!valid) break;
   }
@@ -223,6 +241,218 @@ DecodeResult FastLoop(ExplodeState& state, const ExplodeStreams& streams) {
       static_cast<uint16_t>(fetched < kEntryBufferSize ? fetched : kEntryBufferSize);
   if (!valid) return DecodeResult::InvalidCode;  // the window stays unflushed
   FlushWindow(state, streams.output, window.position);
+  return DecodeResult::Finished;
+}
+
+// ---- Straight into the output buffer ----
+//
+// With the built-in codes, which are complete, no step can fail, so nothing need stay unflushed
+// and the window can be left out: matches read the output buffer itself. A source before the
+// start of the output reads as zeros, as the window gives them before its first flush; after
+// that flush every window position the distances reach holds this entry's own bytes, which the
+// output holds at the same distance. Bytes past 65280 are dropped as the flushes drop them.
+
+// The output side of the direct loop.
+struct OutputWriter {
+  uint8_t* output;
+  uint32_t position = 0;  // bytes produced so far, those past kEntryBufferSize included
+};
+
+inline void PutLiteral(OutputWriter& writer, uint8_t byte) {
+  if (writer.position < kEntryBufferSize) writer.output[writer.position] = byte;
+  ++writer.position;
+}
+
+// Byte by byte, in increasing order, so that an overlapping source reads what it wrote.
+inline void CopyMatch(OutputWriter& writer, uint32_t distance, uint32_t length) {
+  uint8_t* const output = writer.output;
+  for (uint32_t end = writer.position + length; writer.position < end; ++writer.position) {
+    const uint32_t at = writer.position;
+    if (at < kEntryBufferSize) output[at] = at >= distance ? output[at - distance] : uint8_t{0};
+  }
+}
+
+constexpr uint32_t kDirectCopyOverrun = 32;  // a fast copy may write this much past its end
+constexpr uint32_t kLiteralRun = 6;          // literals one fast step may take after its flag
+
+// A match whose source lies wholly inside the output, with room for the overrun after it. Up to
+// 32 bytes go in straight-line copies; a loop runs only past that.
+inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length) {
+  const uint8_t* source = destination - distance;
+  if (distance >= 16) {
+    // Every 16-byte block reads only bytes written before it.
+    Copy16(destination, source);
+    Copy16(destination + 16, source + 16);
+    if (length > 32) {
+      uint8_t* const end = destination + length;
+      destination += 32;
+      source += 32;
+      do {
+        Copy16(destination, source);
+        destination += 16;
+        source += 16;
+      } while (destination < end);
+    }
+  } else if (distance == 1) {
+    uint64_t pattern = 0x0101010101010101u * *source;
+    for (uint32_t at = 0; at < 32; at += 8) std::memcpy(destination + at, &pattern, 8);
+    if (length > 32) std::memset(destination + 32, *source, length - 32);
+  } else if (distance >= 8) {
+    Copy8(destination, source);
+    Copy8(destination + 8, source + 8);
+    Copy8(destination + 16, source + 16);
+    Copy8(destination + 24, source + 24);
+    if (length > 32) {
+      uint8_t* const end = destination + length;
+      destination += 32;
+      source += 32;
+      do {
+        Copy8(destination, source);
+        destination += 8;
+        source += 8;
+      } while (destination < end);
+    }
+  } else {
+    // A short pattern: written out byte by byte until it repeats from 8 bytes back or more,
+    // then copied 8 bytes at a time from that many bytes back, which hold the same pattern.
+    const uint32_t period = distance * ((8 + distance - 1) / distance);
+    const uint32_t head = period < length ? period : length;
+    for (uint32_t i = 0; i < head; ++i) destination[i] = source[i];
+    for (uint32_t at = head; at < length; at += 8)
+      Copy8(destination + at, destination + at - period);
+  }
+}
+
+// Looks up the next code in a packed table of `rootMask` + 1 root slots.
+template <typename Drop>
+inline uint32_t FastLookup(const uint32_t* table, uint32_t rootMask, uint64_t& buffer, Drop drop) {
+  uint32_t entry = table[static_cast<uint32_t>(buffer) & rootMask];
+  if ((entry & kFastLink) != 0) {
+    drop(entry & 0xFF);
+    entry =
+        table[(entry >> 16) + (static_cast<uint32_t>(buffer) & kMaskTable[(entry >> 8) & 0x1F])];
+  }
+  drop(entry & 0xFF);
+  return entry;
+}
+
+// Runs fast steps straight into the output while no step can reach the end of the entry (with
+// room for the copy overrun and a run of literals) or the end of the input. Works on local
+// copies of the reader and the position, which the output's byte stores could otherwise alias.
+template <bool kCodedLiterals>
+inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remaining,
+                        const FastTables& tables, StepCounts& counts) {
+  constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
+  constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
+  const uint8_t* const input = reader.input;
+  uint8_t* const output = writer.output;
+  const uint32_t* const literalTable = tables.literal;
+  const uint32_t* const lengthTable = tables.length;
+  const uint32_t* const distanceTable = tables.distance;
+  constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
+  constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
+  constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
+  uint64_t buffer = reader.buffer;
+  uint32_t count = reader.count;
+  uint32_t fetched = reader.fetched;
+  uint32_t position = writer.position;
+  int32_t left = remaining;
+  [[maybe_unused]] uint64_t steps = 0;
+
+  auto drop = [&](uint32_t n) {
+    buffer >>= n;
+    count -= n;
+  };
+  auto refill = [&]() {
+    uint64_t word;
+    std::memcpy(&word, input + fetched, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    buffer |= word << count;
+    fetched += (63 - count) >> 3;
+    count |= 56;
+  };
+
+  // Two refills per pass at most, 7 bytes each.
+  while (left > kMargin && fetched <= kEntryBufferSize - 16) {
+    // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
+    // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits), or for
+    // a run of literals.
+    refill();
+    if ((buffer & 1) != 0) {
+      // A literal, and more while the flags say so and the buffer holds them.
+      uint32_t taken = 0;
+      if constexpr (kCodedLiterals) {
+        do {
+          drop(1);
+          const uint32_t entry = FastLookup(literalTable, kLiteralMask, buffer, drop);
+          output[position++] = static_cast<uint8_t>(entry >> 16);
+          ++taken;
+        } while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4);
+      } else {
+        do {
+          output[position++] = static_cast<uint8_t>(buffer >> 1);
+          drop(9);
+          ++taken;
+        } while ((buffer & 1) != 0 && taken < kLiteralRun);
+      }
+      left -= static_cast<int32_t>(taken);
+      if constexpr (kCountSteps) steps += taken;
+      // A run of plain literals that ended on a 0 flag leaves a match next, which the margins
+      // leave room for: taken at once, it costs no second guess of the flag. (Coded literals
+      // gain nothing from it.)
+      if (kCodedLiterals || (buffer & 1) != 0) continue;
+      refill();
+    }
+    if constexpr (kCountSteps) ++steps;
+    drop(1);
+    const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
+    drop(kLowBits);
+    // The distance table is all root (fast_table.h).
+    const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
+    drop(distanceEntry & 0xFF);
+    const uint32_t distance = low + (distanceEntry >> 16);
+    const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
+    uint32_t length = lengthEntry >> 16;
+    if ((lengthEntry & kFastExtra) != 0) {
+      length += static_cast<uint32_t>(buffer) & 0xFF;
+      drop(8);
+    }
+    left -= static_cast<int32_t>(length);
+    if (distance <= position) {
+      CopyForward(output + position, distance, length);
+      position += length;
+    } else {
+      writer.position = position;
+      CopyMatch(writer, distance, length);  // reaches before the output
+      position = writer.position;
+    }
+  }
+  reader.buffer = buffer;
+  reader.count = count;
+  reader.fetched = fetched;
+  writer.position = position;
+  remaining = left;
+  if constexpr (kCountSteps) counts.fast += steps;
+}
+
+template <bool kCodedLiterals>
+DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
+                        const FastTables& tables) {
+  FastReader reader{streams.input};
+  OutputWriter writer{streams.output};
+  int32_t remaining = streams.unpackedSize;
+  while (remaining > 0) {
+    DirectSteps<kCodedLiterals>(reader, writer, remaining, tables, state.steps);
+    if (remaining <= 0) break;
+    if constexpr (kCountSteps) ++state.steps.checked;
+    // Complete codes have no invalid code.
+    (void)CheckedStep<kCodedLiterals>(reader, writer, remaining, streams);
+  }
+  const uint32_t fetched = (reader.highWater + 7) / 8;
+  state.inputPosition =
+      static_cast<uint16_t>(fetched < kEntryBufferSize ? fetched : kEntryBufferSize);
+  state.outputCount = static_cast<uint16_t>(writer.position < kEntryBufferSize ? writer.position
+                                                                               : kEntryBufferSize);
   return DecodeResult::Finished;
 }
 
@@ -244,6 +474,17 @@ bool FastStepsFit(const ExplodeStreams& streams, bool codedLiterals) {
 DecodeResult ExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams) {
   if (!FastStepsFit(streams, true)) return PlainExplodeCodedLiterals(state, streams);
   return FastLoop<true>(state, streams);
+}
+
+DecodeResult ExplodeBuiltIn(ExplodeState& state, const ExplodeStreams& streams,
+                            const FastTables& tables, bool codedLiterals) {
+  if (!FastStepsFit(streams, codedLiterals) ||
+      streams.unpackedSize > static_cast<int32_t>(kEntryBufferSize)) {
+    return codedLiterals ? ExplodeCodedLiterals(state, streams)
+                         : ExplodeRawLiterals(state, streams);
+  }
+  return codedLiterals ? DirectLoop<true>(state, streams, tables)
+                       : DirectLoop<false>(state, streams, tables);
 }
 
 DecodeResult ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams) {

@@ -8,6 +8,7 @@
 
 #include "explode/decode_table.h"
 #include "explode/explode.h"
+#include "explode/fast_table.h"
 
 namespace morvex {
 
@@ -32,6 +33,15 @@ struct ExplodeStreams {
 // Decodes the short-text and binary form: literals as 8 plain bits, 6 distance low bits.
 // Returns Finished or InvalidCode as ExplodeCodedLiterals.
 [[nodiscard]] DecodeResult ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams);
+
+// Decodes with the built-in codes: `streams` holds their tables as BuildDecodeTable made them and
+// `tables` the packed tables of the same codes. Writes straight into the output buffer, which
+// only complete codes allow: it leaves the window as it was. Falls back to the loops above where
+// the fast steps do not fit. Returns what ExplodeCodedLiterals (`codedLiterals`) or
+// ExplodeRawLiterals returns for the same input, leaving the same output, outputCount and
+// inputPosition.
+[[nodiscard]] DecodeResult ExplodeBuiltIn(ExplodeState& state, const ExplodeStreams& streams,
+                                          const FastTables& tables, bool codedLiterals);
 
 // True when the fast steps may run on these tables (the loops above fall back to the plain form
 // otherwise): one refill must cover the longest step with the look-ahead of its lookups (root

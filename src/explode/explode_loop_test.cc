@@ -12,6 +12,7 @@
 
 #include "explode/code_tables.h"
 #include "explode/decode_table.h"
+#include "explode/fast_table.h"
 #include "explode/reference_explode_loop.h"
 #include "implode/token_encoder.h"
 #include "support/token_fixture.h"
@@ -73,7 +74,8 @@ void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t u
   };
   Run fast;
   Run plain;
-  for (Run* run : {&fast, &plain}) {
+  Run direct;
+  for (Run* run : {&fast, &plain, &direct}) {
     std::copy(input.begin(), input.end(), run->input.get());
     std::fill(run->output.get(), run->output.get() + kEntryBufferSize, uint8_t{0xA5});
     *run->state = startState;
@@ -82,11 +84,37 @@ void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t u
       tables.Streams(fast.input.get(), fast.output.get(), unpackedSize);
   const ExplodeStreams plainStreams =
       tables.Streams(plain.input.get(), plain.output.get(), unpackedSize);
+  const ExplodeStreams directStreams =
+      tables.Streams(direct.input.get(), direct.output.get(), unpackedSize);
   fast.result = tables.coded() ? ExplodeCodedLiterals(*fast.state, fastStreams)
                                : ExplodeRawLiterals(*fast.state, fastStreams);
   plain.result = tables.coded() ? PlainExplodeCodedLiterals(*plain.state, plainStreams)
                                 : PlainExplodeRawLiterals(*plain.state, plainStreams);
+  ASSERT_TRUE(BuildFastTableSet(set, direct.state->fastTables));
+  direct.result =
+      ExplodeBuiltIn(*direct.state, directStreams, direct.state->fastTables, tables.coded());
   EXPECT_EQ(fast.result, plain.result);
+  EXPECT_EQ(direct.result, plain.result);
+  EXPECT_EQ(direct.state->outputCount, plain.state->outputCount);
+  EXPECT_EQ(direct.state->inputPosition, plain.state->inputPosition);
+  EXPECT_TRUE(
+      std::equal(direct.output.get(), direct.output.get() + kEntryBufferSize, plain.output.get()));
+  if constexpr (kCountSteps) {
+    // Different loops ran, over the same symbols: the fast ones took fast steps wherever the
+    // entry leaves room for one, the plain one none.
+    const StepCounts& plainSteps = plain.state->steps;
+    EXPECT_EQ(plainSteps.fast + plainSteps.checked,
+              startState.steps.fast + startState.steps.checked);
+    for (const Run* run : {&fast, &direct}) {
+      const StepCounts& steps = run->state->steps;
+      EXPECT_EQ(steps.plain, startState.steps.plain);
+      EXPECT_EQ(steps.fast + steps.checked - startState.steps.fast - startState.steps.checked,
+                plainSteps.plain - startState.steps.plain);
+      if (unpackedSize >= 2000) {
+        EXPECT_GT(steps.fast, startState.steps.fast);
+      }
+    }
+  }
   EXPECT_EQ(fast.state->outputCount, plain.state->outputCount);
   EXPECT_EQ(fast.state->inputPosition, plain.state->inputPosition);
   EXPECT_TRUE(
@@ -109,6 +137,72 @@ TEST(FastExplodeLoop, RunsOnTheBuiltInTables) {
     MemoryHost platform;
     const SetTables tables(platform, set);
     EXPECT_TRUE(FastStepsFit(tables.Streams(nullptr, nullptr, 0), tables.coded()));
+  }
+}
+
+TEST(FastExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
+  if constexpr (!kCountSteps) GTEST_SKIP() << "this build does not count the decoder's steps";
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    const uint32_t size = set == TableSet::ShortText ? 5631 : 40000;
+    const std::vector<uint8_t> data = testing::SeededBytes(3, size, 40);
+    auto state = std::make_unique<ExplodeState>();
+    MemoryHost platform;
+    const testing::ExplodeRun run =
+        testing::RunExplode(EncodeTokens(set, testing::GreedyTokens(set, data)),
+                            testing::FlagsFor(set), size, platform, state.get());
+    ASSERT_EQ(run.result, DecodeResult::Finished);
+    EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
+    EXPECT_EQ(state->steps.plain, 0u);
+  }
+}
+
+// Follows the stream bits `bits` (first in bit 0) through the built tables, as the plain loop
+// reads them, and through the packed ones; both must find the same symbol with the same length.
+TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    MemoryHost platform;
+    const SetTables tables(platform, set);
+    auto fast = std::make_unique<FastTables>();
+    ASSERT_TRUE(BuildFastTableSet(set, *fast));
+    const ExplodeStreams streams = tables.Streams(nullptr, nullptr, 0);
+    struct Kind {
+      const DecodeEntry* table;
+      uint32_t lookupBits;
+      const uint32_t* packed;
+      uint32_t rootBits;
+    };
+    std::vector<Kind> kinds = {
+        {streams.lengthTable, streams.lengthBits, fast->length, kFastLengthBits},
+        {streams.distanceTable, streams.distanceBits, fast->distance, kFastDistanceBits}};
+    if (tables.coded()) {
+      kinds.push_back({streams.literalTable, streams.literalBits, fast->literal, kFastLiteralBits});
+    }
+    for (const Kind& kind : kinds) {
+      for (uint32_t bits = 0; bits < (1u << 16); ++bits) {
+        uint32_t used = 0;
+        const DecodeEntry* entry = &kind.table[~bits & kMaskTable[kind.lookupBits]];
+        while (entry->op > kLiteralOp) {
+          ASSERT_NE(entry->op, kInvalidOp);
+          used += entry->bits;
+          entry = &entry->subtable[~(bits >> used) & kMaskTable[entry->op - kLiteralOp]];
+        }
+        used += entry->bits;
+        uint32_t packed = kind.packed[bits & ((1u << kind.rootBits) - 1)];
+        uint32_t packedUsed = 0;
+        if ((packed & kFastLink) != 0) {
+          packedUsed = packed & 0xFF;
+          packed = kind.packed[(packed >> 16) +
+                               ((bits >> packedUsed) & kMaskTable[(packed >> 8) & 0x1F])];
+          ASSERT_EQ(packed & kFastLink, 0u);
+        }
+        packedUsed += packed & 0xFF;
+        ASSERT_EQ(packedUsed, used) << bits;
+        ASSERT_EQ(packed >> 16, entry->value) << bits;
+        ASSERT_EQ((packed & kFastExtra) != 0, entry->op != 0 && entry->op != kLiteralOp) << bits;
+      }
+    }
   }
 }
 

@@ -69,6 +69,7 @@ DecodeResult PlainLoop(ExplodeState& state, const ExplodeStreams& streams) {
   bool valid = true;
   int32_t remaining = streams.unpackedSize;
   while (remaining > 0 && valid) {
+    if constexpr (kCountSteps) ++state.steps.plain;
     valid = CheckedStep<kCodedLiterals>(reader, window, remaining, streams);
   }
   state.inputPosition = static_cast<uint16_t>(inputPosition);

@@ -30,6 +30,12 @@ inline void FlushIfFull(Window& window) {
   }
 }
 
+// Stores one byte at the window position.
+inline void PutLiteral(Window& window, uint8_t byte) {
+  window.state.slidingWindow[window.position++] = byte;
+  FlushIfFull(window);
+}
+
 // Copies `length` bytes from `distance` (1 to 8192) back, in chunks that never pass the end of
 // the window, flushing it whenever it fills.
 void CopyMatch(Window& window, uint32_t distance, uint32_t length);

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# test_vs_unzip.sh: the wall time of `morvex -t` on a full ten-volume archive against `unzip -t`
+# on a ZIP of the same packed streams (zip_of_archive), as the median of interleaved pairs, and
+# morvex's peak resident memory.
+#
+#   bench/test_vs_unzip.sh [PROGRAMS_DIR [TOOLS_DIR]]
+#
+# PROGRAMS_DIR holds morvex and morvex-pack (default build/static, the statically linked ones);
+# TOOLS_DIR holds zip_of_archive (default build/bench/bench). The corpus is MORVEX_CORPUS, else
+# ../shared/corpus beside the source tree; its zx/ files, end to end and repeated, are cut into raw
+# files of 65280 bytes, as many as fill ten volumes when packed. PAIRS (default 31) sets the number of pairs; CORE, when set, pins
+# every run to that processor with taskset.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+programs=$(cd "${1:-$root/build/static}" && pwd)
+tools=$(cd "${2:-$root/build/bench/bench}" && pwd)
+corpus=${MORVEX_CORPUS:-$root/../shared/corpus}
+pairs=${PAIRS:-31}
+pin=()
+if [ -n "${CORE:-}" ]; then pin=(taskset -c "$CORE"); fi
+for tool in "$programs/morvex" "$programs/morvex-pack" "$tools/zip_of_archive"; do
+  [ -x "$tool" ] || { echo "test_vs_unzip.sh: $tool is not built" >&2; exit 1; }
+done
+command -v unzip >/dev/null || { echo "test_vs_unzip.sh: unzip is not installed" >&2; exit 1; }
+[ -d "$corpus/zx" ] || { echo "test_vs_unzip.sh: no corpus at $corpus/zx" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+for _ in $(seq 8); do cat "$corpus"/zx/*; done > corpus.bin
+split -b 65280 -d -a 2 corpus.bin part
+# Packs the first $1 parts into GAMES; prints the number of volumes, 0 when it did not fit.
+pack() {
+  rm -f GAMES.\$Z*
+  local inputs=()
+  for ((n = 0; n < $1; ++n)); do inputs+=("$(printf 'part%02d' "$n")"); done
+  if "$programs/morvex-pack" GAMES "${inputs[@]}" > /dev/null 2>&1; then
+    ls GAMES.\$Z? | wc -l
+  else
+    echo 0
+  fi
+}
+entries=24
+count=$(pack $entries)
+# Grow the archive part by part until it fills ten volumes, or shrink it when it overflowed.
+while [ "$count" != 10 ]; do
+  if [ "$count" = 0 ]; then entries=$((entries - 1)); else entries=$((entries + 1)); fi
+  if [ "$entries" -lt 1 ] || [ ! -e "$(printf 'part%02d' "$entries")" ]; then
+    echo "test_vs_unzip.sh: the corpus does not fill ten volumes" >&2
+    exit 1
+  fi
+  count=$(pack $entries)
+done
+volumes=(GAMES.\$Z?)
+"$tools/zip_of_archive" "${volumes[@]}" GAMES.zip
+packed=$(cat "${volumes[@]}" | wc -c)
+echo "archive: $entries entries of 65280 bytes in ${#volumes[@]} volumes, $packed bytes;" \
+  "GAMES.zip: $(wc -c < GAMES.zip) bytes"
+
+# Both must pass before their times mean anything.
+"${pin[@]}" "$programs/morvex" -t GAMES > morvex.out
+if [ "$(grep -c '   OK$' morvex.out)" != "$entries" ]; then
+  echo "test_vs_unzip.sh: morvex -t did not pass every entry" >&2
+  exit 1
+fi
+"${pin[@]}" unzip -tq GAMES.zip > /dev/null
+
+# Seconds of one run of the command, from bash's clock.
+seconds() {
+  local start=$EPOCHREALTIME
+  "${pin[@]}" "$@" > /dev/null
+  local end=$EPOCHREALTIME
+  echo "$end - $start" | bc -l
+}
+ratios=()
+morvexTimes=()
+unzipTimes=()
+for ((pair = 0; pair < pairs; ++pair)); do
+  if ((pair % 2 == 0)); then
+    m=$(seconds "$programs/morvex" -t GAMES)
+    u=$(seconds unzip -t GAMES.zip)
+  else
+    u=$(seconds unzip -t GAMES.zip)
+    m=$(seconds "$programs/morvex" -t GAMES)
+  fi
+  morvexTimes+=("$m")
+  unzipTimes+=("$u")
+  ratios+=("$(echo "$m / $u" | bc -l)")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Without taskset, whose own start-up would count in the high-water mark.
+rss=$( { /usr/bin/time -f %M "$programs/morvex" -t GAMES > /dev/null; } 2>&1 )
+printf 'morvex -t: %.2f ms   unzip -t: %.2f ms   (medians of %d interleaved pairs)\n' \
+  "$(echo "$(median "${morvexTimes[@]}") * 1000" | bc -l)" \
+  "$(echo "$(median "${unzipTimes[@]}") * 1000" | bc -l)" "$pairs"
+printf 'ratio morvex/unzip: %.3f (median of the pairs)\n' "$(median "${ratios[@]}")"
+echo "morvex -t peak RSS: $rss KB"

@@ -1,0 +1,154 @@
+// fast_table.cc: the packed tables, built in canonical code order: the codes that end in the
+// root take their slots in a period of 2^length slots that is doubled with a block copy before
+// the next length, which repeats every code over the bits beyond its end; the longer codes, which
+// come last and grouped by their first bits, get one sub-table per group.
+#include "explode/fast_table.h"
+
+#include <array>
+#include <cstring>
+
+namespace morvex {
+
+namespace {
+
+constexpr uint32_t kLongest = 16;
+constexpr uint32_t kMostSymbols = 288;
+
+constexpr std::array<uint8_t, 256> MakeReversedBytes() {
+  std::array<uint8_t, 256> reversed{};
+  for (uint32_t byte = 0; byte < 256; ++byte) {
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+      reversed[byte] = static_cast<uint8_t>(reversed[byte] | ((byte >> bit) & 1) << (7 - bit));
+    }
+  }
+  return reversed;
+}
+constexpr std::array<uint8_t, 256> kReversedBytes = MakeReversedBytes();
+
+// The stream bits of the `bits`-bit code `code` (most significant bit first on the stream, and
+// every bit inverted), first stream bit in bit 0.
+inline uint32_t StreamBits(uint32_t code, uint32_t bits) {
+  const uint32_t reversed =
+      (uint32_t{kReversedBytes[code & 0xFF]} << 8 | kReversedBytes[(code >> 8) & 0xFF]) >>
+      (16 - bits);
+  return ~reversed & ((1u << bits) - 1);
+}
+
+}  // namespace
+
+bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t* baseValues,
+                    const uint16_t* extraBits, uint32_t rootBits, uint32_t* slots,
+                    uint32_t capacity) {
+  if (symbolCount == 0 || symbolCount > kMostSymbols || rootBits == 0 || rootBits > kLongest)
+    return false;
+  // Lengths come in runs of equal values; counting run by run keeps each count from waiting on
+  // the store of the symbol before.
+  uint32_t count[kLongest + 1] = {};
+  for (uint32_t symbol = 0; symbol < symbolCount;) {
+    const uint32_t length = lengths[symbol];
+    if (length == 0 || length > kLongest) return false;
+    uint32_t end = symbol + 1;
+    while (end < symbolCount && lengths[end] == length) ++end;
+    count[length] += end - symbol;
+    symbol = end;
+  }
+  // Complete: the codes fill the code space exactly.
+  uint32_t space = 0;
+  for (uint32_t length = 1; length <= kLongest; ++length) {
+    space += count[length] << (kLongest - length);
+  }
+  if (space != 1u << kLongest) return false;
+  const uint32_t rootSize = 1u << rootBits;
+  if (rootSize > capacity) return false;
+
+  // The symbols in canonical order: by length, and by number within a length.
+  uint32_t start[kLongest + 2] = {};
+  for (uint32_t length = 1; length <= kLongest; ++length) {
+    start[length + 1] = start[length] + count[length];
+  }
+  uint16_t order[kMostSymbols];
+  {
+    uint32_t at[kLongest + 1];
+    std::memcpy(at, start, sizeof at);
+    for (uint32_t symbol = 0; symbol < symbolCount;) {
+      const uint32_t length = lengths[symbol];
+      uint32_t position = at[length];
+      do {
+        order[position++] = static_cast<uint16_t>(symbol++);
+      } while (symbol < symbolCount && lengths[symbol] == length);
+      at[length] = position;
+    }
+  }
+  const auto entryOf = [&](uint32_t symbol) {
+    uint32_t entry = baseValues == nullptr ? symbol << 16 : uint32_t{baseValues[symbol]} << 16;
+    if (extraBits != nullptr && (extraBits[symbol] & 0xFF) != 0) entry |= kFastExtra;
+    return entry;
+  };
+
+  // The codes that end in the root.
+  uint32_t code = 0;  // the canonical code of order[index], most significant bit first
+  uint32_t index = 0;
+  uint32_t periodBits = 0;
+  for (uint32_t length = 1; length <= rootBits; ++length) {
+    if (count[length] != 0) {
+      for (; periodBits < length; ++periodBits) {
+        if (periodBits == 0) continue;  // nothing placed yet
+        std::memcpy(slots + (1u << periodBits), slots, (std::size_t{1} << periodBits) * 4);
+      }
+      for (uint32_t k = 0; k < count[length]; ++k, ++index, ++code) {
+        slots[StreamBits(code, length)] = entryOf(order[index]) | length;
+      }
+    }
+    code <<= 1;
+  }
+  for (; periodBits < rootBits; ++periodBits) {
+    std::memcpy(slots + (1u << periodBits), slots, (std::size_t{1} << periodBits) * 4);
+  }
+
+  // The longer codes, in groups that share their first rootBits bits; the last of a group is
+  // its longest. `code` is now the first code of length rootBits + 1.
+  uint32_t used = rootSize;
+  uint32_t length = rootBits + 1;
+  while (index < symbolCount) {
+    while (index == start[length + 1]) {  // no code of this length left
+      ++length;
+      code <<= 1;
+    }
+    const uint32_t prefix = code >> (length - rootBits);
+    // Find the group's end and its longest length.
+    uint32_t endIndex = index;
+    uint32_t endCode = code;
+    uint32_t endLength = length;
+    uint32_t longest = length;
+    while (endIndex < symbolCount) {
+      while (endIndex == start[endLength + 1]) {
+        ++endLength;
+        endCode <<= 1;
+      }
+      if (endCode >> (endLength - rootBits) != prefix) break;
+      longest = endLength;
+      ++endIndex;
+      ++endCode;
+    }
+    const uint32_t width = longest - rootBits;
+    if (used + (1u << width) > capacity) return false;
+    slots[StreamBits(prefix, rootBits)] = kFastLink | width << 8 | rootBits | used << 16;
+    uint32_t* const table = slots + used;
+    used += 1u << width;
+    for (; index < endIndex; ++index, ++code) {
+      while (index == start[length + 1]) {
+        ++length;
+        code <<= 1;
+      }
+      const uint32_t rest = length - rootBits;
+      const uint32_t entry = entryOf(order[index]) | rest;
+      for (uint32_t slot = StreamBits(code & ((1u << rest) - 1), rest); slot < (1u << width);
+           slot += 1u << rest) {
+        table[slot] = entry;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace morvex

@@ -1,0 +1,48 @@
+// fast_table.h: the packed lookup tables that the fast decoding loop reads the built-in codes
+// through: one 32-bit word per slot, indexed by the stream bits as they come (the inversion of
+// the codes folded into the table), with wide roots so that sub-tables are rare. Built per entry
+// from the code lengths into memory that the decoder's state holds; the heap is not used.
+#pragma once
+
+#include <cstdint>
+
+namespace morvex {
+
+// One slot:
+//   bits 0-7    stream bits the slot accounts for: a symbol's code length, or the root width
+//               for a link
+//   bits 8-12   for a link, the width of its sub-table
+//   bit 14      the symbol has extra bits after it (a length code's op is not 0)
+//   bit 15      a link: bits 16-31 give the sub-table's first slot, counted from the root's
+//   bits 16-31  the symbol's value: the literal byte, or the base value
+inline constexpr uint32_t kFastLink = 1u << 15;
+inline constexpr uint32_t kFastExtra = 1u << 14;
+
+inline constexpr uint32_t kFastLiteralBits = 11;  // root widths
+inline constexpr uint32_t kFastLengthBits = 10;
+inline constexpr uint32_t kFastDistanceBits = 8;
+
+// Room for the root and sub-tables of each kind; every built-in code fits.
+inline constexpr uint32_t kFastLiteralSlots = (1u << kFastLiteralBits) + 1024;
+inline constexpr uint32_t kFastLengthSlots = (1u << kFastLengthBits) + 1024;
+// No distance code is longer than 8 bits: its table has no sub-tables, and a code that needed one
+// would not fit.
+inline constexpr uint32_t kFastDistanceSlots = 1u << kFastDistanceBits;
+
+// The tables of one table set (the literal table unused where literals are plain bytes).
+struct FastTables {
+  uint32_t literal[kFastLiteralSlots];
+  uint32_t length[kFastLengthSlots];
+  uint32_t distance[kFastDistanceSlots];
+};
+
+// Builds the table of the canonical code of `lengths` (`symbolCount` entries, 1 to 16 each, a
+// complete code) with a root of `rootBits`, into `slots` (`capacity` of them). Symbols take
+// their values from `baseValues` and, where `extraBits` is not 0, the extra flag; with no base
+// table a symbol's value is its number. Returns false when the lengths are not a complete code
+// of lengths 1 to 16 or the tables would not fit; the slots are then not to be used.
+[[nodiscard]] bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount,
+                                  const uint16_t* baseValues, const uint16_t* extraBits,
+                                  uint32_t rootBits, uint32_t* slots, uint32_t capacity);
+
+}  // namespace morvex
