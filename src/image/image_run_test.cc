@@ -546,6 +546,13 @@ TEST(ImageRun, CommandLineErrorsShowTheUsageAndHelpGoesToStandardOutput) {
   EXPECT_EQ(help.console.rfind("Usage: morvex-image [options]", 0), 0u);
 }
 
+// `prefix` and the digits of `number`, appended in place (GCC 12 warns wrongly about the overlap
+// of a concatenation here).
+std::string Numbered(std::string prefix, int number) {
+  prefix += std::to_string(number);
+  return prefix;
+}
+
 // An archive of many entries that each bring a file: the run stops at the file that passes the
 // format's limit, having read no further (the read budget would run out long before the end),
 // says so first and summarises the duplicate names after the first few.
@@ -574,7 +581,7 @@ TEST(ImageRun, LimitStopsTheRunAtTheFileThatPassesIt) {
   // The sector limit the same way: the tenth file of 255 sectors passes 2544.
   std::vector<MemoryFile> full;
   for (int i = 0; i < 12; ++i) {
-    const std::string name = "f" + std::to_string(i);
+    const std::string name = Numbered("f", i);
     full.push_back(
         HobetaInput(name + ".$C", MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, i))));
   }
@@ -657,7 +664,7 @@ TEST(ImageRun, AsIsPutsArchiveVolumesOnTheDiskAsTheyAre) {
   std::vector<testing::Entry> entries;
   for (int i = 0; i < 3; ++i) {
     entries.push_back(
-        testing::StoredEntry("e" + std::to_string(i), 'C', testing::SampleBytes(40000, 40 + i)));
+        testing::StoredEntry(Numbered("e", i), 'C', testing::SampleBytes(40000, 40 + i)));
   }
   const std::vector<MemoryFile> volumes =
       testing::ToMemoryFiles(testing::VolumeSet("SET", testing::StreamBytes(entries)));
@@ -722,7 +729,7 @@ TEST(ImageRun, AppendAddsToTheImageInPlaceKeepingItsCatalogueAndLabel) {
   EXPECT_EQ(missing.status, kImageNotWritten);
   EXPECT_EQ(missing.errors, "morvex-image: can't read none.trd to append to\n");
   std::vector<TrdosFile> many;
-  for (int i = 0; i < 128; ++i) many.push_back(MakeFile("m" + std::to_string(i), 'C', 0, 1, {1}));
+  for (int i = 0; i < 128; ++i) many.push_back(MakeFile(Numbered("m", i), 'C', 0, 1, {1}));
   const std::vector<MemoryFile> fullDisk = {TrdInput("full.trd", many), HobetaInput("c.$B", c)};
   const ImageRun noRoom = RunImage({"--append", "full.trd", "c.$B"}, fullDisk);
   EXPECT_EQ(noRoom.status, kImageNotWritten);
@@ -738,7 +745,7 @@ TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {
   std::vector<TrdosFile> files;
   std::vector<std::string> arguments = {"--split", "-v", "OUT.trd"};
   for (int i = 0; i < 12; ++i) {
-    const std::string name = "f" + std::to_string(i);
+    const std::string name = Numbered("f", i);
     files.push_back(MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, 60 + i)));
     inputs.push_back(HobetaInput(name + ".$C", files.back()));
     arguments.push_back(inputs.back().name);
@@ -768,7 +775,7 @@ TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {
   EXPECT_NE(FindFile(one.files, "OUT1.trd"), nullptr);
   EXPECT_EQ(FindFile(one.files, "OUT2.trd"), nullptr);
   std::vector<TrdosFile> small;
-  for (int i = 0; i < 300; ++i) small.push_back(MakeFile("s" + std::to_string(i), 'C', 0, 1, {1}));
+  for (int i = 0; i < 300; ++i) small.push_back(MakeFile(Numbered("s", i), 'C', 0, 1, {1}));
   const ImageRun containers =
       RunImage({"--split", "OUT.scl", "many.scl", "more.scl"},
                {SclInput("many.scl", std::vector<TrdosFile>(small.begin(), small.begin() + 200)),

@@ -177,9 +177,11 @@ TEST(PackInputs, TapeChecksumsAndTzxBlocks) {
   broken.insert(broken.end(), brokenData.begin(), brokenData.end());
   WriteBytes(directory.File("broken.tap"), broken);
   // A text block (0x30) and a turbo-speed block (0x11) after the standard ones.
-  std::vector<uint8_t> extra = {0x30, 3, 'a', 'b', 'c', 0x11};
-  extra.resize(extra.size() + 0x0F, 0);
-  extra.insert(extra.end(), {2, 0, 0, 0, 0});  // its 3-byte length, a flag and a check byte
+  // The turbo block: 15 bytes of timings, its 3-byte length, then a flag and a check byte.
+  std::vector<uint8_t> extra(6 + 0x0F + 5, 0);
+  const uint8_t head[] = {0x30, 3, 'a', 'b', 'c', 0x11};
+  std::copy(std::begin(head), std::end(head), extra.begin());
+  extra[6 + 0x0F] = 2;
   WriteBytes(directory.File("game.tzx"), TzxOf(TapeBytes("code", data, 40000), extra));
   WriteBytes(directory.File("cut.tap"), std::vector<uint8_t>(broken.begin(), broken.end() - 1));
 
