@@ -1,25 +1,33 @@
-# A thin wrapper over the CMake presets; see README.md.
-.PHONY: all build test demo release asan clean format
+# A thin wrapper over the CMake presets; see README.md. `make demo` and `make test` first install
+# what they need when it is missing (tools/install-deps.sh says what and how).
+.PHONY: all build test demo programs release asan deps-program deps-test clean format
 
 all: build
 
-build:
+deps-program:
+	sh tools/install-deps.sh program
+
+deps-test:
+	sh tools/install-deps.sh test
+
+# The programs alone, optimised, without the test suite: no GoogleTest needed.
+programs release: deps-program
+	cmake --preset release
+	cmake --build --preset release
+
+build: deps-test
 	cmake --preset default
 	cmake --build --preset default
 
 test: build
 	ctest --preset default
 
-release:
-	cmake --preset release
-	cmake --build --preset release
-
-asan:
+asan: deps-test
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
 
-demo: release
+demo: programs
 	sh examples/demo.sh build/release
 
 format:

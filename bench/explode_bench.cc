@@ -6,7 +6,7 @@
 //   explode_bench --build-tables=SET:COUNT
 //
 // DIR holds the sample corpus (its zx/ folder is read); without the flag the MORVEX_CORPUS
-// environment variable, else ../shared/corpus beside the source tree. The second form builds and
+// environment variable, else bench/corpus/ in the source tree. The second form builds and
 // frees the tables of SET (long, short or binary) COUNT times and does nothing else: a fixed
 // amount of work to count instructions of under callgrind, where timings mean little.
 #include <benchmark/benchmark.h>

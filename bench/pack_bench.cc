@@ -6,7 +6,7 @@
 //   pack_bench [--corpus=DIR] [Google Benchmark flags]
 //
 // DIR holds the sample corpus (its zx/ folder is read); without the flag the MORVEX_CORPUS
-// environment variable, else ../shared/corpus beside the source tree. Before the benchmarks run,
+// environment variable, else bench/corpus/ in the source tree. Before the benchmarks run,
 // a table of the sizes is printed; the benchmarks repeat them as counters.
 #include <benchmark/benchmark.h>
 

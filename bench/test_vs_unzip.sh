@@ -7,14 +7,14 @@
 #
 # PROGRAMS_DIR holds morvex and morvex-pack (default build/static, the statically linked ones);
 # TOOLS_DIR holds zip_of_archive (default build/bench/bench). The corpus is MORVEX_CORPUS, else
-# ../shared/corpus beside the source tree; its zx/ files, end to end and repeated, are cut into raw
+# the small one of the source tree, bench/corpus/; its zx/ files, end to end and repeated, are cut into raw
 # files of 65280 bytes, as many as fill ten volumes when packed. PAIRS (default 31) sets the number of pairs; CORE, when set, pins
 # every run to that processor with taskset.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 programs=$(cd "${1:-$root/build/static}" && pwd)
 tools=$(cd "${2:-$root/build/bench/bench}" && pwd)
-corpus=${MORVEX_CORPUS:-$root/../shared/corpus}
+corpus=${MORVEX_CORPUS:-$root/bench/corpus}
 pairs=${PAIRS:-31}
 pin=()
 if [ -n "${CORE:-}" ]; then pin=(taskset -c "$CORE"); fi

@@ -43,7 +43,8 @@ typedef enum morvex_result {
   MORVEX_NO_MEMORY_TO_PROCESS = 13, /* the heap refused the decoder's tables for the entry */
   MORVEX_CRC_MISMATCH = 14,         /* the entry unpacked, but its CRC differs */
   MORVEX_BUFFER_TOO_SMALL = 20,     /* the caller's buffer is smaller than *size, which says */
-  MORVEX_INVALID_ARGUMENT = 21      /* a null pointer or a volume without a name */
+  MORVEX_INVALID_ARGUMENT = 21,     /* a null pointer or a volume without a name */
+  MORVEX_BAD_IMAGE = 22             /* a disk image that is no readable .trd or .scl */
 } morvex_result;
 
 /* One volume (a whole Hobeta file) held by the caller. The library copies it. */
@@ -135,6 +136,28 @@ MORVEX_API morvex_result morvex_listing_text(morvex_archive* archive, int flags,
  * its line. As morvex_listing_text otherwise; failing entries do not change the result. */
 MORVEX_API morvex_result morvex_test_text(morvex_archive* archive, int flags, const char** text,
                                           size_t* length);
+
+/* The kinds of TR-DOS disk image. */
+#define MORVEX_IMAGE_TRD 0 /* a .trd disk image: 655360 bytes */
+#define MORVEX_IMAGE_SCL 1 /* an .scl container */
+
+/* The archives on a disk image held by the caller: each catalogue file of type 'Z' whose start
+ * field holds "IP" is a volume (a later one named with eight asterisks), read as the Hobeta file
+ * it becomes when copied off the disk; deleted files are skipped; the volumes of a set follow
+ * each other in catalogue order, a later one joining the set before it while that set's last
+ * volume is full. *count receives the number of sets. Returns MORVEX_OK, MORVEX_BAD_IMAGE or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_image_archives(const uint8_t* image, size_t size, int kind,
+                                               uint32_t* count);
+
+/* Opens set `index` (0 for the first) of the disk image as morvex_open_memory opens volumes,
+ * its volumes named NAME.$Z0, NAME.$Z1, ... (NAME the set's own name; "********" for a set
+ * whose first volume is not on the image, which then does not open). The image is copied.
+ * Returns as morvex_open_memory, or MORVEX_BAD_IMAGE, or MORVEX_END when the image holds fewer
+ * sets; *archive as for morvex_open. A set that goes on on another disk misses its next
+ * volume, as a set of files would. */
+MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind,
+                                           uint32_t index, morvex_archive** archive);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 #include "frontend/session.h"
 #include "platform/memory_host.h"
 #include "platform/posix_host.h"
+#include "trdos/image_volumes.h"
 
 #ifndef MORVEX_LIBRARY_VERSION
 #define MORVEX_LIBRARY_VERSION "unknown"
@@ -202,6 +203,8 @@ const char* morvex_result_message(morvex_result result) {
       return "buffer too small";
     case MORVEX_INVALID_ARGUMENT:
       return "invalid argument";
+    case MORVEX_BAD_IMAGE:
+      return "not a readable .trd or .scl disk image";
   }
   return "unknown result";
 }
@@ -325,4 +328,71 @@ morvex_result morvex_listing_text(morvex_archive* archive, int flags, const char
 morvex_result morvex_test_text(morvex_archive* archive, int flags, const char** text,
                                size_t* length) {
   return Report(archive, flags, text, length, ReportMode::Test);
+}
+
+namespace {
+
+// The sets of a disk image, read from the caller's bytes.
+morvex_result ImageSets(const uint8_t* image, size_t size, int kind,
+                        std::vector<morvex::TrdosFile>& files,
+                        std::vector<morvex::ImageVolumeSet>& sets) {
+  using namespace morvex;
+  if ((image == nullptr && size > 0) || (kind != MORVEX_IMAGE_TRD && kind != MORVEX_IMAGE_SCL)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  const ImageKind imageKind = kind == MORVEX_IMAGE_SCL ? ImageKind::Scl : ImageKind::Trd;
+  if (ReadImageFiles(image, size, imageKind, files) != kTrdosOk) return MORVEX_BAD_IMAGE;
+  sets = GroupVolumeSets(files);
+  return MORVEX_OK;
+}
+
+}  // namespace
+
+morvex_result morvex_image_archives(const uint8_t* image, size_t size, int kind, uint32_t* count) {
+  if (count == nullptr) return MORVEX_INVALID_ARGUMENT;
+  *count = 0;
+  return Guarded([&] {
+    std::vector<morvex::TrdosFile> files;
+    std::vector<morvex::ImageVolumeSet> sets;
+    const morvex_result result = ImageSets(image, size, kind, files, sets);
+    if (result == MORVEX_OK) *count = static_cast<uint32_t>(sets.size());
+    return result;
+  });
+}
+
+morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind, uint32_t index,
+                                morvex_archive** archive) {
+  if (archive == nullptr) return MORVEX_INVALID_ARGUMENT;
+  *archive = nullptr;
+  std::vector<morvex::TrdosFile> files;
+  std::vector<morvex::ImageVolumeSet> sets;
+  std::vector<std::vector<uint8_t>> bytes;
+  std::vector<std::string> names;
+  const morvex_result read = Guarded([&] {
+    const morvex_result result = ImageSets(image, size, kind, files, sets);
+    if (result != MORVEX_OK) return result;
+    if (index >= sets.size()) return MORVEX_END;
+    const morvex::ImageVolumeSet& set = sets[index];
+    // The set's own name, as a file name: printable, trailing blanks cut.
+    std::string stem;
+    for (const uint8_t byte : files[set.volumes.front()].name) {
+      stem +=
+          byte > 0x20 && byte < 0x7F && byte != '/' && byte != '\\' ? static_cast<char>(byte) : '_';
+    }
+    while (stem.size() > 1 && stem.back() == '_') stem.pop_back();
+    // A set that begins with a later volume lacks its volume 0.
+    const uint32_t first = set.startsWithLater ? 1 : 0;
+    for (uint32_t i = 0; i < set.volumes.size() && first + i < morvex::kMaxVolumes; ++i) {
+      names.push_back(stem + ".$Z" + static_cast<char>('0' + first + i));
+      bytes.push_back(morvex::HobetaVolumeOf(files[set.volumes[i]]));
+    }
+    names.push_back(stem + ".$Z0");  // the name to open
+    return MORVEX_OK;
+  });
+  if (read != MORVEX_OK) return read;
+  std::vector<morvex_volume> volumes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    volumes.push_back(morvex_volume{names[i].c_str(), bytes[i].data(), bytes[i].size()});
+  }
+  return morvex_open_memory(volumes.data(), volumes.size(), names.back().c_str(), archive);
 }

@@ -1,0 +1,233 @@
+// archive_check.cc: morvex-scan's reading of archives, over the session layer: its reader, its
+// entry check, the Hobeta file it makes of an entry and its messages.
+#include "scan/archive_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "frontend/session.h"
+#include "platform/memory_host.h"
+#include "platform/platform.h"
+#include "scan/glob_match.h"
+
+namespace morvex {
+namespace {
+
+constexpr char kForbiddenNameChars[] = "\\/:*?\"<>| .,+=[];";
+
+char Allowed(char c) { return std::strchr(kForbiddenNameChars, c) != nullptr ? '_' : c; }
+
+bool Included(const CheckOptions& options, const char* displayName) {
+  if (options.include == nullptr || options.include->empty()) return true;
+  const std::string name = EntryFileName(displayName);
+  return std::any_of(options.include->begin(), options.include->end(),
+                     [&](const std::string& glob) { return GlobMatches(glob, name); });
+}
+
+void Describe(const EntryInfo& info, CheckedEntry& entry) {
+  std::memcpy(entry.displayName, info.displayName, sizeof entry.displayName);
+  const uint8_t* header = info.outputHeader.bytes;
+  std::memcpy(entry.name, header, sizeof entry.name);
+  entry.type = header[8];
+  entry.start = ReadLittle16(header + 9);
+  entry.length = ReadLittle16(header + 11);
+  entry.sectors = header[14];
+  entry.method = info.method;
+  entry.flags = info.flags;
+  entry.packedSize = info.packedSize;
+  entry.unpackedSize = info.unpackedSize;
+  entry.crc = info.crc;
+}
+
+EntryResult ResultOf(EntryCheck check) {
+  switch (check) {
+    case EntryCheck::Good:
+      return EntryResult::Good;
+    case EntryCheck::BadCrc:
+      return EntryResult::CrcFailed;
+    case EntryCheck::NoMemory:
+      return EntryResult::NoMemory;
+    case EntryCheck::UnknownMethod:
+      return EntryResult::UnknownMethod;
+    case EntryCheck::InvalidCode:
+    case EntryCheck::OverSubscribedCode:
+      break;
+  }
+  return EntryResult::Corrupted;
+}
+
+// Reads every entry of the archive named in `session` on the workspace's buffers, then closes
+// it. Every entry is checked, also one that -i leaves out of the report: the decoder's window
+// goes on from entry to entry, so the entries after it unpack as they do in morvex.
+void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& workspace,
+             CheckedArchive& archive) {
+  session.inputBuffer = workspace.inputBuffer;
+  session.outputBuffer = workspace.outputBuffer;
+  StreamResult result = StreamFailure(kInsufficientMemory);
+  if (session.inputBuffer != nullptr && session.outputBuffer != nullptr) {
+    for (;;) {
+      result = ReadNextEntry(session);
+      if (result != kReadDone) break;
+      const EntryInfo& info = session.entry;
+      workspace.inputUsed =
+          std::max(workspace.inputUsed, std::min(info.packedSize, kEntryBufferSize));
+      if (info.method == kImplode) {
+        // The decoder writes no further than the entry's size; a margin costs nothing.
+        workspace.outputUsed =
+            std::max(workspace.outputUsed, std::min(info.unpackedSize + 256, kEntryBufferSize));
+      }
+      const EntryCheck check = CheckEntry(session);
+      if (!Included(options, info.displayName)) continue;
+      CheckedEntry entry;
+      Describe(info, entry);
+      entry.result = ResultOf(check);
+      if (entry.result == EntryResult::Good && options.keepFiles) {
+        entry.hobetaFile.resize(HobetaFileSize(info));
+        CopyHobetaFile(session, entry.hobetaFile.data());
+      }
+      archive.entries.push_back(std::move(entry));
+    }
+    std::memset(workspace.inputBuffer, 0, workspace.inputUsed);
+    std::memset(workspace.outputBuffer, 0, workspace.outputUsed);
+    workspace.inputUsed = workspace.outputUsed = 0;
+  }
+  // The buffers are the workspace's: the session gives back nothing but its volume.
+  session.inputBuffer = session.outputBuffer = nullptr;
+  CloseArchive(session);
+
+  archive.ownName = session.stream.ownName;
+  archive.volumesOpened = session.stream.mode == ArchiveMode::Single
+                              ? (archive.ownName.empty() ? 0 : 1)
+                              : session.stream.volumeNumber;
+  if (result != kReadEnd) {
+    const FatalError error = result == kReadDone ? kInsufficientMemory : FatalErrorOf(result);
+    archive.fatal = error;
+    archive.fatalVolume = session.stream.archiveName;
+    archive.fatalText = FatalMessage(error, session.stream.archiveName);
+  }
+}
+
+void SetName(ArchiveStream& stream, const std::string& name, bool multiVolume) {
+  const std::size_t length = std::min<std::size_t>(name.size(), kArchiveNameSize - 1);
+  std::memcpy(stream.archiveName, name.data(), length);
+  stream.archiveName[length] = '\0';
+  stream.mode = multiVolume ? ArchiveMode::MultiVolume : ArchiveMode::Single;
+}
+
+// Keeps the text of a report in a string.
+class StringOut final : public TextOut {
+ public:
+  std::string text;
+  void Write(const char* bytes, std::size_t length) override { text.append(bytes, length); }
+};
+
+}  // namespace
+
+const char* EntryResultWord(EntryResult result) {
+  switch (result) {
+    case EntryResult::Good:
+      return "good";
+    case EntryResult::CrcFailed:
+      return "crc";
+    case EntryResult::Corrupted:
+      return "corrupted";
+    case EntryResult::NoMemory:
+      return "no memory";
+    case EntryResult::UnknownMethod:
+      return "unknown method";
+  }
+  return "";
+}
+
+bool OpenWorkspace(Host& host, CheckWorkspace& workspace) {
+  workspace = CheckWorkspace{};
+  workspace.host = &host;
+  workspace.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+  workspace.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+  if (workspace.inputBuffer == nullptr || workspace.outputBuffer == nullptr) {
+    CloseWorkspace(workspace);
+    return false;
+  }
+  // Zero-filled, as morvex's, so that no file depends on what a fresh block held.
+  std::memset(workspace.inputBuffer, 0, kEntryBufferSize);
+  std::memset(workspace.outputBuffer, 0, kEntryBufferSize);
+  return true;
+}
+
+void CloseWorkspace(CheckWorkspace& workspace) {
+  if (workspace.host != nullptr) {
+    ReleaseBlock(*workspace.host, workspace.inputBuffer);
+    ReleaseBlock(*workspace.host, workspace.outputBuffer);
+  }
+  workspace.inputBuffer = workspace.outputBuffer = nullptr;
+}
+
+void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
+                        const CheckOptions& options, CheckWorkspace& workspace,
+                        CheckedArchive& archive) {
+  archive = CheckedArchive{};
+  if (name.size() >= kArchiveNameSize) {
+    archive.fatal = kCantOpenArchive;
+    archive.fatalVolume = name;
+    archive.fatalText = FatalMessage(kCantOpenArchive, name);
+    return;
+  }
+  // The decoder's window makes a session too large for a worker's stack.
+  auto session = std::make_unique<Session>(host);
+  SetName(session->stream, name, multiVolume);
+  ReadAll(*session, options, workspace, archive);
+}
+
+void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& firstName,
+                          bool multiVolume, const CheckOptions& options, CheckWorkspace& workspace,
+                          CheckedArchive& archive) {
+  archive = CheckedArchive{};
+  std::vector<MemoryFile> files;
+  files.reserve(volumes.size());
+  for (MemoryVolume& volume : volumes) {
+    files.push_back(MemoryFile{std::move(volume.name), std::move(volume.bytes), false});
+  }
+  MemoryHost host;
+  host.memoryFiles = &files;
+  auto session = std::make_unique<Session>(host);
+  SetName(session->stream, firstName, multiVolume);
+  ReadAll(*session, options, workspace, archive);
+}
+
+std::string EntryFileName(const char* displayName) {
+  int length = 8;
+  while (length > 1 && displayName[length - 1] == ' ') --length;
+  std::string name;
+  for (int i = 0; i < length; ++i) name += Allowed(displayName[i]);
+  name += ".$";
+  name += Allowed(displayName[9]);
+  return name;
+}
+
+std::string CleanTrdosName(const uint8_t* name) {
+  char display[11];
+  for (int i = 0; i < 8; ++i) {
+    display[i] = (name[i] < 0x20 || name[i] > 0x7F) ? '?' : static_cast<char>(name[i]);
+  }
+  display[8] = ' ';
+  display[9] = 'Z';
+  display[10] = '\0';
+  std::string file = EntryFileName(display);
+  return file.substr(0, file.size() - 3);  // without ".$Z"
+}
+
+std::string FatalMessage(int number, const std::string& argument) {
+  if (number < 1 || number > 8) return "unreadable archive";
+  StringOut out;
+  WriteFatalError(out, static_cast<FatalError>(number), argument.c_str());
+  // "\nError: " and the message, then a line end.
+  std::string& text = out.text;
+  const std::string prefix = "\nError: ";
+  if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace morvex

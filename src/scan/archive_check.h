@@ -1,0 +1,109 @@
+// archive_check.h: all that morvex-scan takes from the archive library, in one place: an archive
+// read whole, by its name on disk or from volumes held in memory, each entry unpacked and
+// checked as morvex checks it, the Hobeta file morvex would write for a good one, and morvex's
+// names and messages. The rest of the program knows the library only through this file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace morvex {
+
+enum class EntryResult : uint8_t {
+  Good,           // unpacked, and the CRC matches
+  CrcFailed,      // "file fails CRC check"
+  Corrupted,      // the decoder met data that cannot be right
+  NoMemory,       // no memory for the decoder's tables
+  UnknownMethod,  // neither stored nor imploded: skipped, as morvex skips it
+};
+
+// The word that names a result in the report and the JSON ("good", "crc", ...).
+[[nodiscard]] const char* EntryResultWord(EntryResult result);
+
+struct CheckedEntry {
+  char displayName[11] = {};  // as morvex shows it: 8 name characters, a blank, the type
+  uint8_t name[8] = {};       // raw catalogue values
+  uint8_t type = 0;
+  uint16_t start = 0;
+  uint16_t length = 0;
+  uint8_t sectors = 0;
+  uint8_t method = 0;
+  uint8_t flags = 0;
+  uint32_t packedSize = 0;
+  uint32_t unpackedSize = 0;
+  uint32_t crc = 0;
+  EntryResult result = EntryResult::Good;
+  // Good entries, when files were asked for: the Hobeta file morvex writes for the entry (its
+  // 17-byte header, then sectors x 256 bytes).
+  std::vector<uint8_t> hobetaFile;
+};
+
+struct CheckedArchive {
+  std::string ownName;         // the first volume's name, printable; empty when none opened
+  uint32_t volumesOpened = 0;  // volumes that opened and passed their checks
+  std::vector<CheckedEntry> entries;
+  int fatal = 0;            // morvex's FatalError number, 0 when the archive was read to its end
+  std::string fatalText;    // morvex's message for it ("probably missing volume X.$Z3")
+  std::string fatalVolume;  // the name of the volume concerned, for a message that names one
+};
+
+struct CheckOptions {
+  bool keepFiles = false;                             // fill hobetaFile of good entries
+  const std::vector<std::string>* include = nullptr;  // globs on EntryFileName; null: all
+};
+
+// The two entry buffers of one worker, taken once and used for archive after archive. Each
+// archive starts on zero-filled buffers, as each run of morvex does, so that no archive's results
+// depend on the one read before it: what an archive wrote is cleared after it.
+struct CheckWorkspace {
+  Host* host = nullptr;  // the heap they came from
+  uint8_t* inputBuffer = nullptr;
+  uint8_t* outputBuffer = nullptr;
+  uint32_t inputUsed = 0;  // bytes of each that may hold an archive's data
+  uint32_t outputUsed = 0;
+};
+
+// Takes the buffers from `host`'s heap. Returns false when it refuses (each archive then ends
+// with morvex's "insufficient memory").
+[[nodiscard]] bool OpenWorkspace(Host& host, CheckWorkspace& workspace);
+
+// Gives the buffers back.
+void CloseWorkspace(CheckWorkspace& workspace);
+
+// A volume held in memory under the name the reader opens it by.
+struct MemoryVolume {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// Reads the archive on disk whose single file (`multiVolume` false) or volume 0 (true) is
+// `name`, as morvex reads it through `host`, into `archive`.
+void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
+                        const CheckOptions& options, CheckWorkspace& workspace,
+                        CheckedArchive& archive);
+
+// Reads the archive whose volumes are `volumes`, from the one named `firstName`: a single
+// archive, or (`multiVolume`) a set whose names end in the volume digit, where a volume not
+// among them is missing.
+void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& firstName,
+                          bool multiVolume, const CheckOptions& options, CheckWorkspace& workspace,
+                          CheckedArchive& archive);
+
+// The name morvex gives an entry's file before any suffix: NAME.$T (trailing blanks cut but
+// never the first character, forbidden characters as '_').
+[[nodiscard]] std::string EntryFileName(const char* displayName);
+
+// The same rule for eight raw name bytes alone (unprintable bytes as '_'), for the folder of an
+// archive named on an image.
+[[nodiscard]] std::string CleanTrdosName(const uint8_t* name);
+
+// The candidates after the name itself, in order: NAME.$T0 to NAME.$T9, NAME.$Ta to NAME.$Tz.
+inline constexpr char kNameSuffixes[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// morvex's message for FatalError `number` with `argument` in place of its placeholder.
+[[nodiscard]] std::string FatalMessage(int number, const std::string& argument);
+
+}  // namespace morvex

@@ -1,0 +1,564 @@
+// collection_finder.cc: the walk, the names that make an archive, and sets across images.
+#include "scan/collection_finder.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "platform/directory_walk.h"
+#include "platform/platform.h"
+#include "platform/whole_file.h"
+#include "platform/zip_reader.h"
+#include "scan/archive_check.h"
+#include "scan/natural_order.h"
+
+namespace morvex {
+namespace {
+
+// One file of a folder, on disk or in a .zip file.
+struct FolderFile {
+  std::string name;
+  FileSource source;
+  uint64_t size = 0;
+  uint64_t device = 0;  // on disk: with the inode, what makes it the same file
+  uint64_t inode = 0;
+};
+
+// What a file's name says it is.
+enum class NameKind { Other, Single, FirstVolume, LaterVolume, Image, Zip };
+
+bool EndsWithNoCase(const std::string& name, const char* tail) {
+  const std::size_t length = std::char_traits<char>::length(tail);
+  if (name.size() < length) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = name[name.size() - length + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
+  const std::size_t n = name.size();
+  // NAME.$Z, NAME.$Zd, either case of z; the name before the point may be empty, as morvex
+  // allows.
+  if (n >= 3 && name.compare(n - 3, 2, ".$") == 0 && (name[n - 1] == 'Z' || name[n - 1] == 'z')) {
+    return NameKind::Single;
+  }
+  if (n >= 4 && name.compare(n - 4, 2, ".$") == 0 && (name[n - 2] == 'Z' || name[n - 2] == 'z') &&
+      name[n - 1] >= '0' && name[n - 1] <= '9') {
+    return name[n - 1] == '0' ? NameKind::FirstVolume : NameKind::LaterVolume;
+  }
+  if (EndsWithNoCase(name, ".trd")) {
+    imageKind = ImageKind::Trd;
+    return NameKind::Image;
+  }
+  if (EndsWithNoCase(name, ".scl")) {
+    imageKind = ImageKind::Scl;
+    return NameKind::Image;
+  }
+  if (EndsWithNoCase(name, ".zip")) return NameKind::Zip;
+  return NameKind::Other;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+// A folder name safe to make under the output folder: never empty, "." or "..".
+std::string SafeFolderName(std::string name) {
+  if (name.empty() || name == "." || name == "..") name.insert(0, "_");
+  return name;
+}
+
+// The volumes of one image, as the finder keeps them once the image's bytes are gone.
+struct ImageVolumeInfo {
+  uint32_t fileIndex = 0;
+  uint64_t bytes = 0;
+  std::array<uint8_t, 8> name{};
+};
+struct ImageSummary {
+  FolderFile file;
+  std::string shown;
+  std::string relative;  // the image's path under -x DIR
+  ImageKind kind = ImageKind::Trd;
+  bool readable = false;
+  std::vector<TrdosFile> catalogue;  // catalogue values only; data dropped
+  std::vector<ImageVolumeSet> sets;
+};
+
+struct Finder {
+  Host& host;
+  const FindOptions& options;
+  FindResult& result;
+  std::set<std::pair<uint64_t, uint64_t>> seenFiles;    // device and inode
+  std::set<std::pair<uint64_t, uint64_t>> seenFolders;  // device and inode
+};
+
+void Problem(Finder& finder, const std::string& path, const std::string& message) {
+  finder.result.problems.push_back(FindProblem{path, message});
+}
+
+// True the first time a file on disk is met (a file in a .zip file is always new).
+bool FirstTime(Finder& finder, const FolderFile& file) {
+  if (file.source.inZip) return true;
+  return finder.seenFiles.insert({file.device, file.inode}).second;
+}
+
+JobVolume ImageVolume(const ImageSummary& image, const ImageVolumeInfo& volume) {
+  JobVolume out;
+  out.source = image.file.source;
+  out.shownAt = image.shown;
+  out.onImage = true;
+  out.imageKind = image.kind;
+  out.fileIndex = volume.fileIndex;
+  out.bytes = volume.bytes;
+  return out;
+}
+
+ImageVolumeInfo VolumeInfo(const ImageSummary& image, uint32_t fileIndex) {
+  const TrdosFile& file = image.catalogue[fileIndex];
+  ImageVolumeInfo info;
+  info.fileIndex = fileIndex;
+  info.bytes = 17 + uint64_t{file.sectors} * 256;
+  info.name = file.name;
+  return info;
+}
+
+// Reads an image's catalogue; reports it when it cannot be read or is not an image.
+void SummariseImage(Finder& finder, ImageSummary& image) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  std::vector<TrdosFile> files;
+  int read = kTrdosOk;
+  if (image.kind == ImageKind::Trd) {
+    // The catalogue is all that grouping needs; the workers read the volumes.
+    uint64_t size = 0;
+    if (!LoadSourceHead(finder.host, image.file.source, 9 * 256, bytes, size, error)) {
+      Problem(finder, image.shown, error);
+      return;
+    }
+    read = ReadTrdCatalogue(bytes.data(), bytes.size(), size, files);
+  } else {
+    if (!LoadSource(finder.host, image.file.source, kMaxImageFileSize, bytes, error)) {
+      Problem(finder, image.shown, error);
+      return;
+    }
+    read = ReadImageFiles(bytes.data(), bytes.size(), image.kind, files);
+  }
+  if (read != kTrdosOk) {
+    Problem(finder, image.shown, TrdosErrorMessage(read));
+    return;
+  }
+  for (TrdosFile& file : files) {
+    file.data.clear();
+    file.data.shrink_to_fit();
+  }
+  image.sets = GroupVolumeSets(files);
+  image.catalogue = std::move(files);
+  image.readable = true;
+}
+
+ScanJob ImageSetJob(const ImageSummary& image, const ImageVolumeSet& set) {
+  ScanJob job;
+  job.kind = JobKind::InMemory;
+  job.shown = image.shown;
+  job.extractFolder = image.relative;
+  const ImageVolumeInfo first = VolumeInfo(image, set.volumes.front());
+  job.archiveName = SafeFolderName(CleanTrdosName(first.name.data()));
+  job.volumePrefix = Join(image.shown, job.archiveName + ".$Z");
+  for (const uint32_t index : set.volumes) {
+    job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
+    job.bytes += job.volumes.back().bytes;
+  }
+  return job;
+}
+
+ScanJob LostFirstVolumeJob(const ImageSummary& image, const ImageVolumeSet& set) {
+  ScanJob job;
+  job.kind = JobKind::Failed;
+  job.shown = image.shown;
+  job.fatal = 1;
+  job.fatalText = FatalMessage(1, Join(image.shown, "********.$Z0")) +
+                  " (a later volume whose set begins on no image before it)";
+  for (const uint32_t index : set.volumes) {
+    job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
+  }
+  return job;
+}
+
+// The images of one folder, in natural order: each set becomes a job, and a set whose last
+// volume is full takes the later volumes that the next image begins with.
+void AddImageJobs(Finder& finder, std::vector<ImageSummary>& images) {
+  ScanJob pending;  // a set that runs on, waiting for the next image
+  bool havePending = false;
+  std::string pendingLast;  // the last image it was found on
+  for (ImageSummary& image : images) {
+    SummariseImage(finder, image);
+    std::size_t firstOwn = 0;
+    if (havePending) {
+      const bool continues =
+          image.readable && !image.sets.empty() && image.sets.front().startsWithLater;
+      if (continues) {
+        const ImageVolumeSet& rest = image.sets.front();
+        for (const uint32_t index : rest.volumes) {
+          if (pending.volumes.size() >= kMaxVolumes) break;
+          pending.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
+          pending.bytes += pending.volumes.back().bytes;
+        }
+        firstOwn = 1;
+        pendingLast = image.shown;
+        if (rest.runsOn && image.sets.size() == 1 && pending.volumes.size() < kMaxVolumes) {
+          continue;  // the whole image belongs to the set, which goes on
+        }
+      } else {
+        pending.lookedAt = image.readable ? "not at the start of " + image.shown
+                                          : image.shown + ", the next image, could not be read";
+      }
+      finder.result.jobs.push_back(std::move(pending));
+      havePending = false;
+    }
+    if (!image.readable) continue;
+    for (std::size_t i = firstOwn; i < image.sets.size(); ++i) {
+      const ImageVolumeSet& set = image.sets[i];
+      if (set.startsWithLater) {
+        finder.result.jobs.push_back(LostFirstVolumeJob(image, set));
+        continue;
+      }
+      ScanJob job = ImageSetJob(image, set);
+      if (set.runsOn && i + 1 == image.sets.size()) {
+        pending = std::move(job);
+        havePending = true;
+        pendingLast = image.shown;
+      } else {
+        finder.result.jobs.push_back(std::move(job));
+      }
+    }
+  }
+  if (havePending) {
+    pending.lookedAt = "no image follows " + pendingLast + " in its folder";
+    finder.result.jobs.push_back(std::move(pending));
+  }
+}
+
+void AddZipJobs(Finder& finder, const FolderFile& zip, const std::string& shown,
+                const std::string& relative);
+
+// The files of one folder: `shownFolder` is how reports show it, `relativeFolder` its path
+// under -x DIR.
+void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::string& shownFolder,
+                    const std::string& relativeFolder) {
+  std::sort(files.begin(), files.end(),
+            [](const FolderFile& a, const FolderFile& b) { return NaturalLess(a.name, b.name); });
+  std::map<std::string, const FolderFile*> byName;
+  for (const FolderFile& file : files) byName[file.name] = &file;
+
+  std::vector<ImageSummary> images;
+  std::set<std::string> lostPrefixes;
+  for (const FolderFile& file : files) {
+    ImageKind imageKind = ImageKind::Trd;
+    const NameKind kind = KindOfName(file.name, imageKind);
+    const std::string shown = Join(shownFolder, file.name);
+    if (kind == NameKind::Other || (kind == NameKind::Zip && file.source.inZip)) {
+      ++finder.result.skipped;
+      continue;
+    }
+    if (kind == NameKind::Image) {
+      if (!FirstTime(finder, file)) continue;
+      ImageSummary image;
+      image.file = file;
+      image.shown = shown;
+      image.relative = Join(relativeFolder, file.name);
+      image.kind = imageKind;
+      images.push_back(std::move(image));
+      continue;
+    }
+    if (kind == NameKind::Zip) {
+      if (FirstTime(finder, file)) AddZipJobs(finder, file, shown, Join(relativeFolder, file.name));
+      continue;
+    }
+    // Hobeta archives. A later volume is read only as part of its set, from volume 0; one
+    // whose volume 0 is not there is reported once, as morvex reports it.
+    std::string prefix = file.name.substr(0, file.name.size() - (kind == NameKind::Single ? 0 : 1));
+    if (kind == NameKind::LaterVolume) {
+      if (byName.count(prefix + "0") != 0 || !lostPrefixes.insert(prefix).second) continue;
+    }
+    if (!FirstTime(finder, file)) continue;
+    ScanJob job;
+    job.shown = shown;
+    job.extractFolder = relativeFolder;
+    // The name before ".$Z" or ".$Z0".
+    job.archiveName = SafeFolderName(prefix.substr(0, prefix.size() - 3));
+    job.multiVolume = kind != NameKind::Single;
+    const std::string firstName = job.multiVolume ? prefix + "0" : file.name;
+    if (!file.source.inZip) {
+      job.kind = JobKind::OnDisk;
+      job.diskName = Join(shownFolder, firstName);
+      for (char digit = '0'; digit <= '9' && job.multiVolume; ++digit) {
+        const auto found = byName.find(prefix + digit);
+        if (found != byName.end()) job.bytes += found->second->size;
+      }
+      if (!job.multiVolume) job.bytes = file.size;
+    } else {
+      job.kind = JobKind::InMemory;
+      job.volumePrefix = Join(shownFolder, job.multiVolume ? prefix : file.name);
+      if (job.multiVolume) {
+        for (char digit = '0'; digit <= '9'; ++digit) {
+          const auto found = byName.find(prefix + digit);
+          if (found == byName.end()) continue;
+          JobVolume volume;
+          volume.source = found->second->source;
+          volume.shownAt = Join(shownFolder, prefix + digit);
+          volume.fileIndex = static_cast<uint32_t>(digit - '0');
+          volume.bytes = found->second->size;
+          job.volumes.push_back(volume);
+          job.bytes += volume.bytes;
+        }
+      } else {
+        JobVolume volume;
+        volume.source = file.source;
+        volume.shownAt = shown;
+        volume.bytes = file.size;
+        job.volumes.push_back(volume);
+        job.bytes = file.size;
+      }
+    }
+    finder.result.jobs.push_back(std::move(job));
+  }
+  std::stable_sort(images.begin(), images.end(), [](const ImageSummary& a, const ImageSummary& b) {
+    return NaturalLess(a.file.name, b.file.name);
+  });
+  AddImageJobs(finder, images);
+}
+
+// A member path that cannot leave the folder it is unpacked in: relative, no "..".
+bool SafeMemberPath(const std::string& name) {
+  if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t slash = name.find('/', start);
+    if (slash == std::string::npos) slash = name.size();
+    if (name.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+void AddZipJobs(Finder& finder, const FolderFile& zip, const std::string& shown,
+                const std::string& relative) {
+  ZipFile handle;
+  std::string error;
+  std::vector<ZipMember> members;
+  if (!OpenZipFile(zip.source.path, handle, error)) {
+    Problem(finder, shown, error);
+    return;
+  }
+  const bool listed = ListZipMembers(handle, members, error);
+  CloseZipFile(handle);
+  if (!listed) {
+    Problem(finder, shown, error);
+    return;
+  }
+  // Members by folder, the folders in natural order.
+  std::map<std::string, std::vector<FolderFile>> folders;
+  for (const ZipMember& member : members) {
+    if (member.isDirectory) continue;
+    if (!SafeMemberPath(member.name)) {
+      Problem(finder, Join(shown, member.name),
+              "a member path that leads out of its folder; skipped");
+      continue;
+    }
+    // "./a/b" and "a//b" name the same place as "a/b".
+    std::string clean;
+    std::size_t start = 0;
+    while (start <= member.name.size()) {
+      std::size_t slash = member.name.find('/', start);
+      if (slash == std::string::npos) slash = member.name.size();
+      const std::string part = member.name.substr(start, slash - start);
+      if (!part.empty() && part != ".") clean = Join(clean, part);
+      start = slash + 1;
+    }
+    const std::size_t slash = clean.find_last_of('/');
+    FolderFile file;
+    file.name = slash == std::string::npos ? clean : clean.substr(slash + 1);
+    file.source = FileSource{zip.source.path, true, member.index};
+    file.size = member.size;
+    folders[slash == std::string::npos ? std::string() : clean.substr(0, slash)].push_back(file);
+  }
+  std::vector<std::string> names;
+  for (const auto& folder : folders) names.push_back(folder.first);
+  std::sort(names.begin(), names.end(), NaturalLess);
+  for (const std::string& name : names) {
+    AddFolderFiles(finder, folders[name], Join(shown, name), Join(relative, name));
+  }
+}
+
+void WalkFolder(Finder& finder, const std::string& path, const std::string& relative) {
+  std::vector<std::string> names;
+  int error = 0;
+  if (!ListDirectory(path, names, error)) {
+    Problem(finder, path, "can't read the folder: " + SystemErrorText(error));
+    if (names.empty()) return;
+  }
+  std::sort(names.begin(), names.end(), NaturalLess);
+  std::vector<FolderFile> files;
+  std::vector<std::string> folders;
+  for (const std::string& name : names) {
+    const std::string full = Join(path, name);
+    PathInfo info;
+    if (!LookAtPath(full, info)) {
+      Problem(finder, full, "can't look at it: " + SystemErrorText(info.error));
+      continue;
+    }
+    switch (info.kind) {
+      case PathKind::Missing:
+        Problem(finder, full, "a link to nothing: " + SystemErrorText(info.error));
+        break;
+      case PathKind::Special:
+        ++finder.result.skipped;  // never opened: a pipe or a device could stall the scan
+        break;
+      case PathKind::Directory:
+        if (info.isLink && !finder.options.followLinks) {
+          ++finder.result.skipped;
+        } else if (finder.seenFolders.insert({info.device, info.inode}).second) {
+          folders.push_back(name);
+        }
+        break;
+      case PathKind::File: {
+        FolderFile file;
+        file.name = name;
+        file.source.path = full;
+        file.size = info.size;
+        file.device = info.device;
+        file.inode = info.inode;
+        files.push_back(std::move(file));
+        break;
+      }
+    }
+  }
+  AddFolderFiles(finder, files, path, relative);
+  for (const std::string& name : folders)
+    WalkFolder(finder, Join(path, name), Join(relative, name));
+}
+
+}  // namespace
+
+void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
+                  FindResult& result) {
+  Finder finder{host, options, result, {}, {}};
+  for (const std::string& path : paths) {
+    PathInfo info;
+    if (!LookAtPath(path, info)) {
+      Problem(finder, path, "can't look at it: " + SystemErrorText(info.error));
+      continue;
+    }
+    if (info.kind == PathKind::Missing) {
+      Problem(finder, path, "a link to nothing: " + SystemErrorText(info.error));
+    } else if (info.kind == PathKind::Special) {
+      ++result.skipped;
+    } else if (info.kind == PathKind::Directory) {
+      // A folder named on the command line is followed even through a link.
+      if (finder.seenFolders.insert({info.device, info.inode}).second) WalkFolder(finder, path, "");
+    } else {
+      const std::size_t slash = path.find_last_of('/');
+      FolderFile file;
+      file.name = slash == std::string::npos ? path : path.substr(slash + 1);
+      file.source.path = path;
+      file.size = info.size;
+      file.device = info.device;
+      file.inode = info.inode;
+      std::vector<FolderFile> files{file};
+      AddFolderFiles(finder, files, slash == std::string::npos ? "" : path.substr(0, slash + 1),
+                     "");
+    }
+  }
+}
+
+bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
+                    std::vector<uint8_t>& bytes, uint64_t& size, std::string& error) {
+  if (source.inZip) {
+    if (!LoadSource(host, source, kMaxImageFileSize, bytes, error)) return false;
+    size = bytes.size();
+    return true;
+  }
+  bytes.clear();
+  FileHandle file;
+  if (!OpenExistingFile(host, source.path.c_str(), file)) {
+    error = "can't open it";
+    return false;
+  }
+  bool ok = GetFileSize(host, file, size);
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(std::min(count, size)));
+    ok = ReadFile(host, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+    if (!ok) error = "can't read it";
+  } else {
+    error = "can't tell its size";
+  }
+  CloseFile(host, file);
+  return ok;
+}
+
+bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes, uint64_t& size,
+                  std::string& error) {
+  if (source.inZip) return LoadSourceHead(host, source, kMaxImageFileSize, bytes, size, error);
+  bytes.clear();
+  FileHandle file;
+  if (!OpenExistingFile(host, source.path.c_str(), file)) {
+    error = "can't open it";
+    return false;
+  }
+  bool ok = GetFileSize(host, file, size);
+  if (!ok) error = "can't tell its size";
+  if (ok) {
+    // The catalogue first; then on to the end of the last file it names.
+    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(9 * 256, size)));
+    ok = ReadFile(host, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
+    const uint64_t inUse = std::min(TrdBytesInUse(bytes.data(), bytes.size()), size);
+    if (ok && inUse > bytes.size()) {
+      const std::size_t before = bytes.size();
+      bytes.resize(static_cast<std::size_t>(inUse));
+      ok = ReadFile(host, file, bytes.data() + before, bytes.size() - before) ==
+           static_cast<long>(bytes.size() - before);
+    }
+    if (!ok) error = "can't read it";
+  }
+  CloseFile(host, file);
+  return ok;
+}
+
+bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vector<uint8_t>& bytes,
+                std::string& error) {
+  bytes.clear();
+  if (source.inZip) {
+    ZipFile zip;
+    if (!OpenZipFile(source.path, zip, error)) return false;
+    const bool ok = ReadZipMember(zip, source.memberIndex, limit, bytes, error);
+    CloseZipFile(zip);
+    return ok;
+  }
+  uint64_t size = 0;
+  switch (ReadWholeFile(host, source.path.c_str(), limit, bytes, size)) {
+    case WholeFileResult::Read:
+      return true;
+    case WholeFileResult::CantOpen:
+      error = "can't open it";
+      break;
+    case WholeFileResult::CantTellSize:
+      error = "can't tell its size";
+      break;
+    case WholeFileResult::TooLarge:
+      error = kTooLargeError;
+      break;
+    case WholeFileResult::CantRead:
+      error = "can't read it";
+      break;
+  }
+  return false;
+}
+
+}  // namespace morvex

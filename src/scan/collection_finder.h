@@ -1,0 +1,59 @@
+// collection_finder.h: finding the archives under the paths: the walk over folders (links,
+// loops, the same file twice, special files, unreadable parts), the .zip files and their
+// members, the Hobeta names, and the images with their sets across neighbouring images. Reading
+// the archives is the workers' job.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "scan/scan_job.h"
+
+namespace morvex {
+
+struct FindOptions {
+  bool followLinks = false;  // links to folders are followed (never into a loop)
+};
+
+// A part of the tree that could not be read, in the order found.
+struct FindProblem {
+  std::string path;
+  std::string message;
+};
+
+struct FindResult {
+  std::vector<ScanJob> jobs;  // in the order reports list them
+  std::vector<FindProblem> problems;
+  uint64_t skipped = 0;  // files that are neither archives nor images nor .zip files, and such
+};
+
+// Finds every archive under `paths`, in order: each path, and under a folder its entries in
+// natural order of their names, the files of a folder before its subfolders.
+void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
+                  FindResult& result);
+
+// The largest file each kind can be; anything larger is not read.
+inline constexpr uint64_t kMaxHobetaFileSize = 17 + 255 * 256;
+inline constexpr uint64_t kMaxImageFileSize = 8 + 1 + 255 * (14 + 255 * 256) + 4;
+
+// What LoadSource says of a file larger than its limit.
+inline constexpr char kTooLargeError[] = "too large to be what its name says";
+
+// Reads a whole file (`source`) of at most `limit` bytes into `bytes`. Returns true, or false
+// with `error` saying why.
+[[nodiscard]] bool LoadSource(Host& host, const FileSource& source, uint64_t limit,
+                              std::vector<uint8_t>& bytes, std::string& error);
+
+// Reads the first `count` bytes of a file on disk into `bytes` and tells its whole size in
+// `size`; a member of a .zip file is read whole. Returns true, or false with `error` set.
+[[nodiscard]] bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
+                                  std::vector<uint8_t>& bytes, uint64_t& size, std::string& error);
+
+// Reads the part of a .trd image on disk that its catalogue and live files take (the whole of
+// it from a .zip file), and its whole size. Returns true, or false with `error` set.
+[[nodiscard]] bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes,
+                                uint64_t& size, std::string& error);
+
+}  // namespace morvex

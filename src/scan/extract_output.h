@@ -1,0 +1,33 @@
+// extract_output.h: what -x writes for a checked archive, under DIR/<folder>/<archive>/: the
+// Hobeta files morvex writes, each file's data alone (--raw), or one disk image per archive
+// (--trd, --scl); never over anything that exists, never through a link, never past the
+// --max-output budget. Deciding what to check is others' job.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+#include "scan/archive_check.h"
+#include "scan/scan_command_line.h"
+#include "scan/scan_job.h"
+
+namespace morvex {
+
+struct ExtractState {
+  std::string root;  // DIR
+  ExtractForm form = ExtractForm::Hobeta;
+  uint64_t budget = 0;        // bytes that may still be written
+  uint64_t written = 0;       // bytes written so far
+  bool limitReached = false;  // the budget ran out: nothing more is written
+  bool writeFailed = false;   // a file or folder could not be written: nothing more is written
+  int notWritten = 0;         // archives or entries that were good but not written, for status 1
+};
+
+// Writes the good entries of `archive`, found as `job`. Reports every failure on standard error
+// (through `report`, one line each, without the program's name) and returns the number of
+// files written.
+int ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
+                   const CheckedArchive& archive, std::string& report);
+
+}  // namespace morvex

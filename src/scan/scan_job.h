@@ -1,0 +1,55 @@
+// scan_job.h: one archive found by the finder, as the workers read it: where it is, where its
+// volumes come from, and where its files go under -x. Finding and reading are others' jobs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "trdos/image_volumes.h"
+
+namespace morvex {
+
+// Where the bytes of a file come from: a file on disk, or a member of a .zip file.
+struct FileSource {
+  std::string path;  // the file itself, or the .zip file that holds it
+  bool inZip = false;
+  uint64_t memberIndex = 0;
+};
+
+// One volume of a set read from memory.
+struct JobVolume {
+  FileSource source;    // the Hobeta file, or the image that carries the volume
+  std::string shownAt;  // where it was found, as reports show it
+  bool onImage = false;
+  ImageKind imageKind = ImageKind::Trd;
+  uint32_t fileIndex = 0;  // on an image: the file's place among its catalogue's files
+  uint64_t bytes = 0;      // the volume's size as a Hobeta file
+};
+
+enum class JobKind : uint8_t {
+  OnDisk,    // Hobeta files read from disk by name, as morvex reads them
+  InMemory,  // volumes loaded into memory: from images, or from a .zip file
+  Failed,    // known to fail before reading: a set whose first volume is not there
+};
+
+struct ScanJob {
+  JobKind kind = JobKind::OnDisk;
+  std::string shown;          // where the archive is, as reports show it
+  std::string extractFolder;  // under -x DIR: the folder that its folder goes in ("" or "a/b")
+  std::string archiveName;    // under -x: its folder's name (or its image's, with --trd/--scl)
+  // OnDisk: the file to open (NAME.$Z, or volume 0 NAME.$Z0) and whether it is a set.
+  std::string diskName;
+  bool multiVolume = false;
+  // InMemory: the volumes, named volumePrefix and the volume digit for the reader.
+  std::vector<JobVolume> volumes;
+  std::string volumePrefix;
+  // A set on images whose last volume is full: where the rest was looked for.
+  std::string lookedAt;
+  // Failed: morvex's error for it.
+  int fatal = 0;
+  std::string fatalText;
+  uint64_t bytes = 0;  // the volumes' sizes, for the progress bar and the rates
+};
+
+}  // namespace morvex

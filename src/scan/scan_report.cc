@@ -1,0 +1,213 @@
+// scan_report.cc: archive lines, the summary and the JSON document.
+#include "scan/scan_report.h"
+
+#include <cstdio>
+
+namespace morvex {
+namespace {
+
+std::string Plural(uint64_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+const char* MethodName(uint8_t method) {
+  if (method == 0) return "stored";
+  if (method == 3) return "implode";
+  return "unknown";
+}
+
+std::string Hex8(uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+  return text;
+}
+
+uint64_t GoodCount(const CheckedArchive& archive) {
+  uint64_t good = 0;
+  for (const CheckedEntry& entry : archive.entries) good += entry.result == EntryResult::Good;
+  return good;
+}
+
+// The length of the UTF-8 sequence at `text[i]`, or 0 when it is not a valid one.
+std::size_t Utf8Length(const std::string& text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  std::size_t length = 0;
+  uint32_t point = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    point = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    point = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    point = (point << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and points past the last one are not UTF-8.
+  if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10FFFF)) ||
+      (point >= 0xD800 && point <= 0xDFFF)) {
+    return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+void CountArchive(const JobResult& result, ScanTotals& totals) {
+  const CheckedArchive& archive = result.archive;
+  ++totals.archives;
+  const uint64_t good = GoodCount(archive);
+  totals.entries += archive.entries.size();
+  totals.good += good;
+  totals.failed += archive.entries.size() - good;
+  for (const CheckedEntry& entry : archive.entries) {
+    if (entry.result == EntryResult::Good) totals.bytes += entry.unpackedSize;
+  }
+  if (archive.fatal != 0 || good != archive.entries.size()) ++totals.archivesWithErrors;
+}
+
+std::string ArchiveLine(const ScanJob& job, const JobResult& result) {
+  const CheckedArchive& archive = result.archive;
+  std::string line = job.shown + ": ";
+  if (archive.volumesOpened == 0 && archive.entries.empty()) {
+    return line + archive.fatalText + "\n";
+  }
+  const uint64_t good = GoodCount(archive);
+  line += Trimmed(archive.ownName) + ": " + Plural(archive.volumesOpened, "volume", "volumes") +
+          ", " + Plural(archive.entries.size(), "entry", "entries") + ", " + std::to_string(good) +
+          " good, " + std::to_string(archive.entries.size() - good) + " failed";
+  if (archive.fatal != 0) line += "; " + archive.fatalText;
+  return line + "\n";
+}
+
+std::string SummaryLine(const ScanTotals& totals) {
+  std::string line = Plural(totals.archives, "archive", "archives");
+  if (totals.archivesWithErrors > 0) {
+    line += " (" + std::to_string(totals.archivesWithErrors) + " with errors)";
+  }
+  line += ", " + Plural(totals.entries, "entry", "entries") + ": " + std::to_string(totals.good) +
+          " good, " + std::to_string(totals.failed) + " failed, " +
+          Plural(totals.bytes, "byte", "bytes");
+  if (totals.problems > 0) {
+    line += "; " + std::to_string(totals.problems) + " " +
+            (totals.problems == 1 ? "path" : "paths") + " not read";
+  }
+  line += "; " + std::to_string(totals.skipped) + " other " +
+          (totals.skipped == 1 ? "file" : "files") + " skipped";
+  return line + "\n";
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      const std::size_t length = Utf8Length(text, i);
+      if (length == 0) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        out += escape;
+        ++i;
+        continue;
+      }
+      out.append(text, i, length);
+      i += length;
+      continue;
+    }
+    ++i;
+  }
+  return out + "\"";
+}
+
+std::string JsonStart() {
+  return "{\n  \"format\": \"morvex-scan\",\n  \"schema\": 1,\n  \"archives\": [";
+}
+
+std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first) {
+  const CheckedArchive& archive = result.archive;
+  std::string out = first ? "\n" : ",\n";
+  out += "    {\n      \"path\": " + JsonString(job.shown) + ",\n";
+  out += "      \"own_name\": " +
+         (archive.volumesOpened == 0 ? std::string("null") : JsonString(archive.ownName)) + ",\n";
+  out += "      \"volumes\": [";
+  for (std::size_t i = 0; i < result.volumes.size(); ++i) {
+    const JobResult::Found& found = result.volumes[i];
+    out += i == 0 ? "" : ", ";
+    out += "{\"found_in\": " + JsonString(found.at);
+    if (found.onImage) out += ", \"file\": " + std::to_string(found.file);
+    out += "}";
+  }
+  out += "],\n      \"entries\": [";
+  for (std::size_t i = 0; i < archive.entries.size(); ++i) {
+    const CheckedEntry& entry = archive.entries[i];
+    out += i == 0 ? "\n" : ",\n";
+    out += "        {\"name\": " + JsonString(std::string(entry.displayName, 8)) +
+           ", \"type\": " + JsonString(std::string(1, entry.displayName[9])) +
+           ", \"start\": " + std::to_string(entry.start) +
+           ", \"length\": " + std::to_string(entry.length) +
+           ", \"sectors\": " + std::to_string(entry.sectors) + ", \"method\": \"" +
+           MethodName(entry.method) + "\", \"method_number\": " + std::to_string(entry.method) +
+           ", \"text\": " + ((entry.flags & 1) != 0 ? "true" : "false") +
+           ", \"packed_size\": " + std::to_string(entry.packedSize) +
+           ", \"unpacked_size\": " + std::to_string(entry.unpackedSize) + ", \"crc\": \"" +
+           Hex8(entry.crc) + "\", \"result\": \"" + EntryResultWord(entry.result) + "\"}";
+  }
+  out += archive.entries.empty() ? "],\n" : "\n      ],\n";
+  const uint64_t good = GoodCount(archive);
+  out += "      \"good\": " + std::to_string(good) +
+         ",\n      \"failed\": " + std::to_string(archive.entries.size() - good) +
+         ",\n      \"error\": ";
+  if (archive.fatal == 0) {
+    out += "null";
+  } else {
+    out += "{\"number\": " + std::to_string(archive.fatal) +
+           ", \"message\": " + JsonString(archive.fatalText) + "}";
+  }
+  return out + "\n    }";
+}
+
+std::string JsonEnd(const FindResult& found, const ScanTotals& totals) {
+  std::string out = totals.archives == 0 ? "],\n" : "\n  ],\n";
+  out += "  \"problems\": [";
+  for (std::size_t i = 0; i < found.problems.size(); ++i) {
+    out += i == 0 ? "\n" : ",\n";
+    out += "    {\"path\": " + JsonString(found.problems[i].path) +
+           ", \"message\": " + JsonString(found.problems[i].message) + "}";
+  }
+  out += found.problems.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"summary\": {\"archives\": " + std::to_string(totals.archives) +
+         ", \"archives_with_errors\": " + std::to_string(totals.archivesWithErrors) +
+         ", \"entries\": " + std::to_string(totals.entries) +
+         ", \"good\": " + std::to_string(totals.good) +
+         ", \"failed\": " + std::to_string(totals.failed) +
+         ", \"bytes\": " + std::to_string(totals.bytes) +
+         ", \"skipped\": " + std::to_string(totals.skipped) +
+         ", \"problems\": " + std::to_string(totals.problems) +
+         ", \"extracted_bytes\": " + std::to_string(totals.written) +
+         ", \"extraction_stopped\": " + (totals.extractionStopped ? "true" : "false") + "}\n}\n";
+  return out;
+}
+
+}  // namespace morvex

@@ -1,0 +1,346 @@
+// scan_run.cc: the run: finding first (so the progress bar knows the totals), then the workers
+// over the archives, while this thread takes their results strictly in order, so that every
+// byte written is the same for every number of workers.
+#include "scan/scan_run.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/directory_walk.h"
+#include "platform/platform.h"
+#include "platform/process_info.h"
+#include "scan/collection_finder.h"
+#include "scan/extract_output.h"
+#include "scan/progress_bar.h"
+#include "scan/scan_command_line.h"
+#include "scan/scan_report.h"
+#include "scan/scan_worker.h"
+
+namespace morvex {
+namespace {
+
+// The jobs, and the results handed from the workers to the collecting thread. Workers run at
+// most `window` archives ahead of it, so that memory stays that of a few archives.
+struct WorkQueue {
+  Host* host = nullptr;
+  const std::vector<ScanJob>* jobs = nullptr;
+  CheckOptions options;
+  std::mutex mutex;
+  std::condition_variable resultReady;
+  std::condition_variable roomFreed;
+  std::vector<std::unique_ptr<JobResult>> results;
+  std::vector<std::pair<std::size_t, std::size_t>> units;  // ranges of jobs read together
+  std::size_t next = 0;                                    // the next unit
+  std::size_t collected = 0;
+  std::size_t window = 1;
+};
+
+void Work(WorkQueue& queue) {
+  CheckWorkspace workspace;
+  // Without buffers every archive ends as morvex's run would: "insufficient memory".
+  (void)OpenWorkspace(*queue.host, workspace);
+  for (;;) {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    {
+      std::unique_lock<std::mutex> lock(queue.mutex);
+      queue.roomFreed.wait(lock, [&] {
+        return queue.next >= queue.units.size() ||
+               queue.units[queue.next].first < queue.collected + queue.window;
+      });
+      if (queue.next >= queue.units.size()) break;
+      std::tie(begin, end) = queue.units[queue.next++];
+    }
+    ImageCache cache;
+    for (std::size_t index = begin; index < end; ++index) {
+      auto result = std::make_unique<JobResult>(
+          RunJob(*queue.host, (*queue.jobs)[index], queue.options, workspace, cache));
+      {
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.results[index] = std::move(result);
+      }
+      queue.resultReady.notify_all();
+    }
+  }
+  CloseWorkspace(workspace);
+}
+
+// Splits the jobs into units for the workers: the archives that begin on one image together,
+// so that the image is read once; every other archive alone.
+std::vector<std::pair<std::size_t, std::size_t>> WorkUnits(const std::vector<ScanJob>& jobs) {
+  std::vector<std::pair<std::size_t, std::size_t>> units;
+  for (std::size_t begin = 0; begin < jobs.size();) {
+    std::size_t end = begin + 1;
+    const FileSource* image = FirstImageOf(jobs[begin]);
+    while (image != nullptr && end < jobs.size()) {
+      const FileSource* next = FirstImageOf(jobs[end]);
+      if (next == nullptr || next->path != image->path || next->memberIndex != image->memberIndex) {
+        break;
+      }
+      ++end;
+    }
+    units.emplace_back(begin, end);
+    begin = end;
+  }
+  return units;
+}
+
+std::unique_ptr<JobResult> Collect(WorkQueue& queue, std::size_t index) {
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  queue.resultReady.wait(lock, [&] { return queue.results[index] != nullptr; });
+  std::unique_ptr<JobResult> result = std::move(queue.results[index]);
+  queue.collected = index + 1;
+  lock.unlock();
+  queue.roomFreed.notify_all();
+  return result;
+}
+
+// Where the console lines go: standard output, or standard error when the JSON takes it.
+struct Console {
+  Host* host = nullptr;
+  bool toError = false;
+  void Line(const std::string& text) {
+    if (toError) {
+      host->WriteErrors(text.data(), text.size());
+    } else {
+      host->WriteConsole(text.data(), text.size());
+    }
+  }
+};
+
+// The JSON document, written to a file of its own that replaces FILE only once it is whole.
+struct JsonOutput {
+  Host* host = nullptr;
+  bool active = false;
+  bool toStandardOutput = false;
+  bool failed = false;
+  std::string target;
+  std::string temporary;
+  FileHandle file;
+  std::string pending;  // written in blocks
+};
+
+bool OpenJson(JsonOutput& json, const std::string& target) {
+  Host& platform = *json.host;
+  json.active = true;
+  if (target == "-") {
+    json.toStandardOutput = true;
+    return true;
+  }
+  json.target = target;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    json.temporary = target + ".partial" + std::to_string(attempt);
+    if (CreateTemporaryFile(platform, json.temporary.c_str(), json.file)) return true;
+    if (!NameIsTaken(platform, json.temporary.c_str())) break;
+  }
+  json.failed = true;
+  return false;
+}
+
+void FlushJson(JsonOutput& json) {
+  if (!json.active || json.pending.empty()) return;
+  if (json.toStandardOutput) {
+    json.host->WriteConsole(json.pending.data(), json.pending.size());
+  } else if (!json.failed &&
+             !WriteFile(*json.host, json.file, json.pending.data(), json.pending.size())) {
+    json.failed = true;
+  }
+  json.pending.clear();
+}
+
+void AddJson(JsonOutput& json, const std::string& text) {
+  if (!json.active) return;
+  json.pending += text;
+  if (json.pending.size() >= (1U << 16)) FlushJson(json);
+}
+
+// Ends the document. Returns false when it could not be written whole (the partial file is
+// then removed and FILE left as it was).
+bool CloseJson(JsonOutput& json) {
+  if (!json.active) return true;
+  FlushJson(json);
+  Host& platform = *json.host;
+  if (json.toStandardOutput) {
+    FlushConsole(platform);
+    return !platform.ConsoleFailed();
+  }
+  const bool closed = CloseFile(platform, json.file);
+  if (!json.failed && closed &&
+      RenameFile(platform, json.temporary.c_str(), json.target.c_str(), true)) {
+    return true;
+  }
+  RemoveFile(platform, json.temporary.c_str());
+  return false;
+}
+
+bool Inside(const std::string& inner, const std::string& outer) {
+  if (outer == "/") return true;
+  return inner == outer ||
+         (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+          inner[outer.size()] == '/');
+}
+
+// The output folder may not lie in a scanned folder, nor hold one.
+bool CheckOutputFolder(const ScanCommandLine& commandLine, std::string& error) {
+  const std::string output = CanonicalPath(commandLine.extractTo);
+  if (output.empty()) {
+    error = "can't resolve the folder " + commandLine.extractTo;
+    return false;
+  }
+  for (const std::string& path : commandLine.paths) {
+    PathInfo info;
+    if (!LookAtPath(path, info) || info.kind != PathKind::Directory) continue;
+    const std::string scanned = CanonicalPath(path);
+    if (Inside(output, scanned) || Inside(scanned, output)) {
+      error = "-x " + commandLine.extractTo + " lies in the scanned folder " + path +
+              " or holds it; choose a folder outside what is scanned";
+      return false;
+    }
+  }
+  return true;
+}
+
+void DrawProgress(Host& platform, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
+  const double now = MonotonicSeconds();
+  if (!force && now - bar.lastDrawSeconds < 0.1) return;
+  bar.lastDrawSeconds = now;
+  PrintError(platform, "\r%s\x1b[K",
+             ProgressText(bar, archives, bytes, now - bar.startSeconds).c_str());
+  bar.drawn = true;
+}
+
+void ClearProgress(Host& platform, ProgressBar& bar) {
+  if (!bar.drawn) return;
+  PrintError(platform, "\r\x1b[K");
+  bar.drawn = false;
+}
+
+}  // namespace
+
+int RunScan(Host& platform, int argc, char** argv) {
+  ScanCommandLine commandLine;
+  std::string error;
+  if (!ParseScanCommandLine(argc, argv, commandLine, error)) {
+    PrintError(platform, "%s: %s\nTry '%s --help' for more.\n", kScanProgram, error.c_str(),
+               kScanProgram);
+    return kScanUsageOrOutput;
+  }
+  if (commandLine.help) {
+    Print(platform, "%s", ScanHelpText());
+    FlushConsole(platform);
+    return kScanClean;
+  }
+  if (commandLine.version) {
+    Print(platform, "%s\n", ScanVersionText());
+    FlushConsole(platform);
+    return kScanClean;
+  }
+  if (!commandLine.extractTo.empty() && !CheckOutputFolder(commandLine, error)) {
+    PrintError(platform, "%s: %s\n", kScanProgram, error.c_str());
+    return kScanUsageOrOutput;
+  }
+
+  const double start = MonotonicSeconds();
+  JsonOutput json;
+  json.host = &platform;
+  if (!commandLine.json.empty() && !OpenJson(json, commandLine.json)) {
+    PrintError(platform, "%s: can't create %s\n", kScanProgram, commandLine.json.c_str());
+    return kScanUsageOrOutput;
+  }
+  Console console;
+  console.host = &platform;
+  console.toError = json.toStandardOutput;
+
+  FindResult found;
+  FindArchives(platform, commandLine.paths, FindOptions{commandLine.followLinks}, found);
+  for (const FindProblem& problem : found.problems) {
+    PrintError(platform, "%s: %s: %s\n", kScanProgram, problem.path.c_str(),
+               problem.message.c_str());
+  }
+
+  WorkQueue queue;
+  queue.host = &platform;
+  queue.jobs = &found.jobs;
+  queue.options.keepFiles = !commandLine.extractTo.empty();
+  queue.options.include = &commandLine.includes;
+  queue.results.resize(found.jobs.size());
+  queue.units = WorkUnits(found.jobs);
+  const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : ProcessorCount();
+  queue.window = std::size_t{workers} * 4;
+  std::vector<std::thread> threads;
+  const std::size_t threadCount = std::min<std::size_t>(workers, queue.units.size());
+  threads.reserve(threadCount);
+  for (std::size_t i = 0; i < threadCount; ++i) threads.emplace_back(Work, std::ref(queue));
+
+  ProgressBar bar;
+  const bool showProgress = StandardErrorIsTerminal() && !commandLine.quiet && !console.toError;
+  bar.startSeconds = start;
+  bar.columns = showProgress ? TerminalColumns() : 80;
+  bar.totalArchives = found.jobs.size();
+  for (const ScanJob& job : found.jobs) bar.totalBytes += job.bytes;
+
+  ExtractState extract;
+  extract.root = commandLine.extractTo;
+  extract.form = commandLine.form;
+  extract.budget = commandLine.maxOutput;
+  ScanTotals totals;
+  totals.skipped = found.skipped;
+  totals.problems = found.problems.size();
+  AddJson(json, JsonStart());
+  uint64_t bytesDone = 0;
+  for (std::size_t index = 0; index < found.jobs.size(); ++index) {
+    const std::unique_ptr<JobResult> result = Collect(queue, index);
+    const ScanJob& job = found.jobs[index];
+    CountArchive(*result, totals);
+    if (showProgress) ClearProgress(platform, bar);
+    if (!commandLine.quiet) console.Line(ArchiveLine(job, *result));
+    if (!commandLine.extractTo.empty()) {
+      std::string report;
+      (void)ExtractArchive(platform, extract, job, result->archive, report);
+      std::size_t begin = 0;
+      while (begin < report.size()) {
+        const std::size_t end = report.find('\n', begin);
+        PrintError(platform, "%s: %s\n", kScanProgram, report.substr(begin, end - begin).c_str());
+        begin = end + 1;
+      }
+    }
+    if (json.active) AddJson(json, JsonArchive(job, *result, index == 0));
+    bytesDone += job.bytes;
+    if (showProgress)
+      DrawProgress(platform, bar, index + 1, bytesDone, index + 1 == found.jobs.size());
+  }
+  for (std::thread& thread : threads) thread.join();
+  if (showProgress) ClearProgress(platform, bar);
+
+  totals.written = extract.written;
+  totals.extractionStopped = extract.limitReached || extract.writeFailed;
+  AddJson(json, JsonEnd(found, totals));
+  const bool jsonWritten = CloseJson(json);
+  console.Line(SummaryLine(totals));
+  const bool consoleWritten = !platform.ConsoleFailed();
+  const double elapsed = MonotonicSeconds() - start;
+  PrintError(platform, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
+             elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,
+             elapsed > 0 ? static_cast<double>(bytesDone) / elapsed / 1e6 : 0.0);
+  if (!jsonWritten) {
+    PrintError(platform, "%s: can't write %s\n", kScanProgram, commandLine.json.c_str());
+    return kScanUsageOrOutput;
+  }
+  if (extract.writeFailed) return kScanUsageOrOutput;
+  if (!consoleWritten) {
+    PrintError(platform, "%s: standard output could not take the report\n", kScanProgram);
+    return kScanUsageOrOutput;
+  }
+  const bool clean = totals.archivesWithErrors == 0 && totals.problems == 0 &&
+                     !extract.limitReached && extract.notWritten == 0;
+  return clean ? kScanClean : kScanFailures;
+}
+
+}  // namespace morvex

@@ -1,0 +1,125 @@
+// scan_worker.cc: loading an archive's volumes and reading it.
+#include "scan/scan_worker.h"
+
+#include <map>
+#include <utility>
+
+#include "scan/collection_finder.h"
+
+namespace morvex {
+namespace {
+
+// Loads the volumes of an archive held in memory. Returns false with `where` and `error` set
+// for the first that cannot be loaded; the volumes before it are kept.
+bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
+                 std::vector<MemoryVolume>& volumes, std::string& where, std::string& error) {
+  auto& images = cache.images;
+  for (std::size_t i = 0; i < job.volumes.size(); ++i) {
+    const JobVolume& volume = job.volumes[i];
+    MemoryVolume loaded;
+    if (volume.onImage) {
+      loaded.name = job.volumePrefix + static_cast<char>('0' + i);
+      const auto key = std::make_pair(volume.source.path, volume.source.memberIndex);
+      auto found = images.find(key);
+      if (found == images.end()) {
+        std::vector<uint8_t> bytes;
+        std::vector<TrdosFile> files;
+        int read = kTrdosOk;
+        if (volume.imageKind == ImageKind::Trd) {
+          // Only the part of the disk in use: most of an image is empty.
+          uint64_t size = 0;
+          if (!LoadTrdInUse(host, volume.source, bytes, size, error)) {
+            where = volume.shownAt;
+            return false;
+          }
+          read = ReadTrdImageHead(bytes.data(), bytes.size(), size, files);
+        } else {
+          if (!LoadSource(host, volume.source, kMaxImageFileSize, bytes, error)) {
+            where = volume.shownAt;
+            return false;
+          }
+          read = ReadImageFiles(bytes.data(), bytes.size(), volume.imageKind, files);
+        }
+        if (read != kTrdosOk) {
+          where = volume.shownAt;
+          error = TrdosErrorMessage(read);
+          return false;
+        }
+        found = images.emplace(key, std::move(files)).first;
+      }
+      if (volume.fileIndex >= found->second.size()) {
+        where = volume.shownAt;
+        error = "the image changed while it was scanned";
+        return false;
+      }
+      loaded.bytes = HobetaVolumeOf(found->second[volume.fileIndex]);
+    } else {
+      loaded.name = job.multiVolume ? job.volumePrefix + static_cast<char>('0' + volume.fileIndex)
+                                    : job.volumePrefix;
+      if (!LoadSource(host, volume.source, kMaxHobetaFileSize, loaded.bytes, error)) {
+        if (error != kTooLargeError) {
+          where = volume.shownAt;
+          return false;
+        }
+        // No volume is that large: what the reader sees of it is the wrong size alone.
+        loaded.bytes.assign(1, 0);
+      }
+    }
+    volumes.push_back(std::move(loaded));
+  }
+  return true;
+}
+
+}  // namespace
+
+const FileSource* FirstImageOf(const ScanJob& job) {
+  if (job.kind != JobKind::InMemory || job.volumes.empty() || !job.volumes.front().onImage) {
+    return nullptr;
+  }
+  return &job.volumes.front().source;
+}
+
+JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
+                 CheckWorkspace& workspace, ImageCache& cache) {
+  JobResult result;
+  CheckedArchive& archive = result.archive;
+  switch (job.kind) {
+    case JobKind::Failed:
+      archive.fatal = job.fatal;
+      archive.fatalText = job.fatalText;
+      return result;
+    case JobKind::OnDisk: {
+      CheckArchiveOnDisk(host, job.diskName, job.multiVolume, options, workspace, archive);
+      const std::string prefix = job.diskName.substr(0, job.diskName.size() - 1);
+      for (uint32_t i = 0; i < archive.volumesOpened; ++i) {
+        result.volumes.push_back(
+            {job.multiVolume ? prefix + static_cast<char>('0' + i) : job.diskName, false, 0});
+      }
+      break;
+    }
+    case JobKind::InMemory: {
+      std::vector<MemoryVolume> volumes;
+      std::string where;
+      std::string error;
+      if (!LoadVolumes(host, job, cache, volumes, where, error)) {
+        archive.fatal = 1;
+        archive.fatalText = "can't read " + where + ": " + error;
+        return result;
+      }
+      const bool onImage = !job.volumes.empty() && job.volumes.front().onImage;
+      const std::string first =
+          onImage || job.multiVolume ? job.volumePrefix + "0" : job.volumePrefix;
+      CheckArchiveInMemory(std::move(volumes), first, onImage || job.multiVolume, options,
+                           workspace, archive);
+      for (uint32_t i = 0; i < archive.volumesOpened && i < job.volumes.size(); ++i) {
+        const JobVolume& volume = job.volumes[i];
+        result.volumes.push_back({volume.shownAt, volume.onImage, volume.fileIndex + 1});
+      }
+      break;
+    }
+  }
+  if (archive.fatal == 4 && !job.lookedAt.empty()) archive.fatalText += "; " + job.lookedAt;
+  return result;
+}
+
+}  // namespace morvex

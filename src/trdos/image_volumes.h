@@ -1,0 +1,74 @@
+// image_volumes.h: a .trd or .scl image as the Kelpa archive volumes it carries: each catalogue
+// file as the Hobeta volume it becomes when copied off the disk, and the volumes grouped into
+// sets in catalogue order. Reading the images is trd_image.h's and scl_container.h's job; which
+// image comes after this one (where a set runs on) is the caller's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "archive/format.h"
+#include "trdos/trdos_file.h"
+
+namespace morvex {
+
+enum class ImageKind : uint8_t { Trd, Scl };
+
+// What a catalogue file is to an archive. A volume is a file of type 'Z' whose start field holds
+// the bytes "IP" (so that bytes 8 to 10 of its Hobeta header read "ZIP"); a later volume's name
+// is eight asterisks as well.
+enum class VolumeRole : uint8_t { None, First, Later };
+
+// Reads the files of the `size`-byte image `bytes` (deleted files skipped) into `files`.
+// Returns kTrdosOk or the reader's error (kTrdWrongSize, kTrdFileOutsideImage, kSclNoSignature,
+// kSclTruncated, kSclTrailingBytes, kSclBadChecksum); `files` is unchanged on failure.
+[[nodiscard]] int ReadImageFiles(const uint8_t* bytes, std::size_t size, ImageKind kind,
+                                 std::vector<TrdosFile>& files);
+
+// Reads the catalogue of a .trd image from its first `headSize` bytes (at least the 2048 of its
+// catalogue sectors) and the image's size, as ReadImageFiles would, but without the files'
+// data: `files` get their catalogue values and an empty `data`. Returns kTrdosOk,
+// kTrdWrongSize or kTrdFileOutsideImage; `files` is unchanged on failure.
+[[nodiscard]] int ReadTrdCatalogue(const uint8_t* head, std::size_t headSize, uint64_t imageSize,
+                                   std::vector<TrdosFile>& files);
+
+// The bytes at the start of a .trd image that hold its catalogue and every live file's sectors
+// (the rest of a disk is often empty), from its first 2048 bytes or more; 0 when the catalogue
+// is not whole in them. A catalogue entry that points past the image counts to the image's end.
+[[nodiscard]] uint64_t TrdBytesInUse(const uint8_t* head, std::size_t headSize);
+
+// Reads the files of a .trd image of `imageSize` bytes from its first `headSize` bytes, which
+// must hold every live file (TrdBytesInUse), as ReadImageFiles would from the whole image.
+// Returns kTrdosOk, kTrdWrongSize or kTrdFileOutsideImage; `files` is unchanged on failure.
+[[nodiscard]] int ReadTrdImageHead(const uint8_t* head, std::size_t headSize, uint64_t imageSize,
+                                   std::vector<TrdosFile>& files);
+
+// The role of a catalogue file.
+[[nodiscard]] VolumeRole RoleOf(const TrdosFile& file);
+
+// True when the volume's share of the stream is full, so that the set goes on after it.
+[[nodiscard]] bool IsFullVolume(const TrdosFile& file);
+
+// The Hobeta file that `file` becomes when copied off the disk: the 17-byte header made from its
+// catalogue values (with its checksum), then its sectors.
+[[nodiscard]] std::vector<uint8_t> HobetaVolumeOf(const TrdosFile& file);
+
+// One set of volumes on an image, as indexes into its files in catalogue order.
+struct ImageVolumeSet {
+  std::vector<uint32_t> volumes;
+  // The set begins with a later volume: the image opens with the rest of a set begun elsewhere
+  // (on the image before it), or, with nothing to continue, a set whose first volume is lost.
+  bool startsWithLater = false;
+  // The last volume is full, the set has fewer than ten volumes and no other volume follows it
+  // on this image: the set may go on at the start of the next image.
+  bool runsOn = false;
+};
+
+// Groups the volumes among `files` into sets. A first volume begins a set; each later volume
+// joins the set before it while that set's last volume is full and it has fewer than ten; a
+// later volume that can join nothing begins a set of its own (startsWithLater). Files that are
+// not volumes are passed over.
+[[nodiscard]] std::vector<ImageVolumeSet> GroupVolumeSets(const std::vector<TrdosFile>& files);
+
+}  // namespace morvex

@@ -1,0 +1,629 @@
+// Tests of the built morvex-scan program over a collection made with the project's own tools:
+// archives packed by morvex-pack, put on .trd and .scl images as their volume files by
+// morvex-image --as-is, a set that runs over two images, damaged archives and images, a .zip
+// file; its results held line for line to morvex's on the same volumes as Hobeta files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/archive_builder.h"
+#include "support/run_binary.h"
+#include "support/test_data.h"
+#include "trdos/trd_image.h"
+
+#if MORVEX_HAVE_LIBZIP
+#include <zip.h>
+#define MORVEX_TEST_ZIP 1
+#endif
+
+namespace morvex::testing {
+namespace {
+
+void RunTool(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& directory) {
+  const RunResult result = RunProgram(program, arguments, directory);
+  ASSERT_EQ(result.exitStatus, 0) << program << ": " << result.standardOutput
+                                  << result.standardError;
+}
+
+void MakeFolder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0777), 0) << path; }
+
+void CopyFile(const std::string& from, const std::string& to) { WriteBytes(to, ReadBytes(from)); }
+
+#ifdef MORVEX_TEST_ZIP
+// A .zip file of the given members (name, bytes), stored as they are.
+void WriteZip(const std::string& path,
+              const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& member : members) {
+    zip_source_t* source = zip_source_buffer(zip, member.second.data(), member.second.size(), 0);
+    ASSERT_NE(source, nullptr);
+    ASSERT_GE(zip_file_add(zip, member.first.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+  }
+  ASSERT_EQ(zip_close(zip), 0);
+}
+#endif
+
+// The collection, made in `root`/coll:
+//   hob/ALPHA.$Z        two imploded entries
+//   hob/BIG.$Z0, .$Z1   a set of two volumes (stored entries of 60000 and 30000 bytes)
+//   hob/BAD.$Z          ALPHA with the last byte of its stream spoiled
+//   hob/CUT.$Z          a stream that ends inside its second entry
+//   hob/LOST.$Z1        a later volume whose volume 0 is not there
+//   hob/readme.txt      neither archive nor image
+//   disks/games.trd     ALPHA's volume and a Hobeta file that is not an archive
+//   disks/games.scl     the same, as an .scl container
+//   disks/set/disk1.trd, disk2.trd   BIG, one volume on each
+//   disks/lone/disk1.trd             BIG's first volume with no image after it
+//   disks/broken/short.trd           an image cut short
+//   disks/broken/past.trd            a catalogue entry that points past the end
+//   zips/more.zip       inner/golf.trd (games.trd) and x/ALPHA.$Z
+class ScanCollection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string coll = directory_.File("coll");
+    for (const char* folder :
+         {"", "/hob", "/disks", "/disks/set", "/disks/lone", "/disks/broken", "/zips", "/src"}) {
+      MakeFolder(coll + folder);
+    }
+    const std::string src = coll + "/src";
+    CopyFile(TestDataPath("zx/screen-navidad.scr"), src + "/screen.scr");
+    CopyFile(TestDataPath("zx/text-sped52.txt"), src + "/sped52.txt");
+    WriteBytes(src + "/r1.bin", SampleBytes(60000, 1));
+    WriteBytes(src + "/r2.bin", SampleBytes(30000, 2));
+    const std::string hob = coll + "/hob";
+    RunTool("morvex-pack", {"ALPHA", "../src/screen.scr", "../src/sped52.txt"}, hob);
+    RunTool("morvex-pack", {"-m", "stored", "BIG", "../src/r1.bin", "../src/r2.bin"}, hob);
+    ASSERT_TRUE(FileExists(hob + "/BIG.$Z1"));
+    std::vector<uint8_t> bad = ReadBytes(hob + "/ALPHA.$Z");
+    const uint16_t length = static_cast<uint16_t>(bad[11] | (bad[12] << 8));
+    bad[17 + length - 1] ^= 0x55;
+    WriteBytes(hob + "/BAD.$Z", bad);
+    const std::vector<uint8_t> stream = StreamBytes({StoredEntry("ONE", 'C', SampleBytes(300, 3)),
+                                                     StoredEntry("TWO", 'C', SampleBytes(900, 4))});
+    WriteVolumes(
+        hob, SingleArchive("CUT", std::vector<uint8_t>(stream.begin(), stream.end() - 100), "CUT"));
+    CopyFile(hob + "/BIG.$Z1", hob + "/LOST.$Z1");
+    WriteBytes(hob + "/readme.txt", {'h', 'i', '\n'});
+    HobetaFile note;
+    note.name = "NOTE";
+    note.data = SampleBytes(700, 5);
+    note.length = 700;
+    WriteBytes(src + "/NOTE.$C", HobetaBytes(note));
+
+    const std::string disks = coll + "/disks";
+    RunTool("morvex-image", {"--as-is", "games.trd", "../hob/ALPHA.$Z", "../src/NOTE.$C"}, disks);
+    RunTool("morvex-image", {"--as-is", "games.scl", "../hob/ALPHA.$Z", "../src/NOTE.$C"}, disks);
+    RunTool("morvex-image", {"--as-is", "disk1.trd", "../../hob/BIG.$Z0"}, disks + "/set");
+    RunTool("morvex-image", {"--as-is", "disk2.trd", "../../hob/BIG.$Z1"}, disks + "/set");
+    CopyFile(disks + "/set/disk1.trd", disks + "/lone/disk1.trd");
+    std::vector<uint8_t> image = ReadBytes(disks + "/games.trd");
+    WriteBytes(disks + "/broken/short.trd",
+               std::vector<uint8_t>(image.begin(), image.begin() + 100000));
+    image[15] = 200;  // the first file's track
+    WriteBytes(disks + "/broken/past.trd", image);
+#ifdef MORVEX_TEST_ZIP
+    WriteZip(coll + "/zips/more.zip", {{"inner/golf.trd", ReadBytes(disks + "/games.trd")},
+                                       { "x/ALPHA.$Z",
+                                         ReadBytes(hob + "/ALPHA.$Z") }});
+#endif
+    // The sources are no part of the collection.
+    for (const std::string& name : ListDirectory(src))
+      ASSERT_EQ(unlink((src + "/" + name).c_str()), 0);
+    ASSERT_EQ(rmdir(src.c_str()), 0);
+  }
+
+  RunResult Scan(const std::vector<std::string>& arguments, const RunOptions& options = {}) {
+    return RunProgram("morvex-scan", arguments, directory_.path(), options);
+  }
+
+  TemporaryDirectory directory_;
+};
+
+constexpr char kAlpha[] = "ALPHA: 1 volume, 2 entries, 2 good, 0 failed\n";
+constexpr char kBig[] = "BIG: 2 volumes, 2 entries, 2 good, 0 failed\n";
+
+std::string ExpectedLines(bool withZip) {
+  std::string lines =
+      "coll/disks/games.scl: " + std::string(kAlpha) + "coll/disks/games.trd: " + kAlpha +
+      "coll/disks/lone/disk1.trd: BIG: 1 volume, 1 entry, 1 good, 0 failed; probably missing "
+      "volume coll/disks/lone/disk1.trd/BIG.$Z1; no image follows coll/disks/lone/disk1.trd "
+      "in its folder\n"
+      "coll/disks/set/disk1.trd: " +
+      kBig + "coll/hob/ALPHA.$Z: " + kAlpha +
+      "coll/hob/BAD.$Z: ALPHA: 1 volume, 2 entries, 1 good, 1 failed\n"
+      "coll/hob/BIG.$Z0: " +
+      kBig +
+      "coll/hob/CUT.$Z: CUT: 1 volume, 1 entry, 1 good, 0 failed; unexpected archive end\n"
+      "coll/hob/LOST.$Z1: can't open archive coll/hob/LOST.$Z0\n";
+  if (withZip) {
+    lines += "coll/zips/more.zip/inner/golf.trd: " + std::string(kAlpha) +
+             "coll/zips/more.zip/x/ALPHA.$Z: " + kAlpha;
+  }
+  return lines;
+}
+
+bool ZipBuilt() {
+#ifdef MORVEX_TEST_ZIP
+  return true;
+#else
+  return false;
+#endif
+}
+
+TEST_F(ScanCollection, OneLinePerArchiveThenTheSummary) {
+  const RunResult result = Scan({"-j", "3", "coll"});
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string summary = ZipBuilt()
+                                  ? "11 archives (4 with errors), 18 entries: 17 good, 1 failed, "
+                                  : "9 archives (4 with errors), 14 entries: 13 good, 1 failed, ";
+  const std::size_t end = result.standardOutput.rfind(summary);
+  ASSERT_NE(end, std::string::npos) << result.standardOutput;
+  EXPECT_EQ(result.standardOutput.substr(0, end), ExpectedLines(ZipBuilt()));
+  EXPECT_NE(result.standardOutput.find("; 2 paths not read; 1 other file skipped\n", end),
+            std::string::npos)
+      << result.standardOutput;
+  EXPECT_NE(result.standardError.find("morvex-scan: coll/disks/broken/short.trd: not a TR-DOS "
+                                      "disk image"),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_NE(result.standardError.find("morvex-scan: coll/disks/broken/past.trd: damaged TR-DOS "
+                                      "catalogue"),
+            std::string::npos)
+      << result.standardError;
+}
+
+// The entry lines morvex -t prints for an archive, and its error line, from the JSON entries.
+std::string MorvexLinesFromJson(const std::string& json, const std::string& path) {
+  const std::size_t at = json.find("\"path\": \"" + path + "\"");
+  if (at == std::string::npos) return "no such archive " + path;
+  const std::size_t end = json.find("\n    }", at);
+  std::istringstream lines(json.substr(at, end - at));
+  std::string out;
+  std::string line;
+  std::string error;
+  while (std::getline(lines, line)) {
+    const std::size_t name = line.find("{\"name\": \"");
+    if (name != std::string::npos) {
+      const std::string display =
+          line.substr(name + 10, 8) + " " + line.substr(line.find("\"type\": \"") + 9, 1);
+      const std::string word = line.substr(line.find("\"result\": \"") + 11);
+      out += "Testing: " + display;
+      if (word.rfind("good", 0) == 0) out += "   OK";
+      if (word.rfind("crc", 0) == 0) out += "  error: file fails CRC check";
+      if (word.rfind("corrupted", 0) == 0) out += "  error: corrupted data";
+      out += "\n";
+    }
+    const std::size_t message = line.find("\"message\": \"");
+    if (message != std::string::npos) {
+      error = line.substr(message + 12, line.rfind("\"}") - message - 12);
+    }
+  }
+  if (!error.empty()) out += "\nError: " + error + "\n";
+  return out;
+}
+
+// What morvex -t prints after its banner, for the archive `name` in `folder`, with the path
+// the scan shows in front of the volume names.
+std::string MorvexLines(const std::string& folder, const std::string& name,
+                        const std::string& shownFolder) {
+  const RunResult result = RunProgram("morvex", {"-t", name}, folder);
+  std::istringstream lines(result.standardOutput);
+  std::string out;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Testing: ", 0) == 0) out += line + "\n";
+    if (line.rfind("Error: ", 0) == 0) {
+      // morvex names volumes as they are in its folder; the scan shows where they were found.
+      std::string message = line.substr(7);
+      const std::size_t volume = message.find(name.substr(0, name.find('.')));
+      if (volume != std::string::npos && message.rfind("unexpected", 0) != 0) {
+        message.insert(volume, shownFolder + "/");
+      }
+      out += "\nError: " + message + "\n";
+    }
+  }
+  return out;
+}
+
+TEST_F(ScanCollection, AgreesWithMorvexOnTheSameVolumes) {
+  const RunResult result = Scan({"--json", "-", "-j", "2", "coll"});
+  ASSERT_EQ(result.exitStatus, 1);
+  const std::string& json = result.standardOutput;
+  const std::string hob = directory_.File("coll/hob");
+  struct Case {
+    const char* path;     // as the scan shows it
+    const char* archive;  // the Hobeta files morvex reads
+  };
+  const Case cases[] = {
+      {"coll/hob/ALPHA.$Z", "ALPHA.$Z"},    {"coll/hob/BAD.$Z", "BAD.$Z"},
+      {"coll/hob/BIG.$Z0", "BIG.$Z0"},      {"coll/hob/CUT.$Z", "CUT.$Z"},
+      {"coll/hob/LOST.$Z1", "LOST.$Z1"},    {"coll/disks/games.trd", "ALPHA.$Z"},
+      {"coll/disks/games.scl", "ALPHA.$Z"}, {"coll/disks/set/disk1.trd", "BIG.$Z0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(MorvexLinesFromJson(json, c.path), MorvexLines(hob, c.archive, "coll/hob"));
+  }
+  // The lone first volume of BIG: morvex on BIG.$Z0 alone.
+  TemporaryDirectory lone;
+  CopyFile(hob + "/BIG.$Z0", lone.File("BIG.$Z0"));
+  std::string expected = MorvexLines(lone.path(), "BIG.$Z0", "coll/disks/lone/disk1.trd");
+  const std::string note = "; no image follows coll/disks/lone/disk1.trd in its folder";
+  expected.insert(expected.size() - 1, note);
+  EXPECT_EQ(MorvexLinesFromJson(json, "coll/disks/lone/disk1.trd"), expected);
+}
+
+// Every file under `root`, with its bytes.
+void ListTree(const std::string& root, const std::string& relative,
+              std::map<std::string, std::vector<uint8_t>>& tree) {
+  for (const std::string& name : ListDirectory(root + relative)) {
+    const std::string path = relative + "/" + name;
+    struct stat status;
+    ASSERT_EQ(lstat((root + path).c_str(), &status), 0);
+    if (S_ISDIR(status.st_mode)) {
+      tree[path + "/"] = {};
+      ListTree(root, path, tree);
+    } else {
+      tree[path] = ReadBytes(root + path);
+    }
+  }
+}
+
+TEST_F(ScanCollection, SameBytesForEveryNumberOfWorkers) {
+  std::string firstOutput;
+  std::string firstJson;
+  std::map<std::string, std::vector<uint8_t>> firstTree;
+  for (const char* workers : {"1", "2", "7"}) {
+    SCOPED_TRACE(workers);
+    const std::string out = std::string("out") + workers;
+    const RunResult result = Scan({"-j", workers, "-x", out, "--json", out + ".json", "coll"});
+    EXPECT_EQ(result.exitStatus, 1);
+    std::map<std::string, std::vector<uint8_t>> tree;
+    ListTree(directory_.File(out), "", tree);
+    const std::vector<uint8_t> json = ReadBytes(directory_.File(out + ".json"));
+    const std::string text(json.begin(), json.end());
+    if (firstOutput.empty()) {
+      firstOutput = result.standardOutput;
+      firstJson = text;
+      firstTree = tree;
+      EXPECT_GT(tree.size(), 10u);
+      continue;
+    }
+    EXPECT_EQ(result.standardOutput, firstOutput);
+    EXPECT_EQ(text, firstJson);
+    EXPECT_TRUE(tree == firstTree);
+  }
+  EXPECT_EQ(firstJson.rfind("{\n  \"format\": \"morvex-scan\",\n  \"schema\": 1,", 0), 0u);
+}
+
+TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
+  const RunResult result = Scan({"-x", "out", "coll/hob/ALPHA.$Z", "coll/disks"});
+  EXPECT_EQ(result.exitStatus, 1) << result.standardError;  // the lone disk and the broken ones
+  // morvex's own files for ALPHA.
+  TemporaryDirectory morvexOut;
+  CopyFile(directory_.File("coll/hob/ALPHA.$Z"), morvexOut.File("ALPHA.$Z"));
+  ASSERT_EQ(RunProgram("morvex", {"ALPHA"}, morvexOut.path()).exitStatus, 0);
+  const std::vector<std::string> files = {"screen.$C", "sped52.$C"};
+  for (const char* folder : {"out/ALPHA", "out/games.trd/ALPHA", "out/games.scl/ALPHA"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(ListDirectory(directory_.File(folder)), files);
+    for (const std::string& file : files) {
+      EXPECT_EQ(ReadBytes(directory_.File(std::string(folder) + "/" + file)),
+                ReadBytes(morvexOut.File(file)));
+    }
+  }
+  // A set that spans images goes under its first image.
+  EXPECT_EQ(ListDirectory(directory_.File("out/set/disk1.trd/BIG")),
+            (std::vector<std::string>{"r1.$C", "r2.$C"}));
+  EXPECT_FALSE(FileExists(directory_.File("out/set/disk2.trd")));
+}
+
+TEST_F(ScanCollection, RawFilesAndImagesInsteadOfHobetaFiles) {
+  ASSERT_EQ(Scan({"-x", "raw", "--raw", "coll/hob/ALPHA.$Z"}).exitStatus, 0);
+  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA/screen.C")),
+            ReadTestData("zx/screen-navidad.scr"));
+  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA/sped52.C")), ReadTestData("zx/text-sped52.txt"));
+  ASSERT_EQ(Scan({"-x", "disks", "--trd", "coll/hob/BIG.$Z0"}).exitStatus, 0);
+  const std::vector<uint8_t> image = ReadBytes(directory_.File("disks/BIG.trd"));
+  std::vector<TrdosFile> files;
+  TrdDiskInfo info;
+  ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(std::vector<uint8_t>(files[0].data.begin(), files[0].data.begin() + 60000),
+            SampleBytes(60000, 1));
+  EXPECT_EQ(std::string(info.label.begin(), info.label.end()), "BIG     ");
+  // A second run never replaces the first one's image.
+  ASSERT_EQ(Scan({"-x", "disks", "--trd", "coll/hob/BIG.$Z0"}).exitStatus, 0);
+  EXPECT_TRUE(FileExists(directory_.File("disks/BIG0.trd")));
+  EXPECT_EQ(ReadBytes(directory_.File("disks/BIG.trd")), image);
+}
+
+TEST_F(ScanCollection, NeverOverwritesNorWritesThroughALink) {
+  MakeFolder(directory_.File("out"));
+  MakeFolder(directory_.File("out/ALPHA"));
+  WriteBytes(directory_.File("out/ALPHA/screen.$C"), {'m', 'i', 'n', 'e'});
+  ASSERT_EQ(Scan({"-x", "out", "coll/hob/ALPHA.$Z"}).exitStatus, 0);
+  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA/screen.$C")),
+            (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA/screen.$C0")).size(), 17u + 27 * 256);
+  // A link where the archive's folder would be is not followed.
+  MakeFolder(directory_.File("elsewhere"));
+  ASSERT_EQ(symlink("../elsewhere", directory_.File("out2").c_str()), 0);
+  MakeFolder(directory_.File("out3"));
+  ASSERT_EQ(symlink("../elsewhere", directory_.File("out3/ALPHA").c_str()), 0);
+  const RunResult result = Scan({"-x", "out3", "coll/hob/ALPHA.$Z"});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_NE(result.standardError.find("can't make the folder out3/ALPHA"), std::string::npos)
+      << result.standardError;
+  EXPECT_TRUE(ListDirectory(directory_.File("elsewhere")).empty());
+}
+
+TEST_F(ScanCollection, MaxOutputStopsTheExtraction) {
+  const RunResult result = Scan({"-x", "out", "--max-output", "7000", "coll/hob/ALPHA.$Z"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.standardError.find("extraction stopped"), std::string::npos);
+  EXPECT_EQ(ListDirectory(directory_.File("out/ALPHA")), std::vector<std::string>{"screen.$C"});
+}
+
+TEST_F(ScanCollection, AFullDiskIsAClearErrorAndLeavesNoPartialFile) {
+  RunOptions options;
+  options.fileSizeLimit = 30000;
+  const RunResult result = Scan({"-x", "out", "coll/hob/BIG.$Z0"}, options);
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_NE(result.standardError.find("can't write out/BIG/r1.$C"), std::string::npos)
+      << result.standardError;
+  EXPECT_TRUE(ListDirectory(directory_.File("out/BIG")).empty());
+}
+
+TEST_F(ScanCollection, IncludeKeepsOnlyTheEntriesNamed) {
+  const RunResult result = Scan({"-i", "screen*", "-i", "*.$X", "coll/hob/ALPHA.$Z"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput.substr(0, result.standardOutput.find('\n') + 1),
+            "coll/hob/ALPHA.$Z: ALPHA: 1 volume, 1 entry, 1 good, 0 failed\n");
+  // The names are matched with case.
+  EXPECT_NE(Scan({"-i", "SCREEN*", "coll/hob/ALPHA.$Z"}).standardOutput.find("0 entries"),
+            std::string::npos);
+}
+
+TEST_F(ScanCollection, OutputInsideTheScannedFolderIsAUsageError) {
+  for (const char* out : {"coll/out", "coll", "."}) {
+    const RunResult result = Scan({"-x", out, "coll"});
+    EXPECT_EQ(result.exitStatus, 2) << out;
+    EXPECT_EQ(result.standardOutput, "") << out;
+  }
+  EXPECT_FALSE(FileExists(directory_.File("coll/out")));
+}
+
+TEST_F(ScanCollection, QuietPrintsTheSummaryOnly) {
+  const RunResult result = Scan({"-q", "coll/hob/ALPHA.$Z"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput,
+            "1 archive, 2 entries: 2 good, 0 failed, 12608 bytes; 0 other files skipped\n");
+}
+
+TEST(ScanWalk, LinksLoopsTwinsAndSpecialFiles) {
+  TemporaryDirectory directory;
+  const std::string tree = directory.File("tree");
+  MakeFolder(tree);
+  MakeFolder(tree + "/a");
+  MakeFolder(directory.File("outside"));
+  WriteVolumes(
+      tree + "/a",
+      SingleArchive("ONE", StreamBytes({StoredEntry("X", 'C', SampleBytes(10, 1))}), "ONE"));
+  WriteVolumes(
+      directory.File("outside"),
+      SingleArchive("FAR", StreamBytes({StoredEntry("Y", 'C', SampleBytes(10, 2))}), "FAR"));
+  ASSERT_EQ(symlink("..", (tree + "/a/loop").c_str()), 0);
+  ASSERT_EQ(symlink("../outside", (tree + "/far").c_str()), 0);
+  ASSERT_EQ(symlink("a/ONE.$Z", (tree + "/TWIN.$Z").c_str()), 0);  // the same file again
+  ASSERT_EQ(mkfifo((tree + "/PIPE.$Z").c_str(), 0666), 0);         // never opened
+  const RunResult plain = RunProgram("morvex-scan", {"tree"}, directory.path());
+  EXPECT_EQ(plain.exitStatus, 0) << plain.standardError;
+  EXPECT_EQ(plain.standardOutput,
+            "tree/TWIN.$Z: ONE: 1 volume, 1 entry, 1 good, 0 failed\n"
+            "1 archive, 1 entry: 1 good, 0 failed, 10 bytes; 3 other files skipped\n");
+  const RunResult followed = RunProgram("morvex-scan", {"-L", "tree"}, directory.path());
+  EXPECT_EQ(followed.exitStatus, 0) << followed.standardError;
+  EXPECT_EQ(followed.standardOutput,
+            "tree/TWIN.$Z: ONE: 1 volume, 1 entry, 1 good, 0 failed\n"
+            "tree/far/FAR.$Z: FAR: 1 volume, 1 entry, 1 good, 0 failed\n"
+            "2 archives, 2 entries: 2 good, 0 failed, 20 bytes; 1 other file skipped\n");
+  // A link to nothing is reported, and the scan goes on.
+  ASSERT_EQ(symlink("nowhere", (tree + "/GONE.$Z").c_str()), 0);
+  const RunResult dangling = RunProgram("morvex-scan", {"tree"}, directory.path());
+  EXPECT_EQ(dangling.exitStatus, 1);
+  EXPECT_NE(dangling.standardError.find("morvex-scan: tree/GONE.$Z: a link to nothing"),
+            std::string::npos);
+  EXPECT_NE(dangling.standardOutput.find("tree/TWIN.$Z: ONE"), std::string::npos);
+}
+
+TEST(ScanRealImages, NoArchivesOnTheRealImages) {
+  TemporaryDirectory directory;
+  MakeFolder(directory.File("real"));
+  const char* images[] = {"emptytrd_label.trd",  "savetrd1.trd", "savetrd2.trd",
+                          "savetrd3.trd",        "savetrd4.trd", "savetrd_basic_vars.trd",
+                          "three_letter_ext.trd"};
+  for (const char* image : images) {
+    WriteBytes(directory.File(std::string("real/") + image),
+               ReadTestData(std::string("trdos/") + image + ".gz"));
+  }
+  const RunResult result = RunProgram("morvex-scan", {"real"}, directory.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput,
+            "0 archives, 0 entries: 0 good, 0 failed, 0 bytes; 0 other files skipped\n");
+}
+
+TEST(ScanCommand, HelpVersionAndUsageErrors) {
+  TemporaryDirectory directory;
+  const RunResult help = RunProgram("morvex-scan", {"--help"}, directory.path());
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.standardOutput.rfind("Usage: morvex-scan [options] PATH...\n", 0), 0u);
+  const RunResult version = RunProgram("morvex-scan", {"--version"}, directory.path());
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.standardOutput.rfind("morvex-scan ", 0), 0u);
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{}, {"--raw", "."}, {"-j", "0", "."}, {"--what"}}) {
+    const RunResult result = RunProgram("morvex-scan", arguments, directory.path());
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_NE(result.standardError.find("Try 'morvex-scan --help'"), std::string::npos);
+  }
+  // An output that cannot be written is status 2.
+  const RunResult json =
+      RunProgram("morvex-scan", {"--json", "no/such/folder/x.json", "."}, directory.path());
+  EXPECT_EQ(json.exitStatus, 2);
+}
+
+}  // namespace
+}  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+// A set of three volumes on three images of one folder (named so that only natural order puts
+// them right), and an image that begins with a later volume that nothing before it continues.
+TEST(ScanImages, SetsRunOnInNaturalOrderAndLostFirstVolumesAreReported) {
+  TemporaryDirectory directory;
+  const std::string disks = directory.File("disks");
+  MakeFolder(disks);
+  MakeFolder(directory.File("orphan"));
+  std::vector<Entry> entries;
+  for (uint32_t i = 0; i < 3; ++i) {
+    entries.push_back(StoredEntry("PART" + std::to_string(i), 'C', SampleBytes(60000, i + 7)));
+  }
+  const std::vector<Volume> set = VolumeSet("TRIO", StreamBytes(entries), "TRIO");
+  ASSERT_EQ(set.size(), 3u);
+  WriteVolumes(directory.path(), set);
+  const char* images[] = {"disk9.trd", "disk10.scl", "disk11.trd"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    RunTool("morvex-image", {"--as-is", std::string("disks/") + images[i], set[i].fileName},
+            directory.path());
+  }
+  RunTool("morvex-image", {"--as-is", "orphan/lone.trd", set[2].fileName}, directory.path());
+  const RunResult result = RunProgram("morvex-scan", {"disks", "orphan"}, directory.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardOutput,
+            "disks/disk9.trd: TRIO: 3 volumes, 3 entries, 3 good, 0 failed\n"
+            "orphan/lone.trd: can't open archive orphan/lone.trd/********.$Z0 (a later volume "
+            "whose set begins on no image before it)\n"
+            "2 archives (1 with errors), 3 entries: 3 good, 0 failed, 180000 bytes; 0 other files "
+            "skipped\n");
+  // Where each volume was found.
+  const RunResult json = RunProgram("morvex-scan", {"--json", "-", "disks"}, directory.path());
+  EXPECT_NE(json.standardOutput.find(
+                "\"volumes\": [{\"found_in\": \"disks/disk9.trd\", \"file\": 1}, {\"found_in\": "
+                "\"disks/disk10.scl\", \"file\": 1}, {\"found_in\": \"disks/disk11.trd\", "
+                "\"file\": 1}]"),
+            std::string::npos)
+      << json.standardOutput;
+  // Without its last image, the set misses its third volume where the scan looked for it.
+  ASSERT_EQ(unlink((disks + "/disk11.trd").c_str()), 0);
+  const RunResult missing = RunProgram("morvex-scan", {"disks"}, directory.path());
+  EXPECT_EQ(missing.standardOutput.substr(0, missing.standardOutput.find('\n') + 1),
+            "disks/disk9.trd: TRIO: 2 volumes, 2 entries, 2 good, 0 failed; probably missing "
+            "volume disks/disk9.trd/TRIO.$Z2; no image follows disks/disk10.scl in its folder\n");
+}
+
+}  // namespace
+}  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+// An entry whose packed data are shorter than what its CRC covers reads the rest of the buffer,
+// as morvex reads it: zero bytes in a fresh run. An archive read after another by the same
+// worker must find them so too.
+TEST(ScanWorkers, EachArchiveStartsOnClearedBuffers) {
+  TemporaryDirectory directory;
+  WriteVolumes(
+      directory.path(),
+      SingleArchive("A", StreamBytes({StoredEntry("FULL", 'C', SampleBytes(60000, 3))}), "A"));
+  std::vector<uint8_t> content = SampleBytes(10, 4);
+  content.resize(1000, 0);
+  Entry shortData = StoredEntry("SHORT", 'C', content);
+  shortData.header.packedSize = 10;
+  shortData.data.resize(10);
+  WriteVolumes(directory.path(), SingleArchive("B", StreamBytes({shortData}), "B"));
+  EXPECT_NE(RunProgram("morvex", {"-t", "B"}, directory.path()).standardOutput.find("   OK"),
+            std::string::npos);
+  const RunResult result = RunProgram("morvex-scan", {"-j", "1", "."}, directory.path());
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("./B.$Z: B: 1 volume, 1 entry, 1 good, 0 failed\n"),
+            std::string::npos)
+      << result.standardOutput;
+}
+
+}  // namespace
+}  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+TEST(ScanWalk, AnUnreadableFolderIsReportedAndTheScanGoesOn) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder whatever its permissions";
+  TemporaryDirectory directory;
+  MakeFolder(directory.File("tree"));
+  MakeFolder(directory.File("tree/closed"));
+  WriteVolumes(
+      directory.File("tree"),
+      SingleArchive("ONE", StreamBytes({StoredEntry("X", 'C', SampleBytes(10, 1))}), "ONE"));
+  ASSERT_EQ(chmod(directory.File("tree/closed").c_str(), 0), 0);
+  const RunResult result = RunProgram("morvex-scan", {"tree"}, directory.path());
+  ASSERT_EQ(chmod(directory.File("tree/closed").c_str(), 0755), 0);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_NE(result.standardError.find("morvex-scan: tree/closed: can't read the folder"),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_NE(result.standardOutput.find("tree/ONE.$Z: ONE: 1 volume"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+// The fixtures' tool: morvex-image --as-is puts an archive's volume files on the disk as they
+// are, where without it the archive is unpacked.
+TEST(ImageAsIs, VolumesGoOnTheDiskAsTheyAre) {
+  TemporaryDirectory directory;
+  const std::vector<Volume> set =
+      VolumeSet("TWO",
+                StreamBytes({StoredEntry("A", 'C', SampleBytes(40000, 1)),
+                             StoredEntry("B", 'C', SampleBytes(40000, 2))}),
+                "TWO");
+  ASSERT_EQ(set.size(), 2u);
+  WriteVolumes(directory.path(), set);
+  RunTool("morvex-image", {"--as-is", "out.trd", "TWO.$Z0", "TWO.$Z1"}, directory.path());
+  const std::vector<uint8_t> image = ReadBytes(directory.File("out.trd"));
+  std::vector<TrdosFile> files;
+  TrdDiskInfo info;
+  ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
+  ASSERT_EQ(files.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::vector<uint8_t> hobeta = HobetaBytes(set[i].file);
+    EXPECT_TRUE(std::equal(files[i].name.begin(), files[i].name.end(), hobeta.begin()));
+    EXPECT_EQ(files[i].type, 'Z');
+    EXPECT_EQ(files[i].data, std::vector<uint8_t>(hobeta.begin() + 17, hobeta.end()));
+  }
+  // Without it, the entries go on.
+  RunTool("morvex-image", {"unpacked.trd", "TWO.$Z0"}, directory.path());
+  const std::vector<uint8_t> unpacked = ReadBytes(directory.File("unpacked.trd"));
+  files.clear();
+  ASSERT_EQ(ReadTrdImage(unpacked.data(), unpacked.size(), files, info), kTrdosOk);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].type, 'C');
+}
+
+}  // namespace
+}  // namespace morvex::testing
