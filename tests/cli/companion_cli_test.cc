@@ -94,6 +94,20 @@ TEST(CompanionPrograms, ReportThatStandardOutputCannotTakeFailsTheRun) {
   EXPECT_EQ(quiet.standardError, "");
 }
 
+TEST(CompanionPrograms, ATemporaryNameTooLongIsSaidSo) {
+  TemporaryDirectory directory;
+  WriteVolumes(directory.path(),
+               SingleArchive("GAME", StreamBytes({StoredEntry("ONE", 'C', SampleBytes(10, 2))})));
+  // 252 characters fit a file name; with ".tmp" they are 256.
+  const std::string output = std::string(248, 'n') + ".trd";
+  const RunResult run = RunProgram("morvex-image", {output, "GAME"}, directory.path());
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.standardError, "morvex-image: can't create the temporary file " + output +
+                                   ".tmp: its name is too long (256 characters, a file name has "
+                                   "at most 255); nothing written\n");
+  EXPECT_EQ(ListDirectory(directory.path()), std::vector<std::string>{"GAME.$Z"});
+}
+
 // Ten volumes of 26,000 entries: the first stores 65280 bytes, every later one has no packed
 // byte and so unpacks (as specified) to the same whole file out of the input buffer: 1.7 GB of
 // files out of 600 KB. An image holds only what it writes: the run meets the container's limit
