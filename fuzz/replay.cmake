@@ -6,9 +6,10 @@ foreach(target IN LISTS MORVEX_FUZZ_TARGETS)
   add_executable(${target}_replay ${sources} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cc)
   target_include_directories(${target}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target}_replay PRIVATE morvex_core morvex_warnings)
+  # MORVEX_TEST_PATH_PREFIX: how the tests see the source tree's root, "Z:" under Wine.
   add_test(NAME fuzz_replay.${target}
-    COMMAND ${target}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target}
-            ${PROJECT_SOURCE_DIR}/fuzz/regressions/${target})
+    COMMAND ${target}_replay ${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}/fuzz/corpus/${target}
+            ${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}/fuzz/regressions/${target})
   set_tests_properties(fuzz_replay.${target} PROPERTIES LABELS fuzz_replay)
 endforeach()
 

@@ -2,7 +2,7 @@
 # check_layers.sh [ROOT]: holds the floors of the tree to their rule; exits 1 and names every
 # include that breaks it. The floors, each using only those below it:
 #   0  src/platform                                  the host
-#   1  src/archive src/explode src/implode src/trdos  the format libraries (one floor)
+#   1  src/archive src/explode src/implode src/trdos src/zxfiles: the format libraries (one floor)
 #   2  src/frontend                                  the session layer
 #   3  src/capi, include/morvex                      the C API
 #   4  every other folder of src/                    one program each: packer, image, ...
@@ -12,7 +12,7 @@
 # API's public header includes none of the tree's headers.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
-format_floor=" archive explode implode trdos "
+format_floor=" archive explode implode trdos zxfiles "
 
 floor_of() {
   case "$1" in

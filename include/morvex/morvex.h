@@ -44,7 +44,8 @@ typedef enum morvex_result {
   MORVEX_CRC_MISMATCH = 14,         /* the entry unpacked, but its CRC differs */
   MORVEX_BUFFER_TOO_SMALL = 20,     /* the caller's buffer is smaller than *size, which says */
   MORVEX_INVALID_ARGUMENT = 21,     /* a null pointer or a volume without a name */
-  MORVEX_BAD_IMAGE = 22             /* a disk image that is no readable .trd or .scl */
+  MORVEX_BAD_IMAGE = 22,            /* a disk image that is no readable .trd or .scl */
+  MORVEX_IMAGE_FULL = 23            /* the files do not fit the disk image's format */
 } morvex_result;
 
 /* One volume (a whole Hobeta file) held by the caller. The library copies it. */
@@ -158,6 +159,76 @@ MORVEX_API morvex_result morvex_image_archives(const uint8_t* image, size_t size
  * volume, as a set of files would. */
 MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind,
                                            uint32_t index, morvex_archive** archive);
+
+/* ---- Showing ZX Spectrum files, and disk images ----------------------------------------------
+ * The renderers that morvex-view and the browser page share, and the .trd and .scl images that
+ * morvex-image writes. Plain functions over the caller's bytes; none keeps any state. */
+
+/* What a file is best shown as. */
+typedef enum morvex_view {
+  MORVEX_VIEW_SCREEN = 0, /* type C, 6912 bytes: a picture (morvex_render_screen) */
+  MORVEX_VIEW_BASIC = 1,  /* type B: a BASIC listing */
+  MORVEX_VIEW_TEXT = 2,   /* printable ASCII, tabs and line ends: the text */
+  MORVEX_VIEW_HEX = 3     /* anything else: a hex dump */
+} morvex_view;
+
+/* A ZX Spectrum file to show: a catalogued file (a Hobeta file's) or a raw one. */
+typedef struct morvex_zx_file {
+  uint8_t type;        /* the TR-DOS type byte */
+  uint16_t start;      /* the TR-DOS start field; with has_catalogue only */
+  uint16_t length;     /* the TR-DOS length field: the contents' size; with has_catalogue only */
+  int has_catalogue;   /* 1: data are the file's sectors; 0: a raw file, all of it contents */
+  const uint8_t* data; /* may be null when size is 0 */
+  size_t size;
+} morvex_zx_file;
+
+/* Milliseconds of each FLASH phase: the machine swaps ink and paper every 16 frames of 50 Hz. */
+#define MORVEX_FLASH_MILLISECONDS 320
+
+/* Fills *file from a whole Hobeta file of `size` bytes; file->data points into `bytes`.
+ * Returns MORVEX_OK, MORVEX_INVALID_HOBETA (a wrong checksum, sector field or size) or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_zx_file_from_hobeta(const void* bytes, size_t size,
+                                                    morvex_zx_file* file);
+
+/* The view that suits the file: SCREEN for type C with 6912 bytes of contents, BASIC for type B,
+ * TEXT when the contents read as text, HEX otherwise. */
+MORVEX_API morvex_view morvex_view_of(const morvex_zx_file* file);
+
+/* The text of a view: the BASIC listing (line numbers, 48K keywords, numbers as typed, the
+ * autostart line named first as "Autostart: LINE n"), the text, or a hex dump (for HEX and
+ * SCREEN): printable ASCII and line ends only. It goes to `buffer` (`capacity` bytes; null with
+ * 0 asks only for the size) with a NUL after it; *size receives its length without the NUL.
+ * Returns MORVEX_OK, MORVEX_BUFFER_TOO_SMALL or MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_view_text(const morvex_zx_file* file, morvex_view view,
+                                          char* buffer, size_t capacity, size_t* size);
+
+/* Draws `size` bytes of screen memory (6144 bitmap bytes in the machine's line order, then 768
+ * attributes; missing bytes count as 0) as RGBA pixels, 4 bytes each with alpha 255, rows from
+ * the top: 256 x `scale` by 192 x `scale`, no smoothing, `scale` 1 to 8, in FLASH phase
+ * `flash_phase` (0 as stored, 1 with ink and paper swapped in the flashing cells). *size
+ * receives the bytes needed. Returns MORVEX_OK, MORVEX_BUFFER_TOO_SMALL or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_render_screen(const void* screen, size_t size, int flash_phase,
+                                              int scale, uint8_t* rgba, size_t capacity,
+                                              size_t* needed);
+
+/* 1 when a cell of the screen has its FLASH bit set (the picture changes with the phase),
+ * else 0. */
+MORVEX_API int morvex_screen_flashes(const void* screen, size_t size);
+
+/* The palette, 16 colours of red, green and blue: index = colour (bit 0 blue, bit 1 red, bit 2
+ * green) + 8 at BRIGHT level; each value is 0x00, 0xD7 or (BRIGHT) 0xFF. */
+MORVEX_API void morvex_palette(uint8_t rgb[48]);
+
+/* The disk image that morvex-image writes for the archive, of `kind` MORVEX_IMAGE_TRD or
+ * MORVEX_IMAGE_SCL: every good entry, in stream order, as the file morvex extracts; a .trd
+ * carries the archive's own name as its label. Entries that
+ * fail are left out. Into `buffer` as morvex_unpack; *size receives its size. Returns MORVEX_OK,
+ * MORVEX_BUFFER_TOO_SMALL, MORVEX_IMAGE_FULL when the files do not fit the format, or the fatal
+ * error that stops the archive before its first entry. */
+MORVEX_API morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buffer,
+                                              size_t capacity, size_t* size);
 
 #ifdef __cplusplus
 }

@@ -12,7 +12,7 @@
 #include "archive/archive_name.h"
 #include "frontend/session.h"
 #include "platform/memory_host.h"
-#include "platform/posix_host.h"
+#include "platform/system_host.h"
 #include "trdos/image_volumes.h"
 
 #ifndef MORVEX_LIBRARY_VERSION
@@ -20,7 +20,7 @@
 #endif
 
 struct morvex_archive {
-  morvex::PosixHost files{morvex::PosixHost::Signals::LeaveAlone};
+  morvex::SystemHost files{morvex::SystemHost::Signals::LeaveAlone};
   morvex::MemoryHost memory;
   std::optional<morvex::Session> session;
   morvex_result openResult = MORVEX_OK;
@@ -205,6 +205,8 @@ const char* morvex_result_message(morvex_result result) {
       return "invalid argument";
     case MORVEX_BAD_IMAGE:
       return "not a readable .trd or .scl disk image";
+    case MORVEX_IMAGE_FULL:
+      return "the files do not fit the disk image";
   }
   return "unknown result";
 }

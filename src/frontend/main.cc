@@ -3,10 +3,11 @@
 // output morvex cannot write), said on standard error.
 #include "frontend/run.h"
 #include "platform/platform.h"
-#include "platform/posix_host.h"
+#include "platform/system_host.h"
 
 int main(int argc, char** argv) {
-  morvex::PosixHost platform;
-  const int status = morvex::RunMorvex(platform, argc, argv);
+  morvex::SystemHost platform;
+  morvex::SystemArguments arguments(argc, argv);
+  const int status = morvex::RunMorvex(platform, arguments.Count(), arguments.Values());
   return morvex::FinishConsole(platform, "morvex", status, 8);
 }

@@ -55,10 +55,19 @@ OutputNameResult MakeOutputName(Session& session) {
   int length = 8;
   while (length > 1 && display[length - 1] == ' ') --length;
   for (int i = 0; i < length; ++i) name[i] = Allowed(display[i]);
-  name[length] = '.';
-  name[length + 1] = '$';
-  name[length + 2] = Allowed(display[9]);
-  name[length + 3] = '\0';
+  const auto appendType = [&] {
+    name[length] = '.';
+    name[length + 1] = '$';
+    name[length + 2] = Allowed(display[9]);
+    name[length + 3] = '\0';
+  };
+  appendType();
+  // Where a name like CON.$C is a device, it gets '_' after its base (a device's base has at
+  // most seven characters, so the name still fits): CON_.$C; then the candidates as usual.
+  if (NameIsDevice(session.host, name)) {
+    name[length++] = '_';
+    appendType();
+  }
   if (!Taken(session, name)) return kOutputNameFree;
   for (const char* suffix = kSuffixes; *suffix != '\0'; ++suffix) {
     name[length + 3] = *suffix;

@@ -103,6 +103,44 @@ TEST(MakeOutputName, BuildsTheNameAndTakesTheFirstFreeCandidate) {
   }
 }
 
+// An entry named like a device is written beside the device's name, and the candidates then
+// run as usual; where names are no devices, the name is the one it always was.
+TEST(MakeOutputName, NeverTakesADeviceNameWhereNamesAreDevices) {
+  struct Case {
+    const char* name;
+    uint8_t type;
+    std::vector<MemoryFile> files;
+    const char* onWindows;
+    const char* elsewhere;
+  };
+  const Case cases[] = {
+      {"CON", 'C', {}, "CON_.$C", "CON.$C"},
+      {"nul", 'b', {}, "nul_.$b", "nul.$b"},
+      {"COM1", 'B', {}, "COM1_.$B", "COM1.$B"},
+      {"LPT9", 'C', {MemoryFile{"LPT9_.$C", {1}, false}}, "LPT9_.$C0", "LPT9.$C"},
+      {"AUX", 'C', {MemoryFile{"AUX.$C", {1}, false}}, "AUX_.$C", "AUX.$C0"},
+      {"CONSOLE", 'C', {}, "CONSOLE.$C", "CONSOLE.$C"},
+      {"COM0", 'C', {}, "COM0.$C", "COM0.$C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool devices : {true, false}) {
+      std::vector<MemoryFile> files = c.files;
+      MemoryHost platform;
+      platform.memoryFiles = &files;
+      platform.windowsDeviceNames = devices;
+      auto run = std::make_unique<RunState>(platform);
+      testing::EntryHeaderFields fields;
+      fields.name = c.name;
+      fields.type = c.type;
+      const std::vector<uint8_t> header = testing::EntryHeaderBytes(fields);
+      DescribeEntry(header.data(), run->entry);
+      ASSERT_EQ(MakeOutputName(*run), 0);
+      EXPECT_STREQ(run->outputName, devices ? c.onWindows : c.elsewhere);
+    }
+  }
+}
+
 // The Hobeta file an extracted entry must become: its header, then the data part.
 std::vector<uint8_t> Extracted(const Entry& entry, const std::vector<uint8_t>& data) {
   testing::HobetaFile file;

@@ -26,8 +26,6 @@ struct ImageCommandLine {
   std::vector<const char*> inputs;
 };
 
-inline constexpr char kImageVersion[] = "1.0";
-
 // Reads the arguments after argv[0]. Options may come anywhere before "--": -f/--force,
 // -v/--verbose, -h/--help, --version, --as-is, --ignore-checksum, --append, --split,
 // -l NAME/-lNAME/--label NAME/--label=NAME; short flags combine

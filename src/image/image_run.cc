@@ -10,6 +10,8 @@
 #include "image/image_contents.h"
 #include "image/image_inputs.h"
 #include "image/image_output.h"
+#include "platform/device_names.h"
+#include "platform/version.h"
 #include "platform/whole_file.h"
 #include "trdos/input_kind.h"
 #include "trdos/scl_container.h"
@@ -136,10 +138,12 @@ int Run(Host& platform, int argc, char** argv) {
     return kImageComplete;
   }
   if (commandLine.version) {
-    Print(platform, "%s %s\n", kImageProgram, kImageVersion);
+    Print(platform, "%s %s\n", kImageProgram, ProgramVersion());
     return kImageComplete;
   }
-  const char* output = commandLine.output;
+  // Where a name like CON.scl is a device, the image goes to CON_.scl.
+  const std::string outputName = OutsideDeviceNames(platform, commandLine.output);
+  const char* output = outputName.c_str();
   const std::string firstName =
       commandLine.split ? SplitOutputName(output, 1) : std::string(output);
   // Before any input is read, so that a mistyped command costs nothing.

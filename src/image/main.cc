@@ -1,8 +1,9 @@
 // main.cc: the morvex-image program: hands the command line to its front end over the real host.
 #include "image/image_run.h"
-#include "platform/posix_host.h"
+#include "platform/system_host.h"
 
 int main(int argc, char** argv) {
-  morvex::PosixHost platform;
-  return morvex::RunMorvexImage(platform, argc, argv);
+  morvex::SystemHost platform;
+  morvex::SystemArguments arguments(argc, argv);
+  return morvex::RunMorvexImage(platform, arguments.Count(), arguments.Values());
 }

@@ -13,8 +13,10 @@ namespace {
 // read into memory.
 constexpr uint64_t kLargestInput = 4 * 1024 * 1024;
 
+// The file's own name: after the last '/' or '\', as for the archive's own name, so that a
+// Windows path (dir\file.bin) names the file and not its folder.
 std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

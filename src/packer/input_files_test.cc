@@ -40,9 +40,14 @@ TEST(InputFiles, RawNameIsTheBaseNameCutToEightCharacters) {
     const char* path;
     const char* name;
   };
-  const Case cases[] = {{"screen.scr", "screen  "},      {"dir/loader.bin", "loader  "},
-                        {"basic-come3.bas", "basic-co"}, {"archive.tar.gz", "archive."},
-                        {"noext", "noext   "},           {".profile", ".profile"}};
+  const Case cases[] = {{"screen.scr", "screen  "},
+                        {"dir/loader.bin", "loader  "},
+                        {"basic-come3.bas", "basic-co"},
+                        {"archive.tar.gz", "archive."},
+                        {"noext", "noext   "},
+                        {".profile", ".profile"},
+                        {"dir\\sub\\prog.bin", "prog    "},
+                        {"d:\\x.y/scr.scr", "scr     "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const std::array<uint8_t, 8> name = RawFileName(c.path);

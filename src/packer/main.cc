@@ -1,8 +1,9 @@
 // main.cc: the morvex-pack program: hands the command line to the packer over the real host.
 #include "packer/pack_run.h"
-#include "platform/posix_host.h"
+#include "platform/system_host.h"
 
 int main(int argc, char** argv) {
-  morvex::PosixHost platform;
-  return morvex::RunMorvexPack(platform, argc, argv);
+  morvex::SystemHost platform;
+  morvex::SystemArguments arguments(argc, argv);
+  return morvex::RunMorvexPack(platform, arguments.Count(), arguments.Values());
 }

@@ -11,7 +11,6 @@
 namespace morvex {
 
 inline constexpr char kPackProgram[] = "morvex-pack";
-inline constexpr char kPackVersion[] = "1.0";
 
 // An input file, the TR-DOS values it gets if it is raw data (those of the -t, -s and -a options
 // given before it) and the TR-DOS name that -n gave it.

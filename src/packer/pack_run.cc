@@ -16,6 +16,8 @@
 #include "packer/input_files.h"
 #include "packer/pack_command_line.h"
 #include "packer/pack_report.h"
+#include "platform/device_names.h"
+#include "platform/version.h"
 
 namespace morvex {
 namespace {
@@ -212,10 +214,12 @@ int Run(Host& platform, int argc, char** argv) {
     return 0;
   }
   if (commandLine.version) {
-    Print(platform, "%s %s\n", kPackProgram, kPackVersion);
+    Print(platform, "%s %s\n", kPackProgram, ProgramVersion());
     return 0;
   }
-  const std::string singleName = SingleArchiveName(commandLine.archive);
+  // Where a name like CON.$Z is a device, the archive goes to CON_.$Z; its own name stays.
+  const std::string singleName =
+      OutsideDeviceNames(platform, SingleArchiveName(commandLine.archive));
   // Before anything is read: a name morvex could not open, an archive in the way.
   if (const std::string tooLong = NameTooLong(singleName, 1); !tooLong.empty()) {
     return Fail(platform, "the archive name " + tooLong + " is too long: morvex opens names of " +
@@ -235,7 +239,7 @@ int Run(Host& platform, int argc, char** argv) {
   }
 
   PackedArchive archive;
-  OwnName ownName = DefaultOwnName(singleName);
+  OwnName ownName = DefaultOwnName(SingleArchiveName(commandLine.archive));
   if (commandLine.append &&
       ReadArchiveToAppendTo(platform, commandLine.archive, archive, ownName, message) != 0) {
     return Fail(platform, message);

@@ -76,6 +76,11 @@ class Host {
   // (even a dangling one), which is never written through.
   [[nodiscard]] virtual bool NameIsTaken(const char* name) = 0;
 
+  // True when opening or creating `name` would reach a device rather than a file, by the name
+  // alone (on Windows: CON, NUL, COM1, ... with any extension; see device_names.h). Output names
+  // steer clear of such names. No name is a device on a host that does not say otherwise.
+  [[nodiscard]] virtual bool NameIsDevice(const char* /*name*/) { return false; }
+
   // True when the folder that holds `name` is the current folder itself (the same folder, not
   // merely one of the same name).
   [[nodiscard]] virtual bool IsInCurrentFolder(const char* name) = 0;

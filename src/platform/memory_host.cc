@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/device_names.h"
+
 namespace morvex {
 namespace {
 
@@ -105,6 +107,10 @@ bool MemoryHost::CopyPermissions(const char* name, FileHandle& /*file*/) {
 bool MemoryHost::NameIsTaken(const char* name) {
   const long index = FindMemoryFile(*memoryFiles, name);
   return index >= 0 && !(*memoryFiles)[static_cast<std::size_t>(index)].isDirectory;
+}
+
+bool MemoryHost::NameIsDevice(const char* name) {
+  return windowsDeviceNames && IsReservedDeviceName(name);
 }
 
 bool MemoryHost::IsInCurrentFolder(const char* name) { return std::strchr(name, '/') == nullptr; }

@@ -40,6 +40,8 @@ class MemoryHost final : public Host {
   long syncs = 0;
   // True: standard output refuses text (ConsoleFailed says so).
   bool consoleFails = false;
+  // True: names follow the Windows rule that CON, NUL, COM1, ... are devices (NameIsDevice).
+  bool windowsDeviceNames = false;
 
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
@@ -62,6 +64,7 @@ class MemoryHost final : public Host {
   bool RemoveFile(const char* name) override;
   [[nodiscard]] bool RenameFile(const char* from, const char* to, bool replace) override;
   [[nodiscard]] bool NameIsTaken(const char* name) override;
+  [[nodiscard]] bool NameIsDevice(const char* name) override;
   // The files held in memory all lie in one folder, the current one: names without a '/'.
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;

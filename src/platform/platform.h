@@ -7,6 +7,14 @@
 
 #include "platform/host.h"
 
+// The printf conventions that Print and PrintError follow: the C99 ones. (MinGW's "printf"
+// archetype is the Windows runtime's, which has no %zu; its C99 printf is "gnu_printf".)
+#if defined(__MINGW32__)
+#define MORVEX_PRINTF_FORMAT(text, first) __attribute__((format(gnu_printf, text, first)))
+#else
+#define MORVEX_PRINTF_FORMAT(text, first) __attribute__((format(printf, text, first)))
+#endif
+
 namespace morvex {
 
 [[nodiscard]] inline bool OpenExistingFile(Host& host, const char* name, FileHandle& file) {
@@ -44,6 +52,9 @@ inline bool RemoveFile(Host& host, const char* name) { return host.RemoveFile(na
 [[nodiscard]] inline bool NameIsTaken(Host& host, const char* name) {
   return host.NameIsTaken(name);
 }
+[[nodiscard]] inline bool NameIsDevice(Host& host, const char* name) {
+  return host.NameIsDevice(name);
+}
 [[nodiscard]] inline bool IsInCurrentFolder(Host& host, const char* name) {
   return host.IsInCurrentFolder(name);
 }
@@ -59,9 +70,9 @@ inline void FlushConsole(Host& host) { host.FlushConsole(); }
 [[nodiscard]] int FinishConsole(Host& host, const char* program, int status, int failureStatus);
 
 // Formatted console output in the usual printf conventions.
-void Print(Host& host, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Print(Host& host, const char* format, ...) MORVEX_PRINTF_FORMAT(2, 3);
 
 // Formatted output to standard error, for the tools that report there.
-void PrintError(Host& host, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void PrintError(Host& host, const char* format, ...) MORVEX_PRINTF_FORMAT(2, 3);
 
 }  // namespace morvex

@@ -2,6 +2,7 @@
 # archives, the sample archive whole (ARCHIVE: its name without extension) and without its
 # second volume, and fails unless the listings agree: list's own table is morvex -v's output
 # after the banner, list --text is that output exactly, and both end with the same status.
+# EMULATOR, when set, runs both (Wine, for a Windows build).
 function(run_program output status)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out RESULT_VARIABLE result WORKING_DIRECTORY ${WORK})
   set(${output} "${out}" PARENT_SCOPE)
@@ -18,9 +19,9 @@ file(COPY ${source}/${base}.$Z0 ${source}/${base}.$Z1 DESTINATION ${WORK})
 file(COPY_FILE ${source}/${base}.$Z0 ${WORK}/PART.$Z0)
 
 foreach(name ${base} PART)
-  run_program(expected expected_status ${MORVEX} -v ${name})
-  run_program(listed listed_status ${LIST} ${name})
-  run_program(text text_status ${LIST} --text ${name})
+  run_program(expected expected_status ${EMULATOR} ${MORVEX} -v ${name})
+  run_program(listed listed_status ${EMULATOR} ${LIST} ${name})
+  run_program(text text_status ${EMULATOR} ${LIST} --text ${name})
   # morvex's banner is its first two lines.
   string(FIND "${expected}" "\n" first_end)
   math(EXPR rest "${first_end} + 1")

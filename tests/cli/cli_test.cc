@@ -1,8 +1,6 @@
 // Tests of the built morvex program, run in a fresh directory of its own: command lines with
 // their exact output and exit status, and extraction end to end on the real file system.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -60,7 +58,7 @@ TEST(MorvexProgram, CommandLines) {
     PutVolumes(d, VolumeSet("NAME", DigitsStream()), "NAME.$Z0");
   };
   const Setup inDirOld = [](const std::string& d) {
-    ASSERT_EQ(mkdir((d + "/dir.old").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeDirectory(d + "/dir.old"));
     PutVolumes(d, SingleArchive("NAME", DigitsStream()), "dir.old/NAME.$Z");
   };
   const Setup oddNames = [](const std::string& d) {
@@ -236,8 +234,10 @@ TEST(MorvexProgram, LinksAreTakenNamesAndAreNeverWrittenThrough) {
   WriteVolumes(directory.path(), SingleArchive("GAME", StreamBytes({entry, entry})));
   WriteBytes(elsewhere.File("victim"), {1, 2, 3});
   // A link to someone's file and a dangling link that would create one.
-  ASSERT_EQ(symlink(elsewhere.File("victim").c_str(), directory.File("LINKED.$C").c_str()), 0);
-  ASSERT_EQ(symlink(elsewhere.File("created").c_str(), directory.File("LINKED.$C0").c_str()), 0);
+  if (!MakeSymbolicLink(elsewhere.File("victim"), directory.File("LINKED.$C"))) {
+    GTEST_SKIP() << "this user may make no symbolic link here";
+  }
+  ASSERT_TRUE(MakeSymbolicLink(elsewhere.File("created"), directory.File("LINKED.$C0")));
   const RunResult result = RunProgram("morvex", {"GAME"}, directory.path());
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.standardOutput, std::string(kBanner) + kArchiveLine +
@@ -257,7 +257,7 @@ TEST(MorvexProgram, FileThatCannotBeCreatedOrWrittenEndsTheRunWithError8) {
     SCOPED_TRACE("directory in the way");
     TemporaryDirectory directory;
     WriteVolumes(directory.path(), SingleArchive("GAME", StreamBytes({first, big, after})));
-    ASSERT_EQ(mkdir(directory.File("BIG.$C").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeDirectory(directory.File("BIG.$C")));
     const RunResult result = RunProgram("morvex", {"GAME"}, directory.path());
     EXPECT_EQ(result.exitStatus, 8);
     EXPECT_EQ(result.standardOutput, archiveLine +
@@ -270,6 +270,7 @@ TEST(MorvexProgram, FileThatCannotBeCreatedOrWrittenEndsTheRunWithError8) {
   }
   {
     SCOPED_TRACE("disk full");
+    if (!kFileSizeLimits) GTEST_SKIP() << "no file size limit to stand for a full disk";
     TemporaryDirectory directory;
     WriteVolumes(directory.path(), SingleArchive("GAME", StreamBytes({first, big, after})));
     RunOptions options;

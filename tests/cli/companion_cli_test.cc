@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "support/archive_builder.h"
 #include "support/run_binary.h"
 
@@ -66,7 +67,7 @@ TEST(CompanionPrograms, UsageErrorsAndTheirStatuses) {
     }
     const RunResult version = RunProgram(program, {"OUT.trd", "--version"}, directory.path());
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.standardOutput, std::string(program) + " 1.0\n");
+    EXPECT_EQ(version.standardOutput, std::string(program) + " " + ProgramVersion() + "\n");
     EXPECT_TRUE(ListDirectory(directory.path()).empty());
   }
 }

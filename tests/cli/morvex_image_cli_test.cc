@@ -2,8 +2,6 @@
 // real files from a chain of volumes into both formats, a full disk, and outputs in the way
 // (a symbolic link, a directory, a missing directory). No temporary file is ever left behind.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -101,6 +99,7 @@ TEST(MorvexImageProgram, WritesRealFilesFromAChainOfVolumesIntoBothFormats) {
 }
 
 TEST(MorvexImageProgram, FullDiskLeavesNoFile) {
+  if (!kFileSizeLimits) GTEST_SKIP() << "no file size limit to stand for a full disk";
   TemporaryDirectory directory;
   WriteVolumes(directory.path(),
                SingleArchive("GAME", StreamBytes({StoredEntry("ONE", 'C', SampleBytes(3000, 1))})));
@@ -126,26 +125,10 @@ TEST(MorvexImageProgram, OutputsInTheWay) {
   const std::vector<Volume> archive =
       SingleArchive("GAME", StreamBytes({StoredEntry("ONE", 'C', SampleBytes(10, 2))}));
   {
-    SCOPED_TRACE("a symbolic link is refused, and replaced itself with -f");
-    TemporaryDirectory directory;
-    WriteVolumes(directory.path(), archive);
-    WriteBytes(directory.File("target"), {'k', 'e', 'e', 'p'});
-    ASSERT_EQ(symlink("target", directory.File("disk.scl").c_str()), 0);
-    RunResult result = RunProgram("morvex-image", {"disk.scl", "GAME"}, directory.path());
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(result.standardError, "morvex-image: disk.scl exists; -f replaces it\n");
-    result = RunProgram("morvex-image", {"-f", "disk.scl", "GAME"}, directory.path());
-    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_EQ(ReadBytes(directory.File("target")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
-    char buffer[16];
-    EXPECT_LT(readlink(directory.File("disk.scl").c_str(), buffer, sizeof buffer), 0);
-    EXPECT_EQ(ReadBytes(directory.File("disk.scl")).size(), 8 + 1 + 14 + 256 + 4u);
-  }
-  {
     SCOPED_TRACE("a directory of that name");
     TemporaryDirectory directory;
     WriteVolumes(directory.path(), archive);
-    ASSERT_EQ(mkdir(directory.File("disk.trd").c_str(), 0755), 0);
+    ASSERT_TRUE(MakeDirectory(directory.File("disk.trd")));
     const RunResult result = RunProgram("morvex-image", {"disk.trd", "GAME"}, directory.path());
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardError,
@@ -162,6 +145,24 @@ TEST(MorvexImageProgram, OutputsInTheWay) {
     EXPECT_EQ(result.standardError,
               "morvex-image: can't create a temporary file beside none/disk.trd; nothing "
               "written\n");
+  }
+  {
+    SCOPED_TRACE("a symbolic link is refused, and replaced itself with -f");
+    TemporaryDirectory directory;
+    WriteVolumes(directory.path(), archive);
+    WriteBytes(directory.File("target"), {'k', 'e', 'e', 'p'});
+    // Last of the cases, as a user who may make no link skips it.
+    if (!MakeSymbolicLink("target", directory.File("disk.scl"))) {
+      GTEST_SKIP() << "this user may make no symbolic link here";
+    }
+    RunResult result = RunProgram("morvex-image", {"disk.scl", "GAME"}, directory.path());
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardError, "morvex-image: disk.scl exists; -f replaces it\n");
+    result = RunProgram("morvex-image", {"-f", "disk.scl", "GAME"}, directory.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(ReadBytes(directory.File("target")), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_FALSE(IsSymbolicLink(directory.File("disk.scl")));
+    EXPECT_EQ(ReadBytes(directory.File("disk.scl")).size(), 8 + 1 + 14 + 256 + 4u);
   }
 }
 

@@ -22,7 +22,8 @@ void WriteGame(const std::string& directory) {
   WriteVolumes(directory, SingleArchive("GAME", StreamBytes({stored, packed})));
 }
 
-std::map<std::string, std::vector<uint8_t>> Contents(const std::string& directory) {
+[[maybe_unused]] std::map<std::string, std::vector<uint8_t>> Contents(
+    const std::string& directory) {
   std::map<std::string, std::vector<uint8_t>> contents;
   for (const std::string& name : ListDirectory(directory)) {
     contents[name] = ReadBytes(directory + "/" + name);

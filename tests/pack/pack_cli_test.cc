@@ -171,6 +171,7 @@ TEST(PackProgram, OverwriteReplacesTheArchiveAndItsStaleVolumes) {
 }
 
 TEST(PackProgram, FullDiskLeavesNoFileBehind) {
+  if (!kFileSizeLimits) GTEST_SKIP() << "no file size limit to stand for a full disk";
   // The first volume does not fit under the file size limit: its part written is taken back.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
   std::vector<std::string> arguments = {"-m", "stored", "A"};

@@ -3,7 +3,6 @@
 // input's TR-DOS values and the bytes that the entry holds. Archives of one file and of many
 // volumes, with volume boundaries at every kind of place in the stream.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -58,7 +57,7 @@ PackRun PackAndExtract(const std::map<std::string, std::vector<uint8_t>>& inputs
     if (name.rfind("ARCH.", 0) == 0) run.archiveFiles.push_back(name);
   }
   const std::string out = directory.File("out");
-  EXPECT_EQ(mkdir(out.c_str(), 0755), 0);
+  EXPECT_TRUE(MakeDirectory(out));
   run.extract = RunProgram("morvex", {"../ARCH"}, out);
   return run;
 }

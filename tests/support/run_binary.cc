@@ -100,6 +100,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (WIFSIGNALED(status)) result.endingSignal = WTERMSIG(status);
+  result.rawStandardOutput = result.standardOutput;
+  result.rawStandardError = result.standardError;
+  result.fullExitStatus = static_cast<uint32_t>(result.exitStatus);
   return result;
 }
 
@@ -133,6 +136,17 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 bool FileExists(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;
+}
+
+bool MakeDirectory(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 std::vector<std::string> ListDirectory(const std::string& path) {

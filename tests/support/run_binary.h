@@ -13,6 +13,13 @@ struct RunResult {
   std::string standardError;
   int exitStatus = -1;   // 0 to 255, or -1 when the program did not exit normally
   int endingSignal = 0;  // the signal that ended it, when it did not exit normally
+  // Standard output byte for byte as the program wrote it. On Windows `standardOutput` has its
+  // CR LF line ends read back as LF, as a text stream reads them, and this keeps them.
+  std::string rawStandardOutput;
+  std::string rawStandardError;  // the same for standard error
+  // The whole exit status: on Windows 32 bits (-1 is 0xFFFFFFFF; `exitStatus` keeps its low 8
+  // bits, as POSIX does), elsewhere the same as `exitStatus`.
+  uint32_t fullExitStatus = 0;
 };
 
 struct RunOptions {
@@ -48,6 +55,19 @@ class TemporaryDirectory {
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);  // empty when it cannot be read
 bool FileExists(const std::string& path);
+bool MakeDirectory(const std::string& path);  // true when it was made
+// A symbolic link `link` to `target`; false where this user may not make one (on Windows
+// without the privilege, and under Wine).
+bool MakeSymbolicLink(const std::string& target, const std::string& link);
+bool IsSymbolicLink(const std::string& path);
+
+// Whether RunOptions::fileSizeLimit can stand for a full disk: POSIX has RLIMIT_FSIZE; Windows
+// has no limit of the kind, and there a full disk is left to the POSIX runs.
+#if defined(_WIN32)
+inline constexpr bool kFileSizeLimits = false;
+#else
+inline constexpr bool kFileSizeLimits = true;
+#endif
 std::vector<std::string> ListDirectory(const std::string& path);  // sorted names, no . or ..
 
 }  // namespace morvex::testing

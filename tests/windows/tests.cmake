@@ -1,0 +1,64 @@
+# tests.cmake: the test suite of a Windows build (included from tests/CMakeLists.txt in its
+# place). The unit tests and the CLI tests, which run the .exe programs, are cross-built with
+# GoogleTest built from its sources by the same compiler, and run under Wine when it is found
+# (CMAKE_CROSSCOMPILING_EMULATOR, see cmake/mingw-w64-x86_64.cmake); without Wine one test
+# stands for them and reports itself skipped. What cannot run on Windows is left out:
+#   src/platform/posix_host_test.cc  the POSIX host itself (fork, signals, FIFOs, modes)
+#   tests/fault/                     preloaded libraries (LD_PRELOAD), RLIMIT_FSIZE, signals
+#   tests/interop/                   Debian's unzip and Fuse's scl2trd, Linux programs
+file(GLOB_RECURSE morvex_test_sources CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/src/*_test.cc ${PROJECT_SOURCE_DIR}/tests/*_test.cc)
+list(FILTER morvex_test_sources EXCLUDE REGEX "/tests/(interop|fault)/|/platform/posix_host_test\\.cc$")
+file(GLOB morvex_test_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cc)
+list(FILTER morvex_test_support EXCLUDE REGEX "/run_binary\\.cc$")
+list(APPEND morvex_test_support ${PROJECT_SOURCE_DIR}/tests/windows/support/run_binary_windows.cc)
+
+# Under Wine the tests see the Linux file system as drive Z:.
+set(MORVEX_TEST_PATH_PREFIX "")
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  set(MORVEX_TEST_PATH_PREFIX "Z:")
+endif()
+
+set(ZLIB_USE_STATIC_LIBS ON)  # no zlib1.dll beside the tests
+find_package(ZLIB REQUIRED)  # Debian's libz-mingw-w64-dev
+add_library(morvex_test_support STATIC ${morvex_test_support})
+target_include_directories(morvex_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(morvex_test_support PUBLIC morvex_core GTest::gtest PRIVATE ZLIB::ZLIB morvex_warnings)
+target_compile_definitions(morvex_test_support PUBLIC
+  MORVEX_SOURCE_DIR="${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
+  MORVEX_BINARY_DIR="${MORVEX_TEST_PATH_PREFIX}${PROJECT_BINARY_DIR}")
+
+add_executable(morvex_tests ${morvex_test_sources})
+target_link_libraries(morvex_tests PRIVATE morvex_test_support GTest::gtest_main morvex_warnings)
+if(morvex_programs)
+  add_dependencies(morvex_tests ${morvex_programs})
+endif()
+
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME windows_tests_need_wine COMMAND ${CMAKE_COMMAND} -E false)
+  set_tests_properties(windows_tests_need_wine PROPERTIES SKIP_RETURN_CODE 1 LABELS windows)
+  message(STATUS "Wine not found: the Windows tests are built and reported skipped")
+  return()
+endif()
+# Listed when they are first run, not at build time: Wine starts once per test, never per build.
+gtest_discover_tests(morvex_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+  PROPERTIES LABELS windows)
+
+# The fuzz targets' saved inputs, through whole runs from memory, as in every build.
+include(${PROJECT_SOURCE_DIR}/fuzz/replay.cmake)
+
+# libmorvex as a DLL through its import library: the C example built against it must list the
+# sample archive as morvex.exe -v does, both under Wine.
+if(TARGET morvex_shared AND TARGET morvex)
+  add_executable(morvex_list_example_dll ${PROJECT_SOURCE_DIR}/examples/list.c)
+  set_target_properties(morvex_list_example_dll PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON
+    C_EXTENSIONS OFF RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})  # beside the DLL
+  target_compile_options(morvex_list_example_dll PRIVATE -Wall -Wextra -Wpedantic)
+  target_link_libraries(morvex_list_example_dll PRIVATE morvex_shared)
+  add_test(NAME Example.ListAgreesWithMorvex.dll
+           COMMAND ${CMAKE_COMMAND} -DLIST=$<TARGET_FILE:morvex_list_example_dll>
+                   -DMORVEX=$<TARGET_FILE:morvex> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                   -DARCHIVE=${PROJECT_SOURCE_DIR}/examples/SAMPLE
+                   -P ${PROJECT_SOURCE_DIR}/tests/api/list_example.cmake)
+  set_tests_properties(Example.ListAgreesWithMorvex.dll PROPERTIES LABELS "windows;api")
+endif()
