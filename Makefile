@@ -1,6 +1,6 @@
 # A thin wrapper over the CMake presets; see README.md. `make demo` and `make test` first install
 # what they need when it is missing (tools/install-deps.sh says what and how).
-.PHONY: all build test demo programs release asan deps-program deps-test clean format dist
+.PHONY: all build test demo programs release asan deps-program deps-test clean format dist web
 
 all: build
 
@@ -29,6 +29,10 @@ asan: deps-test
 
 demo: programs
 	sh examples/demo.sh build/release
+
+# The browser page, in build/web (Debian's emscripten).
+web:
+	bash web/build.sh build/web
 
 # The release files in dist/: source tarball, .deb, Windows zip and their SHA-256 sums.
 dist:

@@ -5,19 +5,22 @@
 #   tools/install-deps.sh [--list] GROUP...
 #
 # GROUP is `program` (what building the programs needs: `make demo`), `test` (what the test suite
-# and its peer tools need: `make test`) or `ci` (everything `.ci/run` runs). Installs what is
-# missing with apt-get when run as root, through sudo where that exists; otherwise prints the one
-# command to run and fails. --list prints the packages of the groups and installs nothing.
+# and its peer tools need: `make test`), `ci` (everything `.ci/run` runs) or `web` (the browser
+# page and its browser tests). Installs what is missing with apt-get when run as root, through
+# sudo where that exists; otherwise prints the one command to run and fails. --list prints the
+# packages of the groups and installs nothing.
 set -eu
 
 # Each word is a package; "a|b" is satisfied by either and installs a. GoogleTest counts as
 # present when only Debian's sources (googletest) are installed: CMake then builds it from them.
-program_packages='cmake ninja-build g++ make pkg-config|pkgconf libzip-dev'
+program_packages='cmake ninja-build g++ make pkg-config|pkgconf libzip-dev libpng-dev'
 test_packages='libgtest-dev|googletest zlib1g-dev pkg-config|pkgconf unzip fuse-emulator-utils'
 ci_packages='clang clang-format clang-tidy-14 libclang-rt-14-dev libbenchmark-dev libdeflate-dev valgrind'
+# The browser page (make web) and its tests in headless Chromium.
+web_packages='emscripten node-acorn chromium chromium-driver python3-selenium'
 
 usage() {
-  echo "usage: tools/install-deps.sh [--list] program|test|ci..." >&2
+  echo "usage: tools/install-deps.sh [--list] program|test|ci|web..." >&2
   exit 2
 }
 
@@ -26,7 +29,7 @@ groups=
 for argument in "$@"; do
   case $argument in
     --list) list=yes ;;
-    program | test | ci) groups="$groups $argument" ;;
+    program | test | ci | web) groups="$groups $argument" ;;
     *) usage ;;
   esac
 done
@@ -39,6 +42,7 @@ for group in $groups; do
     program) wanted="$wanted $program_packages" ;;
     test) wanted="$wanted $program_packages $test_packages" ;;
     ci) wanted="$wanted $program_packages $test_packages $ci_packages" ;;
+    web) wanted="$wanted $web_packages" ;;
   esac
 done
 

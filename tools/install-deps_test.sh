@@ -29,7 +29,7 @@ printf '#!/bin/sh\necho "$FAKE_UID"\n' >"$work/bin/id"
 printf '#!/bin/sh\necho "sudo $1" >>"$CALLS"\n"$@"\n' >"$work/sudo"
 chmod +x "$work/bin/"* "$work/sudo"
 
-everything="cmake ninja-build g++ make pkg-config libzip-dev libgtest-dev zlib1g-dev unzip fuse-emulator-utils"
+everything="cmake ninja-build g++ make pkg-config libzip-dev libpng-dev libgtest-dev zlib1g-dev unzip fuse-emulator-utils"
 failures=0
 # expect WHAT STATUS CALLS OUTPUT-PATTERN GROUP: runs the script for GROUP; its exit status, the
 # commands it ran (one line each, in order) and a pattern of its output must be as given.
@@ -67,7 +67,7 @@ expect "not root, with sudo: through sudo" 0 \
   "$(printf 'sudo apt-get\napt-get update -q\nsudo apt-get\napt-get install -y -q libgtest-dev')" \
   "installing libgtest-dev" test
 rm "$work/bin/sudo"
-FAKE_UID=1000 INSTALLED="cmake ninja-build g++ make pkg-config libzip-dev"
+FAKE_UID=1000 INSTALLED="cmake ninja-build g++ make pkg-config libzip-dev libpng-dev"
 expect "not root, no sudo: the one command, and failure" 1 "" \
   "su -c 'apt-get install -y libgtest-dev zlib1g-dev unzip fuse-emulator-utils'" test
 

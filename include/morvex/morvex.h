@@ -44,7 +44,8 @@ typedef enum morvex_result {
   MORVEX_CRC_MISMATCH = 14,         /* the entry unpacked, but its CRC differs */
   MORVEX_BUFFER_TOO_SMALL = 20,     /* the caller's buffer is smaller than *size, which says */
   MORVEX_INVALID_ARGUMENT = 21,     /* a null pointer or a volume without a name */
-  MORVEX_BAD_IMAGE = 22             /* a disk image that is no readable .trd or .scl */
+  MORVEX_BAD_IMAGE = 22,            /* a disk image that is no readable .trd or .scl */
+  MORVEX_IMAGE_FULL = 23            /* the files do not fit the disk image's format */
 } morvex_result;
 
 /* One volume (a whole Hobeta file) held by the caller. The library copies it. */
@@ -137,6 +138,83 @@ MORVEX_API morvex_result morvex_listing_text(morvex_archive* archive, int flags,
 MORVEX_API morvex_result morvex_test_text(morvex_archive* archive, int flags, const char** text,
                                           size_t* length);
 
+/* --- Salvage: what a damaged archive still holds -------------------------------------------
+ * A salvage reads the volumes of one archive that morvex would stop at (a volume missing, a
+ * Hobeta header spoiled, a file cut short, bad sectors) and hands out, in stream order, every
+ * entry that comes back (its data pass the CRC check, and its Hobeta file is the one morvex
+ * would write), every entry lost (its header was seen, its data fail) and every range of the
+ * stream skipped. docs/salvage.md says which volume rules are relaxed and how the stream is
+ * searched. */
+
+/* A salvage of one archive. Made by morvex_salvage_open, given back by morvex_salvage_close. */
+typedef struct morvex_salvage morvex_salvage;
+
+typedef enum morvex_finding_kind {
+  MORVEX_FINDING_RECOVERED = 1, /* an entry that passed its CRC check */
+  MORVEX_FINDING_LOST = 2,      /* an entry whose header was seen but whose data fail */
+  MORVEX_FINDING_SKIPPED = 3    /* a range of the stream passed over */
+} morvex_finding_kind;
+
+/* Why an entry was lost or a range skipped (MORVEX_REASON_NONE for a recovered entry). */
+typedef enum morvex_finding_reason {
+  MORVEX_REASON_NONE = 0,
+  MORVEX_LOST_CORRUPTED_DATA = 1,     /* the decoder met an invalid code */
+  MORVEX_LOST_CRC_MISMATCH = 2,       /* unpacked, but the CRC differs */
+  MORVEX_LOST_NO_MEMORY = 3,          /* no memory for the decoder's tables */
+  MORVEX_LOST_UNKNOWN_METHOD = 4,     /* neither stored nor imploded */
+  MORVEX_LOST_DATA_MISSING = 5,       /* its data run into missing bytes */
+  MORVEX_LOST_STREAM_ENDS = 6,        /* its data run past the end of the stream */
+  MORVEX_SKIPPED_MISSING_VOLUME = 20, /* the volume is not there */
+  MORVEX_SKIPPED_REFUSED_VOLUME = 21, /* the volume's file cannot be read as one */
+  MORVEX_SKIPPED_CUT_SHORT = 22,      /* the volume's file ends before its share */
+  MORVEX_SKIPPED_BROKEN_HEADER = 23,  /* bytes that cannot be an entry header: searched */
+  MORVEX_SKIPPED_LEADS_NOWHERE = 24,  /* after an entry whose packed size led nowhere: searched */
+  MORVEX_SKIPPED_AFTER_GAP = 25,      /* searched for the first entry after missing bytes */
+  MORVEX_SKIPPED_LOST_ENTRY_DATA = 26 /* the rest of a lost entry's data, after missing bytes */
+} morvex_finding_reason;
+
+/* One finding. Findings follow each other on the stream without gap or overlap. */
+typedef struct morvex_finding {
+  morvex_finding_kind kind;
+  morvex_finding_reason reason;
+  uint32_t volume;     /* where it begins: the volume (0 for a single NAME.$Z) */
+  uint32_t offset;     /* and the offset in that volume's data part (the file offset less 17) */
+  uint32_t length;     /* stream bytes it covers; a skipped range never crosses a volume's end */
+  morvex_entry entry;  /* recovered and lost: the entry, its index counting recovered and lost
+                          entries in stream order; zero for a skipped range */
+  const uint8_t* file; /* recovered: the Hobeta file morvex would write for the entry (and lost
+                          after a CRC mismatch with MORVEX_SALVAGE_KEEP_DAMAGED: the file as it
+                          would be had the check passed); else null. Valid until the next call */
+  size_t file_size;
+} morvex_finding;
+
+/* With MORVEX_SALVAGE_KEEP_DAMAGED lost entries that unpacked but fail their CRC check come
+ * with their file, for a caller that keeps them apart from the good ones. */
+#define MORVEX_SALVAGE_KEEP_DAMAGED 1
+
+/* Starts a salvage of the `count` volumes held by the caller (copied: the caller may free them
+ * on return): one named NAME.$Z, read alone, or volumes NAME.$Z0 to NAME.$Z9 (either case of z)
+ * in any order, each taking the place its digit gives; a place without a volume is missing.
+ * Returns MORVEX_OK with *salvage set; MORVEX_INVALID_ARGUMENT for a null pointer, a volume
+ * without a name, a name that is neither form, or two volumes for one place; MORVEX_NO_MEMORY. */
+MORVEX_API morvex_result morvex_salvage_open(const morvex_volume* volumes, size_t count, int flags,
+                                             morvex_salvage** salvage);
+
+/* Fills *finding with the next finding. Returns MORVEX_OK, or MORVEX_END once the whole stream
+ * has been accounted for. */
+MORVEX_API morvex_result morvex_salvage_next(morvex_salvage* salvage, morvex_finding* finding);
+
+/* The archive's own name from its first volume (8 characters, '?' for an unprintable byte), or
+ * "" when the first volume is missing or refused. */
+MORVEX_API const char* morvex_salvage_archive_name(const morvex_salvage* salvage);
+
+/* A stable word for `reason`, such as "missing-volume" or "crc-mismatch"; "" for
+ * MORVEX_REASON_NONE. Never null. */
+MORVEX_API const char* morvex_finding_reason_word(morvex_finding_reason reason);
+
+/* Gives back the salvage and all it holds. Null is allowed. */
+MORVEX_API void morvex_salvage_close(morvex_salvage* salvage);
+
 /* The kinds of TR-DOS disk image. */
 #define MORVEX_IMAGE_TRD 0 /* a .trd disk image: 655360 bytes */
 #define MORVEX_IMAGE_SCL 1 /* an .scl container */
@@ -158,6 +236,76 @@ MORVEX_API morvex_result morvex_image_archives(const uint8_t* image, size_t size
  * volume, as a set of files would. */
 MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind,
                                            uint32_t index, morvex_archive** archive);
+
+/* ---- Showing ZX Spectrum files, and disk images ----------------------------------------------
+ * The renderers that morvex-view and the browser page share, and the .trd and .scl images that
+ * morvex-image writes. Plain functions over the caller's bytes; none keeps any state. */
+
+/* What a file is best shown as. */
+typedef enum morvex_view {
+  MORVEX_VIEW_SCREEN = 0, /* type C, 6912 bytes: a picture (morvex_render_screen) */
+  MORVEX_VIEW_BASIC = 1,  /* type B: a BASIC listing */
+  MORVEX_VIEW_TEXT = 2,   /* printable ASCII, tabs and line ends: the text */
+  MORVEX_VIEW_HEX = 3     /* anything else: a hex dump */
+} morvex_view;
+
+/* A ZX Spectrum file to show: a catalogued file (a Hobeta file's) or a raw one. */
+typedef struct morvex_zx_file {
+  uint8_t type;        /* the TR-DOS type byte */
+  uint16_t start;      /* the TR-DOS start field; with has_catalogue only */
+  uint16_t length;     /* the TR-DOS length field: the contents' size; with has_catalogue only */
+  int has_catalogue;   /* 1: data are the file's sectors; 0: a raw file, all of it contents */
+  const uint8_t* data; /* may be null when size is 0 */
+  size_t size;
+} morvex_zx_file;
+
+/* Milliseconds of each FLASH phase: the machine swaps ink and paper every 16 frames of 50 Hz. */
+#define MORVEX_FLASH_MILLISECONDS 320
+
+/* Fills *file from a whole Hobeta file of `size` bytes; file->data points into `bytes`.
+ * Returns MORVEX_OK, MORVEX_INVALID_HOBETA (a wrong checksum, sector field or size) or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_zx_file_from_hobeta(const void* bytes, size_t size,
+                                                    morvex_zx_file* file);
+
+/* The view that suits the file: SCREEN for type C with 6912 bytes of contents, BASIC for type B,
+ * TEXT when the contents read as text, HEX otherwise. */
+MORVEX_API morvex_view morvex_view_of(const morvex_zx_file* file);
+
+/* The text of a view: the BASIC listing (line numbers, 48K keywords, numbers as typed, the
+ * autostart line named first as "Autostart: LINE n"), the text, or a hex dump (for HEX and
+ * SCREEN): printable ASCII and line ends only. It goes to `buffer` (`capacity` bytes; null with
+ * 0 asks only for the size) with a NUL after it; *size receives its length without the NUL.
+ * Returns MORVEX_OK, MORVEX_BUFFER_TOO_SMALL or MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_view_text(const morvex_zx_file* file, morvex_view view,
+                                          char* buffer, size_t capacity, size_t* size);
+
+/* Draws `size` bytes of screen memory (6144 bitmap bytes in the machine's line order, then 768
+ * attributes; missing bytes count as 0) as RGBA pixels, 4 bytes each with alpha 255, rows from
+ * the top: 256 x `scale` by 192 x `scale`, no smoothing, `scale` 1 to 8, in FLASH phase
+ * `flash_phase` (0 as stored, 1 with ink and paper swapped in the flashing cells). *size
+ * receives the bytes needed. Returns MORVEX_OK, MORVEX_BUFFER_TOO_SMALL or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_render_screen(const void* screen, size_t size, int flash_phase,
+                                              int scale, uint8_t* rgba, size_t capacity,
+                                              size_t* needed);
+
+/* 1 when a cell of the screen has its FLASH bit set (the picture changes with the phase),
+ * else 0. */
+MORVEX_API int morvex_screen_flashes(const void* screen, size_t size);
+
+/* The palette, 16 colours of red, green and blue: index = colour (bit 0 blue, bit 1 red, bit 2
+ * green) + 8 at BRIGHT level; each value is 0x00, 0xD7 or (BRIGHT) 0xFF. */
+MORVEX_API void morvex_palette(uint8_t rgb[48]);
+
+/* The disk image that morvex-image writes for the archive, of `kind` MORVEX_IMAGE_TRD or
+ * MORVEX_IMAGE_SCL: every good entry, in stream order, as the file morvex extracts; a .trd
+ * carries the archive's own name as its label. Entries that
+ * fail are left out. Into `buffer` as morvex_unpack; *size receives its size. Returns MORVEX_OK,
+ * MORVEX_BUFFER_TOO_SMALL, MORVEX_IMAGE_FULL when the files do not fit the format, or the fatal
+ * error that stops the archive before its first entry. */
+MORVEX_API morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buffer,
+                                              size_t capacity, size_t* size);
 
 #ifdef __cplusplus
 }

@@ -205,6 +205,8 @@ const char* morvex_result_message(morvex_result result) {
       return "invalid argument";
     case MORVEX_BAD_IMAGE:
       return "not a readable .trd or .scl disk image";
+    case MORVEX_IMAGE_FULL:
+      return "the files do not fit the disk image";
   }
   return "unknown result";
 }

@@ -1,0 +1,147 @@
+// zx_files.cc: the C interface's renderers (screens, BASIC listings, text and hex dumps) and the
+// .trd and .scl images that morvex-image writes of an archive. Built on the interface's own
+// archive functions, the renderers and the TR-DOS writers.
+#include <array>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "archive/format.h"
+#include "archive/hobeta_header.h"
+#include "morvex/morvex.h"
+#include "trdos/hobeta_file.h"
+#include "trdos/scl_writer.h"
+#include "trdos/trd_writer.h"
+#include "zxfiles/file_preview.h"
+#include "zxfiles/screen_image.h"
+
+namespace morvex {
+namespace {
+
+ZxFile FromC(const morvex_zx_file& file) {
+  ZxFile result;
+  result.type = file.type;
+  result.start = file.start;
+  result.length = file.length;
+  result.hasCatalogue = file.has_catalogue != 0;
+  result.data = file.data;
+  result.size = file.data == nullptr ? 0 : file.size;
+  return result;
+}
+
+}  // namespace
+}  // namespace morvex
+
+using morvex::kHobetaHeaderSize;
+using morvex::kSectorSize;
+
+morvex_result morvex_zx_file_from_hobeta(const void* bytes, size_t size, morvex_zx_file* file) {
+  if ((bytes == nullptr && size > 0) || file == nullptr) return MORVEX_INVALID_ARGUMENT;
+  const auto* data = static_cast<const uint8_t*>(bytes);
+  if (size < kHobetaHeaderSize || morvex::HobetaChecksum(data) != morvex::ReadLittle16(data + 15) ||
+      data[13] != 0 || size != kHobetaHeaderSize + data[14] * std::size_t{kSectorSize}) {
+    return MORVEX_INVALID_HOBETA;
+  }
+  file->type = data[8];
+  file->start = morvex::ReadLittle16(data + 9);
+  file->length = morvex::ReadLittle16(data + 11);
+  file->has_catalogue = 1;
+  file->data = data + kHobetaHeaderSize;
+  file->size = size - kHobetaHeaderSize;
+  return MORVEX_OK;
+}
+
+morvex_view morvex_view_of(const morvex_zx_file* file) {
+  if (file == nullptr) return MORVEX_VIEW_HEX;
+  return static_cast<morvex_view>(morvex::ChoosePreview(morvex::FromC(*file)));
+}
+
+morvex_result morvex_view_text(const morvex_zx_file* file, morvex_view view, char* buffer,
+                               size_t capacity, size_t* size) {
+  if (file == nullptr || size == nullptr || view < MORVEX_VIEW_SCREEN || view > MORVEX_VIEW_HEX) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  const morvex::ZxFile zx = morvex::FromC(*file);
+  const auto kind = static_cast<morvex::PreviewKind>(view);
+  // The text straight into the caller's buffer, leaving room for the NUL.
+  morvex::TextSink sink{buffer, buffer == nullptr || capacity == 0 ? 0 : capacity - 1};
+  morvex::WritePreviewText(zx, kind, sink);
+  *size = sink.length;
+  if (buffer == nullptr || sink.length + 1 > capacity) return MORVEX_BUFFER_TOO_SMALL;
+  buffer[sink.length] = '\0';
+  return MORVEX_OK;
+}
+
+morvex_result morvex_render_screen(const void* screen, size_t size, int flash_phase, int scale,
+                                   uint8_t* rgba, size_t capacity, size_t* needed) {
+  if ((screen == nullptr && size > 0) || needed == nullptr || scale < 1 || scale > 8 ||
+      (flash_phase != 0 && flash_phase != 1)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  const auto factor = static_cast<std::size_t>(scale);
+  *needed = morvex::kScreenPixels * factor * factor * 4;
+  if (rgba == nullptr || capacity < *needed) return MORVEX_BUFFER_TOO_SMALL;
+  morvex::RenderScreenRgba(static_cast<const uint8_t*>(screen), size, flash_phase, scale, rgba);
+  return MORVEX_OK;
+}
+
+int morvex_screen_flashes(const void* screen, size_t size) {
+  if (screen == nullptr) return 0;
+  return morvex::ScreenHasFlash(static_cast<const uint8_t*>(screen), size) ? 1 : 0;
+}
+
+void morvex_palette(uint8_t rgb[48]) {
+  if (rgb == nullptr) return;
+  for (int index = 0; index < 16; ++index) {
+    const morvex::PaletteColour colour = morvex::SpectrumColour(index);
+    rgb[index * 3] = colour.red;
+    rgb[index * 3 + 1] = colour.green;
+    rgb[index * 3 + 2] = colour.blue;
+  }
+}
+
+morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buffer, size_t capacity,
+                                   size_t* size) {
+  if (archive == nullptr || size == nullptr ||
+      (kind != MORVEX_IMAGE_TRD && kind != MORVEX_IMAGE_SCL)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  try {
+    std::vector<morvex::TrdosFile> files;
+    std::vector<uint8_t> hobeta(kHobetaHeaderSize + morvex::kMaxFileBytes);
+    morvex_entry entry;
+    morvex_result result = MORVEX_OK;
+    uint32_t index = 0;
+    for (; (result = morvex_entry_at(archive, index, &entry)) == MORVEX_OK; ++index) {
+      std::size_t length = 0;
+      if (morvex_hobeta_file(archive, index, hobeta.data(), hobeta.size(), &length) != MORVEX_OK) {
+        continue;  // an entry that fails is left out, as morvex-image leaves it out
+      }
+      morvex::TrdosFile file;
+      if (morvex::ReadHobetaFile(hobeta.data(), length, file) == morvex::kTrdosOk) {
+        files.push_back(std::move(file));
+      }
+    }
+    if (index == 0 && result != MORVEX_END) return result;
+    std::vector<uint8_t> image;
+    if (kind == MORVEX_IMAGE_SCL) {
+      if (morvex::BuildSclContainer(files, image) != morvex::kSclWritten) return MORVEX_IMAGE_FULL;
+    } else {
+      std::array<uint8_t, morvex::kTrdosNameSize> label;
+      label.fill(' ');
+      const char* own = morvex_archive_name(archive);
+      for (std::size_t i = 0; i < label.size() && own[i] != '\0'; ++i) {
+        label[i] = static_cast<uint8_t>(own[i]);
+      }
+      if (morvex::BuildTrdImage(files, label, image) != morvex::kTrdWritten) {
+        return MORVEX_IMAGE_FULL;
+      }
+    }
+    *size = image.size();
+    if (buffer == nullptr || capacity < image.size()) return MORVEX_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, image.data(), image.size());
+    return MORVEX_OK;
+  } catch (const std::bad_alloc&) {
+    return MORVEX_NO_MEMORY;
+  }
+}

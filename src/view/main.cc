@@ -1,0 +1,9 @@
+// main.cc: the morvex-view program: hands the command line to its run over the real host.
+#include "platform/system_host.h"
+#include "view/view_run.h"
+
+int main(int argc, char** argv) {
+  morvex::SystemHost platform;
+  morvex::SystemArguments arguments(argc, argv);
+  return morvex::RunMorvexView(platform, arguments.Count(), arguments.Values());
+}

@@ -1,0 +1,118 @@
+// view_command_line.cc: morvex-view's arguments.
+#include "view/view_command_line.h"
+
+#include <cstring>
+
+namespace morvex {
+namespace {
+
+// The value of an option that takes one: the rest of a short option ("-tB"), the part after '='
+// of a long one ("--type=B"), or the next argument. Null when none is there.
+const char* OptionValue(int argc, char** argv, int& index, std::size_t nameLength, bool longForm) {
+  const char* argument = argv[index];
+  if (argument[nameLength] != '\0') {
+    if (!longForm) return argument + nameLength;
+    if (argument[nameLength] == '=') return argument + nameLength + 1;
+    return nullptr;
+  }
+  if (index + 1 >= argc) return nullptr;
+  return argv[++index];
+}
+
+bool StartsWithLong(const char* argument, const char* name) {
+  const std::size_t length = std::strlen(name);
+  return std::strncmp(argument, name, length) == 0 &&
+         (argument[length] == '\0' || argument[length] == '=');
+}
+
+bool ReadType(const char* value, ViewCommandLine& commandLine, std::string& error) {
+  if (value == nullptr || value[0] == '\0' || value[1] != '\0' ||
+      static_cast<unsigned char>(value[0]) < 0x21 || static_cast<unsigned char>(value[0]) > 0x7E) {
+    error = "-t takes one TR-DOS type character (B, C, D, # ...)";
+    return false;
+  }
+  char type = value[0];
+  if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
+  commandLine.type = type;
+  return true;
+}
+
+bool ReadScale(const char* value, ViewCommandLine& commandLine, std::string& error) {
+  if (value != nullptr && value[0] >= '1' && value[0] <= '0' + kViewLargestScale &&
+      value[1] == '\0') {
+    commandLine.scale = value[0] - '0';
+    return true;
+  }
+  error = "--scale takes a whole number from 1 to 8";
+  return false;
+}
+
+}  // namespace
+
+bool ParseViewCommandLine(int argc, char** argv, ViewCommandLine& commandLine, std::string& error) {
+  bool optionsEnded = false;
+  for (int index = 1; index < argc; ++index) {
+    const char* argument = argv[index];
+    if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
+      if (commandLine.file != nullptr) {
+        error = "one file at a time";
+        return false;
+      }
+      commandLine.file = argument;
+      continue;
+    }
+    if (std::strcmp(argument, "--") == 0) {
+      optionsEnded = true;
+    } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+      commandLine.help = true;
+    } else if (std::strcmp(argument, "--version") == 0) {
+      commandLine.version = true;
+    } else if (std::strcmp(argument, "-f") == 0 || std::strcmp(argument, "--force") == 0) {
+      commandLine.force = true;
+    } else if (std::strncmp(argument, "-t", 2) == 0 || StartsWithLong(argument, "--type")) {
+      const bool longForm = argument[1] == '-';
+      if (!ReadType(OptionValue(argc, argv, index, longForm ? 6 : 2, longForm), commandLine,
+                    error)) {
+        return false;
+      }
+    } else if (std::strncmp(argument, "-o", 2) == 0 || StartsWithLong(argument, "--output")) {
+      const bool longForm = argument[1] == '-';
+      commandLine.output = OptionValue(argc, argv, index, longForm ? 8 : 2, longForm);
+      if (commandLine.output == nullptr || commandLine.output[0] == '\0') {
+        error = "-o takes the name of the PNG file to write";
+        return false;
+      }
+    } else if (StartsWithLong(argument, "--scale")) {
+      if (!ReadScale(OptionValue(argc, argv, index, 7, true), commandLine, error)) return false;
+    } else {
+      error = std::string("unknown option ") + argument;
+      return false;
+    }
+  }
+  if (commandLine.help || commandLine.version) return true;
+  if (commandLine.file == nullptr) {
+    error = "no file given";
+    return false;
+  }
+  return true;
+}
+
+const char* ViewUsageText() {
+  return "usage: morvex-view [options] FILE\n"
+         "\n"
+         "Shows a ZX Spectrum file: a BASIC program as its listing, a screen (type C, 6912\n"
+         "bytes) as a PNG picture, text as text, anything else as a hex dump.\n"
+         "FILE is a Hobeta file (NAME.$B, NAME.$C ...), or with -t a raw file of that type.\n"
+         "\n"
+         " -t, --type TYPE   read FILE raw, as a TR-DOS file of type TYPE (B: BASIC, C: code)\n"
+         " -o, --output PNG  write the screen as a PNG picture (256 x 192 per --scale)\n"
+         "     --scale N     N x N pixels per Spectrum pixel, 1 to 8 (default 1)\n"
+         " -f, --force       replace an existing PNG file\n"
+         " -h, --help        this text\n"
+         "     --version     the version\n"
+         "\n"
+         "Exit status: 0 shown or written; 1 the file cannot be read or is not what is asked;\n"
+         "2 a command-line error; 3 the PNG file cannot be written.\n";
+}
+
+}  // namespace morvex

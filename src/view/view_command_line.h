@@ -1,0 +1,34 @@
+// view_command_line.h: the options and the file of morvex-view, and its usage text. Knows
+// nothing about what the file holds.
+#pragma once
+
+#include <string>
+
+namespace morvex {
+
+inline constexpr const char* kViewProgram = "morvex-view";
+inline constexpr int kViewLargestScale = 8;
+
+struct ViewCommandLine {
+  const char* file = nullptr;    // the file to show
+  char type = 0;                 // -t: read the file raw as this TR-DOS type; 0: a Hobeta file
+  const char* output = nullptr;  // -o: where the screen's PNG goes
+  int scale = 1;                 // --scale: pixels per Spectrum pixel each way
+  bool force = false;            // -f: replace an existing output
+  bool help = false;             // -h
+  bool version = false;          // --version
+};
+
+// Reads the arguments after argv[0]. Options may come anywhere before "--": -t TYPE, -o FILE,
+// --scale N (also -tTYPE, -oFILE, --type=, --output=, --scale=), -f/--force, -h/--help,
+// --version. TYPE is one printable character; a letter is taken in upper case. N is 1 to 8.
+// Returns true, or false with `error` saying what is wrong. With -h or --version the rest need
+// not be complete.
+[[nodiscard]] bool ParseViewCommandLine(int argc, char** argv, ViewCommandLine& commandLine,
+                                        std::string& error);
+
+// The usage text, for -h (on standard output) and after a command-line error (on standard
+// error).
+[[nodiscard]] const char* ViewUsageText();
+
+}  // namespace morvex

@@ -1,0 +1,46 @@
+// basic_listing.h: a Spectrum BASIC program as the text of its listing: line numbers, the 48K
+// keywords spelled out with the machine's own spacing, numbers as typed (the hidden five-byte
+// forms skipped), colour codes left out, the variables area not listed, the autostart line
+// named. Characters with no ASCII form are written as the usual backslash escapes: \a to \u for
+// the user-defined graphics, \* for the copyright sign, two of ' . : and blank for a block
+// graphic, \\ for a backslash. The text is plain printable ASCII with a line end per line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zxfiles/text_sink.h"
+
+namespace morvex {
+
+// No autostart line: the ROM runs a program only when the line number is below 32768.
+inline constexpr long kNoAutostart = -1;
+
+struct BasicProgram {
+  const uint8_t* bytes = nullptr;  // the program area, then possibly its variables
+  std::size_t programLength = 0;   // bytes of program lines; what follows are variables
+  long autostartLine = kNoAutostart;
+};
+
+// The program of a TR-DOS BASIC file: `data` holds `size` bytes of its data part, `start` and
+// `length` are its catalogue fields. One of them is the program's length and the other the
+// length with the variables: the smaller is taken as the program. The autostart line follows
+// that data on the disk as 0x80 0xAA and the line number, low byte first.
+[[nodiscard]] BasicProgram BasicFromTrdosFile(const uint8_t* data, std::size_t size, uint16_t start,
+                                              uint16_t length);
+
+// The program of a file that is nothing but a BASIC program (no header): every byte is program,
+// except a trailing 0x80 0xAA and a line number, which name the autostart line.
+[[nodiscard]] BasicProgram BasicFromRaw(const uint8_t* data, std::size_t size);
+
+// Writes the listing: "Autostart: LINE n" on a line of its own when the program names one, then
+// one line per program line, its number right-aligned in five columns. Lines are found by their
+// stored lengths, as the machine finds them; a line whose length runs past the program area is
+// listed up to that end, and a line number of 16384 or more ends the program as it does on the
+// machine.
+void ListBasic(const BasicProgram& program, TextSink& sink);
+
+// The keyword of token `code` (0xA5 to 0xFF), or null for any other byte.
+[[nodiscard]] const char* BasicKeyword(uint8_t code);
+
+}  // namespace morvex

@@ -1,0 +1,40 @@
+// file_preview.cc: choosing a view and writing the text ones.
+#include "zxfiles/file_preview.h"
+
+#include "zxfiles/basic_listing.h"
+#include "zxfiles/byte_dump.h"
+#include "zxfiles/screen_image.h"
+
+namespace morvex {
+
+std::size_t ContentSize(const ZxFile& file) {
+  if (!file.hasCatalogue) return file.size;
+  return file.length < file.size ? file.length : file.size;
+}
+
+PreviewKind ChoosePreview(const ZxFile& file) {
+  if (file.type == 'B') return PreviewKind::Basic;
+  if (IsScreenFile(static_cast<char>(file.type), ContentSize(file))) return PreviewKind::Screen;
+  if (LooksLikeText(file.data, ContentSize(file))) return PreviewKind::Text;
+  return PreviewKind::Hex;
+}
+
+void WritePreviewText(const ZxFile& file, PreviewKind kind, TextSink& sink) {
+  switch (kind) {
+    case PreviewKind::Basic:
+      ListBasic(file.hasCatalogue
+                    ? BasicFromTrdosFile(file.data, file.size, file.start, file.length)
+                    : BasicFromRaw(file.data, file.size),
+                sink);
+      return;
+    case PreviewKind::Text:
+      WriteText(file.data, ContentSize(file), sink);
+      return;
+    case PreviewKind::Screen:
+    case PreviewKind::Hex:
+      WriteHexDump(file.data, ContentSize(file), sink);
+      return;
+  }
+}
+
+}  // namespace morvex

@@ -1,0 +1,42 @@
+// file_preview.h: which view suits a ZX Spectrum file (a picture, a BASIC listing, text or a
+// hex dump) and the text of the views that are text. Drawing a screen is screen_image's job.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zxfiles/text_sink.h"
+
+namespace morvex {
+
+enum class PreviewKind : int {
+  Screen = 0,  // type C, 6912 bytes: a picture
+  Basic = 1,   // type B: a BASIC listing
+  Text = 2,    // text-like data
+  Hex = 3,     // anything else
+};
+
+// A file as its TR-DOS catalogue describes it. With `hasCatalogue` false the data stand alone
+// (a raw file whose type the user named): `start` and `length` are not looked at.
+struct ZxFile {
+  uint8_t type = 0;
+  uint16_t start = 0;
+  uint16_t length = 0;
+  bool hasCatalogue = false;
+  const uint8_t* data = nullptr;  // what the file holds: its sectors, or a raw file's bytes
+  std::size_t size = 0;
+};
+
+// The bytes that are the file's contents: the first `length` bytes of the data (a catalogued
+// file's sectors are padded out), or all of a raw file.
+[[nodiscard]] std::size_t ContentSize(const ZxFile& file);
+
+// The view for the file: Screen for type C with 6912 bytes of contents, Basic for type B, Text
+// when the contents look like text, Hex otherwise.
+[[nodiscard]] PreviewKind ChoosePreview(const ZxFile& file);
+
+// Writes the text of a view: the listing for Basic, the text for Text, a hex dump of the
+// contents for Hex and Screen.
+void WritePreviewText(const ZxFile& file, PreviewKind kind, TextSink& sink);
+
+}  // namespace morvex

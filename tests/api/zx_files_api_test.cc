@@ -1,0 +1,166 @@
+// zx_files_api_test.cc: the C interface's renderers and disk images: the Hobeta reading and the
+// buffer rules, the texts and pixels against the renderers themselves and a rendering made here,
+// and the image of an archive's entries against what morvex-image writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvex/morvex.h"
+#include "support/archive_builder.h"
+#include "support/run_binary.h"
+
+namespace morvex {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const std::string kExamples = std::string(MORVEX_SOURCE_DIR) + "/examples/";
+
+Bytes Hobeta(uint8_t type, uint16_t start, uint16_t length, const Bytes& data) {
+  return testing::HobetaBytes({"FILE", type, start, length, 0, -1, {}, data});
+}
+
+struct Sample {
+  std::vector<Bytes> volumes = {testing::ReadBytes(kExamples + "SAMPLE.$Z0"),
+                                testing::ReadBytes(kExamples + "SAMPLE.$Z1")};
+  morvex_archive* archive = nullptr;
+  Sample() {
+    const morvex_volume list[] = {{"SAMPLE.$Z0", volumes[0].data(), volumes[0].size()},
+                                  {"SAMPLE.$Z1", volumes[1].data(), volumes[1].size()}};
+    EXPECT_EQ(morvex_open_memory(list, 2, nullptr, &archive), MORVEX_OK);
+  }
+  ~Sample() { morvex_close(archive); }
+  Sample(const Sample&) = delete;
+  Sample& operator=(const Sample&) = delete;
+};
+
+TEST(ZxFilesApi, HobetaFilesAreCheckedBeforeTheirBytesAreUsed) {
+  const Bytes good = Hobeta('C', 32768, 3, {1, 2, 3});
+  morvex_zx_file file{};
+  ASSERT_EQ(morvex_zx_file_from_hobeta(good.data(), good.size(), &file), MORVEX_OK);
+  EXPECT_EQ(file.type, 'C');
+  EXPECT_EQ(file.start, 32768);
+  EXPECT_EQ(file.length, 3);
+  EXPECT_EQ(file.has_catalogue, 1);
+  EXPECT_EQ(file.data, good.data() + 17);
+  EXPECT_EQ(file.size, 256u);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  Bytes badChecksum = good;
+  badChecksum[15] ^= 1;
+  Bytes badSectorField = good;
+  badSectorField[13] = 1;
+  const Bytes cut(good.begin(), good.end() - 1);
+  const Case cases[] = {{"checksum", badChecksum},
+                        {"sector field", badSectorField},
+                        {"size", cut},
+                        {"header only", Bytes(good.begin(), good.begin() + 16)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(morvex_zx_file_from_hobeta(c.bytes.data(), c.bytes.size(), &file),
+              MORVEX_INVALID_HOBETA);
+  }
+  EXPECT_EQ(morvex_zx_file_from_hobeta(good.data(), good.size(), nullptr), MORVEX_INVALID_ARGUMENT);
+}
+
+TEST(ZxFilesApi, ViewsFollowTheFileAndTextsFollowTheBufferRules) {
+  const Bytes program = {0x00, 0x0A, 0x05, 0x00, 0xF5, '"', 'A', '"', 0x0D};
+  const Bytes basic = Hobeta('B', 9, 9, program);
+  morvex_zx_file file{};
+  ASSERT_EQ(morvex_zx_file_from_hobeta(basic.data(), basic.size(), &file), MORVEX_OK);
+  EXPECT_EQ(morvex_view_of(&file), MORVEX_VIEW_BASIC);
+  const std::string listing = "   10 PRINT \"A\"\n";
+  std::size_t size = 0;
+  EXPECT_EQ(morvex_view_text(&file, MORVEX_VIEW_BASIC, nullptr, 0, &size), MORVEX_BUFFER_TOO_SMALL);
+  EXPECT_EQ(size, listing.size());
+  std::vector<char> exact(size);
+  EXPECT_EQ(morvex_view_text(&file, MORVEX_VIEW_BASIC, exact.data(), exact.size(), &size),
+            MORVEX_BUFFER_TOO_SMALL);  // no room for the NUL
+  std::vector<char> room(size + 1, 'x');
+  ASSERT_EQ(morvex_view_text(&file, MORVEX_VIEW_BASIC, room.data(), room.size(), &size), MORVEX_OK);
+  EXPECT_EQ(std::string(room.data()), listing);
+  EXPECT_EQ(morvex_view_text(&file, static_cast<morvex_view>(9), room.data(), room.size(), &size),
+            MORVEX_INVALID_ARGUMENT);
+
+  const Bytes screen(6912, 0xB8);  // no text
+  const Bytes code = {0xF3, 0xC9};
+  const Bytes text = {'h', 'i', '\n'};
+  struct Case {
+    Bytes hobeta;
+    morvex_view view;
+  };
+  const Case cases[] = {{Hobeta('C', 16384, 6912, screen), MORVEX_VIEW_SCREEN},
+                        {Hobeta('C', 16384, 6911, screen), MORVEX_VIEW_HEX},
+                        {Hobeta('C', 32768, 2, code), MORVEX_VIEW_HEX},
+                        {Hobeta('C', 0, 3, text), MORVEX_VIEW_TEXT}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(morvex_zx_file_from_hobeta(c.hobeta.data(), c.hobeta.size(), &file), MORVEX_OK);
+    EXPECT_EQ(morvex_view_of(&file), c.view);
+  }
+  const morvex_zx_file raw = {'B', 0, 0, 0, program.data(), program.size()};
+  EXPECT_EQ(morvex_view_of(&raw), MORVEX_VIEW_BASIC);
+}
+
+TEST(ZxFilesApi, ScreensAreDrawnInThePaletteAtTheScaleAsked) {
+  Bytes screen(6912, 0);
+  screen[0] = 0x80;            // the top left pixel set: ink
+  screen[6144] = 0x80 | 0x42;  // FLASH, BRIGHT, paper 0, ink 2 (red)
+  std::size_t needed = 0;
+  EXPECT_EQ(morvex_render_screen(screen.data(), screen.size(), 0, 2, nullptr, 0, &needed),
+            MORVEX_BUFFER_TOO_SMALL);
+  EXPECT_EQ(needed, 512u * 384u * 4u);
+  Bytes rgba(needed);
+  ASSERT_EQ(
+      morvex_render_screen(screen.data(), screen.size(), 0, 2, rgba.data(), rgba.size(), &needed),
+      MORVEX_OK);
+  const auto pixel = [&rgba](int x, int y) {
+    const uint8_t* p = &rgba[(static_cast<std::size_t>(y) * 512 + x) * 4];
+    return Bytes(p, p + 4);
+  };
+  EXPECT_EQ(pixel(0, 0), (Bytes{0xFF, 0, 0, 0xFF}));
+  EXPECT_EQ(pixel(1, 1), (Bytes{0xFF, 0, 0, 0xFF}));  // the same Spectrum pixel, scaled
+  EXPECT_EQ(pixel(2, 0), (Bytes{0, 0, 0, 0xFF}));     // paper
+  ASSERT_EQ(
+      morvex_render_screen(screen.data(), screen.size(), 1, 2, rgba.data(), rgba.size(), &needed),
+      MORVEX_OK);
+  EXPECT_EQ(pixel(0, 0), (Bytes{0, 0, 0, 0xFF}));  // the second phase: swapped
+  EXPECT_EQ(morvex_screen_flashes(screen.data(), screen.size()), 1);
+  for (int scale : {0, 9}) {
+    EXPECT_EQ(morvex_render_screen(screen.data(), screen.size(), 0, scale, rgba.data(), rgba.size(),
+                                   &needed),
+              MORVEX_INVALID_ARGUMENT);
+  }
+  uint8_t palette[48];
+  morvex_palette(palette);
+  EXPECT_EQ(Bytes(palette, palette + 6), (Bytes{0, 0, 0, 0, 0, 0xD7}));
+  EXPECT_EQ(Bytes(palette + 45, palette + 48), (Bytes{0xFF, 0xFF, 0xFF}));
+}
+
+TEST(ZxFilesApi, EntriesImageIsWhatMorvexImageWrites) {
+  testing::TemporaryDirectory directory;
+  for (const char* volume : {"SAMPLE.$Z0", "SAMPLE.$Z1"}) {
+    testing::WriteBytes(directory.File(volume), testing::ReadBytes(kExamples + volume));
+  }
+  Sample sample;
+  for (const char* name : {"SAMPLE.trd", "SAMPLE.scl"}) {
+    SCOPED_TRACE(name);
+    const testing::RunResult run =
+        testing::RunProgram("morvex-image", {name, "SAMPLE"}, directory.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.standardError;
+    const int kind =
+        std::string(name).find(".scl") != std::string::npos ? MORVEX_IMAGE_SCL : MORVEX_IMAGE_TRD;
+    std::size_t size = 0;
+    ASSERT_EQ(morvex_entries_image(sample.archive, kind, nullptr, 0, &size),
+              MORVEX_BUFFER_TOO_SMALL);
+    Bytes image(size);
+    ASSERT_EQ(morvex_entries_image(sample.archive, kind, image.data(), image.size(), &size),
+              MORVEX_OK);
+    EXPECT_EQ(image, testing::ReadBytes(directory.File(name)));
+  }
+}
+
+}  // namespace
+}  // namespace morvex

@@ -1,0 +1,14 @@
+// emscripten_compat.h: what the browser build's C library lacks for the POSIX host, which the C
+// interface carries in every handle though the page never opens a file by name: no no-replace
+// rename, so the host takes its fallback.
+#pragma once
+
+#include <cerrno>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE 1
+inline int renameat2(int, const char*, int, const char*, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
+#endif

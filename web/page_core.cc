@@ -1,0 +1,250 @@
+// page_core.cc: the browser page's door to the library, compiled to WebAssembly: plain C
+// functions over the C interface (morvex/morvex.h) that the page's script calls without any
+// binding layer. The page hands in its files; the archive is opened from them in memory, its
+// texts, entries, files and disk images come from the interface, and so do the previews.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "morvex/morvex.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#define PAGE_EXPORT extern "C" EMSCRIPTEN_KEEPALIVE
+#else
+#define PAGE_EXPORT extern "C"
+#endif
+
+namespace {
+
+// The page's one archive and what it last asked for. The page does one thing at a time, so one
+// record serves it; it lives as long as the page.
+struct PageSession {
+  std::vector<std::string> names;  // the files handed in, and their bytes
+  std::vector<std::vector<uint8_t>> files;
+  morvex_archive* archive = nullptr;
+  uint32_t imageArchives = 0;  // archives on the last image opened
+  std::string text;            // the last text asked for
+  std::vector<uint8_t> bytes;  // the last bytes asked for
+};
+
+PageSession& Session() {
+  static PageSession session;
+  return session;
+}
+
+void CloseArchive(PageSession& session) {
+  morvex_close(session.archive);
+  session.archive = nullptr;
+}
+
+// The words morvex -t ends an entry's line with, for the result of unpacking it.
+const char* Verdict(morvex_result result) {
+  switch (result) {
+    case MORVEX_OK:
+      return "OK";
+    case MORVEX_CRC_MISMATCH:
+      return "error: file fails CRC check";
+    case MORVEX_NO_MEMORY_TO_PROCESS:
+      return "error: no memory to process";
+    case MORVEX_UNKNOWN_METHOD:
+      return "unknown method: skipped";
+    default:
+      return "error: corrupted data";
+  }
+}
+
+void AppendJsonString(std::string& json, const char* text) {
+  json += '"';
+  for (; *text != '\0'; ++text) {
+    const auto c = static_cast<unsigned char>(*text);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += static_cast<char>(c);
+    } else if (c < 0x20 || c > 0x7E) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      json += escaped;
+    } else {
+      json += static_cast<char>(c);
+    }
+  }
+  json += '"';
+}
+
+}  // namespace
+
+// Forgets every file and the archive.
+PAGE_EXPORT void page_clear() {
+  PageSession& session = Session();
+  CloseArchive(session);
+  session.names.clear();
+  session.files.clear();
+}
+
+// Hands in a file of `size` bytes under `name`.
+PAGE_EXPORT void page_add_file(const char* name, const uint8_t* bytes, std::size_t size) {
+  PageSession& session = Session();
+  session.names.emplace_back(name);
+  session.files.emplace_back(bytes, bytes + size);
+}
+
+// Opens the archive `name` among the files handed in, as morvex resolves it. Returns the
+// interface's result (0 when it opened).
+PAGE_EXPORT int page_open(const char* name) {
+  PageSession& session = Session();
+  CloseArchive(session);
+  std::vector<morvex_volume> volumes;
+  for (std::size_t i = 0; i < session.files.size(); ++i) {
+    volumes.push_back({session.names[i].c_str(), session.files[i].data(), session.files[i].size()});
+  }
+  return morvex_open_memory(volumes.data(), volumes.size(), name, &session.archive);
+}
+
+// Opens archive number `which` on a .trd (`kind` 0) or .scl (1) image of `size` bytes. Returns
+// the interface's result; page_image_archives gives the number of archives on it.
+PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int kind, int which) {
+  PageSession& session = Session();
+  CloseArchive(session);
+  session.imageArchives = 0;
+  const morvex_result counted = morvex_image_archives(bytes, size, kind, &session.imageArchives);
+  if (counted != MORVEX_OK) return counted;
+  return morvex_open_image(bytes, size, kind, static_cast<uint32_t>(which), &session.archive);
+}
+PAGE_EXPORT int page_image_archives() { return static_cast<int>(Session().imageArchives); }
+
+// The texts of the open archive, into the text: what morvex -v and morvex -t print (banner
+// included), its fatal error as morvex words it, its own name, the message of a result.
+PAGE_EXPORT int page_listing_text() {
+  const char* text = "";
+  std::size_t length = 0;
+  const morvex_result result =
+      morvex_listing_text(Session().archive, MORVEX_TEXT_BANNER, &text, &length);
+  Session().text.assign(text, length);
+  return result;
+}
+PAGE_EXPORT int page_test_text() {
+  const char* text = "";
+  std::size_t length = 0;
+  const morvex_result result =
+      morvex_test_text(Session().archive, MORVEX_TEXT_BANNER, &text, &length);
+  Session().text.assign(text, length);
+  return result;
+}
+PAGE_EXPORT void page_error_text() { Session().text = morvex_error_text(Session().archive); }
+PAGE_EXPORT void page_archive_name() { Session().text = morvex_archive_name(Session().archive); }
+PAGE_EXPORT void page_result_message(int result) {
+  Session().text = morvex_result_message(static_cast<morvex_result>(result));
+}
+
+// Every entry of the open archive as JSON, into the text: an array of records with the
+// listing's fields and the verdict of unpacking the entry, in stream order, up to the clean end
+// or the fatal error that stops the reading.
+PAGE_EXPORT void page_entries_json() {
+  PageSession& session = Session();
+  std::string json = "[";
+  morvex_entry entry;
+  for (uint32_t index = 0; morvex_entry_at(session.archive, index, &entry) == MORVEX_OK; ++index) {
+    std::size_t size = 0;
+    const morvex_result unpacked = morvex_unpack(session.archive, index, nullptr, 0, &size);
+    std::vector<uint8_t> buffer(entry.unpacked_size);
+    const morvex_result result =
+        unpacked == MORVEX_BUFFER_TOO_SMALL || unpacked == MORVEX_OK
+            ? morvex_unpack(session.archive, index, buffer.data(), buffer.size(), &size)
+            : unpacked;
+    char name[9] = {};
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t c = entry.name[i];
+      name[i] = c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '?';
+    }
+    if (index > 0) json += ',';
+    json += "{\"index\":" + std::to_string(index) + ",\"shownName\":";
+    AppendJsonString(json, entry.display_name);
+    json += ",\"name\":";
+    AppendJsonString(json, name);
+    const char type[2] = {
+        entry.type >= 0x20 && entry.type <= 0x7E ? static_cast<char>(entry.type) : '?', '\0'};
+    json += ",\"type\":";
+    AppendJsonString(json, type);
+    json +=
+        ",\"start\":" + std::to_string(entry.start) +
+        ",\"lengthField\":" + std::to_string(entry.length) +
+        ",\"sectors\":" + std::to_string(entry.sectors) +
+        ",\"method\":" + std::to_string(entry.method) + ",\"text\":" + std::to_string(entry.text) +
+        ",\"length\":" + std::to_string(entry.unpacked_size) +
+        ",\"size\":" + std::to_string(entry.packed_size) + ",\"crc\":" + std::to_string(entry.crc) +
+        ",\"good\":" + (result == MORVEX_OK ? "true" : "false") + ",\"verdict\":";
+    AppendJsonString(json, Verdict(result));
+    json += '}';
+  }
+  json += ']';
+  session.text = json;
+}
+
+// The bytes of entry `index`, into the bytes: `what` 0 the Hobeta file morvex writes for it, 1
+// its unpacked data. Returns the interface's result.
+PAGE_EXPORT int page_entry_bytes(int index, int what) {
+  PageSession& session = Session();
+  std::size_t size = 0;
+  const auto number = static_cast<uint32_t>(index);
+  const auto call = [&](void* buffer, std::size_t capacity) {
+    return what == 0 ? morvex_hobeta_file(session.archive, number, buffer, capacity, &size)
+                     : morvex_unpack(session.archive, number, buffer, capacity, &size);
+  };
+  session.bytes.clear();
+  morvex_result result = call(nullptr, 0);
+  if (result != MORVEX_BUFFER_TOO_SMALL && result != MORVEX_OK) return result;
+  session.bytes.resize(size);
+  result = call(session.bytes.data(), session.bytes.size());
+  session.bytes.resize(size);
+  return result;
+}
+
+// The disk image morvex-image writes for the archive, into the bytes: `kind` 0 .trd, 1 .scl.
+PAGE_EXPORT int page_entries_image(int kind) {
+  PageSession& session = Session();
+  std::size_t size = 0;
+  session.bytes.clear();
+  morvex_result result = morvex_entries_image(session.archive, kind, nullptr, 0, &size);
+  if (result != MORVEX_BUFFER_TOO_SMALL) return result;
+  session.bytes.resize(size);
+  result = morvex_entries_image(session.archive, kind, session.bytes.data(), size, &size);
+  return result;
+}
+
+// The preview of a Hobeta file: its view (0 screen, 1 BASIC, 2 text, 3 hex; -1 no whole Hobeta
+// file), with the text of a view that is text in the text.
+PAGE_EXPORT int page_preview(const uint8_t* hobeta, std::size_t size) {
+  PageSession& session = Session();
+  morvex_zx_file file;
+  session.text.clear();
+  if (morvex_zx_file_from_hobeta(hobeta, size, &file) != MORVEX_OK) return -1;
+  const morvex_view view = morvex_view_of(&file);
+  if (view != MORVEX_VIEW_SCREEN) {
+    std::size_t length = 0;
+    if (morvex_view_text(&file, view, nullptr, 0, &length) == MORVEX_BUFFER_TOO_SMALL) {
+      session.text.assign(length + 1, '\0');
+      (void)morvex_view_text(&file, view, session.text.data(), session.text.size(), &length);
+      session.text.resize(length);
+    }
+  }
+  return view;
+}
+
+// Draws screen memory in FLASH phase `phase` into 256 x 192 RGBA pixels (196608 bytes).
+PAGE_EXPORT int page_render_screen(const uint8_t* screen, std::size_t size, int phase,
+                                   uint8_t* rgba) {
+  std::size_t needed = 0;
+  return morvex_render_screen(screen, size, phase, 1, rgba, 256 * 192 * 4, &needed);
+}
+PAGE_EXPORT int page_screen_flashes(const uint8_t* screen, std::size_t size) {
+  return morvex_screen_flashes(screen, size);
+}
+
+// What the calls above left: the text and the bytes.
+PAGE_EXPORT const char* page_text() { return Session().text.c_str(); }
+PAGE_EXPORT std::size_t page_text_size() { return Session().text.size(); }
+PAGE_EXPORT const uint8_t* page_bytes() { return Session().bytes.data(); }
+PAGE_EXPORT std::size_t page_bytes_size() { return Session().bytes.size(); }
