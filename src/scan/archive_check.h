@@ -82,7 +82,7 @@ struct CheckOptions {
   uint64_t keepLimit = UINT64_MAX;
   // When set, each good entry with its file goes here as it is read, and is kept without it.
   std::function<void(CheckedEntry&&)> onFile;
-  bool salvage = false;                               // read with the salvage reader
+  bool salvage = false;      // read with the salvage reader
   bool keepDamaged = false;  // salvage: fill damagedFile of entries that failed their check
 };
 

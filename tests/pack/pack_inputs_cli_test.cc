@@ -28,7 +28,7 @@ std::string FindOnPath(const std::string& program) {
   while (!rest.empty()) {
     const std::size_t colon = rest.find(':');
     const std::string folder = rest.substr(0, colon);
-    const std::string candidate = folder + "/" + program;
+    std::string candidate = folder + "/" + program;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
   }
@@ -68,7 +68,7 @@ Extracted ReadExtracted(const std::string& path) {
 // Packs `arguments` in `directory`, then extracts the archive ARCH into its folder "out".
 RunResult PackAndExtract(const TemporaryDirectory& directory,
                          const std::vector<std::string>& arguments) {
-  const RunResult pack = RunProgram("morvex-pack", arguments, directory.path());
+  RunResult pack = RunProgram("morvex-pack", arguments, directory.path());
   if (pack.exitStatus != 0) return pack;
   mkdir(directory.File("out").c_str(), 0755);
   const RunResult extract = RunProgram("morvex", {"../ARCH"}, directory.File("out"));
