@@ -11,9 +11,14 @@ function(morvex_fuzz_sources target result)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/token_fixture.cc)
   endif()
   if(target STREQUAL "salvage_fuzzer")
+    # The archive builder's file helpers come with the test runner, which is the system's own.
+    if(WIN32)
+      set(runner ${PROJECT_SOURCE_DIR}/tests/windows/support/run_binary_windows.cc)
+    else()
+      set(runner ${PROJECT_SOURCE_DIR}/tests/support/run_binary.cc)
+    endif()
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/token_fixture.cc
-         ${PROJECT_SOURCE_DIR}/tests/support/archive_builder.cc
-         ${PROJECT_SOURCE_DIR}/tests/support/run_binary.cc)
+         ${PROJECT_SOURCE_DIR}/tests/support/archive_builder.cc ${runner})
   endif()
   set(${result} ${sources} PARENT_SCOPE)
 endfunction()
