@@ -13,15 +13,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/morvex-sample-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# A TR-DOS BASIC file is the program followed by 0x80 0xAA and its autostart line.
-basic() {  # basic NAME SOURCE LINE
-  cp "$corpus/$2" "$1"
-  printf "\\200\\252\\$(printf %03o $(($3 % 256)))\\$(printf %03o $(($3 / 256)))" >>"$1"
-}
-basic COME3 basic-come3.bas 9000
-basic EDITOR2 basic-editor2.bas 1
-basic PAINTER basic-thepainter47.bas 1
-basic LINER49 basic-theliner49.bas 9910
+# The BASIC programs as a tape holds them; morvex-pack adds what TR-DOS keeps after a program:
+# 0x80 0xAA and the autostart line that -a gives.
+cp "$corpus/basic-come3.bas" COME3
+cp "$corpus/basic-editor2.bas" EDITOR2
+cp "$corpus/basic-thepainter47.bas" PAINTER
+cp "$corpus/basic-theliner49.bas" LINER49
 cp "$corpus/code-opense-rom.bin" OPENSE
 head -c 256 "$corpus/code-opense-rom.bin" >ROMSTART  # too short to shrink: stored
 cp "$corpus/code-sped52.bin" SPED52
@@ -32,8 +29,8 @@ cp "$corpus/text-license-gpl3.txt" GPL3
 cp "$corpus/text-readme-sped52-en.txt" README
 cp "$corpus/text-realdebug.txt" REALDEBG
 
-"$top/$build/morvex-pack" -n SAMPLE SAMPLE \
-  -t B COME3 EDITOR2 PAINTER LINER49 \
+"$top/$build/morvex-pack" -l SAMPLE SAMPLE \
+  -t B -a 9000 COME3 -a 1 EDITOR2 PAINTER -a 9910 LINER49 \
   -t C -s 0 OPENSE ROMSTART -s 49152 SPED52 -s 58068 CURSOR -s 59891 MEMOEDIT \
   -s 16384 NAVIDAD -s 32768 GPL3 README REALDEBG
 rm -f "$top"/examples/SAMPLE.'$Z'*

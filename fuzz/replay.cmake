@@ -6,6 +6,7 @@ foreach(target IN LISTS MORVEX_FUZZ_TARGETS)
   add_executable(${target}_replay ${sources} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cc)
   target_include_directories(${target}_replay PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target}_replay PRIVATE morvex_core morvex_warnings)
+  morvex_fuzz_setup(${target} ${target}_replay)
   # MORVEX_TEST_PATH_PREFIX: how the tests see the source tree's root, "Z:" under Wine.
   add_test(NAME fuzz_replay.${target}
     COMMAND ${target}_replay ${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}/fuzz/corpus/${target}

@@ -3,9 +3,10 @@
 # include that breaks it. The floors, each using only those below it:
 #   0  src/platform                                  the host
 #   1  src/archive src/explode src/implode src/trdos src/zxfiles: the format libraries (one floor)
-#   2  src/frontend                                  the session layer
-#   3  src/capi, include/morvex                      the C API
-#   4  every other folder of src/                    one program each: packer, image, ...
+#   2  src/salvage                                   the salvage reader, over the formats
+#   3  src/frontend                                  the session layer
+#   4  src/capi, include/morvex                      the C API
+#   5  every other folder of src/                    one program each: packer, image, ...
 # A program never includes another program's header, and reaches src/frontend through
 # frontend/session.h alone (the rest of src/frontend is morvex's own). Test helpers
 # (tests/support, "support/...") are for the tests beside the sources (*_test.cc) only. The C
@@ -17,9 +18,10 @@ format_floor=" archive explode implode trdos zxfiles "
 floor_of() {
   case "$1" in
     platform) echo 0 ;;
-    frontend) echo 2 ;;
-    capi | morvex) echo 3 ;;
-    *) if [[ $format_floor == *" $1 "* ]]; then echo 1; else echo 4; fi ;;
+    salvage) echo 2 ;;
+    frontend) echo 3 ;;
+    capi | morvex) echo 4 ;;
+    *) if [[ $format_floor == *" $1 "* ]]; then echo 1; else echo 5; fi ;;
   esac
 }
 
@@ -56,9 +58,9 @@ while IFS= read -r line; do
   theirs=$(floor_of "$target")
   if [ "$theirs" -gt "$own" ]; then
     fail "$where" "floor $own ($folder) includes $header of the higher floor $theirs ($target)"
-  elif [ "$own" -eq 4 ] && [ "$theirs" -eq 4 ]; then
+  elif [ "$own" -eq 5 ] && [ "$theirs" -eq 5 ]; then
     fail "$where" "program folder $folder includes $header of the program folder $target"
-  elif [ "$own" -ge 3 ] && [ "$target" = frontend ] && [ "$header" != frontend/session.h ]; then
+  elif [ "$own" -ge 4 ] && [ "$target" = frontend ] && [ "$header" != frontend/session.h ]; then
     fail "$where" "$folder reaches into the session layer past frontend/session.h ($header)"
   fi
 done < <(cd "$root" && grep -rnE "$include_pattern" --include='*.h' --include='*.cc' \

@@ -23,7 +23,8 @@ cases=(
   "src/image/image_run.cc|packer/pack_run.h|program folder image includes"
   "src/archive/volume_stream.cc|frontend/session.h|floor 1 (archive) includes"
   "src/platform/platform.cc|archive/fatal_error.h|floor 0 (platform) includes"
-  "src/frontend/session.cc|image/image_run.h|floor 2 (frontend) includes"
+  "src/frontend/session.cc|image/image_run.h|floor 3 (frontend) includes"
+  "src/salvage/salvage_reader.cc|frontend/session.h|floor 2 (salvage) includes"
   "src/image/archive_input.cc|frontend/run_state.h|past frontend/session.h"
   "src/explode/explode.cc|support/archive_builder.h|only tests include the test helpers"
 )

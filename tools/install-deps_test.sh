@@ -29,7 +29,8 @@ printf '#!/bin/sh\necho "$FAKE_UID"\n' >"$work/bin/id"
 printf '#!/bin/sh\necho "sudo $1" >>"$CALLS"\n"$@"\n' >"$work/sudo"
 chmod +x "$work/bin/"* "$work/sudo"
 
-everything="cmake ninja-build g++ make pkg-config libzip-dev libpng-dev libgtest-dev zlib1g-dev unzip fuse-emulator-utils"
+# Every package of the programs' and the tests' groups, as the script itself lists them.
+everything=" $(sh "$root/tools/install-deps.sh" --list program test | tr '\n' ' ')"
 failures=0
 # expect WHAT STATUS CALLS OUTPUT-PATTERN GROUP: runs the script for GROUP; its exit status, the
 # commands it ran (one line each, in order) and a pattern of its output must be as given.
@@ -54,21 +55,22 @@ expect() {
 export FAKE_UID INSTALLED
 FAKE_UID=1000 INSTALLED=$everything
 expect "all installed: nothing to do" 0 "" "" test
-FAKE_UID=1000 INSTALLED=${everything/libgtest-dev/googletest}
+FAKE_UID=1000 INSTALLED=${everything/ libgtest-dev / googletest }
 expect "GoogleTest's sources stand for the package" 0 "" "" test
-FAKE_UID=0 INSTALLED=${everything/unzip/}
+FAKE_UID=0 INSTALLED=${everything/ unzip / }
 expect "as root: apt-get installs what is missing" 0 \
   "$(printf 'apt-get update -q\napt-get install -y -q unzip')" "installing unzip" test
-FAKE_UID=0 INSTALLED=${everything/unzip/}
+FAKE_UID=0 INSTALLED=${everything/ unzip / }
 expect "the programs do not need the tests' tools" 0 "" "" program
 ln -s "$work/sudo" "$work/bin/sudo"
-FAKE_UID=1000 INSTALLED=${everything/libgtest-dev/}
+FAKE_UID=1000 INSTALLED=${everything/ libgtest-dev / }
 expect "not root, with sudo: through sudo" 0 \
   "$(printf 'sudo apt-get\napt-get update -q\nsudo apt-get\napt-get install -y -q libgtest-dev')" \
   "installing libgtest-dev" test
 rm "$work/bin/sudo"
-FAKE_UID=1000 INSTALLED="cmake ninja-build g++ make pkg-config libzip-dev libpng-dev"
+FAKE_UID=1000 INSTALLED=${everything/ libgtest-dev / }
+INSTALLED=${INSTALLED/ unzip / }
 expect "not root, no sudo: the one command, and failure" 1 "" \
-  "su -c 'apt-get install -y libgtest-dev zlib1g-dev unzip fuse-emulator-utils'" test
+  "su -c 'apt-get install -y libgtest-dev unzip'" test
 
 [ "$failures" = 0 ] || exit 1

@@ -28,12 +28,17 @@ for folder in platform archive explode frontend trdos zxfiles capi; do
   done
 done
 
+# The one version, the project's in CMakeLists.txt, as the CMake build hands it over.
+version=$(sed -n 's/^project(morvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
+
 exports=_malloc,_free
 for name in $(sed -n 's/^PAGE_EXPORT [^(]* \**\(page_[a-z_]*\)(.*/\1/p' web/page_core.cc); do
   exports+=",_$name"
 done
 
-em++ -std=c++20 -Oz -flto -Isrc -Iinclude -include web/emscripten_compat.h -DNDEBUG -Wall -Wextra -Werror "${sources[@]}" \
+em++ -std=c++20 -Oz -flto -Isrc -Iinclude -include web/emscripten_compat.h -DNDEBUG \
+  -DMORVEX_VERSION="\"$version\"" -DMORVEX_LIBRARY_VERSION="\"$version\"" -Wall -Wextra -Werror "${sources[@]}" \
   -sMODULARIZE=1 -sEXPORT_NAME=MorvexCore -sSINGLE_FILE=1 -sENVIRONMENT=web \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16777216 -sFILESYSTEM=0 \
   -sEXPORTED_FUNCTIONS="$exports" -sEXPORTED_RUNTIME_METHODS=UTF8ToString \

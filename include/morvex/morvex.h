@@ -138,6 +138,83 @@ MORVEX_API morvex_result morvex_listing_text(morvex_archive* archive, int flags,
 MORVEX_API morvex_result morvex_test_text(morvex_archive* archive, int flags, const char** text,
                                           size_t* length);
 
+/* --- Salvage: what a damaged archive still holds -------------------------------------------
+ * A salvage reads the volumes of one archive that morvex would stop at (a volume missing, a
+ * Hobeta header spoiled, a file cut short, bad sectors) and hands out, in stream order, every
+ * entry that comes back (its data pass the CRC check, and its Hobeta file is the one morvex
+ * would write), every entry lost (its header was seen, its data fail) and every range of the
+ * stream skipped. docs/salvage.md says which volume rules are relaxed and how the stream is
+ * searched. */
+
+/* A salvage of one archive. Made by morvex_salvage_open, given back by morvex_salvage_close. */
+typedef struct morvex_salvage morvex_salvage;
+
+typedef enum morvex_finding_kind {
+  MORVEX_FINDING_RECOVERED = 1, /* an entry that passed its CRC check */
+  MORVEX_FINDING_LOST = 2,      /* an entry whose header was seen but whose data fail */
+  MORVEX_FINDING_SKIPPED = 3    /* a range of the stream passed over */
+} morvex_finding_kind;
+
+/* Why an entry was lost or a range skipped (MORVEX_REASON_NONE for a recovered entry). */
+typedef enum morvex_finding_reason {
+  MORVEX_REASON_NONE = 0,
+  MORVEX_LOST_CORRUPTED_DATA = 1,     /* the decoder met an invalid code */
+  MORVEX_LOST_CRC_MISMATCH = 2,       /* unpacked, but the CRC differs */
+  MORVEX_LOST_NO_MEMORY = 3,          /* no memory for the decoder's tables */
+  MORVEX_LOST_UNKNOWN_METHOD = 4,     /* neither stored nor imploded */
+  MORVEX_LOST_DATA_MISSING = 5,       /* its data run into missing bytes */
+  MORVEX_LOST_STREAM_ENDS = 6,        /* its data run past the end of the stream */
+  MORVEX_SKIPPED_MISSING_VOLUME = 20, /* the volume is not there */
+  MORVEX_SKIPPED_REFUSED_VOLUME = 21, /* the volume's file cannot be read as one */
+  MORVEX_SKIPPED_CUT_SHORT = 22,      /* the volume's file ends before its share */
+  MORVEX_SKIPPED_BROKEN_HEADER = 23,  /* bytes that cannot be an entry header: searched */
+  MORVEX_SKIPPED_LEADS_NOWHERE = 24,  /* after an entry whose packed size led nowhere: searched */
+  MORVEX_SKIPPED_AFTER_GAP = 25,      /* searched for the first entry after missing bytes */
+  MORVEX_SKIPPED_LOST_ENTRY_DATA = 26 /* the rest of a lost entry's data, after missing bytes */
+} morvex_finding_reason;
+
+/* One finding. Findings follow each other on the stream without gap or overlap. */
+typedef struct morvex_finding {
+  morvex_finding_kind kind;
+  morvex_finding_reason reason;
+  uint32_t volume;     /* where it begins: the volume (0 for a single NAME.$Z) */
+  uint32_t offset;     /* and the offset in that volume's data part (the file offset less 17) */
+  uint32_t length;     /* stream bytes it covers; a skipped range never crosses a volume's end */
+  morvex_entry entry;  /* recovered and lost: the entry, its index counting recovered and lost
+                          entries in stream order; zero for a skipped range */
+  const uint8_t* file; /* recovered: the Hobeta file morvex would write for the entry (and lost
+                          after a CRC mismatch with MORVEX_SALVAGE_KEEP_DAMAGED: the file as it
+                          would be had the check passed); else null. Valid until the next call */
+  size_t file_size;
+} morvex_finding;
+
+/* With MORVEX_SALVAGE_KEEP_DAMAGED lost entries that unpacked but fail their CRC check come
+ * with their file, for a caller that keeps them apart from the good ones. */
+#define MORVEX_SALVAGE_KEEP_DAMAGED 1
+
+/* Starts a salvage of the `count` volumes held by the caller (copied: the caller may free them
+ * on return): one named NAME.$Z, read alone, or volumes NAME.$Z0 to NAME.$Z9 (either case of z)
+ * in any order, each taking the place its digit gives; a place without a volume is missing.
+ * Returns MORVEX_OK with *salvage set; MORVEX_INVALID_ARGUMENT for a null pointer, a volume
+ * without a name, a name that is neither form, or two volumes for one place; MORVEX_NO_MEMORY. */
+MORVEX_API morvex_result morvex_salvage_open(const morvex_volume* volumes, size_t count, int flags,
+                                             morvex_salvage** salvage);
+
+/* Fills *finding with the next finding. Returns MORVEX_OK, or MORVEX_END once the whole stream
+ * has been accounted for. */
+MORVEX_API morvex_result morvex_salvage_next(morvex_salvage* salvage, morvex_finding* finding);
+
+/* The archive's own name from its first volume (8 characters, '?' for an unprintable byte), or
+ * "" when the first volume is missing or refused. */
+MORVEX_API const char* morvex_salvage_archive_name(const morvex_salvage* salvage);
+
+/* A stable word for `reason`, such as "missing-volume" or "crc-mismatch"; "" for
+ * MORVEX_REASON_NONE. Never null. */
+MORVEX_API const char* morvex_finding_reason_word(morvex_finding_reason reason);
+
+/* Gives back the salvage and all it holds. Null is allowed. */
+MORVEX_API void morvex_salvage_close(morvex_salvage* salvage);
+
 /* The kinds of TR-DOS disk image. */
 #define MORVEX_IMAGE_TRD 0 /* a .trd disk image: 655360 bytes */
 #define MORVEX_IMAGE_SCL 1 /* an .scl container */

@@ -78,31 +78,14 @@ OutputNameResult MakeOutputName(Session& session) {
 }
 
 EntryData DataToWrite(const Session& session) {
-  const EntryInfo& entry = session.entry;
-  EntryData data;
-  if (entry.method == kStored) {
-    // What the CRC covered, and beyond it what the reader put there for this entry.
-    uint32_t supplied =
-        entry.packedSize > entry.unpackedSize ? entry.packedSize : entry.unpackedSize;
-    if (supplied > kEntryBufferSize) supplied = kEntryBufferSize;
-    data.bytes = session.inputBuffer;
-    data.count = supplied;
-  } else {
-    data.bytes = session.outputBuffer;
-    data.count = session.explode.outputCount;
-  }
-  if (data.count > entry.sectorBytes) data.count = entry.sectorBytes;
-  return data;
+  return ExtractedFileData(session.entry, session.inputBuffer, session.outputBuffer,
+                           session.explode.outputCount);
 }
 
-uint32_t HobetaFileSize(const EntryInfo& entry) { return kHobetaHeaderSize + entry.sectorBytes; }
+uint32_t HobetaFileSize(const EntryInfo& entry) { return ExtractedFileSize(entry); }
 
 void CopyHobetaFile(const Session& session, uint8_t* destination) {
-  std::memcpy(destination, session.entry.outputHeader.bytes, kHobetaHeaderSize);
-  const EntryData data = DataToWrite(session);
-  uint8_t* sectors = destination + kHobetaHeaderSize;
-  if (data.count > 0) std::memcpy(sectors, data.bytes, data.count);
-  std::memset(sectors + data.count, 0, session.entry.sectorBytes - data.count);
+  CopyExtractedFile(session.entry, DataToWrite(session), destination);
 }
 
 FatalError WriteOutputFile(Session& session) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "archive/entry_header.h"
+#include "archive/extracted_file.h"
 #include "archive/fatal_error.h"
 #include "archive/volume_stream.h"
 #include "explode/crc32.h"
@@ -104,11 +105,9 @@ void RewindArchive(Session& session);
 // --- The file an entry becomes -------------------------------------------------------------
 
 // The bytes of the entry that its file carries: the first `count` bytes of `bytes` (what the CRC
-// check covered and what the entry supplied, cut at sectorBytes). Zero bytes follow them.
-struct EntryData {
-  const uint8_t* bytes = nullptr;
-  uint32_t count = 0;
-};
+// check covered and what the entry supplied, cut at sectorBytes). Zero bytes follow them. The
+// rule is the archive library's (extracted_file.h), which the salvage reader shares.
+using EntryData = ExtractedData;
 [[nodiscard]] EntryData DataToWrite(const Session& session);
 
 // Size of the Hobeta file of the current entry: its header and its sectors.

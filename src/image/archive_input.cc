@@ -44,8 +44,8 @@ FatalError ReadEntries(Session& session, const std::string& origin, ImageContent
     const EntryInfo& entry = session.entry;
     const std::string shown = QuotedTrdosName(EntryName(entry), entry.outputHeader.bytes[8]);
     if (entry.method != kStored && entry.method != kImplode) {
-      PrintError(platform, "%s: %s: %s: unknown compression method %d; left out\n", kImageProgram,
-                 origin.c_str(), shown.c_str(), entry.method);
+      NoteMessage(contents, origin + ": " + shown + ": unknown compression method " +
+                                std::to_string(entry.method) + "; left out");
       ++contents.leftOut;
       continue;
     }
@@ -54,12 +54,13 @@ FatalError ReadEntries(Session& session, const std::string& origin, ImageContent
       const char* why = check == EntryCheck::BadCrc     ? "fails its CRC check"
                         : check == EntryCheck::NoMemory ? "no memory to unpack it"
                                                         : "corrupted data";
-      PrintError(platform, "%s: %s: %s: %s; left out\n", kImageProgram, origin.c_str(),
-                 shown.c_str(), why);
+      NoteMessage(contents, origin + ": " + shown + ": " + why + "; left out");
       ++contents.leftOut;
       continue;
     }
     AddToImage(platform, contents, EntryFile(session), origin);
+    // Past the format's limit nothing more goes in: the rest is not read.
+    if (contents.limitPassed) return kNoFatalError;
   }
 }
 
@@ -70,17 +71,18 @@ void AddArchive(Host& platform, const char* input, ImageContents& contents) {
   Session session(platform);
   const FatalError opened = OpenArchive(session, input);
   if (opened == kInsufficientMemory) {
-    PrintError(platform, "%s: %s: insufficient memory; left out\n", kImageProgram, input);
+    NoteMessage(contents, std::string(input) + ": insufficient memory; left out");
     ++contents.leftOut;
     return;
   }
   if (opened != kNoFatalError) {
     if (ModeFromExtension(input, std::strlen(input)) == ArchiveMode::Unresolved &&
         session.errorArgument == session.stream.archiveName) {
-      PrintError(platform, "%s: can't open %s: no such file, nor an archive %s or %s0\n",
-                 kImageProgram, input, session.stream.archiveName, session.stream.archiveName);
+      const std::string name = session.stream.archiveName;
+      NoteMessage(contents, "can't open " + std::string(input) + ": no such file, nor an archive " +
+                                name + " or " + name + "0");
     } else {
-      PrintError(platform, "%s: can't open archive %s\n", kImageProgram, session.errorArgument);
+      NoteMessage(contents, "can't open archive " + std::string(session.errorArgument));
     }
     ++contents.leftOut;
     return;
@@ -89,10 +91,10 @@ void AddArchive(Host& platform, const char* input, ImageContents& contents) {
   const std::size_t filesBefore = contents.files.size();
   const FatalError result = ReadEntries(session, input, contents);
   if (result != kNoFatalError) {
-    PrintError(platform, "%s: %s: %s; %s\n", kImageProgram, session.stream.archiveName,
-               FatalSummary(result),
-               contents.files.size() > filesBefore ? "the rest of the archive is left out"
-                                                   : "nothing from it goes in");
+    NoteMessage(contents,
+                std::string(session.stream.archiveName) + ": " + FatalSummary(result) + "; " +
+                    (contents.files.size() > filesBefore ? "the rest of the archive is left out"
+                                                         : "nothing from it goes in"));
     ++contents.leftOut;
   }
   // The first volume has opened once its own name is there (unprintable bytes show as '?').

@@ -54,12 +54,18 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       commandLine.force = true;
     } else if (std::strcmp(argument, "--verbose") == 0) {
       commandLine.verbose = true;
-    } else if (std::strcmp(argument, "--as-is") == 0) {
-      commandLine.asIs = true;
     } else if (std::strcmp(argument, "--help") == 0) {
       commandLine.help = true;
     } else if (std::strcmp(argument, "--version") == 0) {
       commandLine.version = true;
+    } else if (std::strcmp(argument, "--as-is") == 0) {
+      commandLine.asIs = true;
+    } else if (std::strcmp(argument, "--ignore-checksum") == 0) {
+      commandLine.ignoreChecksum = true;
+    } else if (std::strcmp(argument, "--append") == 0) {
+      commandLine.append = true;
+    } else if (std::strcmp(argument, "--split") == 0) {
+      commandLine.split = true;
     } else if (std::strcmp(argument, "--label") == 0) {
       if (i + 1 == argc) {
         error = "--label needs a name";
@@ -98,6 +104,10 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
   }
   if (commandLine.help || commandLine.version) return true;
   if (commandLine.label != nullptr && !CheckLabel(commandLine.label, error)) return false;
+  if (commandLine.append && commandLine.split) {
+    error = "--append adds to one image and --split writes new ones: give one of them";
+    return false;
+  }
   if (names.empty()) {
     error = "no output named";
     return false;
@@ -123,20 +133,33 @@ const char* ImageUsageText() {
   return "Usage: morvex-image [options] OUTPUT.scl|OUTPUT.trd INPUT...\n"
          "Writes TR-DOS files into an .scl container or a .trd disk image for emulators.\n"
          "An INPUT is a Kelpa archive (NAME, NAME.$Z or NAME.$Zn, as morvex reads it), a\n"
-         "Hobeta file, or an .scl or .trd image whose files are copied.\n"
+         "Hobeta file (NAME.$C, NAME.$C0, ..., or any file that begins with a valid\n"
+         "Hobeta header), an .scl or .trd image whose files are copied, or a tape (.tap,\n"
+         "or the standard-speed blocks of a .tzx) whose files are copied.\n"
          "\n"
          "Options:\n"
          "  -f, --force        replace OUTPUT if it exists\n"
          "  -l, --label NAME   the label of a .trd disk, up to 8 characters (default: the\n"
+         "                     appended image's, else the first .trd input's, else the\n"
          "                     first archive's own name)\n"
-         "  -v, --verbose      name every file as it is added\n"
+         "      --append       add the files to the existing OUTPUT, keeping its files,\n"
+         "                     catalogue and label (no -f needed)\n"
+         "      --split        write OUTPUT1, OUTPUT2, ... (OUT1.trd, ...), as many disks\n"
+         "                     as the files need, each filled in input order\n"
          "      --as-is        put Hobeta files on the disk as they are, archive volumes\n"
          "                     (NAME.$Z, NAME.$Zn) included, instead of unpacking archives\n"
+         "      --ignore-checksum  take a Hobeta header or tape block whose checksum\n"
+         "                     alone is wrong\n"
+         "  -v, --verbose      name every file as it is added\n"
          "  -h, --help         show this text\n"
          "      --version      show the version\n"
+         "  --                 every argument after it is a name\n"
          "\n"
+         "Reports go to standard output, warnings and errors to standard error; when the\n"
+         "format's limit of files or sectors is passed, that error comes first.\n"
          "Exit status: 0 when every file went in, 1 when the image was written without some\n"
-         "of them (each is reported), 2 when no image was written.\n";
+         "of them (each is reported), 2 when no image was written (or its report could not\n"
+         "be written to standard output).\n";
 }
 
 }  // namespace morvex

@@ -15,8 +15,11 @@ struct ImageCommandLine {
   bool force = false;            // -f: replace an existing output
   bool verbose = false;          // -v: name every file added
   bool help = false;             // -h: the usage text, nothing else
-  bool asIs = false;             // --as-is: Hobeta files go on the disk as they are
   bool version = false;          // --version: the version, nothing else
+  bool asIs = false;             // --as-is: Hobeta files go on the disk as they are
+  bool ignoreChecksum = false;   // --ignore-checksum
+  bool append = false;           // --append: add to the existing OUTPUT
+  bool split = false;            // --split: OUTPUT1, OUTPUT2, ... as many disks as needed
   const char* label = nullptr;   // -l: the disk label, as typed
   const char* output = nullptr;  // ends in .scl or .trd, in either case
   ImageFormat format = ImageFormat::Trd;
@@ -24,10 +27,12 @@ struct ImageCommandLine {
 };
 
 // Reads the arguments after argv[0]. Options may come anywhere before "--": -f/--force,
-// -v/--verbose, -h/--help, --as-is, -l NAME/-lNAME/--label NAME/--label=NAME; short flags combine
+// -v/--verbose, -h/--help, --version, --as-is, --ignore-checksum, --append, --split,
+// -l NAME/-lNAME/--label NAME/--label=NAME; short flags combine
 // (-fv). The first other argument is the output, the rest are inputs. Returns true, or false
 // with `error` saying what is wrong (an unknown option, a label missing, too long or not
-// printable, no output or no input, an output that is neither .scl nor .trd). With -h the
+// printable, no output or no input, an output that is neither .scl nor .trd). With -h or
+// --version the
 // rest need not be complete.
 [[nodiscard]] bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
                                          std::string& error);

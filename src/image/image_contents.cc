@@ -18,30 +18,98 @@ std::string QuotedTrdosName(const std::array<uint8_t, kTrdosNameSize>& name, uin
   return text;
 }
 
+void NoteMessage(ImageContents& contents, const std::string& text) {
+  if (contents.messages.size() < kMessagesHeld) {
+    contents.messages.push_back(text);
+  } else {
+    ++contents.messagesNotHeld;
+  }
+}
+
+void PrintHeldMessages(Host& platform, ImageContents& contents) {
+  for (const std::string& message : contents.messages) {
+    PrintError(platform, "%s: %s\n", kImageProgram, message.c_str());
+  }
+  if (contents.duplicates > kDuplicatesShown) {
+    const int more = contents.duplicates - kDuplicatesShown;
+    PrintError(platform, "%s: warning: %d more %s the name and type of one before; all kept\n",
+               kImageProgram, more, more == 1 ? "file has" : "files have");
+  }
+  if (contents.messagesNotHeld > 0) {
+    PrintError(platform, "%s: %ld more messages like those above\n", kImageProgram,
+               contents.messagesNotHeld);
+  }
+  contents.messages.clear();
+  contents.messagesNotHeld = 0;
+}
+
+void StartNextDisk(ImageContents& contents) {
+  contents.files.clear();
+  contents.origins.clear();
+  contents.names.clear();
+  contents.sectors = 0;
+}
+
+namespace {
+
+// True when `file` does not fit the disk being filled.
+bool PassesLimit(const ImageContents& contents, const TrdosFile& file) {
+  return contents.files.size() + 1 > contents.maxFiles ||
+         contents.sectors + file.sectors > contents.maxSectors;
+}
+
+}  // namespace
+
 void AddToImage(Host& platform, ImageContents& contents, TrdosFile file,
                 const std::string& origin) {
+  if (contents.limitPassed) return;
   const std::string shown = QuotedTrdosName(file.name, file.type);
   if (file.name[0] == kEndOfCatalogue || file.name[0] == kDeletedFile) {
-    PrintError(platform, "%s: %s: %s: a name that begins with byte %d reads as %s; left out\n",
-               kImageProgram, origin.c_str(), shown.c_str(), file.name[0],
-               file.name[0] == kEndOfCatalogue ? "the end of the catalogue" : "a deleted file");
+    NoteMessage(contents, origin + ": " + shown + ": a name that begins with byte " +
+                              std::to_string(file.name[0]) + " reads as " +
+                              (file.name[0] == kEndOfCatalogue ? "the end of the catalogue"
+                                                               : "a deleted file") +
+                              "; left out");
     ++contents.leftOut;
     return;
   }
-  for (std::size_t i = 0; i < contents.files.size(); ++i) {
-    const TrdosFile& earlier = contents.files[i];
-    if (earlier.name == file.name && earlier.type == file.type) {
-      PrintError(platform,
-                 "%s: warning: %s from %s has the name and type of the one from %s; both are "
-                 "kept, and TR-DOS finds the first\n",
-                 kImageProgram, shown.c_str(), origin.c_str(), contents.origins[i].c_str());
-      break;
+  if (PassesLimit(contents, file) && contents.diskFull && !contents.files.empty()) {
+    std::string error;
+    if (!contents.diskFull(contents, error)) {
+      contents.limitPassed = true;
+      contents.limitError = error;
+      return;
     }
   }
-  if (contents.verbose) {
-    PrintError(platform, "%s: %s from %s: %d sector%s\n", kImageProgram, shown.c_str(),
-               origin.c_str(), file.sectors, file.sectors == 1 ? "" : "s");
+  if (contents.files.size() + 1 > contents.maxFiles) {
+    contents.limitPassed = true;
+    contents.limitError = shown + " from " + origin + " would be file " +
+                          std::to_string(contents.files.size() + 1) + ": " + contents.formatName +
+                          " holds " + std::to_string(contents.maxFiles) + " files at most";
+    return;
   }
+  if (contents.sectors + file.sectors > contents.maxSectors) {
+    contents.limitPassed = true;
+    contents.limitError = shown + " from " + origin + " brings the files to " +
+                          std::to_string(contents.sectors + file.sectors) +
+                          " sectors: " + contents.formatName + " has " +
+                          std::to_string(contents.maxSectors) + " free";
+    return;
+  }
+  std::string key(file.name.begin(), file.name.end());
+  key += static_cast<char>(file.type);
+  const auto [earlier, added] = contents.names.emplace(std::move(key), contents.files.size());
+  if (!added && ++contents.duplicates <= kDuplicatesShown) {
+    NoteMessage(contents, "warning: " + shown + " from " + origin +
+                              " has the name and type of the one from " +
+                              contents.origins[earlier->second] +
+                              "; both are kept, and TR-DOS finds the first");
+  }
+  if (contents.verbose) {
+    Print(platform, "%s: %s from %s: %d sector%s\n", kImageProgram, shown.c_str(), origin.c_str(),
+          file.sectors, file.sectors == 1 ? "" : "s");
+  }
+  contents.sectors += file.sectors;
   contents.files.push_back(std::move(file));
   contents.origins.push_back(origin);
 }

@@ -11,6 +11,7 @@
 #include "image/image_command_line.h"
 #include "platform/whole_file.h"
 #include "trdos/input_kind.h"
+#include "trdos/trd_image.h"
 
 namespace morvex {
 namespace {
@@ -18,70 +19,148 @@ namespace {
 const char* KindName(InputKind kind) {
   switch (kind) {
     case InputKind::Hobeta:
+    case InputKind::Raw:
       return "a Hobeta file";
     case InputKind::SclContainer:
       return "an .scl container";
     case InputKind::TrdImage:
       return "a .trd image";
-    case InputKind::Raw:
-      break;
+    case InputKind::Tap:
+    case InputKind::Tzx:
+      return "a tape";
   }
   return "";
 }
 
 // Reads the whole file `name` into `bytes`. Reports and returns false when it cannot be
 // opened or read, or is larger than any file of its kind.
-bool ReadInputBytes(Host& platform, const char* name, InputKind kind, std::vector<uint8_t>& bytes) {
+bool ReadInputBytes(Host& platform, const char* name, InputKind kind, std::vector<uint8_t>& bytes,
+                    ImageContents& contents) {
   uint64_t size = 0;
-  switch (ReadWholeFile(platform, name, LargestFileOfKind(kind), bytes, size)) {
+  const uint64_t limit = LargestFileOfKind(kind == InputKind::Raw ? InputKind::Hobeta : kind);
+  switch (ReadWholeFile(platform, name, limit, bytes, size)) {
     case WholeFileResult::Read:
       return true;
     case WholeFileResult::CantOpen:
-      PrintError(platform, "%s: can't open %s\n", kImageProgram, name);
+      NoteMessage(contents, "can't open " + std::string(name));
       return false;
     case WholeFileResult::TooLarge:
-      PrintError(platform, "%s: %s: too large for %s (%llu bytes); left out\n", kImageProgram, name,
-                 KindName(kind), static_cast<unsigned long long>(size));
+      NoteMessage(contents, std::string(name) + ": too large for " + KindName(kind) + " (" +
+                                std::to_string(size) + " bytes); left out");
       return false;
     default:
-      PrintError(platform, "%s: can't read %s\n", kImageProgram, name);
+      NoteMessage(contents, "can't read " + std::string(name));
       return false;
   }
 }
 
+// True when the last path component of `name` has the extension of a Hobeta file: ".$" and
+// one character, or that and the suffix character morvex adds to a name taken.
+bool HasHobetaName(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  const char* base = slash == nullptr ? name : slash + 1;
+  const char* dot = std::strrchr(base, '.');
+  if (dot == nullptr || dot == base || dot[1] != '$' || dot[2] == '\0') return false;
+  const char suffix = dot[3];
+  return suffix == '\0' ||
+         (dot[4] == '\0' && ((suffix >= '0' && suffix <= '9') || (suffix >= 'a' && suffix <= 'z')));
+}
+
+// Reads the file `input`, of `kind` (Raw: by its content), and adds its files.
 void AddFiles(Host& platform, const char* input, InputKind kind, ImageContents& contents) {
   std::vector<uint8_t> bytes;
-  if (!ReadInputBytes(platform, input, kind, bytes)) {
+  if (!ReadInputBytes(platform, input, kind, bytes, contents)) {
+    ++contents.leftOut;
+    return;
+  }
+  if (kind == InputKind::Raw) kind = KindOfContent(bytes.data(), bytes.size());
+  if (kind == InputKind::Raw) {
+    NoteMessage(contents, std::string(input) +
+                              ": not a Hobeta file (its first 17 bytes are no Hobeta header "
+                              "that agrees with its size), nor a tape, image or archive; raw "
+                              "data go into an archive with morvex-pack; left out");
     ++contents.leftOut;
     return;
   }
   std::vector<TrdosFile> files;
-  const int result = ReadTrdosFiles(kind, bytes.data(), bytes.size(), files);
+  InputReading reading;
+  reading.ignoreChecksum = contents.ignoreChecksum;
+  int result = kTrdosOk;
+  if (kind == InputKind::TrdImage) {
+    TrdDiskInfo info;
+    result = ReadTrdImage(bytes.data(), bytes.size(), files, info);
+    if (result == kTrdosOk && !contents.haveTrdLabel) {
+      contents.haveTrdLabel = true;
+      contents.trdLabel = info.label;
+    }
+  } else {
+    result = ReadTrdosFiles(kind, bytes.data(), bytes.size(), files, reading);
+  }
+  std::vector<uint8_t>().swap(bytes);
+  for (const std::string& note : reading.notes) {
+    NoteMessage(contents, "warning: " + std::string(input) + ": " + note);
+  }
   if (result != kTrdosOk) {
-    PrintError(platform, "%s: %s: %s; left out\n", kImageProgram, input, TrdosErrorMessage(result));
+    const bool checksum = result == kHobetaBadChecksum || result == kTapeBadChecksum;
+    NoteMessage(contents, std::string(input) + ": " + TrdosErrorMessage(result) +
+                              (checksum ? " (--ignore-checksum takes it)" : "") + "; left out");
     ++contents.leftOut;
     return;
   }
-  for (TrdosFile& file : files) AddToImage(platform, contents, std::move(file), input);
+  for (TrdosFile& file : files) {
+    AddToImage(platform, contents, std::move(file), input);
+    if (contents.limitPassed) return;
+  }
+}
+
+// With --as-is, an archive given by its name alone: its files NAME.$Z, or NAME.$Z0 and the
+// volumes after it, go on as the Hobeta files they are. Returns false when there are none.
+bool AddVolumesAsTheyAre(Host& platform, const char* input, ImageContents& contents) {
+  const std::string single = std::string(input) + ".$Z";
+  if (NameIsTaken(platform, single.c_str())) {
+    AddFiles(platform, single.c_str(), InputKind::Hobeta, contents);
+    return true;
+  }
+  bool found = false;
+  for (char digit = '0'; digit <= '9' && !contents.limitPassed; ++digit) {
+    const std::string volume = single + digit;
+    if (!NameIsTaken(platform, volume.c_str())) break;
+    AddFiles(platform, volume.c_str(), InputKind::Hobeta, contents);
+    found = true;
+  }
+  return found;
 }
 
 }  // namespace
 
 void AddInput(Host& platform, const char* input, ImageContents& contents) {
-  if (HasExtension(input, ".scl"))
+  if (contents.limitPassed) return;
+  if (HasExtension(input, ".scl")) {
     return AddFiles(platform, input, InputKind::SclContainer, contents);
+  }
   if (HasExtension(input, ".trd")) return AddFiles(platform, input, InputKind::TrdImage, contents);
+  if (HasExtension(input, ".tap")) return AddFiles(platform, input, InputKind::Tap, contents);
+  if (HasExtension(input, ".tzx")) return AddFiles(platform, input, InputKind::Tzx, contents);
+  FileHandle file;
+  const bool isFile = OpenExistingFile(platform, input, file);
+  if (isFile) CloseFile(platform, file);
   // An archive's own volumes are Hobeta files like any other when they are to go on as they are.
-  if (contents.asIs) return AddFiles(platform, input, InputKind::Hobeta, contents);
+  if (contents.asIs) {
+    if (isFile) return AddFiles(platform, input, InputKind::Hobeta, contents);
+    if (AddVolumesAsTheyAre(platform, input, contents)) return;
+    NoteMessage(contents, "can't open " + std::string(input) + ": no such file, nor an archive " +
+                              input + ".$Z or " + input + ".$Z0");
+    ++contents.leftOut;
+    return;
+  }
   if (ModeFromExtension(input, std::strlen(input)) != ArchiveMode::Unresolved) {
     return AddArchive(platform, input, contents);
   }
-  // A file of exactly that name is a Hobeta file; otherwise the name is an archive's, given
-  // without its extension.
-  FileHandle file;
-  if (OpenExistingFile(platform, input, file)) {
-    CloseFile(platform, file);
-    return AddFiles(platform, input, InputKind::Hobeta, contents);
+  // A file of exactly that name is a Hobeta file (by its name or its content); otherwise the
+  // name is an archive's, given without its extension.
+  if (isFile) {
+    return AddFiles(platform, input, HasHobetaName(input) ? InputKind::Hobeta : InputKind::Raw,
+                    contents);
   }
   AddArchive(platform, input, contents);
 }

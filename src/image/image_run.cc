@@ -1,5 +1,5 @@
-// image_run.cc: morvex-image from start to end: the command line, the inputs, the limits of the
-// chosen format, the image and its file.
+// image_run.cc: morvex-image from start to end: the command line, the inputs within the limits
+// of the chosen format, the image and its file, the messages in the order that matters.
 #include "image/image_run.h"
 
 #include <new>
@@ -12,14 +12,35 @@
 #include "image/image_output.h"
 #include "platform/device_names.h"
 #include "platform/version.h"
+#include "platform/whole_file.h"
+#include "trdos/input_kind.h"
+#include "trdos/scl_container.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 
 namespace morvex {
 namespace {
 
-// The disk label: the option's, blank-filled; else the first archive's own name; else blanks.
+// The image that --append adds to, as it was read.
+struct AppendedImage {
+  bool given = false;
+  std::vector<uint8_t> bytes;    // a .trd image, added to in place
+  std::vector<TrdosFile> files;  // an .scl container's files, which the new ones follow
+  TrdRoom room;                  // where a .trd image takes the new files
+  std::array<uint8_t, kTrdLabelSize> label{};
+};
+
+// One disk written away, for the report.
+struct WrittenDisk {
+  std::string name;
+  std::size_t files = 0;
+  uint32_t sectors = 0;
+};
+
+// The disk label: the option's, blank-filled; else the appended image's own; else the first
+// .trd input's; else the first archive's own name; else blanks.
 std::array<uint8_t, kTrdLabelSize> ChooseLabel(const ImageCommandLine& commandLine,
+                                               const AppendedImage& appended,
                                                const ImageContents& contents) {
   std::array<uint8_t, kTrdLabelSize> label;
   label.fill(' ');
@@ -27,34 +48,82 @@ std::array<uint8_t, kTrdLabelSize> ChooseLabel(const ImageCommandLine& commandLi
     for (std::size_t i = 0; i < label.size() && commandLine.label[i] != '\0'; ++i) {
       label[i] = static_cast<uint8_t>(commandLine.label[i]);
     }
+  } else if (appended.given && commandLine.format == ImageFormat::Trd) {
+    label = appended.label;
+  } else if (contents.haveTrdLabel) {
+    label = contents.trdLabel;
   } else if (contents.haveArchiveLabel) {
     label = contents.archiveLabel;
   }
   return label;
 }
 
-// Lays out the image; reports and returns false when the files do not fit the format.
-bool BuildImage(Host& platform, const ImageCommandLine& commandLine, const ImageContents& contents,
-                std::vector<uint8_t>& image) {
-  const std::size_t count = contents.files.size();
+// Lays out the image; the limits were met while the files were gathered.
+bool BuildImage(const ImageCommandLine& commandLine, AppendedImage& appended,
+                const ImageContents& contents, std::vector<uint8_t>& image) {
+  const std::array<uint8_t, kTrdLabelSize> label = ChooseLabel(commandLine, appended, contents);
   if (commandLine.format == ImageFormat::Scl) {
-    if (BuildSclContainer(contents.files, image) == kSclWritten) return true;
-    PrintError(platform, "%s: %zu files are too many for an .scl container (255 at most)\n",
-               kImageProgram, count);
+    if (!appended.given) return BuildSclContainer(contents.files, image) == kSclWritten;
+    std::vector<TrdosFile> all = std::move(appended.files);
+    all.insert(all.end(), contents.files.begin(), contents.files.end());
+    return BuildSclContainer(all, image) == kSclWritten;
+  }
+  if (!appended.given) return BuildTrdImage(contents.files, label, image) == kTrdWritten;
+  image = std::move(appended.bytes);
+  AppendToTrdImage(image, appended.room, contents.files, label);
+  return true;
+}
+
+// Reads the image that --append adds to and sets the room it leaves. Returns false with
+// `error` set.
+bool ReadAppendedImage(Host& platform, const ImageCommandLine& commandLine, AppendedImage& appended,
+                       ImageContents& contents, std::string& error) {
+  const char* output = commandLine.output;
+  const bool scl = commandLine.format == ImageFormat::Scl;
+  uint64_t size = 0;
+  const WholeFileResult read = ReadWholeFile(
+      platform, output, LargestFileOfKind(scl ? InputKind::SclContainer : InputKind::TrdImage),
+      appended.bytes, size);
+  if (read != WholeFileResult::Read) {
+    error = "can't read " + std::string(output) + " to append to";
     return false;
   }
-  const int result = BuildTrdImage(contents.files, ChooseLabel(commandLine, contents), image);
-  if (result == kTrdWritten) return true;
-  if (result == kTrdTooManyFiles) {
-    PrintError(platform, "%s: %zu files are too many for a .trd disk (128 at most)\n",
-               kImageProgram, count);
-  } else {
-    PrintError(platform,
-               "%s: the files need %u sectors, more than the %u free on an empty .trd disk\n",
-               kImageProgram, static_cast<unsigned>(TrdSectorsNeeded(contents.files)),
-               static_cast<unsigned>(kTrdFileSectors));
+  appended.given = true;
+  if (scl) {
+    const int result =
+        ReadSclContainer(appended.bytes.data(), appended.bytes.size(), appended.files);
+    if (result != kTrdosOk) {
+      error = std::string(output) + ": " + TrdosErrorMessage(result) + "; nothing is appended";
+      return false;
+    }
+    std::vector<uint8_t>().swap(appended.bytes);
+    contents.maxFiles = kSclMaxFiles - static_cast<uint32_t>(appended.files.size());
+    contents.formatName = "the .scl container appended to";
+    return true;
   }
-  return false;
+  std::vector<TrdosFile> files;
+  TrdDiskInfo info;
+  const int result = ReadTrdImage(appended.bytes.data(), appended.bytes.size(), files, info);
+  if (result != kTrdosOk || !FindTrdRoom(appended.bytes, appended.room)) {
+    error = std::string(output) + ": " +
+            (result != kTrdosOk ? TrdosErrorMessage(result)
+                                : "its first free sector lies outside the disk") +
+            "; nothing is appended";
+    return false;
+  }
+  appended.label = info.label;
+  contents.maxFiles = appended.room.files;
+  contents.maxSectors = appended.room.sectors;
+  contents.formatName = "the .trd disk appended to";
+  return true;
+}
+
+int NothingWritten(Host& platform, ImageContents& contents, const std::string& reason) {
+  // The reason nothing was written comes first, before what was said on the way.
+  if (!reason.empty()) PrintError(platform, "%s: %s\n", kImageProgram, reason.c_str());
+  PrintHeldMessages(platform, contents);
+  PrintError(platform, "%s: nothing written\n", kImageProgram);
+  return kImageNotWritten;
 }
 
 int Run(Host& platform, int argc, char** argv) {
@@ -75,9 +144,11 @@ int Run(Host& platform, int argc, char** argv) {
   // Where a name like CON.scl is a device, the image goes to CON_.scl.
   const std::string outputName = OutsideDeviceNames(platform, commandLine.output);
   const char* output = outputName.c_str();
+  const std::string firstName =
+      commandLine.split ? SplitOutputName(output, 1) : std::string(output);
   // Before any input is read, so that a mistyped command costs nothing.
-  if (OutputIsInTheWay(platform, output, commandLine.force)) {
-    PrintError(platform, "%s: %s exists; -f replaces it\n", kImageProgram, output);
+  if (!commandLine.append && OutputIsInTheWay(platform, firstName.c_str(), commandLine.force)) {
+    PrintError(platform, "%s: %s exists; -f replaces it\n", kImageProgram, firstName.c_str());
     return kImageNotWritten;
   }
   if (commandLine.label != nullptr && commandLine.format == ImageFormat::Scl) {
@@ -88,29 +159,75 @@ int Run(Host& platform, int argc, char** argv) {
   ImageContents contents;
   contents.verbose = commandLine.verbose;
   contents.asIs = commandLine.asIs;
-  for (const char* input : commandLine.inputs) AddInput(platform, input, contents);
-
-  std::vector<uint8_t> image;
-  if (!BuildImage(platform, commandLine, contents, image)) {
-    PrintError(platform, "%s: nothing written\n", kImageProgram);
+  contents.ignoreChecksum = commandLine.ignoreChecksum;
+  if (commandLine.format == ImageFormat::Scl) {
+    contents.maxFiles = kSclMaxFiles;
+    contents.formatName = "an .scl container";
+  } else {
+    contents.maxFiles = kTrdMaxFiles;
+    contents.maxSectors = kTrdFileSectors;
+    contents.formatName = "a .trd disk";
+  }
+  AppendedImage appended;
+  if (commandLine.append && !ReadAppendedImage(platform, commandLine, appended, contents, error)) {
+    PrintError(platform, "%s: %s\n", kImageProgram, error.c_str());
     return kImageNotWritten;
   }
-  if (!WriteImageFile(platform, output, commandLine.force, image, error)) {
+  // Replacing only what the user named: with -f, or the image --append adds to.
+  ImageFiles images(platform, commandLine.force || commandLine.append);
+  std::vector<WrittenDisk> disks;
+  auto writeDisk = [&](ImageContents& full, std::string& failure) {
+    std::vector<uint8_t> image;
+    const std::string name = commandLine.split
+                                 ? SplitOutputName(output, static_cast<int>(disks.size()) + 1)
+                                 : std::string(output);
+    if (!BuildImage(commandLine, appended, full, image)) {
+      failure = "the files do not fit the format";
+      return false;
+    }
+    if (!AddImageFile(platform, images, name, image, failure)) return false;
+    disks.push_back(WrittenDisk{name, full.files.size(), full.sectors});
+    StartNextDisk(full);
+    return true;
+  };
+  if (commandLine.split) contents.diskFull = writeDisk;
+  for (const char* input : commandLine.inputs) {
+    AddInput(platform, input, contents);
+    if (contents.limitPassed) return NothingWritten(platform, contents, contents.limitError);
+  }
+  if (contents.files.empty() && disks.empty()) {
+    return NothingWritten(platform, contents, "no input gave a file to put on the disk");
+  }
+  if (!contents.files.empty() && !writeDisk(contents, error)) {
+    PrintHeldMessages(platform, contents);
     PrintError(platform, "%s: %s; nothing written\n", kImageProgram, error.c_str());
     return kImageNotWritten;
   }
+  if (!CommitImageFiles(platform, images, error)) {
+    PrintHeldMessages(platform, contents);
+    PrintError(platform, "%s: %s; nothing written\n", kImageProgram, error.c_str());
+    return kImageNotWritten;
+  }
+  PrintHeldMessages(platform, contents);
+  for (const std::string& name : images.output.notRemoved) {
+    PrintError(platform, "%s: warning: the replaced file %s could not be removed\n", kImageProgram,
+               name.c_str());
+  }
   if (commandLine.verbose) {
-    const uint32_t sectors = TrdSectorsNeeded(contents.files);
-    PrintError(platform, "%s: wrote %s: %zu files, %u sectors", kImageProgram, output,
-               contents.files.size(), static_cast<unsigned>(sectors));
-    if (commandLine.format == ImageFormat::Trd) {
-      PrintError(platform, ", %u free", static_cast<unsigned>(kTrdFileSectors - sectors));
+    for (const WrittenDisk& disk : disks) {
+      Print(platform, "%s: wrote %s: %zu files, %u sectors", kImageProgram, disk.name.c_str(),
+            disk.files, static_cast<unsigned>(disk.sectors));
+      if (commandLine.format == ImageFormat::Trd) {
+        const uint32_t room = appended.given ? appended.room.sectors : kTrdFileSectors;
+        Print(platform, ", %u free", static_cast<unsigned>(room - disk.sectors));
+      }
+      Print(platform, "\n");
     }
-    PrintError(platform, "\n");
   }
   if (contents.leftOut > 0) {
-    PrintError(platform, "%s: wrote %s without the %d %s left out above\n", kImageProgram, output,
-               contents.leftOut, contents.leftOut == 1 ? "item" : "items");
+    PrintError(platform, "%s: wrote %s without the %d %s left out above\n", kImageProgram,
+               disks.size() == 1 ? disks[0].name.c_str() : "the disks", contents.leftOut,
+               contents.leftOut == 1 ? "item" : "items");
     return kImageIncomplete;
   }
   return kImageComplete;
@@ -124,11 +241,11 @@ int RunMorvexImage(Host& platform, int argc, char** argv) {
   try {
     status = Run(platform, argc, argv);
   } catch (const std::bad_alloc&) {
-    PrintError(platform, "morvex-image: out of memory\n");
+    PrintError(platform, "%s: out of memory\n", kImageProgram);
     status = kImageNotWritten;
   }
-  FlushConsole(platform);
-  return status;
+  // A report that standard output did not take is a failed run, said on standard error.
+  return FinishConsole(platform, kImageProgram, status, kImageNotWritten);
 }
 
 }  // namespace morvex

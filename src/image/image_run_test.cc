@@ -13,6 +13,7 @@
 #include "image/image_command_line.h"
 #include "support/archive_builder.h"
 #include "support/memory_run.h"
+#include "support/tape_builder.h"
 #include "trdos/hobeta_file.h"
 #include "trdos/scl_container.h"
 #include "trdos/scl_writer.h"
@@ -35,6 +36,7 @@ struct ImageRun {
 struct ImageRunOptions {
   long allocationsUntilRefusal = -1;
   long writeBytesUntilFailure = -1;
+  long readBytesUntilFailure = -1;
 };
 
 ImageRun RunImage(const std::vector<std::string>& arguments, std::vector<MemoryFile> files,
@@ -47,6 +49,7 @@ ImageRun RunImage(const std::vector<std::string>& arguments, std::vector<MemoryF
   platform.errors = &run.errors;
   platform.allocationsUntilRefusal = options.allocationsUntilRefusal;
   platform.writeBytesUntilFailure = options.writeBytesUntilFailure;
+  platform.readBytesUntilFailure = options.readBytesUntilFailure;
   std::vector<std::string> copies{"morvex-image"};
   copies.insert(copies.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -196,6 +199,18 @@ Inputs EveryKindOfInput() {
   return inputs;
 }
 
+// The label of the one .trd input among `inputs`.
+std::string TrdLabelOfInputs(const Inputs& inputs) {
+  for (const MemoryFile& file : inputs.files) {
+    if (file.name.size() < 4 || file.name.substr(file.name.size() - 4) != ".trd") continue;
+    std::vector<TrdosFile> files;
+    TrdDiskInfo info;
+    if (ReadTrdImage(file.bytes.data(), file.bytes.size(), files, info) != kTrdosOk) break;
+    return std::string(info.label.begin(), info.label.end());
+  }
+  return "";
+}
+
 TEST(ImageRun, WritesEveryKindOfInputIntoATrdImage) {
   const Inputs inputs = EveryKindOfInput();
   std::vector<std::string> arguments{"disk.trd"};
@@ -207,7 +222,8 @@ TEST(ImageRun, WritesEveryKindOfInputIntoATrdImage) {
   const ImageRead read = ReadOutput(run, "disk.trd");
   ASSERT_TRUE(read.ok);
   ExpectSameFiles(read.files, inputs.expected);
-  EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), "GAMES   ");
+  // The .trd input's label comes before the archive's own name.
+  EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), TrdLabelOfInputs(inputs));
   EXPECT_EQ(read.info.fileCount, 7);
   EXPECT_EQ(read.info.freeSectors, 2544 - (4 + 27 + 22 + 2 + 2 + 0 + 3));
   EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
@@ -313,7 +329,8 @@ TEST(ImageRun, UnreadableInputsAreReportedAndTheRestWritten) {
             "morvex-image: can't open missing: no such file, nor an archive missing.$Z or "
             "missing.$Z0\n"
             "morvex-image: can't open missing.scl\n"
-            "morvex-image: bad.$C: damaged Hobeta header: its checksum does not match; left out\n"
+            "morvex-image: bad.$C: damaged Hobeta header: its checksum does not match "
+            "(--ignore-checksum takes it); left out\n"
             "morvex-image: bad.scl: damaged .scl container: its check sum does not match; left "
             "out\n"
             "morvex-image: short.trd: not a TR-DOS disk image: a .trd image is 655360 bytes; "
@@ -353,14 +370,16 @@ TEST(ImageRun, LimitsAreClearErrorsAndLeaveNoOutput) {
   };
   const Case cases[] = {
       {{"disk.trd", "a.scl", "one.$C"},
-       "morvex-image: 129 files are too many for a .trd disk (128 at most)\n"},
+       "morvex-image: \"one0.C\" from one.$C would be file 129: a .trd disk holds 128 files at "
+       "most\n"},
       {{"disk.scl", "a.scl", "b.scl"},
-       "morvex-image: 256 files are too many for an .scl container (255 at most)\n"},
+       "morvex-image: \"b127.C\" from b.scl would be file 256: an .scl container holds 255 "
+       "files at most\n"},
       // ten files of 255 sectors: 2550
       {{"disk.trd", "full0", "full1", "full2", "full3", "full4", "full5", "full6", "full7", "full8",
         "full9"},
-       "morvex-image: the files need 2550 sectors, more than the 2544 free on an empty .trd "
-       "disk\n"},
+       "morvex-image: \"full9.C\" from full9 brings the files to 2550 sectors: a .trd disk has "
+       "2544 free\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
@@ -490,10 +509,12 @@ TEST(ImageRun, VerboseNamesEveryFile) {
       ArchiveInput("GAMES", {testing::StoredEntry("one", 'C', testing::SampleBytes(10, 18)),
                              testing::StoredEntry("two", 'B', testing::SampleBytes(600, 19))}));
   EXPECT_EQ(run.status, kImageComplete);
-  EXPECT_EQ(run.errors,
+  // Reports, on standard output.
+  EXPECT_EQ(run.console,
             "morvex-image: \"one.C\" from GAMES: 1 sector\n"
             "morvex-image: \"two.B\" from GAMES: 3 sectors\n"
             "morvex-image: wrote disk.trd: 2 files, 4 sectors, 2540 free\n");
+  EXPECT_EQ(run.errors, "");
 }
 
 TEST(ImageRun, NoMemoryForAnArchiveIsReported) {
@@ -523,6 +544,254 @@ TEST(ImageRun, CommandLineErrorsShowTheUsageAndHelpGoesToStandardOutput) {
   EXPECT_EQ(help.status, kImageComplete);
   EXPECT_EQ(help.errors, "");
   EXPECT_EQ(help.console.rfind("Usage: morvex-image [options]", 0), 0u);
+}
+
+// `prefix` and the digits of `number`, appended in place (GCC 12 warns wrongly about the overlap
+// of a concatenation here).
+std::string Numbered(std::string prefix, int number) {
+  prefix += std::to_string(number);
+  return prefix;
+}
+
+// An archive of many entries that each bring a file: the run stops at the file that passes the
+// format's limit, having read no further (the read budget would run out long before the end),
+// says so first and summarises the duplicate names after the first few.
+TEST(ImageRun, LimitStopsTheRunAtTheFileThatPassesIt) {
+  std::vector<testing::Entry> entries(26000, testing::StoredEntry("E", 'C', {}));
+  const std::vector<MemoryFile> inputs =
+      testing::ToMemoryFiles(testing::VolumeSet("BIG", testing::StreamBytes(entries)));
+  ASSERT_EQ(inputs.size(), 9u);
+  ImageRunOptions options;
+  options.readBytesUntilFailure = 17 + 200 * 22;
+  const ImageRun run = RunImage({"disk.trd", "BIG", "more.$C"}, inputs, options);
+  EXPECT_EQ(run.status, kImageNotWritten);
+  const std::string duplicate =
+      "morvex-image: warning: \"E.C\" from BIG has the name and type of the one from BIG; both "
+      "are kept, and TR-DOS finds the first\n";
+  EXPECT_EQ(run.errors,
+            "morvex-image: \"E.C\" from BIG would be file 129: a .trd disk holds 128 files at "
+            "most\n" +
+                duplicate + duplicate + duplicate +
+                "morvex-image: warning: 124 more files have the name and type of one before; all "
+                "kept\n"
+                "morvex-image: nothing written\n");
+  EXPECT_EQ(FindFile(run.files, "disk.trd"), nullptr);
+  EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
+  EXPECT_EQ(run.liveBlocks, 0);
+  // The sector limit the same way: the tenth file of 255 sectors passes 2544.
+  std::vector<MemoryFile> full;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = Numbered("f", i);
+    full.push_back(
+        HobetaInput(name + ".$C", MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, i))));
+  }
+  std::vector<std::string> arguments = {"disk.trd"};
+  for (const MemoryFile& file : full) arguments.push_back(file.name);
+  const ImageRun sectors = RunImage(arguments, full);
+  EXPECT_EQ(sectors.errors,
+            "morvex-image: \"f9.C\" from f9.$C brings the files to 2550 sectors: a .trd disk "
+            "has 2544 free\n"
+            "morvex-image: nothing written\n");
+}
+
+TEST(ImageRun, NothingIsWrittenWhenNoInputGaveAFile) {
+  const ImageRun run = RunImage({"r.trd", "nosuch"}, {});
+  EXPECT_EQ(run.status, kImageNotWritten);
+  EXPECT_EQ(run.errors,
+            "morvex-image: no input gave a file to put on the disk\n"
+            "morvex-image: can't open nosuch: no such file, nor an archive nosuch.$Z or "
+            "nosuch.$Z0\n"
+            "morvex-image: nothing written\n");
+  EXPECT_TRUE(run.files.empty());
+}
+
+TEST(ImageRun, InputsAreKnownByTheirContentAndTapesAreRead) {
+  const TrdosFile code = MakeFile("code", 'C', 40000, 300, testing::SampleBytes(300, 30));
+  const std::vector<uint8_t> program = testing::SampleBytes(100, 31);
+  std::vector<MemoryFile> inputs = {
+      HobetaInput("copy.bin", code), HobetaInput("code.$C0", code),
+      MemoryFile{"raw.scr", testing::SampleBytes(6912, 32), false},
+      MemoryFile{"game.tap", testing::TapeProgram("prog", program, 5, 90), false}};
+  const ImageRun run =
+      RunImage({"disk.scl", "copy.bin", "code.$C0", "raw.scr", "game.tap"}, inputs);
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: warning: \"code.C\" from code.$C0 has the name and type of the one "
+            "from copy.bin; both are kept, and TR-DOS finds the first\n"
+            "morvex-image: raw.scr: not a Hobeta file (its first 17 bytes are no Hobeta header "
+            "that agrees with its size), nor a tape, image or archive; raw data go into an "
+            "archive with morvex-pack; left out\n"
+            "morvex-image: wrote disk.scl without the 1 item left out above\n");
+  const ImageRead read = ReadOutput(run, "disk.scl");
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.files.size(), 3u);
+  const TrdosFile& basic = read.files[2];
+  EXPECT_EQ(basic.type, 'B');
+  EXPECT_EQ(basic.start, 100);
+  EXPECT_EQ(basic.length, 90);
+  EXPECT_EQ(std::vector<uint8_t>(basic.data.begin(), basic.data.begin() + 104), [&] {
+    std::vector<uint8_t> expected = program;
+    expected.insert(expected.end(), {0x80, 0xAA, 5, 0});
+    return expected;
+  }());
+}
+
+TEST(ImageRun, LabelOfTheFirstTrdInputComesBeforeTheArchives) {
+  MemoryFile labelled{"old.trd", {}, false};
+  std::array<uint8_t, 8> label;
+  const std::string text = "OLDDISK ";
+  std::copy(text.begin(), text.end(), label.begin());
+  ASSERT_EQ(BuildTrdImage({MakeFile("x", 'C', 0, 1, {1})}, label, labelled.bytes), kTrdWritten);
+  const std::vector<MemoryFile> inputs =
+      Join({ArchiveInput("ONE", {testing::StoredEntry("a", 'C', {1})}, "FIRST"), {labelled}});
+  const struct {
+    std::vector<std::string> arguments;
+    const char* label;
+  } cases[] = {{{"disk.trd", "ONE", "old.trd"}, "OLDDISK "},
+               {{"-l", "MINE", "disk.trd", "ONE", "old.trd"}, "MINE    "},
+               {{"disk.trd", "ONE"}, "FIRST   "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ImageRun run = RunImage(c.arguments, inputs);
+    EXPECT_EQ(run.status, kImageComplete) << run.errors;
+    const ImageRead read = ReadOutput(run, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), c.label);
+  }
+}
+
+TEST(ImageRun, AsIsPutsArchiveVolumesOnTheDiskAsTheyAre) {
+  std::vector<testing::Entry> entries;
+  for (int i = 0; i < 3; ++i) {
+    entries.push_back(
+        testing::StoredEntry(Numbered("e", i), 'C', testing::SampleBytes(40000, 40 + i)));
+  }
+  const std::vector<MemoryFile> volumes =
+      testing::ToMemoryFiles(testing::VolumeSet("SET", testing::StreamBytes(entries)));
+  ASSERT_EQ(volumes.size(), 2u);
+  for (const std::vector<std::string>& inputs :
+       std::vector<std::vector<std::string>>{{"SET"}, {"SET.$Z0", "SET.$Z1"}}) {
+    std::vector<std::string> arguments = {"--as-is", "disk.trd"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const ImageRun run = RunImage(arguments, volumes);
+    EXPECT_EQ(run.status, kImageComplete) << run.errors;
+    const ImageRead read = ReadOutput(run, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    ASSERT_EQ(read.files.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      TrdosFile volume;
+      ASSERT_EQ(ReadHobetaFile(volumes[i].bytes.data(), volumes[i].bytes.size(), volume), kTrdosOk);
+      ExpectSameFiles({read.files[i]}, {volume});
+    }
+  }
+}
+
+TEST(ImageRun, AppendAddsToTheImageInPlaceKeepingItsCatalogueAndLabel) {
+  std::array<uint8_t, 8> label;
+  const std::string text = "KEEP ME ";
+  std::copy(text.begin(), text.end(), label.begin());
+  const TrdosFile a = MakeFile("a", 'C', 0, 300, testing::SampleBytes(300, 50));
+  const TrdosFile b = MakeFile("b", 'C', 0, 600, testing::SampleBytes(600, 51));
+  const TrdosFile c = MakeFile("c", 'B', 5, 5, testing::SampleBytes(9, 52));
+  MemoryFile old{"disk.trd", {}, false};
+  ASSERT_EQ(BuildTrdImage({a, b}, label, old.bytes), kTrdWritten);
+  old.bytes[16] = kDeletedFile;  // b is deleted: its entry and sectors stay
+  const std::vector<MemoryFile> inputs = {old, HobetaInput("c.$B", c)};
+  const ImageRun run = RunImage({"--append", "disk.trd", "c.$B"}, inputs);
+  EXPECT_EQ(run.status, kImageComplete) << run.errors;
+  const ImageRead read = ReadOutput(run, "disk.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {a, c});
+  EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), text);
+  EXPECT_EQ(read.info.fileCount, 3);
+  EXPECT_EQ(read.info.freeSectors, 2544 - 2 - 3 - 1);
+  // Every byte of the old image but the new catalogue entry, the new sector and the
+  // description's counts is as it was.
+  const std::vector<uint8_t>& now = FindFile(run.files, "disk.trd")->bytes;
+  ASSERT_EQ(now.size(), old.bytes.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (now[i] != old.bytes[i] && (i < 32 || i >= 48) && i / 256 != 16 + 5) changed.push_back(i);
+  }
+  EXPECT_EQ(changed, (std::vector<std::size_t>{8 * 256 + 0xE1, 8 * 256 + 0xE4, 8 * 256 + 0xE5}));
+  EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
+
+  // An .scl container: its files, then the new ones.
+  const std::vector<MemoryFile> scl = {SclInput("disk.scl", {a, b}), HobetaInput("c.$B", c)};
+  const ImageRun container = RunImage({"--append", "disk.scl", "c.$B"}, scl);
+  EXPECT_EQ(container.status, kImageComplete) << container.errors;
+  const ImageRead readScl = ReadOutput(container, "disk.scl");
+  ASSERT_TRUE(readScl.ok);
+  ExpectSameFiles(readScl.files, {a, b, c});
+
+  // Nothing to append to, or no room: nothing changes.
+  const ImageRun missing = RunImage({"--append", "none.trd", "c.$B"}, inputs);
+  EXPECT_EQ(missing.status, kImageNotWritten);
+  EXPECT_EQ(missing.errors, "morvex-image: can't read none.trd to append to\n");
+  std::vector<TrdosFile> many;
+  for (int i = 0; i < 128; ++i) many.push_back(MakeFile(Numbered("m", i), 'C', 0, 1, {1}));
+  const std::vector<MemoryFile> fullDisk = {TrdInput("full.trd", many), HobetaInput("c.$B", c)};
+  const ImageRun noRoom = RunImage({"--append", "full.trd", "c.$B"}, fullDisk);
+  EXPECT_EQ(noRoom.status, kImageNotWritten);
+  EXPECT_EQ(noRoom.errors,
+            "morvex-image: \"c.B\" from c.$B would be file 1: the .trd disk appended to holds 0 "
+            "files at most\n"
+            "morvex-image: nothing written\n");
+  EXPECT_EQ(FindFile(noRoom.files, "full.trd")->bytes, fullDisk[0].bytes);
+}
+
+TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {
+  std::vector<MemoryFile> inputs;
+  std::vector<TrdosFile> files;
+  std::vector<std::string> arguments = {"--split", "-v", "OUT.trd"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = Numbered("f", i);
+    files.push_back(MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, 60 + i)));
+    inputs.push_back(HobetaInput(name + ".$C", files.back()));
+    arguments.push_back(inputs.back().name);
+  }
+  const ImageRun run = RunImage(arguments, inputs);
+  EXPECT_EQ(run.status, kImageComplete) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  // Nine files of 255 sectors fill a disk of 2544; the tenth starts the next one.
+  const ImageRead first = ReadOutput(run, "OUT1.trd");
+  const ImageRead second = ReadOutput(run, "OUT2.trd");
+  ASSERT_TRUE(first.ok);
+  ASSERT_TRUE(second.ok);
+  ExpectSameFiles(first.files, std::vector<TrdosFile>(files.begin(), files.begin() + 9));
+  ExpectSameFiles(second.files, std::vector<TrdosFile>(files.begin() + 9, files.end()));
+  EXPECT_EQ(FindFile(run.files, "OUT3.trd"), nullptr);
+  EXPECT_EQ(FindFile(run.files, "OUT.trd"), nullptr);
+  EXPECT_NE(run.console.find("morvex-image: wrote OUT1.trd: 9 files, 2295 sectors, 249 free\n"
+                             "morvex-image: wrote OUT2.trd: 3 files, 765 sectors, 1779 free\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_TRUE(NoTemporaryLeft(run, "OUT1.trd"));
+  EXPECT_TRUE(NoTemporaryLeft(run, "OUT2.trd"));
+
+  // One disk when everything fits; the .scl limit is per container too.
+  const ImageRun one = RunImage({"--split", "OUT.trd", "f0.$C"}, inputs);
+  EXPECT_EQ(one.status, kImageComplete);
+  EXPECT_NE(FindFile(one.files, "OUT1.trd"), nullptr);
+  EXPECT_EQ(FindFile(one.files, "OUT2.trd"), nullptr);
+  std::vector<TrdosFile> small;
+  for (int i = 0; i < 300; ++i) small.push_back(MakeFile(Numbered("s", i), 'C', 0, 1, {1}));
+  const ImageRun containers =
+      RunImage({"--split", "OUT.scl", "many.scl", "more.scl"},
+               {SclInput("many.scl", std::vector<TrdosFile>(small.begin(), small.begin() + 200)),
+                SclInput("more.scl", std::vector<TrdosFile>(small.begin() + 200, small.end()))});
+  EXPECT_EQ(containers.status, kImageComplete) << containers.errors;
+  EXPECT_EQ(ReadOutput(containers, "OUT1.scl").files.size(), 255u);
+  EXPECT_EQ(ReadOutput(containers, "OUT2.scl").files.size(), 45u);
+
+  // A write that fails on the second disk takes the first one back too.
+  ImageRunOptions failing;
+  failing.writeBytesUntilFailure = 655360 + 1000;
+  const ImageRun failed = RunImage(arguments, inputs, failing);
+  EXPECT_EQ(failed.status, kImageNotWritten);
+  EXPECT_EQ(FindFile(failed.files, "OUT1.trd"), nullptr);
+  EXPECT_TRUE(NoTemporaryLeft(failed, "OUT1.trd"));
+  EXPECT_TRUE(NoTemporaryLeft(failed, "OUT2.trd"));
 }
 
 }  // namespace

@@ -64,17 +64,29 @@ int LayOutVolumes(const std::vector<uint8_t>& stream, const std::string& singleN
   return kVolumesOk;
 }
 
-std::vector<std::string> ArchiveFileNames(const std::string& singleName) {
+std::vector<std::string> ArchiveFileNames(const std::string& singleName, bool eitherCase) {
   std::vector<std::string> names{singleName};
   for (char digit = '0'; digit <= '9'; ++digit) names.push_back(singleName + digit);
+  if (eitherCase && !singleName.empty()) {
+    std::string other = singleName;
+    other.back() = other.back() == 'Z' ? 'z' : 'Z';
+    names.push_back(other);
+    for (char digit = '0'; digit <= '9'; ++digit) names.push_back(other + digit);
+  }
   return names;
 }
 
+std::size_t LastComponentLength(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name.size() : name.size() - slash - 1;
+}
+
 int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
-                 const std::string& singleName, bool overwrite, std::string& failedName,
+                 const std::string& singleName, ExistingArchive existing, std::string& failedName,
                  std::vector<std::string>& notRemoved) {
-  const std::vector<std::string> archiveNames = ArchiveFileNames(singleName);
-  if (!overwrite) {
+  const std::vector<std::string> archiveNames =
+      ArchiveFileNames(singleName, existing != ExistingArchive::ReplaceSameCase);
+  if (existing == ExistingArchive::Refuse) {
     for (const std::string& name : archiveNames) {
       if (NameIsTaken(platform, name.c_str())) {
         failedName = name;
@@ -83,9 +95,9 @@ int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
     }
   }
   AtomicOutput output;
-  output.temporarySuffix = ".part";
-  output.replace = overwrite;
-  if (overwrite) {
+  output.temporarySuffix = kVolumeTemporarySuffix;
+  output.replace = existing != ExistingArchive::Refuse;
+  if (output.replace) {
     // The old archive's other names go with the rest: a stale volume would be read with the
     // new ones, and an old set is removed only once the new one is in place.
     for (const std::string& name : archiveNames) {
@@ -96,9 +108,10 @@ int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
     }
   }
   for (const VolumeFile& volume : volumes) {
-    if (AddOutputFile(platform, output, volume.name, volume.bytes) != OutputResult::Written) {
+    const OutputResult added = AddOutputFile(platform, output, volume.name, volume.bytes);
+    if (added != OutputResult::Written) {
       failedName = volume.name;
-      return kVolumesCantWrite;
+      return added == OutputResult::CantCreate ? kVolumesCantCreate : kVolumesCantWrite;
     }
   }
   const OutputResult committed = CommitOutput(platform, output);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "archive/volume_stream.h"
 #include "platform/platform.h"
 
 namespace morvex {
@@ -20,11 +21,21 @@ using OwnName = std::array<uint8_t, kTrdosNameSize>;  // the archive's own name,
 // Results of laying out and writing the volumes.
 enum VolumeResult : int {
   kVolumesOk = 0,
-  kVolumesNoEntry,    // an empty stream: a volume holds at least one byte
-  kVolumesTooLong,    // more than kLongestStream bytes
-  kVolumesExist,      // a file of the archive's names exists and overwriting was not allowed
-  kVolumesCantWrite,  // a file could not be created, written, closed or renamed
+  kVolumesNoEntry,     // an empty stream: a volume holds at least one byte
+  kVolumesTooLong,     // more than kLongestStream bytes
+  kVolumesExist,       // a file of the archive's names exists and overwriting was not allowed
+  kVolumesCantCreate,  // no temporary file beside a volume's name could be created
+  kVolumesCantWrite,   // a file could not be written, closed or renamed
 };
+
+// The longest name that morvex opens as it is typed: its name buffer less the terminator.
+inline constexpr std::size_t kLongestArchiveName = kArchiveNameSize - 1;
+
+// The longest name of one path component that the file systems written to take.
+inline constexpr std::size_t kLongestFileName = 255;
+
+// The temporary name each volume is written under until the whole set is in place.
+inline constexpr char kVolumeTemporarySuffix[] = ".part";
 
 // The name of the single archive that `argument` names, read as morvex reads it: NAME.$Z stays,
 // NAME.$Z and a digit loses the digit, any other name gets ".$Z" appended.
@@ -46,18 +57,29 @@ struct VolumeFile {
 [[nodiscard]] int LayOutVolumes(const std::vector<uint8_t>& stream, const std::string& singleName,
                                 const OwnName& ownName, std::vector<VolumeFile>& volumes);
 
-// The eleven names an archive `singleName` may use: NAME.$Z and NAME.$Z0 to NAME.$Z9.
-[[nodiscard]] std::vector<std::string> ArchiveFileNames(const std::string& singleName);
+// The eleven names an archive `singleName` may use: NAME.$Z and NAME.$Z0 to NAME.$Z9, with the
+// extension's letter as `singleName` has it; with `eitherCase`, the eleven with the other case
+// of that letter too (morvex takes NAME.$z for NAME.$Z).
+[[nodiscard]] std::vector<std::string> ArchiveFileNames(const std::string& singleName,
+                                                        bool eitherCase = false);
+
+// The length of the last path component of `name`.
+[[nodiscard]] std::size_t LastComponentLength(const std::string& name);
+
+// How WriteVolumes treats the archive's names: replaced (with -f: in either case of the
+// extension's letter; with --append: as they are written), or refused when one is taken.
+enum class ExistingArchive { Refuse, Replace, ReplaceSameCase };
 
 // Writes `volumes` under temporary names (NAME.part) and renames them when all are complete.
-// Unless `overwrite` is set, nothing is written when any of the archive's eleven names is taken;
-// with it, the old files of those names are moved aside and removed only once every new volume
+// With Refuse nothing is written when any of the archive's names is taken, in either case;
+// otherwise the old files of those names are moved aside and removed only once every new volume
 // is in place (so that no stale volume is read with the new ones), and put back when anything
 // fails. On failure no new file is left behind and the old archive stands as it was. Returns
-// kVolumesOk, kVolumesExist or kVolumesCantWrite, with `failedName` naming the file; after
-// kVolumesOk, `notRemoved` names the old files that could not be removed (under held names).
+// kVolumesOk, kVolumesExist, kVolumesCantCreate or kVolumesCantWrite, with `failedName` naming
+// the file; after kVolumesOk, `notRemoved` names the old files that could not be removed (under
+// held names).
 [[nodiscard]] int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
-                               const std::string& singleName, bool overwrite,
+                               const std::string& singleName, ExistingArchive existing,
                                std::string& failedName, std::vector<std::string>& notRemoved);
 
 }  // namespace morvex

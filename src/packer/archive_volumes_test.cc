@@ -128,7 +128,9 @@ TEST(ArchiveVolumes, WritesEveryVolumeUnderItsName) {
   const std::vector<VolumeFile> volumes = TwoVolumes();
   std::string failed;
   std::vector<std::string> notRemoved;
-  ASSERT_EQ(WriteVolumes(disk.platform, volumes, "A.$Z", false, failed, notRemoved), kVolumesOk);
+  ASSERT_EQ(
+      WriteVolumes(disk.platform, volumes, "A.$Z", ExistingArchive::Refuse, failed, notRemoved),
+      kVolumesOk);
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1"}));
   for (const MemoryFile& file : disk.files) {
     if (file.name == "A.$Z1") {
@@ -138,13 +140,15 @@ TEST(ArchiveVolumes, WritesEveryVolumeUnderItsName) {
 }
 
 TEST(ArchiveVolumes, ExistingArchiveIsLeftAloneWithoutOverwrite) {
-  for (const char* existing : {"A.$Z", "A.$Z0", "A.$Z9"}) {
+  // morvex takes NAME.$z for NAME.$Z: an old set in the other case is in the way too.
+  for (const char* existing : {"A.$Z", "A.$Z0", "A.$Z9", "A.$z", "A.$z3"}) {
     SCOPED_TRACE(existing);
     MemoryDisk disk;
     disk.files.push_back(MemoryFile{existing, {1, 2, 3}, false});
     std::string failed;
     std::vector<std::string> notRemoved;
-    EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", false, failed, notRemoved),
+    EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::Refuse, failed,
+                           notRemoved),
               kVolumesExist);
     EXPECT_EQ(failed, existing);
     EXPECT_EQ(disk.Names(), std::vector<std::string>{existing});
@@ -154,15 +158,28 @@ TEST(ArchiveVolumes, ExistingArchiveIsLeftAloneWithoutOverwrite) {
 
 TEST(ArchiveVolumes, OverwriteReplacesTheWholeOldArchive) {
   MemoryDisk disk;
-  for (const char* old : {"A.$Z", "A.$Z0", "A.$Z1", "A.$Z2", "B.$Z"}) {
+  for (const char* old : {"A.$Z", "A.$Z0", "A.$Z1", "A.$Z2", "A.$z5", "B.$Z"}) {
     disk.files.push_back(MemoryFile{old, {9}, false});
   }
   const std::vector<VolumeFile> volumes = TwoVolumes();
   std::string failed;
   std::vector<std::string> notRemoved;
-  ASSERT_EQ(WriteVolumes(disk.platform, volumes, "A.$Z", true, failed, notRemoved), kVolumesOk);
+  ASSERT_EQ(
+      WriteVolumes(disk.platform, volumes, "A.$Z", ExistingArchive::Replace, failed, notRemoved),
+      kVolumesOk);
   // The old single file and third volume would be read instead of, or after, the new ones.
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1", "B.$Z"}));
+}
+
+TEST(ArchiveVolumes, AppendReplacesOnlyTheNamesOfItsOwnCase) {
+  MemoryDisk disk;
+  for (const char* old : {"A.$Z", "A.$z"}) disk.files.push_back(MemoryFile{old, {9}, false});
+  std::string failed;
+  std::vector<std::string> notRemoved;
+  ASSERT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::ReplaceSameCase,
+                         failed, notRemoved),
+            kVolumesOk);
+  EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1", "A.$z"}));
 }
 
 TEST(ArchiveVolumes, FailedWriteLeavesNoFileBehind) {
@@ -176,8 +193,9 @@ TEST(ArchiveVolumes, FailedWriteLeavesNoFileBehind) {
     disk.platform.writeBytesUntilFailure = budget;
     std::string failed;
     std::vector<std::string> notRemoved;
-    EXPECT_EQ(WriteVolumes(disk.platform, volumes, "A.$Z", true, failed, notRemoved),
-              kVolumesCantWrite);
+    EXPECT_EQ(
+        WriteVolumes(disk.platform, volumes, "A.$Z", ExistingArchive::Replace, failed, notRemoved),
+        kVolumesCantWrite);
     EXPECT_EQ(disk.Names(), std::vector<std::string>{"A.$Z0"});  // the old one, untouched
     EXPECT_EQ(disk.files[0].bytes, std::vector<uint8_t>{9});
   }
@@ -189,7 +207,8 @@ TEST(ArchiveVolumes, FailedRenameLeavesNoNewFileBehind) {
   disk.files.push_back(MemoryFile{"A.$Z1", {}, true});
   std::string failed;
   std::vector<std::string> notRemoved;
-  EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", false, failed, notRemoved),
+  EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::Refuse, failed,
+                         notRemoved),
             kVolumesCantWrite);
   EXPECT_EQ(failed, "A.$Z1");
   EXPECT_EQ(disk.Names(), std::vector<std::string>{"A.$Z1"});
@@ -205,7 +224,8 @@ TEST(ArchiveVolumes, OverwriteThatFailsHalfWayKeepsTheOldArchive) {
   disk.files.push_back(MemoryFile{"A.$Z2", {3}, false});
   std::string failed;
   std::vector<std::string> notRemoved;
-  EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", true, failed, notRemoved),
+  EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::Replace, failed,
+                         notRemoved),
             kVolumesCantWrite);
   EXPECT_EQ(failed, "A.$Z1");
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1", "A.$Z2"}));
@@ -223,7 +243,8 @@ TEST(ArchiveVolumes, TemporaryNameInTheWayIsPassedBy) {
   disk.files.push_back(MemoryFile{"A.$Z0.part", {7}, false});
   std::string failed;
   std::vector<std::string> notRemoved;
-  ASSERT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", false, failed, notRemoved),
+  ASSERT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::Refuse, failed,
+                         notRemoved),
             kVolumesOk);
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z0.part", "A.$Z1"}));
 }

@@ -98,6 +98,11 @@ TEST(EntryPacker, ChoosesTheSmallestMethodAndTableSet) {
   const Case cases[] = {
       {"random bytes stay stored", testing::SeededBytes(11, 4000), kStored, TableSet::Binary},
       {"one byte stays stored", {0x55}, kStored, TableSet::Binary},
+      // These nine bytes implode to exactly nine: a tie, which stored wins.
+      {"a tie stays stored",
+       {0x02, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x02, 0x00},
+       kStored,
+       TableSet::Binary},
       // Matches of 321 bytes with a 6-bit length code beat the binary set's 320 with 10 bits.
       {"zeros implode in the long-text set", std::vector<uint8_t>(6912, 0), kImplode,
        TableSet::LongText},
@@ -115,6 +120,16 @@ TEST(EntryPacker, ChoosesTheSmallestMethodAndTableSet) {
     EXPECT_EQ(entry.flags, c.set == TableSet::Binary ? 0 : 1);
     EXPECT_LE(entry.packed.size(), c.content.size());
   }
+}
+
+TEST(EntryPacker, TheTieIsATie) {
+  // The case above is a tie only if imploding these bytes takes nine bytes.
+  Packer packer;
+  StartPacker(packer, ParseMode::Optimal, MethodChoice::ImplodeBinary);
+  const PackedEntry imploded =
+      PackAndCheck(packer, CodeFile({0x02, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x02, 0x00}));
+  EXPECT_EQ(imploded.method, kImplode);
+  EXPECT_EQ(imploded.packed.size(), 9u);
 }
 
 TEST(EntryPacker, ForcedMethodsAreTaken) {

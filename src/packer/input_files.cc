@@ -58,7 +58,12 @@ InputKind KindOfInput(const std::string& path) {
   const std::string extension = LowerExtension(base);
   if (extension == "trd") return InputKind::TrdImage;
   if (extension == "scl") return InputKind::SclContainer;
-  if (extension.size() == 2 && extension[0] == '$') return InputKind::Hobeta;
+  if (extension == "tap") return InputKind::Tap;
+  if (extension == "tzx") return InputKind::Tzx;
+  // The suffix morvex adds to a name taken: a digit or a lower-case letter.
+  const char suffix = extension.size() == 3 ? base.back() : '\0';
+  const bool suffixed = (suffix >= '0' && suffix <= '9') || (suffix >= 'a' && suffix <= 'z');
+  if ((extension.size() == 2 || suffixed) && extension[0] == '$') return InputKind::Hobeta;
   return InputKind::Raw;
 }
 
@@ -73,33 +78,47 @@ std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
 }
 
 int ReadInputFile(Host& platform, const std::string& path, const RawFileValues& raw,
-                  std::vector<TrdosFile>& files, std::string& message) {
+                  InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
   std::vector<uint8_t> bytes;
   if (LoadFile(platform, path, bytes, message) != 0) return 1;
-  const InputKind kind = KindOfInput(path);
+  InputKind kind = KindOfInput(path);
+  if (kind == InputKind::Raw) kind = KindOfContent(bytes.data(), bytes.size());
   if (kind != InputKind::Raw) {
-    const int result = ReadTrdosFiles(kind, bytes.data(), bytes.size(), files);
+    const int result = ReadTrdosFiles(kind, bytes.data(), bytes.size(), files, reading);
     if (result == kTrdosOk) return 0;
     message = TrdosErrorMessage(result);
+    if (result == kHobetaBadChecksum || result == kTapeBadChecksum) {
+      message += " (--ignore-checksum takes it)";
+    }
     return 1;
   }
-  if (bytes.size() > kMaxFileBytes) {
+  const bool basic = raw.type == 'B';
+  const uint32_t largest = basic ? kMaxFileBytes - kBasicTrailerSize : kMaxFileBytes;
+  if (bytes.size() > largest) {
     message = "too large for an archive entry: " + std::to_string(bytes.size()) +
-              " bytes (at most " + std::to_string(kMaxFileBytes) + ")";
+              " bytes (at most " + std::to_string(largest) +
+              (basic ? ", with the four bytes after a BASIC program)" : ")");
     return 1;
+  }
+  const auto size = static_cast<uint32_t>(bytes.size());
+  if (basic) {
+    // A program (and its variables) as it comes from a tape or an emulator: the trailer that
+    // TR-DOS keeps after it is made here.
+    if (raw.startGiven && raw.start > size) {
+      message = "the program's length (-s " + std::to_string(raw.start) +
+                ") is more than the file's " + std::to_string(size) + " bytes";
+      return 1;
+    }
+    files.push_back(MakeBasicFile(RawFileName(path), bytes.data(), size,
+                                  raw.startGiven ? raw.start : size,
+                                  raw.autostartGiven ? raw.autostart : -1));
+    return 0;
   }
   TrdosFile file;
   file.name = RawFileName(path);
   file.type = raw.type;
-  const auto size = static_cast<uint32_t>(bytes.size());
   file.length = static_cast<uint16_t>(size);
   file.start = raw.start;
-  if (!raw.startGiven && raw.type == 'B') {
-    // The file is taken as a BASIC file's data: the program (with its variables), whose size
-    // the start and length fields hold, and the four bytes that follow it on disk.
-    file.start = static_cast<uint16_t>(size < 4 ? 0 : size - 4);
-    file.length = file.start;
-  }
   file.sectors = static_cast<uint8_t>((size + kSectorSize - 1) / kSectorSize);
   file.data = std::move(bytes);
   file.data.resize(std::size_t{file.sectors} * kSectorSize, 0);

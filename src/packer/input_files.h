@@ -1,6 +1,7 @@
-// input_files.h: turns the packer's input files into TR-DOS files: Hobeta files, .trd images
-// and .scl containers by their extension (every file of a catalogue), anything else as raw data
-// under a TR-DOS name made from its base name. Reads through the platform; knows no format.
+// input_files.h: turns the packer's input files into TR-DOS files: Hobeta files, .trd images,
+// .scl containers and tapes by their extension (every file of a catalogue or tape), a file of
+// another name by its content (a Hobeta file whatever its name), anything else as raw data under
+// a TR-DOS name made from its base name. Reads through the platform; knows no format.
 #pragma once
 
 #include <array>
@@ -18,21 +19,28 @@ namespace morvex {
 struct RawFileValues {
   uint8_t type = 'C';
   bool startGiven = false;
-  uint16_t start = 32768;  // when not given: 32768; for type "B" start and length are then both
-                           // the file's size less 4, so that every byte of it travels
+  uint16_t start = 32768;  // when not given: 32768. A raw file of type "B" is a program (and its
+                           // variables) without a trailer: its start is its size, its length
+                           // the program's, which `start` gives when given (else the size)
+  bool autostartGiven = false;  // type "B": the trailer holds this autostart line
+  uint16_t autostart = 0;
 };
 
-// What the last path component's extension makes of `path`: ".trd" and ".scl" (in any case),
-// ".$" and one character (a Hobeta file: NAME.$C, NAME.$b), or anything else (raw).
+// What the last path component's extension makes of `path`: ".trd", ".scl", ".tap" and ".tzx"
+// (in any case), ".$" and one character with or without a suffix character (a Hobeta file:
+// NAME.$C, NAME.$b, NAME.$C0 to NAME.$Cz, as morvex names extracted files), or anything else
+// (raw, unless its content says Hobeta).
 [[nodiscard]] InputKind KindOfInput(const std::string& path);
 
 // The TR-DOS name of a raw file: its base name without directory and last extension, cut to 8
 // bytes and filled out with blanks.
 [[nodiscard]] std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path);
 
-// Appends the TR-DOS files of the input `path` to `files`. Returns 0, or 1 with `message` saying
-// what is wrong (the file cannot be read, its format is damaged, a raw file is too large).
+// Appends the TR-DOS files of the input `path` to `files`, read as `reading` says (its notes
+// gain the tape blocks passed over). Returns 0, or 1 with `message` saying what is wrong (the file
+// cannot be read, its format is damaged, a raw file is too large).
 [[nodiscard]] int ReadInputFile(Host& platform, const std::string& path, const RawFileValues& raw,
-                                std::vector<TrdosFile>& files, std::string& message);
+                                InputReading& reading, std::vector<TrdosFile>& files,
+                                std::string& message);
 
 }  // namespace morvex

@@ -1,6 +1,8 @@
 // input_files_test.cc: the packer's inputs recognised by name and read into TR-DOS files, from
 // in-memory files: Hobeta files, images, containers and raw files, and the damaged ones.
 #include "packer/input_files.h"
+
+#include "archive/entry_header.h"
 #include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +60,12 @@ struct Inputs {
   MemoryHost platform;
   Inputs() { platform.memoryFiles = &files; }
   ~Inputs() { EXPECT_EQ(platform.openFiles, 0) << "a file was left open"; }
+  bool ignoreChecksum = false;
   int Read(const std::string& path, std::vector<TrdosFile>& out, std::string& message,
            const RawFileValues& raw = {}) {
-    return ReadInputFile(platform, path, raw, out, message);
+    InputReading reading;
+    reading.ignoreChecksum = ignoreChecksum;
+    return ReadInputFile(platform, path, raw, reading, out, message);
   }
 };
 
@@ -71,8 +76,9 @@ TEST(InputFiles, RawFileGetsItsValuesAndWholeSectors) {
   std::vector<TrdosFile> files;
   std::string message;
   ASSERT_EQ(inputs.Read("dir/pic.scr", files, message), 0) << message;
-  ASSERT_EQ(inputs.Read("prog.bas", files, message, RawFileValues{'B', false, 0}), 0) << message;
-  ASSERT_EQ(inputs.Read("prog.bas", files, message, RawFileValues{'C', true, 16384}), 0);
+  ASSERT_EQ(inputs.Read("prog.bas", files, message, RawFileValues{'B', false, 0, false, 0}), 0)
+      << message;
+  ASSERT_EQ(inputs.Read("prog.bas", files, message, RawFileValues{'C', true, 16384, false, 0}), 0);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(std::string(files[0].name.begin(), files[0].name.end()), "pic     ");
   EXPECT_EQ(files[0].type, 'C');
@@ -80,16 +86,91 @@ TEST(InputFiles, RawFileGetsItsValuesAndWholeSectors) {
   EXPECT_EQ(files[0].length, 6912);
   EXPECT_EQ(files[0].sectors, 27);
   EXPECT_EQ(files[0].data, std::vector<uint8_t>(6912, 0x5A));
-  // BASIC: start and length are the size less the four bytes that follow a program.
+  // BASIC: the whole file is the program; the four bytes that follow a program on a disk are
+  // added after it (zero: no autostart), and the entry holds them (start + 4).
   EXPECT_EQ(files[1].type, 'B');
-  EXPECT_EQ(files[1].start, 296);
-  EXPECT_EQ(files[1].length, 296);
+  EXPECT_EQ(files[1].start, 300);
+  EXPECT_EQ(files[1].length, 300);
   EXPECT_EQ(files[1].sectors, 2);
+  EXPECT_EQ(EntryUnpackedSize(files[1]), 304u);
   std::vector<uint8_t> padded(300, 0x11);
   padded.resize(512, 0);
   EXPECT_EQ(files[1].data, padded);
   EXPECT_EQ(files[2].start, 16384);
   EXPECT_EQ(files[2].length, 300);
+}
+
+TEST(InputFiles, BasicProgramsGetTheirTrailer) {
+  Inputs inputs;
+  inputs.files.push_back(MemoryFile{"prog.bas", std::vector<uint8_t>(253, 0x11), false});
+  struct Case {
+    RawFileValues raw;
+    uint16_t length;               // the program without its variables
+    std::vector<uint8_t> trailer;  // the four bytes after the 253
+    uint8_t sectors;
+  };
+  const Case cases[] = {
+      {{'B', false, 0, false, 0}, 253, {0, 0, 0, 0}, 2},
+      {{'B', false, 0, true, 10}, 253, {0x80, 0xAA, 10, 0}, 2},
+      {{'B', true, 200, true, 9999}, 200, {0x80, 0xAA, 0x0F, 0x27}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::vector<TrdosFile> files;
+    std::string message;
+    ASSERT_EQ(inputs.Read("prog.bas", files, message, c.raw), 0) << message;
+    EXPECT_EQ(files[0].start, 253);
+    EXPECT_EQ(files[0].length, c.length);
+    EXPECT_EQ(files[0].sectors, c.sectors);
+    EXPECT_EQ(std::vector<uint8_t>(files[0].data.begin() + 253, files[0].data.begin() + 257),
+              c.trailer);
+  }
+  // The largest program leaves room for its trailer; one byte more does not fit.
+  inputs.files.push_back(MemoryFile{"big.bas", std::vector<uint8_t>(65277, 0), false});
+  std::vector<TrdosFile> files;
+  std::string message;
+  EXPECT_EQ(inputs.Read("big.bas", files, message, RawFileValues{'B', false, 0, false, 0}), 1);
+  EXPECT_EQ(message,
+            "too large for an archive entry: 65277 bytes (at most 65276, with the four bytes "
+            "after a BASIC program)");
+  EXPECT_EQ(inputs.Read("prog.bas", files, message, RawFileValues{'B', true, 254, false, 0}), 1);
+  EXPECT_EQ(message, "the program's length (-s 254) is more than the file's 253 bytes");
+}
+
+TEST(InputFiles, HobetaFilesAreKnownByTheirContent) {
+  Inputs inputs;
+  testing::HobetaFile hobeta;
+  hobeta.name = "myfile1";
+  hobeta.type = 'C';
+  hobeta.length = 256;
+  hobeta.data = std::vector<uint8_t>(256, 4);
+  const std::vector<uint8_t> bytes = testing::HobetaBytes(hobeta);
+  // The names morvex gives extracted files when names collide, and a name that says nothing.
+  for (const char* name : {"myfile1.$C0", "myfile1.$cz", "copy.bin"}) {
+    inputs.files.push_back(MemoryFile{name, bytes, false});
+  }
+  std::vector<uint8_t> cut = bytes;
+  cut.pop_back();  // the header no longer agrees with the size: raw data
+  inputs.files.push_back(MemoryFile{"cut.bin", cut, false});
+  for (const char* name : {"myfile1.$C0", "myfile1.$cz", "copy.bin"}) {
+    SCOPED_TRACE(name);
+    std::vector<TrdosFile> files;
+    std::string message;
+    ASSERT_EQ(inputs.Read(name, files, message), 0) << message;
+    EXPECT_EQ(std::string(files[0].name.begin(), files[0].name.end()), "myfile1 ");
+    EXPECT_EQ(files[0].length, 256);
+  }
+  std::vector<TrdosFile> files;
+  std::string message;
+  ASSERT_EQ(inputs.Read("cut.bin", files, message), 0);
+  EXPECT_EQ(std::string(files[0].name.begin(), files[0].name.end()), "cut     ");
+  EXPECT_EQ(files[0].length, cut.size());
+  // A bad checksum alone is taken on request.
+  inputs.files.push_back(MemoryFile{"inchob.$c", testing::ReadTestData("trdos/inchob.$c"), false});
+  inputs.ignoreChecksum = true;
+  files.clear();
+  ASSERT_EQ(inputs.Read("inchob.$c", files, message), 0) << message;
+  EXPECT_EQ(files.size(), 1u);
 }
 
 TEST(InputFiles, EveryFormatIsReadByItsReader) {
@@ -127,7 +208,8 @@ TEST(InputFiles, BadInputsAreRefusedWithAReason) {
   };
   const Case cases[] = {
       {"big.bin", "too large for an archive entry: 65281 bytes (at most 65280)"},
-      {"inchob.$c", "damaged Hobeta header: its checksum does not match"},
+      {"inchob.$c",
+       "damaged Hobeta header: its checksum does not match (--ignore-checksum takes it)"},
       {"short.trd", "not a TR-DOS disk image: a .trd image is 655360 bytes"},
       {"cut.scl", "truncated .scl container"},
       {"absent.$C", "cannot open it"},

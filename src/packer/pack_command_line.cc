@@ -4,22 +4,54 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/printable.h"
+
 namespace morvex {
 namespace {
 
-// Letters that take a value.
-bool TakesValue(char letter) { return std::strchr("nmts", letter) != nullptr; }
+struct OptionName {
+  char letter;       // 0: a long form only
+  const char* word;  // the long form without "--"
+  bool takesValue;
+};
 
-int ParseValue(char letter, const std::string& value, PackCommandLine& commandLine,
-               std::string& message) {
-  switch (letter) {
+constexpr OptionName kOptions[] = {
+    {'f', "force", false}, {0, "fast", false},   {'h', "help", false},
+    {0, "version", false}, {0, "append", false}, {0, "ignore-checksum", false},
+    {'l', "label", true},  {'n', "name", true},  {'m', "method", true},
+    {'t', "type", true},   {'s', "start", true}, {'a', "autostart", true},
+};
+
+// A TR-DOS name given on the command line: 1 to 8 printable characters.
+bool CheckName(const std::string& value, const char* what, std::string& message) {
+  bool printable = true;
+  for (char c : value) printable = printable && IsPrintableAscii(static_cast<uint8_t>(c));
+  if (value.empty() || value.size() > kTrdosNameSize || !printable) {
+    message = std::string(what) + " must have 1 to 8 printable characters: \"" + value + "\"";
+    return false;
+  }
+  return true;
+}
+
+bool ParseNumber(const std::string& value, unsigned long largest, unsigned long& number) {
+  char* end = nullptr;
+  number = std::strtoul(value.c_str(), &end, 0);
+  return !value.empty() && *end == '\0' && value[0] != '-' && number <= largest;
+}
+
+int ParseValue(const OptionName& option, const std::string& value, PackCommandLine& commandLine,
+               PackInput& pending, std::string& message) {
+  unsigned long number = 0;
+  switch (option.letter) {
+    case 'l':
+      if (!CheckName(value, "the archive's own name", message)) return 1;
+      commandLine.labelGiven = true;
+      commandLine.label = value;
+      return 0;
     case 'n':
-      if (value.empty() || value.size() > 8) {
-        message = "the archive's own name must have 1 to 8 characters: \"" + value + "\"";
-        return 1;
-      }
-      commandLine.ownNameGiven = true;
-      commandLine.ownName = value;
+      if (!CheckName(value, "a TR-DOS name", message)) return 1;
+      pending.nameGiven = true;
+      pending.name = value;
       return 0;
     case 'm':
       if (value == "stored") {
@@ -42,18 +74,57 @@ int ParseValue(char letter, const std::string& value, PackCommandLine& commandLi
       }
       commandLine.raw.type = static_cast<uint8_t>(value[0]);
       return 0;
-    default: {  // 's'
-      char* end = nullptr;
-      const unsigned long start = std::strtoul(value.c_str(), &end, 0);
-      if (value.empty() || *end != '\0' || value[0] == '-' || start > 65535) {
+    case 's':
+      if (!ParseNumber(value, 65535, number)) {
         message = "a TR-DOS start is a number from 0 to 65535: \"" + value + "\"";
         return 1;
       }
       commandLine.raw.startGiven = true;
-      commandLine.raw.start = static_cast<uint16_t>(start);
+      commandLine.raw.start = static_cast<uint16_t>(number);
       return 0;
-    }
+    default:  // 'a'
+      if (!ParseNumber(value, kLastBasicLine, number)) {
+        message = "an autostart line is a number from 0 to " + std::to_string(kLastBasicLine) +
+                  ": \"" + value + "\"";
+        return 1;
+      }
+      commandLine.raw.autostartGiven = true;
+      commandLine.raw.autostart = static_cast<uint16_t>(number);
+      return 0;
   }
+}
+
+void SetFlag(const OptionName& option, PackCommandLine& commandLine) {
+  const std::string word = option.word;
+  if (word == "force") commandLine.force = true;
+  if (word == "fast") commandLine.mode = ParseMode::Greedy;
+  if (word == "help") commandLine.help = true;
+  if (word == "version") commandLine.version = true;
+  if (word == "append") commandLine.append = true;
+  if (word == "ignore-checksum") commandLine.ignoreChecksum = true;
+}
+
+const OptionName* FindOption(const std::string& argument, std::string& attached) {
+  if (argument.size() > 2 && argument[1] == '-') {
+    const std::size_t equals = argument.find('=');
+    const std::string word = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+    for (const OptionName& option : kOptions) {
+      if (word != option.word) continue;
+      if (equals != std::string::npos) {
+        if (!option.takesValue) return nullptr;
+        attached = argument.substr(equals + 1);
+      }
+      return &option;
+    }
+    return nullptr;
+  }
+  for (const OptionName& option : kOptions) {
+    if (option.letter == 0 || argument[1] != option.letter) continue;
+    if (!option.takesValue && argument.size() != 2) return nullptr;
+    attached = argument.substr(2);
+    return &option;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -61,45 +132,59 @@ int ParseValue(char letter, const std::string& value, PackCommandLine& commandLi
 int ParsePackCommandLine(int argc, char** argv, PackCommandLine& commandLine,
                          std::string& message) {
   std::vector<PackInput> names;
+  PackInput pending;  // what -n has said about the next file
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      names.push_back(PackInput{argument, commandLine.raw});
+      pending.path = argument;
+      pending.raw = commandLine.raw;
+      names.push_back(pending);
+      pending = PackInput{};
       continue;
     }
     if (argument == "--") {
       optionsEnded = true;
       continue;
     }
-    if (argument == "--version") {
-      commandLine.version = true;
-      continue;
+    if (argument == "-o") {
+      message = "-o is not an option of morvex-pack: -f (--force) replaces an existing archive";
+      return 1;
     }
-    const char letter = argument[1];
-    if (TakesValue(letter)) {
-      std::string value = argument.substr(2);
-      if (value.empty()) {
-        if (i + 1 >= argc) {
-          message = std::string("option -") + letter + " needs a value";
-          return 1;
-        }
-        value = argv[++i];
-      }
-      if (ParseValue(letter, value, commandLine, message) != 0) return 1;
-      continue;
-    }
-    if (argument.size() != 2 || std::strchr("foh", letter) == nullptr) {
+    std::string value;
+    const OptionName* option = FindOption(argument, value);
+    if (option == nullptr) {
       message = "unknown option " + argument;
       return 1;
     }
-    if (letter == 'f') commandLine.mode = ParseMode::Greedy;
-    if (letter == 'o') commandLine.overwrite = true;
-    if (letter == 'h') commandLine.help = true;
+    if (!option->takesValue) {
+      SetFlag(*option, commandLine);
+      continue;
+    }
+    if (value.empty() && argument.find('=') == std::string::npos) {
+      if (i + 1 >= argc) {
+        message = "option " + argument + " needs a value";
+        return 1;
+      }
+      value = argv[++i];
+    }
+    if (ParseValue(*option, value, commandLine, pending, message) != 0) return 1;
   }
   if (commandLine.help || commandLine.version) return 0;
+  if (pending.nameGiven) {
+    message = "-n " + pending.name + " names the next file, but no file follows";
+    return 1;
+  }
   if (names.size() < 2) {
     message = names.empty() ? "no archive name given" : "no file to pack given";
+    return 1;
+  }
+  if (names[0].nameGiven) {
+    message = "-n names a file to pack, not the archive: -l gives the archive's own name";
+    return 1;
+  }
+  if (commandLine.append && commandLine.force) {
+    message = "--append keeps the archive and -f replaces it: give one of them";
     return 1;
   }
   commandLine.archive = names[0].path;
@@ -112,20 +197,35 @@ const char* PackUsageText() {
          "Packs TR-DOS files into the Kelpa archive ARCHIVE.$Z, or into the volumes\n"
          "ARCHIVE.$Z0, ARCHIVE.$Z1, ... when it needs more than 65280 bytes.\n"
          "\n"
-         "FILE is a Hobeta file (NAME.$C, ...), a TR-DOS disk image (.trd) or an .scl\n"
-         "container (every file in it becomes an entry), or any other file as raw data.\n"
+         "FILE is a Hobeta file (NAME.$C, NAME.$C0, ..., or any file that begins with a\n"
+         "valid Hobeta header), a TR-DOS disk image (.trd), an .scl container, a tape\n"
+         "(.tap, or the standard-speed blocks of a .tzx) whose files all become entries,\n"
+         "or any other file as raw data.\n"
          "\n"
          "Options:\n"
-         "  -n NAME    the archive's own name, 1 to 8 characters (default: from ARCHIVE)\n"
-         "  -f         fast: a greedy parse instead of the optimal one\n"
-         "  -m METHOD  stored, implode (the better table set), binary or text\n"
-         "             (default: whichever makes each entry smallest)\n"
-         "  -t TYPE    TR-DOS type of the raw files after it (default C)\n"
-         "  -s START   TR-DOS start of the raw files after it (default 32768; for type B\n"
-         "             the size less 4)\n"
-         "  -o         overwrite an existing archive of that name, with all its volumes\n"
-         "  -h         show this help\n"
-         "  --version  show the version\n";
+         "  -f, --force          replace an existing archive of that name, all its volumes\n"
+         "      --append         add the files to an existing archive, keeping its entries\n"
+         "  -l, --label NAME     the archive's own name, 1 to 8 characters (default: from\n"
+         "                       ARCHIVE)\n"
+         "  -m, --method METHOD  stored, implode (the better table set), binary or text\n"
+         "                       (default: whichever makes each entry smallest)\n"
+         "      --fast           a greedy parse instead of the optimal one\n"
+         "  -n, --name NAME      the TR-DOS name of the next FILE (raw files: default its\n"
+         "                       base name, cut to 8 characters)\n"
+         "  -t, --type TYPE      TR-DOS type of the raw files after it (default C)\n"
+         "  -s, --start START    TR-DOS start of the raw files after it (default 32768;\n"
+         "                       type B: the program's length)\n"
+         "  -a, --autostart LINE the autostart line of the raw BASIC files after it\n"
+         "                       (default: none)\n"
+         "      --ignore-checksum  take a Hobeta header or tape block whose checksum\n"
+         "                       alone is wrong\n"
+         "  -h, --help           show this help\n"
+         "      --version        show the version\n"
+         "  --                   every argument after it is a name\n"
+         "\n"
+         "The report goes to standard output, warnings and errors to standard error.\n"
+         "Exit status: 0 when the archive was written, 1 when nothing was written (or\n"
+         "the report could not be written), 2 for a mistake in the command line.\n";
 }
 
 }  // namespace morvex

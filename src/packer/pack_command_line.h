@@ -10,30 +10,36 @@
 
 namespace morvex {
 
-// An input file and the TR-DOS values it gets if it is raw data: those of the -t and -s options
-// given before it.
+inline constexpr char kPackProgram[] = "morvex-pack";
+
+// An input file, the TR-DOS values it gets if it is raw data (those of the -t, -s and -a options
+// given before it) and the TR-DOS name that -n gave it.
 struct PackInput {
   std::string path;
   RawFileValues raw;
+  bool nameGiven = false;
+  std::string name;  // -n, 1 to 8 printable characters
 };
 
 struct PackCommandLine {
   std::string archive;            // as typed
   std::vector<PackInput> inputs;  // in the order given
-  bool ownNameGiven = false;
-  std::string ownName;                           // -n, at most 8 characters
-  ParseMode mode = ParseMode::Optimal;           // -f: Greedy
+  bool labelGiven = false;
+  std::string label;                             // -l: the archive's own name, 1 to 8 characters
+  ParseMode mode = ParseMode::Optimal;           // --fast: Greedy
   MethodChoice method = MethodChoice::Smallest;  // -m
-  RawFileValues raw;                             // -t, -s: the latest values
-  bool overwrite = false;                        // -o
+  RawFileValues raw;                             // -t, -s, -a: the latest values
+  bool force = false;                            // -f: replace an existing archive
+  bool append = false;                           // --append: add to an existing archive
+  bool ignoreChecksum = false;                   // --ignore-checksum
   bool help = false;                             // -h
   bool version = false;                          // --version
 };
 
-// Reads argv[1] on. Options may stand anywhere before "--", each letter alone or with its value
-// attached or in the next argument (-n NAME, -nNAME); -t and -s hold for the files after them,
-// the others for the whole run. Returns 0, or 1 with `message` saying what is wrong. With -h the
-// rest need not be complete.
+// Reads argv[1] on. Options may stand anywhere before "--", in a short form (-n NAME, -nNAME)
+// or a long one (--name NAME, --name=NAME); -t, -s and -a hold for the files after them, -n for
+// the next file alone, the others for the whole run. Returns 0, or 1 with `message` saying what
+// is wrong. With -h or --version the rest need not be complete.
 [[nodiscard]] int ParsePackCommandLine(int argc, char** argv, PackCommandLine& commandLine,
                                        std::string& message);
 

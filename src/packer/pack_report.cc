@@ -31,8 +31,12 @@ const char* MethodText(const PackedEntry& entry) {
   }
 }
 
-void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries,
+void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries, uint32_t keptEntries,
                      const std::vector<VolumeFile>& volumes) {
+  if (keptEntries > 0) {
+    Print(platform, "Kept the %lu %s of the archive as they were\n",
+          static_cast<unsigned long>(keptEntries), keptEntries == 1 ? "entry" : "entries");
+  }
   Print(platform, "%-8s  %-4s %7s %7s %7s  %s\n", "Name", "Type", "Size", "Packed", "Ratio",
         "Method");
   uint64_t totalSize = 0;
@@ -42,12 +46,12 @@ void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries,
     char name[kTrdosNameSize + 1];
     for (uint32_t i = 0; i < kTrdosNameSize; ++i) name[i] = AsciiPrintable(values.name[i]);
     name[kTrdosNameSize] = '\0';
-    const auto packed = static_cast<unsigned long>(entry.packed.size());
+    const auto packed = static_cast<unsigned long>(entry.values.packedSize);
     Print(platform, "%s  %-4c %7lu %7lu %6.1f%%  %s\n", name, AsciiPrintable(values.type),
           static_cast<unsigned long>(entry.unpackedSize), packed,
           Saving(packed, entry.unpackedSize), MethodText(entry));
     totalSize += entry.unpackedSize;
-    totalPacked += entry.packed.size();
+    totalPacked += entry.values.packedSize;
   }
   const std::string files =
       std::to_string(entries.size()) + (entries.size() == 1 ? " file" : " files");

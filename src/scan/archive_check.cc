@@ -19,6 +19,8 @@ constexpr char kForbiddenNameChars[] = "\\/:*?\"<>| .,+=[];";
 
 char Allowed(char c) { return std::strchr(kForbiddenNameChars, c) != nullptr ? '_' : c; }
 
+}  // namespace
+
 bool Included(const CheckOptions& options, const char* displayName) {
   if (options.include == nullptr || options.include->empty()) return true;
   const std::string name = EntryFileName(displayName);
@@ -40,6 +42,8 @@ void Describe(const EntryInfo& info, CheckedEntry& entry) {
   entry.unpackedSize = info.unpackedSize;
   entry.crc = info.crc;
 }
+
+namespace {
 
 EntryResult ResultOf(EntryCheck check) {
   switch (check) {
@@ -66,6 +70,8 @@ void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& work
   session.inputBuffer = workspace.inputBuffer;
   session.outputBuffer = workspace.outputBuffer;
   StreamResult result = StreamFailure(kInsufficientMemory);
+  bool keepFiles = options.keepFiles;
+  uint64_t kept = 0;
   if (session.inputBuffer != nullptr && session.outputBuffer != nullptr) {
     for (;;) {
       result = ReadNextEntry(session);
@@ -83,9 +89,21 @@ void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& work
       CheckedEntry entry;
       Describe(info, entry);
       entry.result = ResultOf(check);
-      if (entry.result == EntryResult::Good && options.keepFiles) {
+      if (entry.result == EntryResult::Good && keepFiles) {
         entry.hobetaFile.resize(HobetaFileSize(info));
         CopyHobetaFile(session, entry.hobetaFile.data());
+        if (options.onFile) {
+          CheckedEntry described = entry;
+          described.hobetaFile.clear();
+          options.onFile(std::move(entry));
+          entry = std::move(described);
+        } else if ((kept += entry.hobetaFile.size()) > options.keepLimit) {
+          // Past the limit nothing of the archive's files is kept: a caller reads it again.
+          archive.filesDropped = true;
+          keepFiles = false;
+          entry.hobetaFile = {};
+          for (CheckedEntry& before : archive.entries) before.hobetaFile = {};
+        }
       }
       archive.entries.push_back(std::move(entry));
     }
@@ -137,6 +155,10 @@ const char* EntryResultWord(EntryResult result) {
       return "no memory";
     case EntryResult::UnknownMethod:
       return "unknown method";
+    case EntryResult::DataMissing:
+      return "data missing";
+    case EntryResult::StreamEnds:
+      return "stream ends";
   }
   return "";
 }

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "archive/entry_header.h"
 #include "platform/host.h"
 
 namespace morvex {
@@ -18,6 +20,8 @@ enum class EntryResult : uint8_t {
   Corrupted,      // the decoder met data that cannot be right
   NoMemory,       // no memory for the decoder's tables
   UnknownMethod,  // neither stored nor imploded: skipped, as morvex skips it
+  DataMissing,    // salvage: its data run into bytes that are missing
+  StreamEnds,     // salvage: its data run past the end of the stream
 };
 
 // The word that names a result in the report and the JSON ("good", "crc", ...).
@@ -39,20 +43,47 @@ struct CheckedEntry {
   // Good entries, when files were asked for: the Hobeta file morvex writes for the entry (its
   // 17-byte header, then sectors x 256 bytes).
   std::vector<uint8_t> hobetaFile;
+  // Salvage: where the entry's header lies (a volume and an offset in its data part), and with
+  // keepDamaged, for an entry that unpacked but failed its check, the file it would have been.
+  uint8_t volume = 0;
+  uint32_t offset = 0;
+  std::vector<uint8_t> damagedFile;
+};
+
+// Salvage: a range of the stream passed over, within one volume.
+struct SkippedRange {
+  std::string volume;   // the volume's name as found ("folder/NAME.$Z1")
+  uint8_t number = 0;   // its place in the set
+  uint32_t offset = 0;  // in its data part: the file offset less 17
+  uint32_t length = 0;
+  std::string why;  // SkipReasonWord
 };
 
 struct CheckedArchive {
   std::string ownName;         // the first volume's name, printable; empty when none opened
   uint32_t volumesOpened = 0;  // volumes that opened and passed their checks
   std::vector<CheckedEntry> entries;
-  int fatal = 0;            // morvex's FatalError number, 0 when the archive was read to its end
-  std::string fatalText;    // morvex's message for it ("probably missing volume X.$Z3")
-  std::string fatalVolume;  // the name of the volume concerned, for a message that names one
+  int fatal = 0;              // morvex's FatalError number, 0 when the archive was read to its end
+  std::string fatalText;      // morvex's message for it ("probably missing volume X.$Z3")
+  std::string fatalVolume;    // the name of the volume concerned, for a message that names one
+  bool filesDropped = false;  // the files passed CheckOptions::keepLimit and were dropped
+  // Salvage: read by the salvage reader; the ranges it skipped; what it made of each volume.
+  bool salvaged = false;
+  std::vector<SkippedRange> skipped;
+  std::vector<std::string> volumeNotes;  // "NAME.$Z1: missing", "NAME.$Z2: read (checksum)"
+  std::vector<std::string> volumeNames;  // by place, as found or as looked for
 };
 
 struct CheckOptions {
   bool keepFiles = false;                             // fill hobetaFile of good entries
   const std::vector<std::string>* include = nullptr;  // globs on EntryFileName; null: all
+  // The most bytes of files kept for one archive: past it they are all dropped again
+  // (CheckedArchive::filesDropped), for an archive of small entries can unpack to gigabytes.
+  uint64_t keepLimit = UINT64_MAX;
+  // When set, each good entry with its file goes here as it is read, and is kept without it.
+  std::function<void(CheckedEntry&&)> onFile;
+  bool salvage = false;      // read with the salvage reader
+  bool keepDamaged = false;  // salvage: fill damagedFile of entries that failed their check
 };
 
 // The two entry buffers of one worker, taken once and used for archive after archive. Each
@@ -91,6 +122,12 @@ void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
 void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& firstName,
                           bool multiVolume, const CheckOptions& options, CheckWorkspace& workspace,
                           CheckedArchive& archive);
+
+// True when -i keeps the entry of this display name (always, without -i).
+[[nodiscard]] bool Included(const CheckOptions& options, const char* displayName);
+
+// The fields of `info`, as reports and the JSON show them, into `entry`.
+void Describe(const EntryInfo& info, CheckedEntry& entry);
 
 // The name morvex gives an entry's file before any suffix: NAME.$T (trailing blanks cut but
 // never the first character, forbidden characters as '_').

@@ -220,6 +220,7 @@ void AddImageJobs(Finder& finder, std::vector<ImageSummary>& images) {
                                           : image.shown + ", the next image, could not be read";
       }
       finder.result.jobs.push_back(std::move(pending));
+      pending = ScanJob{};
       havePending = false;
     }
     if (!image.readable) continue;

@@ -1,6 +1,7 @@
 // progress_bar.cc: the progress line's text.
 #include "scan/progress_bar.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace morvex {
@@ -32,7 +33,7 @@ std::string ProgressText(const ProgressBar& bar, uint64_t archives, uint64_t byt
   if (room < 4)
     return text.substr(0, static_cast<std::size_t>(bar.columns > 1 ? bar.columns - 1 : 0));
   const int width = room > 40 ? 40 : room;
-  const int filled = static_cast<int>(fraction * width + 0.5);
+  const int filled = static_cast<int>(std::lround(fraction * width));
   std::string line = "[";
   for (int i = 0; i < width; ++i) line += i < filled ? '#' : '.';
   return line + "]" + text;

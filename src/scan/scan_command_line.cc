@@ -166,6 +166,10 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
       commandLine.quiet = true;
     } else if (name == "-L" || name == "--follow-links") {
       commandLine.followLinks = true;
+    } else if (name == "--salvage") {
+      commandLine.salvage = true;
+    } else if (name == "--keep-damaged") {
+      commandLine.keepDamaged = true;
     } else if (name == "--raw") {
       if (!SetForm(ExtractForm::Raw, "--raw", commandLine, formGiven, error)) return false;
     } else if (name == "--trd") {
@@ -180,6 +184,11 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
   if (commandLine.help || commandLine.version) return true;
   if (formGiven && commandLine.extractTo.empty()) {
     error = "--raw, --trd and --scl choose the form of what -x writes, and need -x DIR";
+    return false;
+  }
+  if (commandLine.keepDamaged && (!commandLine.salvage || commandLine.extractTo.empty())) {
+    error =
+        "--keep-damaged writes the damaged entries of --salvage, and needs --salvage and -x DIR";
     return false;
   }
   if (commandLine.paths.empty()) {
@@ -203,6 +212,12 @@ const char* ScanHelpText() {
          "      --trd, --scl      with -x: one disk image per archive instead (DIR/<folder>/\n"
          "                        <archive>.trd or .scl)\n"
          "      --max-output SIZE stop extracting after SIZE bytes (default 1G; K, M, G)\n"
+         "      --salvage         read on past what morvex stops at (missing volumes, spoiled\n"
+         "                        headers, cut files, bad sectors): every entry that still\n"
+         "                        passes its CRC check comes back; lost entries and skipped\n"
+         "                        ranges of the stream are listed under the archive's line\n"
+         "      --keep-damaged    with --salvage and -x: also the entries that fail their\n"
+         "                        check, under DIR/<folder>/<archive>/damaged/\n"
          "  -i, --include GLOB    only the entries whose file name NAME.$T matches GLOB\n"
          "                        (repeatable; * ? [...] as in the shell, case counts)\n"
          "      --json FILE       every archive and entry as JSON in FILE (- for standard\n"
@@ -216,7 +231,8 @@ const char* ScanHelpText() {
          "\n"
          "Exit status: 0 when every archive was read whole and every entry checked good;\n"
          "1 when anything failed (an entry, an archive, an unreadable file or folder, the\n"
-         "--max-output limit); 2 for a usage error or when -x or --json could not be written.\n";
+         "--max-output limit; with --salvage, anything lost or skipped); 2 for a usage error or "
+         "when -x or --json could not be written.\n";
 }
 
 const char* ScanVersionText() { return "morvex-scan " MORVEX_VERSION; }

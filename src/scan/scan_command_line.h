@@ -26,8 +26,10 @@ struct ScanCommandLine {
   uint64_t maxOutput = uint64_t{1} << 30;  // --max-output: bytes written under -x at most
   std::string extractTo;                   // -x DIR; empty: nothing is extracted
   ExtractForm form = ExtractForm::Hobeta;
-  std::string json;   // --json FILE, "-" for standard output; empty: none
-  unsigned jobs = 0;  // -j N; 0: one per processor
+  std::string json;          // --json FILE, "-" for standard output; empty: none
+  bool salvage = false;      // --salvage: bring back what damaged archives still hold
+  bool keepDamaged = false;  // --keep-damaged: with --salvage -x, failed entries under damaged/
+  unsigned jobs = 0;         // -j N; 0: one per processor
   std::vector<std::string> paths;
 };
 

@@ -76,11 +76,53 @@ void CountArchive(const JobResult& result, ScanTotals& totals) {
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.result == EntryResult::Good) totals.bytes += entry.unpackedSize;
   }
-  if (archive.fatal != 0 || good != archive.entries.size()) ++totals.archivesWithErrors;
+  if (archive.fatal != 0 || good != archive.entries.size() || !archive.skipped.empty()) {
+    ++totals.archivesWithErrors;
+  }
+}
+
+// --salvage: the line of the archive, then a line for each volume that was not read as morvex
+// reads it, each lost entry and each skipped range, indented.
+std::string SalvageLines(const ScanJob& job, const CheckedArchive& archive) {
+  uint64_t good = GoodCount(archive);
+  uint64_t skippedBytes = 0;
+  for (const SkippedRange& range : archive.skipped) skippedBytes += range.length;
+  std::string text =
+      job.shown + ": " + (archive.ownName.empty() ? std::string("?") : Trimmed(archive.ownName)) +
+      ": salvaged " + Plural(archive.volumesOpened, "volume", "volumes") + ", " +
+      std::to_string(good) + " recovered, " + std::to_string(archive.entries.size() - good) +
+      " lost, " + Plural(archive.skipped.size(), "range", "ranges") + " skipped (" +
+      Plural(skippedBytes, "byte", "bytes") + ")";
+  if (archive.fatal != 0) text += "; " + archive.fatalText;
+  text += "\n";
+  for (const std::string& note : archive.volumeNotes) text += "  volume " + note + "\n";
+  // Entries and ranges in stream order, as the reader found them.
+  std::size_t range = 0;
+  const auto before = [](const SkippedRange& skipped, const CheckedEntry& entry) {
+    return skipped.number < entry.volume ||
+           (skipped.number == entry.volume && skipped.offset < entry.offset);
+  };
+  const auto rangeLine = [&](const SkippedRange& skipped) {
+    return "  skipped " + skipped.volume + ", offset " + std::to_string(skipped.offset) + ", " +
+           Plural(skipped.length, "byte", "bytes") + ": " + skipped.why + "\n";
+  };
+  for (const CheckedEntry& entry : archive.entries) {
+    while (range < archive.skipped.size() && before(archive.skipped[range], entry)) {
+      text += rangeLine(archive.skipped[range++]);
+    }
+    if (entry.result == EntryResult::Good) continue;
+    const std::string at =
+        entry.volume < archive.volumeNames.size() ? archive.volumeNames[entry.volume] : "";
+    text += "  lost " + EntryFileName(entry.displayName) + " at " + at + ", offset " +
+            std::to_string(entry.offset) + ": " + EntryResultWord(entry.result) + "\n";
+  }
+  while (range < archive.skipped.size()) text += rangeLine(archive.skipped[range++]);
+  return text;
 }
 
 std::string ArchiveLine(const ScanJob& job, const JobResult& result) {
   const CheckedArchive& archive = result.archive;
+  if (archive.salvaged) return SalvageLines(job, archive);
   std::string line = job.shown + ": ";
   if (archive.volumesOpened == 0 && archive.entries.empty()) {
     return line + archive.fatalText + "\n";
@@ -172,9 +214,29 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
            ", \"text\": " + ((entry.flags & 1) != 0 ? "true" : "false") +
            ", \"packed_size\": " + std::to_string(entry.packedSize) +
            ", \"unpacked_size\": " + std::to_string(entry.unpackedSize) + ", \"crc\": \"" +
-           Hex8(entry.crc) + "\", \"result\": \"" + EntryResultWord(entry.result) + "\"}";
+           Hex8(entry.crc) + "\", \"result\": \"" + EntryResultWord(entry.result) + "\"" +
+           (archive.salvaged ? ", \"volume\": " + std::to_string(entry.volume) +
+                                   ", \"offset\": " + std::to_string(entry.offset)
+                             : std::string()) +
+           "}";
   }
   out += archive.entries.empty() ? "],\n" : "\n      ],\n";
+  if (archive.salvaged) {
+    out += "      \"salvage\": {\"volumes\": [";
+    for (std::size_t i = 0; i < archive.volumeNotes.size(); ++i) {
+      out += (i == 0 ? "" : ", ") + JsonString(archive.volumeNotes[i]);
+    }
+    out += "], \"skipped\": [";
+    for (std::size_t i = 0; i < archive.skipped.size(); ++i) {
+      const SkippedRange& range = archive.skipped[i];
+      out += i == 0 ? "\n" : ",\n";
+      out += "        {\"volume\": " + std::to_string(range.number) +
+             ", \"found_in\": " + JsonString(range.volume) +
+             ", \"offset\": " + std::to_string(range.offset) +
+             ", \"length\": " + std::to_string(range.length) + ", \"why\": \"" + range.why + "\"}";
+    }
+    out += archive.skipped.empty() ? "]},\n" : "\n      ]},\n";
+  }
   const uint64_t good = GoodCount(archive);
   out += "      \"good\": " + std::to_string(good) +
          ",\n      \"failed\": " + std::to_string(archive.entries.size() - good) +

@@ -26,6 +26,9 @@
 namespace morvex {
 namespace {
 
+// About 100 MB of entry descriptions waiting to be reported.
+constexpr std::size_t kMaxPendingEntries = 1000000;
+
 // The jobs, and the results handed from the workers to the collecting thread. Workers run at
 // most `window` archives ahead of it, so that memory stays that of a few archives.
 struct WorkQueue {
@@ -40,6 +43,9 @@ struct WorkQueue {
   std::size_t next = 0;                                    // the next unit
   std::size_t collected = 0;
   std::size_t window = 1;
+  // Entries in results not yet reported: the workers wait while there are too many (an archive
+  // may hold tens of thousands), unless theirs is the very next archive to report.
+  std::size_t pendingEntries = 0;
 };
 
 void Work(WorkQueue& queue) {
@@ -52,8 +58,10 @@ void Work(WorkQueue& queue) {
     {
       std::unique_lock<std::mutex> lock(queue.mutex);
       queue.roomFreed.wait(lock, [&] {
-        return queue.next >= queue.units.size() ||
-               queue.units[queue.next].first < queue.collected + queue.window;
+        if (queue.next >= queue.units.size()) return true;
+        const std::size_t first = queue.units[queue.next].first;
+        return first == queue.collected || (first < queue.collected + queue.window &&
+                                            queue.pendingEntries < kMaxPendingEntries);
       });
       if (queue.next >= queue.units.size()) break;
       std::tie(begin, end) = queue.units[queue.next++];
@@ -64,6 +72,7 @@ void Work(WorkQueue& queue) {
           RunJob(*queue.host, (*queue.jobs)[index], queue.options, workspace, cache));
       {
         std::lock_guard<std::mutex> lock(queue.mutex);
+        queue.pendingEntries += result->archive.entries.size();
         queue.results[index] = std::move(result);
       }
       queue.resultReady.notify_all();
@@ -97,6 +106,7 @@ std::unique_ptr<JobResult> Collect(WorkQueue& queue, std::size_t index) {
   queue.resultReady.wait(lock, [&] { return queue.results[index] != nullptr; });
   std::unique_ptr<JobResult> result = std::move(queue.results[index]);
   queue.collected = index + 1;
+  queue.pendingEntries -= result->archive.entries.size();
   lock.unlock();
   queue.roomFreed.notify_all();
   return result;
@@ -207,6 +217,41 @@ bool CheckOutputFolder(const ScanCommandLine& commandLine, std::string& error) {
   return true;
 }
 
+// What a worker keeps of one archive's files for -x; an archive that unpacks to more is read
+// again here and written file by file.
+constexpr uint64_t kKeptFilesLimit = uint64_t{8} << 20;
+
+// Extracts an archive whose files were too many to keep: reads it again on this thread and
+// writes each file as it comes (for an image, gathers them: an image holds at most 255).
+void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob& job,
+                         ExtractState& extract, CheckWorkspace& workspace, std::string& report) {
+  if (workspace.inputBuffer == nullptr && !OpenWorkspace(host, workspace)) {
+    report += job.shown + ": insufficient memory to extract it\n";
+    ++extract.notWritten;
+    return;
+  }
+  const bool image = extract.form == ExtractForm::Trd || extract.form == ExtractForm::Scl;
+  CheckedArchive gathered;
+  CheckOptions again = options;
+  again.keepLimit = UINT64_MAX;
+  again.onFile = [&](CheckedEntry&& entry) {
+    if (image) {
+      // One past the most an image holds is enough to have it refused as too large.
+      if (gathered.entries.size() <= 255) gathered.entries.push_back(std::move(entry));
+      return;
+    }
+    CheckedArchive one;
+    one.entries.push_back(std::move(entry));
+    (void)ExtractArchive(host, extract, job, one, report);
+  };
+  ImageCache cache;
+  const JobResult result = RunJob(host, job, again, workspace, cache);
+  if (image) {
+    gathered.ownName = result.archive.ownName;
+    (void)ExtractArchive(host, extract, job, gathered, report);
+  }
+}
+
 void DrawProgress(Host& platform, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
   const double now = MonotonicSeconds();
   if (!force && now - bar.lastDrawSeconds < 0.1) return;
@@ -220,6 +265,27 @@ void ClearProgress(Host& platform, ProgressBar& bar) {
   if (!bar.drawn) return;
   PrintError(platform, "\r\x1b[K");
   bar.drawn = false;
+}
+
+// --keep-damaged: the entries that unpacked but failed their check, in the same form as the
+// good ones but never among them: under DIR/<folder>/<archive>/damaged/.
+void ExtractDamaged(Host& platform, ExtractState& extract, const ScanJob& job,
+                    const CheckedArchive& archive, std::string& report) {
+  CheckedArchive damaged;
+  damaged.ownName = archive.ownName;
+  for (const CheckedEntry& entry : archive.entries) {
+    if (entry.damagedFile.empty()) continue;
+    CheckedEntry copy = entry;
+    copy.result = EntryResult::Good;  // for the writer: the file it is handed is written
+    copy.hobetaFile = entry.damagedFile;
+    damaged.entries.push_back(std::move(copy));
+  }
+  if (damaged.entries.empty()) return;
+  ScanJob below = job;
+  below.extractFolder =
+      job.extractFolder.empty() ? job.archiveName : job.extractFolder + "/" + job.archiveName;
+  below.archiveName = "damaged";
+  (void)ExtractArchive(platform, extract, below, damaged, report);
 }
 
 }  // namespace
@@ -270,10 +336,16 @@ int RunScan(Host& platform, int argc, char** argv) {
   queue.jobs = &found.jobs;
   queue.options.keepFiles = !commandLine.extractTo.empty();
   queue.options.include = &commandLine.includes;
+  queue.options.keepLimit = kKeptFilesLimit;
+  queue.options.salvage = commandLine.salvage;
+  queue.options.keepDamaged = commandLine.keepDamaged;
   queue.results.resize(found.jobs.size());
   queue.units = WorkUnits(found.jobs);
   const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : ProcessorCount();
-  queue.window = std::size_t{workers} * 4;
+  // How far the workers may run ahead of the reports: far, when a result is only its entries'
+  // descriptions, so that a busy machine's scheduling of this thread never idles them; a few
+  // archives each when results carry the files to extract.
+  queue.window = queue.options.keepFiles ? std::size_t{workers} + 2 : std::size_t{workers} * 256;
   std::vector<std::thread> threads;
   const std::size_t threadCount = std::min<std::size_t>(workers, queue.units.size());
   threads.reserve(threadCount);
@@ -286,6 +358,7 @@ int RunScan(Host& platform, int argc, char** argv) {
   bar.totalArchives = found.jobs.size();
   for (const ScanJob& job : found.jobs) bar.totalBytes += job.bytes;
 
+  CheckWorkspace mainWorkspace;  // for archives read again here, taken when first needed
   ExtractState extract;
   extract.root = commandLine.extractTo;
   extract.form = commandLine.form;
@@ -303,7 +376,12 @@ int RunScan(Host& platform, int argc, char** argv) {
     if (!commandLine.quiet) console.Line(ArchiveLine(job, *result));
     if (!commandLine.extractTo.empty()) {
       std::string report;
-      (void)ExtractArchive(platform, extract, job, result->archive, report);
+      if (result->archive.filesDropped) {
+        ExtractReadingAgain(platform, queue.options, job, extract, mainWorkspace, report);
+      } else {
+        (void)ExtractArchive(platform, extract, job, result->archive, report);
+      }
+      if (commandLine.keepDamaged) ExtractDamaged(platform, extract, job, result->archive, report);
       std::size_t begin = 0;
       while (begin < report.size()) {
         const std::size_t end = report.find('\n', begin);
@@ -317,6 +395,7 @@ int RunScan(Host& platform, int argc, char** argv) {
       DrawProgress(platform, bar, index + 1, bytesDone, index + 1 == found.jobs.size());
   }
   for (std::thread& thread : threads) thread.join();
+  CloseWorkspace(mainWorkspace);
   if (showProgress) ClearProgress(platform, bar);
 
   totals.written = extract.written;

@@ -4,7 +4,9 @@
 #include <map>
 #include <utility>
 
+#include "archive/format.h"
 #include "scan/collection_finder.h"
+#include "scan/salvage_check.h"
 
 namespace morvex {
 namespace {
@@ -70,6 +72,56 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
   return true;
 }
 
+// --salvage: the volumes of the job in their places, read by the salvage reader. A volume that
+// cannot be loaded is missing; the salvage reads on past it.
+void SalvageJob(Host& host, const ScanJob& job, const CheckOptions& options, ImageCache& cache,
+                JobResult& result) {
+  std::vector<SalvagePlace> places;
+  bool single = !job.multiVolume;
+  if (job.kind == JobKind::OnDisk) {
+    const std::string prefix = job.diskName.substr(0, job.diskName.size() - 1);
+    for (char digit = '0'; digit <= (single ? '0' : '9'); ++digit) {
+      SalvagePlace place;
+      place.shownAt = single ? job.diskName : prefix + digit;
+      FileSource source;
+      source.path = place.shownAt;
+      std::string error;
+      place.given = LoadSource(host, source, kHobetaHeaderSize + 256 * 256, place.bytes, error) ||
+                    error == kTooLargeError;
+      places.push_back(std::move(place));
+    }
+  } else {
+    const bool onImage = !job.volumes.empty() && job.volumes.front().onImage;
+    single = single && !onImage;
+    std::vector<MemoryVolume> volumes;
+    std::string where;
+    std::string error;
+    // Only the volumes before one that cannot be loaded; the salvage treats it as missing.
+    (void)LoadVolumes(host, job, cache, volumes, where, error);
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+      const std::size_t at = onImage || single ? i : job.volumes[i].fileIndex;
+      if (at >= kMaxVolumes) break;
+      if (places.size() <= at) places.resize(at + 1);
+      // On an image a volume is named as the reader's messages name it: IMAGE/NAME.$Zn.
+      places[at].shownAt = onImage ? volumes[i].name : job.volumes[i].shownAt;
+      places[at].bytes = std::move(volumes[i].bytes);
+      places[at].given = true;
+      result.volumes.push_back({job.volumes[i].shownAt, onImage, job.volumes[i].fileIndex + 1});
+    }
+    for (std::size_t at = 0; at < places.size(); ++at) {
+      if (places[at].shownAt.empty()) {
+        places[at].shownAt = job.volumePrefix + static_cast<char>('0' + at);
+      }
+    }
+  }
+  SalvageArchive(host, places, single, options, result.archive);
+  if (job.kind == JobKind::OnDisk) {
+    for (const SalvagePlace& place : places) {
+      if (place.given) result.volumes.push_back({place.shownAt, false, 0});
+    }
+  }
+}
+
 }  // namespace
 
 const FileSource* FirstImageOf(const ScanJob& job) {
@@ -83,6 +135,10 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
                  CheckWorkspace& workspace, ImageCache& cache) {
   JobResult result;
   CheckedArchive& archive = result.archive;
+  if (options.salvage && job.kind != JobKind::Failed) {
+    SalvageJob(host, job, options, cache, result);
+    return result;
+  }
   switch (job.kind) {
     case JobKind::Failed:
       archive.fatal = job.fatal;

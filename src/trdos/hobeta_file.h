@@ -12,7 +12,12 @@ namespace morvex {
 // Fills `file` from the `size` bytes of a Hobeta file. The header's checksum must match, its
 // byte 13 must be 0 and the data part must be exactly `sectors` x 256 bytes. Returns kTrdosOk,
 // kHobetaTooShort, kHobetaBadChecksum, kHobetaBadSectorField or kHobetaSizeMismatch; `file` is
-// changed only on success.
-[[nodiscard]] int ReadHobetaFile(const uint8_t* bytes, std::size_t size, TrdosFile& file);
+// changed only on success. With `ignoreChecksum` a checksum that alone is wrong is taken.
+[[nodiscard]] int ReadHobetaFile(const uint8_t* bytes, std::size_t size, TrdosFile& file,
+                                 bool ignoreChecksum = false);
+
+// True when the `size` bytes are a Hobeta file by their content: a header that passes every
+// check of ReadHobetaFile, the checksum included, and a data part of the size it states.
+[[nodiscard]] bool IsHobetaFile(const uint8_t* bytes, std::size_t size);
 
 }  // namespace morvex

@@ -1,6 +1,7 @@
 // input_kind.cc: the size bounds of the input kinds and the one place that picks their reader.
 #include "trdos/input_kind.h"
 
+#include <string>
 #include <utility>
 
 #include "archive/format.h"
@@ -21,6 +22,9 @@ uint64_t LargestFileOfKind(InputKind kind) {
       // The signature, the count, then per file its catalogue entry and sectors; the sum.
       return kSclSignatureSize + 1 +
              uint64_t{kSclMaxFiles} * (kSclCatalogueEntrySize + kMaxFileBytes) + 4;
+    case InputKind::Tap:
+    case InputKind::Tzx:
+      return LargestFileOfKind(InputKind::SclContainer);
     case InputKind::Raw:
       break;
   }
@@ -29,10 +33,35 @@ uint64_t LargestFileOfKind(InputKind kind) {
 
 int ReadTrdosFiles(InputKind kind, const uint8_t* bytes, std::size_t size,
                    std::vector<TrdosFile>& files) {
+  InputReading reading;
+  return ReadTrdosFiles(kind, bytes, size, files, reading);
+}
+
+InputKind KindOfContent(const uint8_t* bytes, std::size_t size) {
+  return IsHobetaFile(bytes, size) ? InputKind::Hobeta : InputKind::Raw;
+}
+
+int ReadTrdosFiles(InputKind kind, const uint8_t* bytes, std::size_t size,
+                   std::vector<TrdosFile>& files, InputReading& reading) {
   switch (kind) {
+    case InputKind::Tap:
+    case InputKind::Tzx:
+      return ReadTapeFiles(bytes, size, kind == InputKind::Tzx, reading.ignoreChecksum, files,
+                           reading.notes);
     case InputKind::Hobeta: {
       TrdosFile file;
-      const int result = ReadHobetaFile(bytes, size, file);
+      std::size_t used = size;
+      if (reading.ignoreChecksum && size > kHobetaHeaderSize && bytes[13] == 0) {
+        // Taken as damaged as it is: bytes after the data part its header states are left out.
+        const std::size_t stated = kHobetaHeaderSize + std::size_t{bytes[14]} * kSectorSize;
+        if (size > stated) {
+          used = stated;
+          reading.notes.push_back(std::to_string(size - stated) +
+                                  " bytes after the data part that its header states are left "
+                                  "out");
+        }
+      }
+      const int result = ReadHobetaFile(bytes, used, file, reading.ignoreChecksum);
       if (result == kTrdosOk) files.push_back(std::move(file));
       return result;
     }

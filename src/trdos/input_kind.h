@@ -7,14 +7,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "trdos/tape_file.h"
 #include "trdos/trdos_file.h"
 
 namespace morvex {
 
-enum class InputKind { Hobeta, TrdImage, SclContainer, Raw };
+enum class InputKind { Hobeta, TrdImage, SclContainer, Tap, Tzx, Raw };
+
+// How the readers take what they read: checksums that alone are wrong (Hobeta headers, tape
+// blocks) are taken with `ignoreChecksum`, and so is a Hobeta file longer than its header says
+// (the rest left out); `notes` gains a line for each such thing and for each block a tape reader
+// passed over.
+struct InputReading {
+  bool ignoreChecksum = false;
+  TapeNotes notes;
+};
 
 // The largest file of a kind that its reader can accept: a Hobeta file of 255 sectors, a .trd
-// image, an .scl container of 255 files of 255 sectors. Raw data have no bound of their own.
+// image, an .scl container of 255 files of 255 sectors; a tape at most that of a .tzx holding
+// as many bytes as an .scl container. Raw data have no bound of their own.
 [[nodiscard]] uint64_t LargestFileOfKind(InputKind kind);
 
 // Appends the TR-DOS files of the `size` bytes of a Hobeta file, a .trd image or an .scl
@@ -23,5 +34,11 @@ enum class InputKind { Hobeta, TrdImage, SclContainer, Raw };
 // on failure `files` is unchanged.
 [[nodiscard]] int ReadTrdosFiles(InputKind kind, const uint8_t* bytes, std::size_t size,
                                  std::vector<TrdosFile>& files);
+[[nodiscard]] int ReadTrdosFiles(InputKind kind, const uint8_t* bytes, std::size_t size,
+                                 std::vector<TrdosFile>& files, InputReading& reading);
+
+// The kind that the bytes of a file show when its name says nothing: a Hobeta file when its
+// first 17 bytes are a valid Hobeta header whose sizes agree with the file, else Raw.
+[[nodiscard]] InputKind KindOfContent(const uint8_t* bytes, std::size_t size);
 
 }  // namespace morvex

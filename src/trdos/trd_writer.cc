@@ -48,4 +48,46 @@ int BuildTrdImage(const std::vector<TrdosFile>& files,
   return kTrdWritten;
 }
 
+bool FindTrdRoom(const std::vector<uint8_t>& image, TrdRoom& room) {
+  if (image.size() != kTrdImageSize) return false;
+  uint32_t slot = 0;
+  while (slot < kTrdCatalogueEntries && image[slot * kTrdCatalogueEntrySize] != kEndOfCatalogue) {
+    ++slot;
+  }
+  const uint8_t* info = image.data() + kTrdDiskInfoOffset;
+  const uint32_t firstFree = uint32_t{info[kTrdFirstFreeTrackField]} * kTrdSectorsPerTrack +
+                             info[kTrdFirstFreeSectorField];
+  const uint32_t imageSectors = kTrdImageSize / kSectorSize;
+  if (firstFree < kTrdFirstFileSector || firstFree > imageSectors) return false;
+  room.slot = slot;
+  room.firstFreeSector = firstFree;
+  room.files = kTrdCatalogueEntries - slot;
+  room.sectors =
+      std::min<uint32_t>(ReadLittle16(info + kTrdFreeSectorsField), imageSectors - firstFree);
+  return true;
+}
+
+void AppendToTrdImage(std::vector<uint8_t>& image, const TrdRoom& room,
+                      const std::vector<TrdosFile>& files,
+                      const std::array<uint8_t, kTrdLabelSize>& label) {
+  uint32_t nextSector = room.firstFreeSector;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    const TrdosFile& file = files[index];
+    uint8_t* entry = image.data() + (room.slot + index) * kTrdCatalogueEntrySize;
+    StoreCatalogueValues(file, entry);
+    entry[14] = static_cast<uint8_t>(nextSector % kTrdSectorsPerTrack);
+    entry[15] = static_cast<uint8_t>(nextSector / kTrdSectorsPerTrack);
+    CopyFileSectors(file, image.data() + std::size_t{nextSector} * kSectorSize);
+    nextSector += file.sectors;
+  }
+  uint8_t* info = image.data() + kTrdDiskInfoOffset;
+  const uint32_t used = nextSector - room.firstFreeSector;
+  info[kTrdFirstFreeSectorField] = static_cast<uint8_t>(nextSector % kTrdSectorsPerTrack);
+  info[kTrdFirstFreeTrackField] = static_cast<uint8_t>(nextSector / kTrdSectorsPerTrack);
+  info[kTrdFileCountField] = static_cast<uint8_t>(info[kTrdFileCountField] + files.size());
+  StoreLittle16(info + kTrdFreeSectorsField,
+                static_cast<uint16_t>(ReadLittle16(info + kTrdFreeSectorsField) - used));
+  std::copy(label.begin(), label.end(), info + kTrdLabelField);
+}
+
 }  // namespace morvex

@@ -42,4 +42,26 @@ enum TrdWriteResult : int {
                                 const std::array<uint8_t, kTrdLabelSize>& label,
                                 std::vector<uint8_t>& image);
 
+// Where an existing image (kTrdImageSize bytes) takes further files: its first unused catalogue
+// slot, its first free sector (counted from the image's start, as its description says) and how
+// many files and sectors still fit.
+struct TrdRoom {
+  uint32_t slot = 0;
+  uint32_t firstFreeSector = 0;
+  uint32_t files = 0;
+  uint32_t sectors = 0;
+};
+
+// Finds the room of `image`. Returns false when it is no image with room of that kind (the
+// wrong size, a first free place outside it).
+[[nodiscard]] bool FindTrdRoom(const std::vector<uint8_t>& image, TrdRoom& room);
+
+// Adds `files` (which fit `room`) to `image` in place: their catalogue entries from room.slot on,
+// their sectors from room.firstFreeSector on; the description's first free place, file count and
+// free sectors follow, and the label becomes `label`. Every other byte stays as it was: the
+// files, deleted entries and catalogue of the image.
+void AppendToTrdImage(std::vector<uint8_t>& image, const TrdRoom& room,
+                      const std::vector<TrdosFile>& files,
+                      const std::array<uint8_t, kTrdLabelSize>& label);
+
 }  // namespace morvex

@@ -39,6 +39,16 @@ const char* TrdosErrorMessage(int error) {
       return "damaged .scl container: bytes follow its check sum";
     case kSclBadChecksum:
       return "damaged .scl container: its check sum does not match";
+    case kTapeTruncated:
+      return "truncated tape: it ends inside a block";
+    case kTapeBadChecksum:
+      return "damaged tape: a block's check byte does not match";
+    case kTzxNoSignature:
+      return "not a .tzx tape: it does not begin with ZXTape!";
+    case kTzxUnknownBlock:
+      return "a .tzx block of an unknown kind, whose length cannot be known";
+    case kTapeFileTooLarge:
+      return "a tape file larger than a TR-DOS file holds (65280 bytes)";
     default:
       return "unknown error";
   }

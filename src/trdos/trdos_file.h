@@ -38,6 +38,11 @@ enum TrdosError : int {
   kSclTruncated,          // the container ends before its catalogue, data or check sum
   kSclTrailingBytes,      // bytes follow the check sum
   kSclBadChecksum,        // the check sum does not match the bytes before it
+  kTapeTruncated,         // a tape ends inside a block
+  kTapeBadChecksum,       // a tape block's check byte does not match its bytes
+  kTzxNoSignature,        // no "ZXTape!" at the start
+  kTzxUnknownBlock,       // a .tzx block of a kind whose length cannot be known
+  kTapeFileTooLarge,      // a tape file holds more than a TR-DOS file can
 };
 
 // A short English description of a reader's result, for messages ("damaged Hobeta header:

@@ -94,7 +94,9 @@ std::vector<Input> CorpusInputs() {
   for (const char* name :
        {"basic-come3.bas", "code-memoedit4.bin", "code-opense-rom.bin", "screen-navidad.scr",
         "tap-tmsim.tap", "text-realdebug.txt", "text-sped52.txt"}) {
-    inputs.push_back({name, testing::ReadTestData(std::string("zx/") + name)});
+    // A tape is read as a tape by its name; under another one its bytes go in as raw data.
+    const std::string given = std::string(name) == "tap-tmsim.tap" ? "tap-tmsim.raw" : name;
+    inputs.push_back({given, testing::ReadTestData(std::string("zx/") + name)});
   }
   std::vector<uint8_t> runs;
   for (int i = 0; runs.size() < 65280; ++i) runs.insert(runs.end(), 97 + i % 300, uint8_t(i));
@@ -107,7 +109,7 @@ std::vector<Input> CorpusInputs() {
 
 TEST(PackInterop, UnzipGivesBackEveryImplodedEntry) {
   for (const std::vector<std::string>& options :
-       std::vector<std::vector<std::string>>{{}, {"-f"}, {"-m", "binary"}, {"-m", "text"}}) {
+       std::vector<std::vector<std::string>>{{}, {"--fast"}, {"-m", "binary"}, {"-m", "text"}}) {
     SCOPED_TRACE(options.empty() ? "default" : options.back());
     const std::vector<int> imploded = CheckImplodedEntries(CorpusInputs(), options);
     if (options.empty()) {

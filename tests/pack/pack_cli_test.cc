@@ -99,7 +99,8 @@ TEST(PackProgram, BadInputsWriteNothing) {
   const FailureCase cases[] = {
       {"a damaged Hobeta header",
        {"A", "good.$C", "inchob.$c"},
-       "morvex-pack: inchob.$c: damaged Hobeta header: its checksum does not match\n"},
+       "morvex-pack: inchob.$c: damaged Hobeta header: its checksum does not match "
+       "(--ignore-checksum takes it)\n"},
       {"a truncated .scl",
        {"A", "cut.scl", "good.$C"},
        "morvex-pack: cut.scl: truncated .scl container\n"},
@@ -147,12 +148,12 @@ TEST(PackProgram, ExistingArchiveIsKeptWithoutOverwrite) {
   ExpectFailureLeavesEverythingAlone(
       {"a single archive",
        {"A", "data"},
-       "morvex-pack: A.$Z exists; give -o to overwrite the archive\n"},
+       "morvex-pack: A.$Z exists; give -f to replace the archive or --append to add to it\n"},
       files);
   ExpectFailureLeavesEverythingAlone(
       {"a later volume",
        {"B.$Z", "data"},
-       "morvex-pack: B.$Z3 exists; give -o to overwrite the archive\n"},
+       "morvex-pack: B.$Z3 exists; give -f to replace the archive or --append to add to it\n"},
       files);
 }
 
@@ -160,7 +161,7 @@ TEST(PackProgram, OverwriteReplacesTheArchiveAndItsStaleVolumes) {
   TemporaryDirectory directory;
   WriteBytes(directory.File("data"), Bytes("new data"));
   for (const char* old : {"A.$Z0", "A.$Z1", "A.$Z2"}) WriteBytes(directory.File(old), Bytes("old"));
-  const RunResult run = RunProgram("morvex-pack", {"-o", "A", "data"}, directory.path());
+  const RunResult run = RunProgram("morvex-pack", {"-f", "A", "data"}, directory.path());
   EXPECT_EQ(run.exitStatus, 0) << run.standardError;
   EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"A.$Z", "data"}));
   const RunResult test = RunProgram("morvex", {"-t", "A"}, directory.path());

@@ -97,6 +97,11 @@ TrdosFile RawFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   return file;
 }
 
+// The name under which a corpus file goes in as raw data: a tape's gets ".raw" added.
+std::string RawTapeName(const std::string& name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == ".tap" ? name + ".raw" : name;
+}
+
 std::vector<uint8_t> Text(std::size_t size, uint32_t seed) {
   static const char* const kWords[] = {"the ",    "tape ", "loader ", "LOAD \"\" CODE\r", "disk ",
                                        "sector ", "of ",   "and ",    "ZX Spectrum ",     "\r"};
@@ -142,16 +147,22 @@ TEST(PackRoundTrip, CorpusFilesInEveryModeAndMethod) {
   const char* const names[] = {"basic-come3.bas",    "code-memoedit4.bin", "code-opense-rom.bin",
                                "screen-navidad.scr", "tap-tmsim.tap",      "text-realdebug.txt",
                                "text-sped52.txt"};
-  const std::vector<std::vector<std::string>> optionSets = {
-      {}, {"-f"}, {"-m", "stored"}, {"-m", "binary"}, {"-m", "text"}, {"-m", "implode", "-f"}};
+  const std::vector<std::vector<std::string>> optionSets = {{},
+                                                            {"--fast"},
+                                                            {"-m", "stored"},
+                                                            {"-m", "binary"},
+                                                            {"-m", "text"},
+                                                            {"-m", "implode", "--fast"}};
   for (const std::vector<std::string>& options : optionSets) {
     SCOPED_TRACE(options.empty() ? "default" : options.back());
     std::map<std::string, std::vector<uint8_t>> inputs;
     std::vector<Expected> expected;
     for (const char* name : names) {
       const std::vector<uint8_t> bytes = ReadTestData(std::string("zx/") + name);
-      inputs[name] = bytes;
-      const TrdosFile file = RawFile(name, bytes);
+      // A tape is read as a tape by its name; under another one its bytes go in as raw data.
+      const std::string given = RawTapeName(name);
+      inputs[given] = bytes;
+      const TrdosFile file = RawFile(given, bytes);
       expected.push_back({ExtractedName(file), file});
     }
     TemporaryDirectory directory;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -623,6 +624,51 @@ TEST(ImageAsIs, VolumesGoOnTheDiskAsTheyAre) {
   ASSERT_EQ(ReadTrdImage(unpacked.data(), unpacked.size(), files, info), kTrdosOk);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].type, 'C');
+}
+
+}  // namespace
+}  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+// An archive of small entries that unpack to far more than a worker keeps (160 x 65280 bytes):
+// read again and written file by file, the same for every number of workers.
+TEST(ScanWorkers, AnArchiveThatUnpacksToMuchIsWrittenFileByFile) {
+  TemporaryDirectory directory;
+  const Entry zeros = ImplodedEntry("Z", 'C', 0, std::vector<uint8_t>(65280, 0));
+  std::vector<Entry> entries;
+  for (int i = 0; i < 160; ++i) {
+    Entry entry = zeros;
+    // snprintf: GCC 12 misreads "Z" + std::to_string(i) at -O3.
+    char name[8];
+    std::snprintf(name, sizeof name, "Z%d", i);
+    entry.header.name = name;
+    entries.push_back(entry);
+  }
+  WriteVolumes(directory.path(), VolumeSet("MANY", StreamBytes(entries), "MANY"));
+  std::map<std::string, std::vector<uint8_t>> first;
+  for (const char* workers : {"1", "3"}) {
+    SCOPED_TRACE(workers);
+    const std::string out = std::string("out") + workers;
+    const RunResult result =
+        RunProgram("morvex-scan", {"-j", workers, "-x", out, "MANY.$Z0"}, directory.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    std::map<std::string, std::vector<uint8_t>> tree;
+    ListTree(directory.File(out), "", tree);
+    EXPECT_EQ(tree.size(), 161u);  // the folder and its files
+    EXPECT_EQ(tree["/MANY/Z159.$C"].size(), 17u + 65280);
+    if (first.empty()) {
+      first = tree;
+    } else {
+      EXPECT_TRUE(tree == first);
+    }
+  }
+  // The limit holds for such an archive too.
+  const RunResult limited = RunProgram(
+      "morvex-scan", {"-x", "small", "--max-output", "1M", "MANY.$Z0"}, directory.path());
+  EXPECT_EQ(limited.exitStatus, 1);
+  EXPECT_EQ(ListDirectory(directory.File("small/MANY")).size(), 16u);
 }
 
 }  // namespace

@@ -62,6 +62,12 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       setrlimit(RLIMIT_FSIZE, &limit);
       signal(SIGXFSZ, SIG_IGN);
     }
+    if (options.addressSpaceLimit >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = static_cast<rlim_t>(options.addressSpaceLimit);
+      limit.rlim_max = static_cast<rlim_t>(options.addressSpaceLimit);
+      setrlimit(RLIMIT_AS, &limit);
+    }
     for (std::string& setting : settings) putenv(setting.data());
     if (chdir(directory.c_str()) != 0) _exit(126);
     execv(path.c_str(), argv.data());

@@ -24,6 +24,7 @@ struct RunResult {
 
 struct RunOptions {
   long fileSizeLimit = -1;               // RLIMIT_FSIZE for the child in bytes; -1 leaves it alone
+  long addressSpaceLimit = -1;           // RLIMIT_AS for the child in bytes; -1 leaves it alone
   std::vector<std::string> environment;  // "NAME=value" settings added for the child
   std::string standardOutputFile;        // set: standard output goes to this file ("/dev/full")
 };

@@ -223,7 +223,7 @@ TEST(WindowsLockedFiles, ALockedFileIsNeitherReadNorReplacedNorLost) {
     LockedFile archiveLock(directory.File("A.$Z"));
     LockedFile imageLock(directory.File("disk.trd"));
     ASSERT_TRUE(archiveLock.Held() && imageLock.Held());
-    RunResult run = RunProgram("morvex-pack", {"-o", "A", "data"}, directory.path());
+    RunResult run = RunProgram("morvex-pack", {"-f", "A", "data"}, directory.path());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.standardError, "morvex-pack: cannot write A.$Z; nothing was written\n");
     run = RunProgram("morvex-image", {"-f", "disk.trd", "GAME"}, directory.path());

@@ -91,6 +91,69 @@ std::vector<Case> Cases() {
   return cases;
 }
 
+// The number of bytes in which the converter's .trd of `scl` and our `trd` differ, but for the
+// label and the sectors neither uses.
+std::size_t DifferencesAfterConversion(const TemporaryDirectory& directory, const std::string& scl,
+                                       const std::string& trd) {
+  const RunResult converted = RunProgram(MORVEX_SCL2TRD, {scl, "theirs.trd"}, directory.path());
+  EXPECT_EQ(converted.exitStatus, 0) << converted.standardError;
+  std::vector<uint8_t> ours = ReadBytes(directory.File(trd));
+  std::vector<uint8_t> theirs = ReadBytes(directory.File("theirs.trd"));
+  EXPECT_EQ(ours.size(), 655360u) << trd;
+  EXPECT_EQ(theirs.size(), 655360u) << scl;
+  if (ours.size() != theirs.size()) return ours.size() + theirs.size();
+  for (std::vector<uint8_t>* image : {&ours, &theirs}) {
+    std::fill(image->begin() + kLabelOffset, image->begin() + kLabelOffset + kLabelSize, 0);
+    std::fill(image->begin() + kUnusedStart, image->begin() + kUnusedEnd, 0);
+  }
+  std::size_t differences = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i) differences += ours[i] != theirs[i];
+  return differences;
+}
+
+// Disks split over several images, volumes put on as they are, and images appended to: each
+// .scl converts into the .trd written alongside it.
+TEST(Scl2trd, SplitAsIsAndAppendedImagesConvertToo) {
+  TemporaryDirectory directory;
+  std::vector<Volume> files;
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i) {
+    files.push_back(HobetaOf(Numbered("f", i), 'C', 0, 250 - i, 400 + i));
+    names.push_back(files.back().fileName);
+  }
+  std::vector<Entry> entries;
+  for (int i = 0; i < 3; ++i)
+    entries.push_back(StoredEntry(Numbered("e", i), 'C', SampleBytes(40000, 500 + i)));
+  const std::vector<Volume> set = VolumeSet("SET", StreamBytes(entries));
+  files.insert(files.end(), set.begin(), set.end());
+  WriteVolumes(directory.path(), files);
+  std::vector<std::string> arguments = {"--split", "OUT.trd"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  const RunResult split = RunProgram("morvex-image", arguments, directory.path());
+  ASSERT_EQ(split.exitStatus, 0) << split.standardError;
+  // The first ten files (2455 sectors) fill the first disk; the eleventh would pass 2544.
+  const std::vector<std::vector<std::string>> disks = {
+      std::vector<std::string>(names.begin(), names.begin() + 10),
+      std::vector<std::string>(names.begin() + 10, names.end())};
+  for (std::size_t disk = 0; disk < disks.size(); ++disk) {
+    std::vector<std::string> sclArguments = {Numbered("PART", static_cast<int>(disk)) + ".scl"};
+    sclArguments.insert(sclArguments.end(), disks[disk].begin(), disks[disk].end());
+    ASSERT_EQ(RunProgram("morvex-image", sclArguments, directory.path()).exitStatus, 0);
+    EXPECT_EQ(DifferencesAfterConversion(directory, sclArguments[0],
+                                         Numbered("OUT", static_cast<int>(disk) + 1) + ".trd"),
+              0u);
+  }
+  EXPECT_FALSE(FileExists(directory.File("OUT3.trd")));
+  for (const char* format : {"VOL.scl", "VOL.trd"}) {
+    const RunResult asIs = RunProgram("morvex-image", {"--as-is", format, "SET"}, directory.path());
+    ASSERT_EQ(asIs.exitStatus, 0) << asIs.standardError;
+    const RunResult appended =
+        RunProgram("morvex-image", {"--append", format, names[0], names[1]}, directory.path());
+    ASSERT_EQ(appended.exitStatus, 0) << appended.standardError;
+  }
+  EXPECT_EQ(DifferencesAfterConversion(directory, "VOL.scl", "VOL.trd"), 0u);
+}
+
 TEST(Scl2trd, ConvertsOurSclIntoOurTrd) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);

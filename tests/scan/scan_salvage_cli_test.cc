@@ -1,0 +1,170 @@
+// Tests of morvex-scan --salvage over sets packed by morvex-pack and then damaged: a volume
+// removed, a Hobeta header spoiled, an entry's data spoiled, a file cut short. The recovered files
+// are morvex's own for the undamaged set, the damaged ones go under damaged/ alone, the report and
+// the JSON list what was lost and skipped, and the exit status says whether anything was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "support/archive_builder.h"
+#include "support/run_binary.h"
+
+namespace morvex::testing {
+namespace {
+
+// `before`, the number, `after`, built by appending (GCC 12 warns falsely on "f" + string).
+std::string Numbered(const char* before, int number, const char* after) {
+  std::string text = before;
+  text += std::to_string(number);
+  text += after;
+  return text;
+}
+
+void RunTool(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& directory) {
+  const RunResult result = RunProgram(program, arguments, directory);
+  ASSERT_EQ(result.exitStatus, 0) << program << ": " << result.standardOutput
+                                  << result.standardError;
+}
+
+// coll/GAMES.$Z0 to .$Z3: nine stored files of 25000 bytes (f1 to f9), packed by morvex-pack,
+// and whole/ the same set untouched, with morvex's files for it in morvex/.
+class ScanSalvage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"src", "coll", "whole", "morvex"}) {
+      ASSERT_EQ(mkdir(directory_.File(folder).c_str(), 0777), 0);
+    }
+    std::vector<std::string> arguments = {"-m", "stored", "GAMES"};
+    for (int i = 1; i <= 9; ++i) {
+      const std::string name = Numbered("f", i, ".bin");
+      WriteBytes(directory_.File("src/" + name), SampleBytes(25000, static_cast<uint32_t>(i)));
+      arguments.push_back("../src/" + name);
+    }
+    RunTool("morvex-pack", arguments, directory_.File("whole"));
+    for (int k = 0; k <= 3; ++k) {
+      const std::string name = Numbered("GAMES.$Z", k, "");
+      ASSERT_TRUE(FileExists(directory_.File("whole/" + name))) << name;
+      WriteBytes(directory_.File("coll/" + name), ReadBytes(directory_.File("whole/" + name)));
+      WriteBytes(directory_.File("morvex/" + name), ReadBytes(directory_.File("whole/" + name)));
+    }
+    RunTool("morvex", {"GAMES"}, directory_.File("morvex"));
+  }
+
+  RunResult Scan(const std::vector<std::string>& arguments) {
+    return RunProgram("morvex-scan", arguments, directory_.path());
+  }
+
+  std::vector<uint8_t> MorvexFile(int i) {
+    return ReadBytes(directory_.File(Numbered("morvex/f", i, ".$C")));
+  }
+
+  TemporaryDirectory directory_;
+};
+
+// Entries of 25022 bytes: f1 and f2 lie wholly in volume 0, f3 runs into volume 1, f6 from
+// volume 1 into 2; f7 (from 150132) and the rest lie after the gap.
+TEST_F(ScanSalvage, MissingVolumeBringsBackTheEntriesAroundIt) {
+  ASSERT_EQ(unlink(directory_.File("coll/GAMES.$Z1").c_str()), 0);
+  const RunResult result = Scan({"--salvage", "-x", "out", "coll"});
+  EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+  EXPECT_EQ(result.standardOutput,
+            "coll/GAMES.$Z0: GAMES: salvaged 3 volumes, 5 recovered, 1 lost, 2 ranges skipped "
+            "(84852 bytes)\n"
+            "  volume coll/GAMES.$Z1: missing\n"
+            "  lost f3.$C at coll/GAMES.$Z0, offset 50044: data missing\n"
+            "  skipped coll/GAMES.$Z1, offset 0, 65280 bytes: missing-volume\n"
+            "  skipped coll/GAMES.$Z2, offset 0, 19572 bytes: after-gap\n"
+            "1 archive (1 with errors), 6 entries: 5 good, 1 failed, 125000 bytes; 0 other files "
+            "skipped\n");
+  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES")),
+            (std::vector<std::string>{"f1.$C", "f2.$C", "f7.$C", "f8.$C", "f9.$C"}));
+  for (int i : {1, 2, 7, 8, 9}) {
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES/f", i, ".$C"))), MorvexFile(i));
+  }
+}
+
+TEST_F(ScanSalvage, UndamagedSetIsWhatMorvexGivesAndEndsWithZero) {
+  const RunResult result = Scan({"--salvage", "-x", "out", "--json", "out.json", "whole"});
+  EXPECT_EQ(result.exitStatus, 0) << result.standardOutput << result.standardError;
+  EXPECT_EQ(result.standardOutput.substr(0, result.standardOutput.find('\n')),
+            "whole/GAMES.$Z0: GAMES: salvaged 4 volumes, 9 recovered, 0 lost, 0 ranges skipped "
+            "(0 bytes)");
+  for (int i = 1; i <= 9; ++i) {
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES/f", i, ".$C"))), MorvexFile(i));
+  }
+}
+
+TEST_F(ScanSalvage, DamagedEntriesGoUnderDamagedAloneAndTheJsonListsEverything) {
+  // One byte of f5's data (it begins at 4 x 25022 = 100088, 34808 bytes into volume 1), and the
+  // checksum of volume 2's header.
+  std::vector<uint8_t> volume1 = ReadBytes(directory_.File("coll/GAMES.$Z1"));
+  volume1[17 + 34808 + 22 + 1000] ^= 0xFF;
+  WriteBytes(directory_.File("coll/GAMES.$Z1"), volume1);
+  std::vector<uint8_t> volume2 = ReadBytes(directory_.File("coll/GAMES.$Z2"));
+  volume2[15] ^= 1;
+  WriteBytes(directory_.File("coll/GAMES.$Z2"), volume2);
+  const RunResult result =
+      Scan({"--salvage", "--keep-damaged", "-x", "out", "--json", "out.json", "-j", "3", "coll"});
+  EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES")),
+            (std::vector<std::string>{"damaged", "f1.$C", "f2.$C", "f3.$C", "f4.$C", "f6.$C",
+                                      "f7.$C", "f8.$C", "f9.$C"}));
+  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES/damaged")), std::vector<std::string>{"f5.$C"});
+  std::vector<uint8_t> damaged = MorvexFile(5);
+  damaged[17 + 1000] ^= 0xFF;
+  EXPECT_EQ(ReadBytes(directory_.File("out/GAMES/damaged/f5.$C")), damaged);
+  const std::vector<uint8_t> json = ReadBytes(directory_.File("out.json"));
+  const std::string text(json.begin(), json.end());
+  EXPECT_NE(text.find("\"result\": \"crc\", \"volume\": 1, \"offset\": 34808"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"salvage\": {\"volumes\": [\"coll/GAMES.$Z2: read (checksum)\"], "
+                      "\"skipped\": []}"),
+            std::string::npos)
+      << text;
+  // The same bytes with one worker.
+  const RunResult again =
+      Scan({"--salvage", "--keep-damaged", "-x", "out1", "--json", "out1.json", "-j", "1", "coll"});
+  EXPECT_EQ(again.standardOutput, result.standardOutput);
+  EXPECT_EQ(ReadBytes(directory_.File("out1.json")), json);
+}
+
+// The set on a .trd image as morvex-image --as-is lays it down, with a bad sector inside f1's
+// data: f1 is lost, the rest come back, named as the reader names volumes on an image.
+TEST_F(ScanSalvage, ImageWithABadSector) {
+  ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
+  RunTool("morvex-image",
+          {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
+           "../whole/GAMES.$Z3"},
+          directory_.File("disks"));
+  std::vector<uint8_t> image = ReadBytes(directory_.File("disks/set.trd"));
+  // The first file begins on track 1: byte 4096 of the image is byte 0 of volume 0's data.
+  for (std::size_t i = 4096 + 10 * 256; i < 4096 + 11 * 256; ++i) image[i] = 0xE5;
+  WriteBytes(directory_.File("disks/set.trd"), image);
+  const RunResult result = Scan({"--salvage", "-x", "out", "disks"});
+  EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+  EXPECT_EQ(result.standardOutput,
+            "disks/set.trd: GAMES: salvaged 4 volumes, 8 recovered, 1 lost, 0 ranges skipped "
+            "(0 bytes)\n"
+            "  lost f1.$C at disks/set.trd/GAMES.$Z0, offset 0: crc\n"
+            "1 archive (1 with errors), 9 entries: 8 good, 1 failed, 200000 bytes; 0 other files "
+            "skipped\n");
+  for (int i = 2; i <= 9; ++i) {
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/set.trd/GAMES/f", i, ".$C"))), MorvexFile(i));
+  }
+}
+
+TEST_F(ScanSalvage, KeepDamagedNeedsSalvageAndExtraction) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--keep-damaged", "-x", "out", "coll"},
+        std::vector<std::string>{"--salvage", "--keep-damaged", "coll"}}) {
+    const RunResult result = Scan(arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.standardError.find("--keep-damaged"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace morvex::testing
