@@ -21,7 +21,7 @@ namespace morvex {
 inline constexpr uint32_t kFastLink = 1u << 15;
 inline constexpr uint32_t kFastExtra = 1u << 14;
 
-inline constexpr uint32_t kFastLiteralBits = 11;  // root widths
+inline constexpr uint32_t kFastLiteralBits = 12;  // root widths
 inline constexpr uint32_t kFastLengthBits = 10;
 inline constexpr uint32_t kFastDistanceBits = 8;
 
