@@ -21,7 +21,7 @@ elapsed "make dist"
 version=$(sed -n 's/^project(morvex VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=dist/morvex_${version}_amd64.deb
 (cd dist && sha256sum -c SHA256SUMS)
-unzip -l "dist/morvex-$version-win64.zip" | grep -q "morvex-$version-win64/bin/morvex.exe"
+unzip -l "dist/morvex-$version-win64.zip" | grep "morvex-$version-win64/bin/morvex.exe" >/dev/null  # reads the whole list: no SIGPIPE for unzip
 
 if dpkg-query -W -f='${Status}' morvex 2>/dev/null | grep -q "install ok installed"; then
   echo "dist: SKIPPED the install check: a morvex package is installed here already"
