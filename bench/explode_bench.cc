@@ -195,11 +195,13 @@ void BenchTables(benchmark::State& run, TableSet set) {
   }
 }
 
-// Builds the packed tables of a set, as ExplodeEntry does beside the heap tables.
+// Builds the packed tables of a set into memory held throughout (ExplodeEntry takes them from the
+// heap for every entry).
 void BenchFastTables(benchmark::State& run, TableSet set) {
-  auto tables = std::make_unique<FastTables>();
+  auto store = std::make_unique<FastTableStore>();
+  const FastTables tables = store->Tables();
   for (auto _ : run) {
-    const bool built = BuildFastTableSet(set, *tables);
+    const bool built = BuildFastTableSet(set, tables);
     benchmark::DoNotOptimize(built);
     benchmark::ClobberMemory();
   }

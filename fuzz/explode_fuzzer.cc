@@ -112,11 +112,11 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
                       : ExplodeRawLiterals(*fast.state, streams(fast.output.get()));
   plain.result = coded ? PlainExplodeCodedLiterals(*plain.state, streams(plain.output.get()))
                        : PlainExplodeRawLiterals(*plain.state, streams(plain.output.get()));
-  MORVEX_FUZZ_CHECK(
-      BuildFastTableSet(ChooseTableSet(flags, unpackedSize), direct.state->fastTables),
-      "the packed tables of a built-in set build");
+  auto store = std::make_unique<FastTableStore>();
+  MORVEX_FUZZ_CHECK(BuildFastTableSet(ChooseTableSet(flags, unpackedSize), store->Tables()),
+                    "the packed tables of a built-in set build");
   direct.result =
-      ExplodeBuiltIn(*direct.state, streams(direct.output.get()), direct.state->fastTables, coded);
+      ExplodeBuiltIn(*direct.state, streams(direct.output.get()), store->Tables(), coded);
   for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(platform, tables[kind]);
   MORVEX_FUZZ_CHECK(direct.result == plain.result, "the direct loop ends as the plain one");
   MORVEX_FUZZ_CHECK(direct.state->outputCount == plain.state->outputCount,

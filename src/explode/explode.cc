@@ -58,18 +58,46 @@ BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
   return BuildResult::Complete;
 }
 
-bool BuildFastTableSet(TableSet set, FastTables& tables) {
+bool BuildFastTableSet(TableSet set, const FastTables& tables) {
   const TableSetCodes codes = CodesOf(set);
   if (codes.literalLengths != nullptr &&
       !BuildFastTable(codes.literalLengths, kLiteralSymbols, nullptr, nullptr, kFastLiteralBits,
-                      tables.literal, kFastLiteralSlots)) {
+                      kLiteralLookupBits, tables.literal, kFastLiteralSlots)) {
     return false;
   }
   return BuildFastTable(codes.lengthLengths, kLengthSymbols, codes.lengthBase,
-                        kExtraBitsTable.data(), kFastLengthBits, tables.length, kFastLengthSlots) &&
+                        kExtraBitsTable.data(), kFastLengthBits, kLengthLookupBits, tables.length,
+                        kFastLengthSlots) &&
          BuildFastTable(codes.distanceLengths, kDistanceSymbols, codes.distanceBase,
-                        kExtraBitsTable.data(), kFastDistanceBits, tables.distance,
-                        kFastDistanceSlots);
+                        kExtraBitsTable.data(), kFastDistanceBits, kDistanceLookupBits,
+                        tables.distance, kFastDistanceSlots);
+}
+
+BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
+  tables = FastTables{};
+  const auto take = [&](uint32_t*& slots, uint32_t count) {
+    slots = static_cast<uint32_t*>(AllocateBlock(platform, count * sizeof(uint32_t)));
+    return slots != nullptr;
+  };
+  const bool taken =
+      (CodesOf(set).literalLengths == nullptr || take(tables.literal, kFastLiteralSlots)) &&
+      take(tables.length, kFastLengthSlots) && take(tables.distance, kFastDistanceSlots);
+  if (!taken) {
+    FreeFastTableSet(platform, tables);
+    return BuildResult::NoMemory;
+  }
+  if (!BuildFastTableSet(set, tables)) {
+    FreeFastTableSet(platform, tables);
+    return BuildResult::Incomplete;
+  }
+  return BuildResult::Complete;
+}
+
+void FreeFastTableSet(Host& platform, FastTables& tables) {
+  ReleaseBlock(platform, tables.distance);
+  ReleaseBlock(platform, tables.length);
+  ReleaseBlock(platform, tables.literal);
+  tables = FastTables{};
 }
 
 void FreeTableSet(Host& platform, TableSetTables& built) {
@@ -84,17 +112,36 @@ DecodeResult ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags, ui
   state.outputCount = 0;
   state.inputPosition = 0;
   const TableSet set = ChooseTableSet(flags, unpackedSize);
+  const bool coded = set == TableSet::LongText;
+  // The built-in codes are decoded through their packed tables alone, straight into the output;
+  // the decode tables of decode_table.h serve where those do not fit.
+  ExplodeStreams streams{input,
+                         output,
+                         static_cast<int32_t>(unpackedSize),
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         coded ? kLiteralLookupBits : 0,
+                         kLengthLookupBits,
+                         kDistanceLookupBits};
+  if (unpackedSize <= kEntryBufferSize && FastStepsFit(streams, coded)) {
+    FastTables tables;
+    const BuildResult taken = TakeFastTableSet(platform, set, tables);
+    if (taken == BuildResult::NoMemory) return DecodeResult::NoMemory;
+    if (taken == BuildResult::Complete) {
+      const DecodeResult result = ExplodeBuiltIn(state, streams, tables, coded);
+      FreeFastTableSet(platform, tables);
+      return result;
+    }
+  }
   TableSetTables built;
   const BuildResult buildResult = BuildTableSet(platform, set, built);
   if (buildResult != BuildResult::Complete) return DecodeResultOf(buildResult);
-  const ExplodeStreams streams{input,           output,          static_cast<int32_t>(unpackedSize),
-                               built.tables[0], built.tables[1], built.tables[2],
-                               built.widths[0], built.widths[1], built.widths[2]};
-  const bool coded = set == TableSet::LongText;
+  streams = {input,           output,          static_cast<int32_t>(unpackedSize),
+             built.tables[0], built.tables[1], built.tables[2],
+             built.widths[0], built.widths[1], built.widths[2]};
   const DecodeResult result =
-      BuildFastTableSet(set, state.fastTables)
-          ? ExplodeBuiltIn(state, streams, state.fastTables, coded)
-          : (coded ? ExplodeCodedLiterals(state, streams) : ExplodeRawLiterals(state, streams));
+      coded ? ExplodeCodedLiterals(state, streams) : ExplodeRawLiterals(state, streams);
   FreeTableSet(platform, built);
   return result;
 }

@@ -49,7 +49,6 @@ struct ExplodeState {
   uint16_t outputCount = 0;    // bytes stored in the output buffer, 0 to 65280
   uint8_t slidingWindow[kWindowSize] = {};
   StepCounts steps;
-  FastTables fastTables;  // the packed tables of the entry at hand, rebuilt for every entry
 };
 
 // The decode tables of one entry, as ExplodeEntry builds them: literal (null in the sets whose
@@ -65,9 +64,18 @@ struct TableSetTables {
 // every table of the set already freed.
 [[nodiscard]] BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built);
 
-// Builds the packed tables of `set` (fast_table.h) from the built-in codes. Returns false when
-// they do not fit, which the built-in codes never do.
-[[nodiscard]] bool BuildFastTableSet(TableSet set, FastTables& tables);
+// Builds the packed tables of `set` (fast_table.h) from the built-in codes into the slots that
+// `tables` points to. Returns false when they do not fit, which the built-in codes never do.
+[[nodiscard]] bool BuildFastTableSet(TableSet set, const FastTables& tables);
+
+// Takes the packed tables of `set` from the heap, one block for each code in the order literal,
+// length, distance, and builds them. Returns Complete when all are built; NoMemory when the heap
+// refused a block, and Incomplete when the codes do not fit the packed form, both with every
+// block already given back.
+[[nodiscard]] BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables);
+
+// Gives the blocks of TakeFastTableSet back, distance first.
+void FreeFastTableSet(Host& platform, FastTables& tables);
 
 // Frees the tables of a set, distance first.
 void FreeTableSet(Host& platform, TableSetTables& built);

@@ -354,9 +354,13 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
   uint64_t buffer = reader.buffer;
   uint32_t count = reader.count;
-  uint32_t fetched = reader.fetched;
-  uint32_t position = writer.position;
-  int32_t left = remaining;
+  // The next byte to fetch, and the position, are held as pointers: fewer registers live
+  // through a step. What remains follows from the position, which grows as it falls.
+  const uint8_t* next = input + reader.fetched;
+  const uint8_t* const nextLimit = input + (kEntryBufferSize - 16);
+  const uint32_t start = writer.position;
+  uint8_t* at = output + start;
+  uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
 
   auto drop = [&](uint32_t n) {
@@ -365,15 +369,15 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
   };
   auto refill = [&]() {
     uint64_t word;
-    std::memcpy(&word, input + fetched, sizeof word);
+    std::memcpy(&word, next, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     buffer |= word << count;
-    fetched += (63 - count) >> 3;
+    next += (63 - count) >> 3;
     count |= 56;
   };
 
   // Two refills per pass at most, 7 bytes each.
-  while (left > kMargin && fetched <= kEntryBufferSize - 16) {
+  while (at < atLimit && next <= nextLimit) {
     // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
     // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits), or for
     // a run of literals.
@@ -385,17 +389,16 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
         do {
           drop(1);
           const uint32_t entry = FastLookup(literalTable, kLiteralMask, buffer, drop);
-          output[position++] = static_cast<uint8_t>(entry >> 16);
+          *at++ = static_cast<uint8_t>(entry >> 16);
           ++taken;
         } while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4);
       } else {
         do {
-          output[position++] = static_cast<uint8_t>(buffer >> 1);
+          *at++ = static_cast<uint8_t>(buffer >> 1);
           drop(9);
           ++taken;
         } while ((buffer & 1) != 0 && taken < kLiteralRun);
       }
-      left -= static_cast<int32_t>(taken);
       if constexpr (kCountSteps) steps += taken;
       // A run of plain literals that ended on a 0 flag leaves a match next, which the margins
       // leave room for: taken at once, it costs no second guess of the flag. (Coded literals
@@ -417,27 +420,77 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
       length += static_cast<uint32_t>(buffer) & 0xFF;
       drop(8);
     }
-    left -= static_cast<int32_t>(length);
-    if (distance <= position) {
-      CopyForward(output + position, distance, length);
-      position += length;
+    if (distance <= static_cast<uint32_t>(at - output)) {
+      CopyForward(at, distance, length);
+      at += length;
     } else {
-      writer.position = position;
+      writer.position = static_cast<uint32_t>(at - output);
       CopyMatch(writer, distance, length);  // reaches before the output
-      position = writer.position;
+      at = output + writer.position;
     }
   }
   reader.buffer = buffer;
   reader.count = count;
-  reader.fetched = fetched;
-  writer.position = position;
-  remaining = left;
+  reader.fetched = static_cast<uint32_t>(next - input);
+  writer.position = static_cast<uint32_t>(at - output);
+  remaining -= static_cast<int32_t>(writer.position - start);
   if constexpr (kCountSteps) counts.fast += steps;
+}
+
+// Makes sure `n` bits are held without noting a look: the checked packed lookups note theirs
+// from the slot they end in.
+inline void Fetch(FastReader& reader, uint32_t n) {
+  while (reader.count < n) {
+    const uint32_t index =
+        reader.fetched < kEntryBufferSize ? reader.fetched : kEntryBufferSize - 1;
+    reader.buffer |= uint64_t{reader.input[index]} << reader.count;
+    ++reader.fetched;
+    reader.count += 8;
+  }
+}
+
+// Looks up the next code in a packed table of `rootMask` + 1 root slots, noting how far the
+// decode tables' lookup of the same code looks.
+inline uint32_t CheckedLookup(FastReader& reader, const uint32_t* table, uint32_t rootMask) {
+  Fetch(reader, kMaxCodeLength);
+  const uint32_t start = 8 * reader.fetched - reader.count;
+  const uint32_t entry =
+      FastLookup(table, rootMask, reader.buffer, [&](uint32_t n) { Drop(reader, n); });
+  const uint32_t end = start + ((entry >> 8) & 0x1F);
+  if (end > reader.highWater) reader.highWater = end;
+  return entry;
+}
+
+// One literal or match as CheckedStep decodes it, through the packed tables.
+template <bool kCodedLiterals>
+inline void PackedCheckedStep(FastReader& reader, OutputWriter& writer, int32_t& remaining,
+                              const FastTables& tables) {
+  constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
+  if (TakeBits(reader, 1) != 0) {
+    --remaining;
+    uint32_t literal;
+    if constexpr (kCodedLiterals) {
+      literal = CheckedLookup(reader, tables.literal, (1u << kFastLiteralBits) - 1) >> 16;
+    } else {
+      literal = TakeBits(reader, 8);
+    }
+    PutLiteral(writer, static_cast<uint8_t>(literal));
+    return;
+  }
+  const uint32_t low = TakeBits(reader, kLowBits);
+  const uint32_t distance =
+      low + (CheckedLookup(reader, tables.distance, (1u << kFastDistanceBits) - 1) >> 16);
+  const uint32_t lengthEntry = CheckedLookup(reader, tables.length, (1u << kFastLengthBits) - 1);
+  uint32_t length = lengthEntry >> 16;
+  if ((lengthEntry & kFastExtra) != 0) length += TakeBits(reader, 8);
+  remaining -= static_cast<int32_t>(length);  // a last match may run past the end
+  CopyMatch(writer, distance, length);
 }
 
 template <bool kCodedLiterals>
 DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
                         const FastTables& tables) {
+  // Complete codes have no invalid code: every step succeeds.
   FastReader reader{streams.input};
   OutputWriter writer{streams.output};
   int32_t remaining = streams.unpackedSize;
@@ -445,8 +498,7 @@ DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
     DirectSteps<kCodedLiterals>(reader, writer, remaining, tables, state.steps);
     if (remaining <= 0) break;
     if constexpr (kCountSteps) ++state.steps.checked;
-    // Complete codes have no invalid code.
-    (void)CheckedStep<kCodedLiterals>(reader, writer, remaining, streams);
+    PackedCheckedStep<kCodedLiterals>(reader, writer, remaining, tables);
   }
   const uint32_t fetched = (reader.highWater + 7) / 8;
   state.inputPosition =

@@ -34,12 +34,13 @@ struct ExplodeStreams {
 // Returns Finished or InvalidCode as ExplodeCodedLiterals.
 [[nodiscard]] DecodeResult ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams);
 
-// Decodes with the built-in codes: `streams` holds their tables as BuildDecodeTable made them and
-// `tables` the packed tables of the same codes. Writes straight into the output buffer, which
-// only complete codes allow: it leaves the window as it was. Falls back to the loops above where
-// the fast steps do not fit. Returns what ExplodeCodedLiterals (`codedLiterals`) or
-// ExplodeRawLiterals returns for the same input, leaving the same output, outputCount and
-// inputPosition.
+// Decodes with the built-in codes through `tables`, their packed tables, alone: `streams` gives
+// the buffers, the size and the root widths that BuildDecodeTable returns for the same codes;
+// its decode tables are read only where the fast steps do not fit those widths or the size
+// passes the output buffer (the loops above then run on them, and they must be there). Writes
+// straight into the output buffer, which only complete codes allow: it leaves the window as it
+// was. Returns what ExplodeCodedLiterals (`codedLiterals`) or ExplodeRawLiterals returns for the
+// same input, leaving the same output, outputCount and inputPosition.
 [[nodiscard]] DecodeResult ExplodeBuiltIn(ExplodeState& state, const ExplodeStreams& streams,
                                           const FastTables& tables, bool codedLiterals);
 

@@ -90,9 +90,9 @@ void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t u
                                : ExplodeRawLiterals(*fast.state, fastStreams);
   plain.result = tables.coded() ? PlainExplodeCodedLiterals(*plain.state, plainStreams)
                                 : PlainExplodeRawLiterals(*plain.state, plainStreams);
-  ASSERT_TRUE(BuildFastTableSet(set, direct.state->fastTables));
-  direct.result =
-      ExplodeBuiltIn(*direct.state, directStreams, direct.state->fastTables, tables.coded());
+  auto store = std::make_unique<FastTableStore>();
+  ASSERT_TRUE(BuildFastTableSet(set, store->Tables()));
+  direct.result = ExplodeBuiltIn(*direct.state, directStreams, store->Tables(), tables.coded());
   EXPECT_EQ(fast.result, plain.result);
   EXPECT_EQ(direct.result, plain.result);
   EXPECT_EQ(direct.state->outputCount, plain.state->outputCount);
@@ -158,14 +158,16 @@ TEST(FastExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
 }
 
 // Follows the stream bits `bits` (first in bit 0) through the built tables, as the plain loop
-// reads them, and through the packed ones; both must find the same symbol with the same length.
+// reads them, and through the packed ones; both must find the same symbol with the same length,
+// and the packed slot must know how far the built tables' lookup looks.
 TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
     MemoryHost platform;
     const SetTables tables(platform, set);
-    auto fast = std::make_unique<FastTables>();
-    ASSERT_TRUE(BuildFastTableSet(set, *fast));
+    auto store = std::make_unique<FastTableStore>();
+    const FastTables fast = store->Tables();
+    ASSERT_TRUE(BuildFastTableSet(set, fast));
     const ExplodeStreams streams = tables.Streams(nullptr, nullptr, 0);
     struct Kind {
       const DecodeEntry* table;
@@ -174,18 +176,20 @@ TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
       uint32_t rootBits;
     };
     std::vector<Kind> kinds = {
-        {streams.lengthTable, streams.lengthBits, fast->length, kFastLengthBits},
-        {streams.distanceTable, streams.distanceBits, fast->distance, kFastDistanceBits}};
+        {streams.lengthTable, streams.lengthBits, fast.length, kFastLengthBits},
+        {streams.distanceTable, streams.distanceBits, fast.distance, kFastDistanceBits}};
     if (tables.coded()) {
-      kinds.push_back({streams.literalTable, streams.literalBits, fast->literal, kFastLiteralBits});
+      kinds.push_back({streams.literalTable, streams.literalBits, fast.literal, kFastLiteralBits});
     }
     for (const Kind& kind : kinds) {
       for (uint32_t bits = 0; bits < (1u << 16); ++bits) {
         uint32_t used = 0;
+        uint32_t looked = kind.lookupBits;
         const DecodeEntry* entry = &kind.table[~bits & kMaskTable[kind.lookupBits]];
         while (entry->op > kLiteralOp) {
           ASSERT_NE(entry->op, kInvalidOp);
           used += entry->bits;
+          looked = used + entry->op - kLiteralOp;
           entry = &entry->subtable[~(bits >> used) & kMaskTable[entry->op - kLiteralOp]];
         }
         used += entry->bits;
@@ -199,6 +203,7 @@ TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
         }
         packedUsed += packed & 0xFF;
         ASSERT_EQ(packedUsed, used) << bits;
+        ASSERT_EQ((packed >> 8) & 0x1F, looked) << bits;
         ASSERT_EQ(packed >> 16, entry->value) << bits;
         ASSERT_EQ((packed & kFastExtra) != 0, entry->op != 0 && entry->op != kLiteralOp) << bits;
       }

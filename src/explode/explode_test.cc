@@ -382,11 +382,10 @@ TEST(ExplodeEntry, RefusedTableMemoryReturns3WithNothingDecodedOrLeft) {
   struct Case {
     TableSet set;
     uint32_t size;
-    long blocks;  // literal, length and distance tables together
+    long blocks;  // the packed literal, length and distance tables, one block each
   };
-  const Case cases[] = {{TableSet::LongText, 6000, 22 + 7 + 9},
-                        {TableSet::ShortText, 100, 7 + 9},
-                        {TableSet::Binary, 100, 9 + 9}};
+  const Case cases[] = {
+      {TableSet::LongText, 6000, 3}, {TableSet::ShortText, 100, 2}, {TableSet::Binary, 100, 2}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> packed = EncodeTokens(c.set, {Literal(1), Match(1, 200)});
     for (long granted = 0; granted <= c.blocks; ++granted) {

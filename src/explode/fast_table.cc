@@ -4,8 +4,10 @@
 // come last and grouped by their first bits, get one sub-table per group.
 #include "explode/fast_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace morvex {
 
@@ -37,8 +39,8 @@ inline uint32_t StreamBits(uint32_t code, uint32_t bits) {
 }  // namespace
 
 bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t* baseValues,
-                    const uint16_t* extraBits, uint32_t rootBits, uint32_t* slots,
-                    uint32_t capacity) {
+                    const uint16_t* extraBits, uint32_t rootBits, uint32_t lookupBits,
+                    uint32_t* slots, uint32_t capacity) {
   if (symbolCount == 0 || symbolCount > kMostSymbols || rootBits == 0 || rootBits > kLongest)
     return false;
   // Lengths come in runs of equal values; counting run by run keeps each count from waiting on
@@ -79,10 +81,55 @@ bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t
       at[length] = position;
     }
   }
-  const auto entryOf = [&](uint32_t symbol) {
+
+  // The look-ahead of the decode tables of decode_table.h, by canonical position: their root
+  // width l (the lookup width brought within the shortest and longest lengths, as their builder
+  // does) for a code no longer than that, else the bits down to the end of the sub-table the
+  // code ends in. A sub-table below the first w bits of a code is as wide as the longest code
+  // that shares those bits needs, at most l; one that holds longer codes still is l bits wide
+  // and has sub-tables of its own. Codes that share their first w bits lie together in
+  // canonical order, the longest last, so one backward pass finds each group's longest.
+  uint8_t look[kMostSymbols];
+  uint32_t l;          // the decode tables' root width
+  uint32_t firstLong;  // canonical position of the first code longer than l
+  {
+    uint32_t shortest = 1;
+    while (count[shortest] == 0) ++shortest;
+    uint32_t longest = kLongest;
+    while (count[longest] == 0) --longest;
+    l = std::min(std::max(lookupBits, shortest), longest);
+    firstLong = start[l + 1];
+    // The first canonical code of each length.
+    uint32_t firstCode[kLongest + 2] = {};
+    for (uint32_t length = 2; length <= kLongest; ++length) {
+      firstCode[length] = (firstCode[length - 1] + count[length - 1]) << 1;
+    }
+    uint32_t groupPrefix[kLongest + 1];
+    uint32_t groupLongest[kLongest + 1] = {};
+    std::fill(std::begin(groupPrefix), std::end(groupPrefix), ~0u);
+    uint32_t length = longest;
+    for (uint32_t at = symbolCount; at-- > firstLong;) {
+      while (at < start[length]) --length;
+      const uint32_t code = firstCode[length] + (at - start[length]);
+      uint32_t bits = l;
+      for (uint32_t w = l, level = 0; length > w; w += l, ++level) {
+        const uint32_t prefix = code >> (length - w);
+        if (groupPrefix[level] != prefix) {
+          groupPrefix[level] = prefix;
+          groupLongest[level] = length;
+        }
+        bits = w + std::min(l, groupLongest[level] - w);
+        if (length <= bits) break;
+      }
+      if (bits > kFastMostLook) return false;
+      look[at] = static_cast<uint8_t>(bits);
+    }
+  }
+  const auto entryOf = [&](uint32_t at) {
+    const uint32_t symbol = order[at];
     uint32_t entry = baseValues == nullptr ? symbol << 16 : uint32_t{baseValues[symbol]} << 16;
     if (extraBits != nullptr && (extraBits[symbol] & 0xFF) != 0) entry |= kFastExtra;
-    return entry;
+    return entry | (at < firstLong ? l : uint32_t{look[at]}) << 8;
   };
 
   // The codes that end in the root.
@@ -96,7 +143,7 @@ bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t
         std::memcpy(slots + (1u << periodBits), slots, (std::size_t{1} << periodBits) * 4);
       }
       for (uint32_t k = 0; k < count[length]; ++k, ++index, ++code) {
-        slots[StreamBits(code, length)] = entryOf(order[index]) | length;
+        slots[StreamBits(code, length)] = entryOf(index) | length;
       }
     }
     code <<= 1;
@@ -141,7 +188,7 @@ bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t
         code <<= 1;
       }
       const uint32_t rest = length - rootBits;
-      const uint32_t entry = entryOf(order[index]) | rest;
+      const uint32_t entry = entryOf(index) | rest;
       for (uint32_t slot = StreamBits(code & ((1u << rest) - 1), rest); slot < (1u << width);
            slot += 1u << rest) {
         table[slot] = entry;
