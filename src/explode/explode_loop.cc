@@ -87,6 +87,17 @@ inline void Copy8(uint8_t* destination, const uint8_t* source) {
   std::memcpy(destination, source, 8);
 }
 
+// A match whose distance is 2 to 7: written out byte by byte until the pattern repeats from 8
+// bytes back or more, then copied 8 bytes at a time from that many bytes back, which hold the
+// same pattern. May write up to 7 bytes past `length`.
+inline void CopyShortPattern(uint8_t* destination, const uint8_t* source, uint32_t distance,
+                             uint32_t length) {
+  const uint32_t period = distance * ((8 + distance - 1) / distance);
+  const uint32_t head = period < length ? period : length;
+  for (uint32_t i = 0; i < head; ++i) destination[i] = source[i];
+  for (uint32_t at = head; at < length; at += 8) Copy8(destination + at, destination + at - period);
+}
+
 // A match that lies wholly inside the window before the write position, with room for the
 // overrun after it.
 inline void FastCopy(uint8_t* bytes, uint32_t position, uint32_t distance, uint32_t length) {
@@ -96,20 +107,14 @@ inline void FastCopy(uint8_t* bytes, uint32_t position, uint32_t distance, uint3
     // 8 bytes at a time: each block reads only bytes written before it.
     uint8_t* const end = destination + length;
     do {
-      std::memcpy(destination, source, 8);
+      Copy8(destination, source);
       destination += 8;
       source += 8;
     } while (destination < end);
   } else if (distance == 1) {
     std::memset(destination, *source, length);
   } else {
-    // A short pattern: written out byte by byte until it repeats from 8 bytes back or more,
-    // then copied 8 bytes at a time from that many bytes back, which hold the same pattern.
-    const uint32_t period = distance * ((8 + distance - 1) / distance);
-    const uint32_t head = period < length ? period : length;
-    for (uint32_t i = 0; i < head; ++i) destination[i] = source[i];
-    for (uint32_t at = head; at < length; at += 8)
-      Copy8(destination + at, destination + at - period);
+    CopyShortPattern(destination, source, distance, length);
   }
 }
 
@@ -313,13 +318,7 @@ inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length
       } while (destination < end);
     }
   } else {
-    // A short pattern: written out byte by byte until it repeats from 8 bytes back or more,
-    // then copied 8 bytes at a time from that many bytes back, which hold the same pattern.
-    const uint32_t period = distance * ((8 + distance - 1) / distance);
-    const uint32_t head = period < length ? period : length;
-    for (uint32_t i = 0; i < head; ++i) destination[i] = source[i];
-    for (uint32_t at = head; at < length; at += 8)
-      Copy8(destination + at, destination + at - period);
+    CopyShortPattern(destination, source, distance, length);
   }
 }
 
