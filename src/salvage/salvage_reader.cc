@@ -21,6 +21,7 @@ StreamPlace PlaceOf(uint32_t position) {
 void Push(SalvageReader& reader, const SalvageEvent& event) {
   const int at = (reader.queueHead + reader.queueCount) % SalvageReader::kQueueSize;
   reader.queue[at] = event;
+  reader.decodeWhenHandedOut[at] = false;
   ++reader.queueCount;
 }
 
@@ -334,9 +335,32 @@ void ConfirmFailed(SalvageReader& reader, uint32_t end) {
     ReleaseLost(reader, failed.position);
     Account(reader, failed.position, reader.searchReason);
     PushLost(reader, failed.entry, failed.why, failed.position, failed.end, nullptr);
+    if (reader.options.keepDamaged && failed.why == LostReason::CrcFailed) {
+      // Its data were decoded over since; the good entry that confirms it holds the buffers.
+      const int at = (reader.queueHead + reader.queueCount - 1) % SalvageReader::kQueueSize;
+      reader.decodeWhenHandedOut[at] = true;
+    }
     --reader.counters.falseCandidates;
   }
   reader.failedCount = 0;
+}
+
+// Decodes a confirmed candidate's data again, into the buffers kept for damaged entries, as its
+// search decoded them: its packed bytes in an input buffer otherwise zero.
+void DecodeDamaged(SalvageReader& reader, Host& host, SalvageEvent& event) {
+  const EntryInfo& entry = event.entry;
+  const uint32_t kept = entry.packedSize < kEntryBufferSize ? entry.packedSize : kEntryBufferSize;
+  std::memset(reader.damagedInput, 0, kEntryBufferSize);
+  CopyStreamBytes(reader.stream, event.position + kEntryHeaderSize, kept, reader.damagedInput);
+  uint32_t outputCount = 0;
+  if (entry.method != kStored) {
+    const DecodeResult result = ExplodeEntry(reader.explode, host, entry.flags, entry.unpackedSize,
+                                             reader.damagedInput, reader.damagedBuffer);
+    if (result != DecodeResult::Finished) return;  // no memory for the tables this time
+    outputCount = reader.explode.outputCount;
+  }
+  event.data = ExtractedFileData(entry, reader.damagedInput, reader.damagedBuffer, outputCount);
+  event.hasData = true;
 }
 
 // One step of the search: the run of present bytes from reader.position, up to the first good
@@ -399,9 +423,11 @@ SalvageOpen OpenSalvage(SalvageReader& reader, Host& host, const SalvageVolume* 
   reader.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
   if (options.keepDamaged) {
     reader.damagedBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+    reader.damagedInput = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
   }
   if (reader.inputBuffer == nullptr || reader.outputBuffer == nullptr ||
-      (options.keepDamaged && reader.damagedBuffer == nullptr)) {
+      (options.keepDamaged &&
+       (reader.damagedBuffer == nullptr || reader.damagedInput == nullptr))) {
     CloseSalvage(reader, host);
     return SalvageOpen::NoMemory;
   }
@@ -430,6 +456,7 @@ SalvageStep NextSalvageEvent(SalvageReader& reader, Host& host, SalvageEvent& ev
   }
   if (reader.queueCount == 0) return SalvageStep::Done;
   event = reader.queue[reader.queueHead];
+  if (reader.decodeWhenHandedOut[reader.queueHead]) DecodeDamaged(reader, host, event);
   reader.queueHead = (reader.queueHead + 1) % SalvageReader::kQueueSize;
   --reader.queueCount;
   return SalvageStep::Event;
@@ -439,9 +466,11 @@ void CloseSalvage(SalvageReader& reader, Host& host) {
   ReleaseBlock(host, reader.inputBuffer);
   ReleaseBlock(host, reader.outputBuffer);
   ReleaseBlock(host, reader.damagedBuffer);
+  ReleaseBlock(host, reader.damagedInput);
   reader.inputBuffer = nullptr;
   reader.outputBuffer = nullptr;
   reader.damagedBuffer = nullptr;
+  reader.damagedInput = nullptr;
   reader.phase = Phase::Done;
   reader.queueCount = 0;
 }

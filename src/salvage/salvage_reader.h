@@ -90,7 +90,7 @@ enum class SalvageOpen : uint8_t { Ok, NoMemory };
 struct SalvageOptions {
   uint32_t tests = 0;  // PlausibilityTest bits of the search: kSalvageTests unless measuring
   // Also hand out the data of entries that unpacked but failed their CRC check (at the cost of
-  // one more entry-sized buffer), for a caller that keeps damaged entries apart.
+  // two more entry-sized buffers), for a caller that keeps damaged entries apart.
   bool keepDamaged = false;
 };
 
@@ -115,8 +115,10 @@ struct SalvageReader {
   LostReason lostReason = LostReason::CrcFailed;
   uint32_t lostStart = 0;
   uint32_t lostEnd = 0;  // where its data would end
-  // With options.keepDamaged: the held entry's data, kept from the search's decoding.
+  // With options.keepDamaged: the held entry's data, kept from the search's decoding, or the data
+  // of a confirmed candidate, decoded again when its event is handed out.
   uint8_t* damagedBuffer = nullptr;  // kEntryBufferSize bytes
+  uint8_t* damagedInput = nullptr;   // kEntryBufferSize bytes: that candidate's packed data
   ExtractedData lostData;
   bool lostHasData = false;
 
@@ -136,6 +138,7 @@ struct SalvageReader {
   // Findings not yet handed out.
   static constexpr int kQueueSize = 64;
   SalvageEvent queue[kQueueSize];
+  bool decodeWhenHandedOut[kQueueSize] = {};  // a confirmed candidate's damaged data
   int queueHead = 0;
   int queueCount = 0;
 };

@@ -419,13 +419,26 @@ TEST(Salvage, SearchReportsAFailedEntryThatTheNextOneConfirms) {
   std::vector<Range> ranges;
   Apply({Damage::MissingVolume, 1}, set, files, ranges);
   files[2][17 + (set.starts[first] - 2 * 65280) + 22 + 40] ^= 0x55;  // inside its packed data
-  const Salvaged salvaged = Salvage(files, false);
-  EXPECT_NE(std::find(salvaged.lost.begin(), salvaged.lost.end(), EntryName(first)),
-            salvaged.lost.end());
-  EXPECT_EQ(std::find(salvaged.recovered.begin(), salvaged.recovered.end(), EntryName(first)),
-            salvaged.recovered.end());
-  EXPECT_NE(std::find(salvaged.recovered.begin(), salvaged.recovered.end(), EntryName(first + 1)),
-            salvaged.recovered.end());
+  for (const bool keepDamaged : {false, true}) {
+    SCOPED_TRACE(keepDamaged ? "damaged entries kept" : "damaged entries dropped");
+    const Salvaged salvaged = Salvage(files, false, keepDamaged);
+    EXPECT_NE(std::find(salvaged.lost.begin(), salvaged.lost.end(), EntryName(first)),
+              salvaged.lost.end());
+    EXPECT_EQ(std::find(salvaged.recovered.begin(), salvaged.recovered.end(), EntryName(first)),
+              salvaged.recovered.end());
+    EXPECT_NE(std::find(salvaged.recovered.begin(), salvaged.recovered.end(), EntryName(first + 1)),
+              salvaged.recovered.end());
+    if (!keepDamaged) continue;
+    // The search decoded it before the next entry confirmed it: its data are still handed out,
+    // and the confirming entry's file is not spoilt by them.
+    const Bytes good = MorvexFiles(set)[first];
+    ASSERT_EQ(salvaged.damagedFiles.size(), 1u);
+    const Bytes& damaged = salvaged.damagedFiles[0];
+    ASSERT_EQ(damaged.size(), good.size());
+    EXPECT_TRUE(std::equal(good.begin(), good.begin() + 17, damaged.begin()));
+    EXPECT_NE(damaged, good);
+    EXPECT_EQ(salvaged.recoveredFiles, Salvage(files, false).recoveredFiles);
+  }
 }
 
 TEST(Salvage, ArchiveCutShortLosesTheEntryItEndsIn) {
