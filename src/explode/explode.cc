@@ -5,6 +5,7 @@
 #include "explode/code_tables.h"
 #include "explode/decode_table.h"
 #include "explode/explode_loop.h"
+#include "explode/pair_table.h"
 
 namespace morvex {
 
@@ -65,12 +66,14 @@ bool BuildFastTableSet(TableSet set, const FastTables& tables) {
                       kLiteralLookupBits, tables.literal, kFastLiteralSlots)) {
     return false;
   }
-  return BuildFastTable(codes.lengthLengths, kLengthSymbols, codes.lengthBase,
-                        kExtraBitsTable.data(), kFastLengthBits, kLengthLookupBits, tables.length,
-                        kFastLengthSlots) &&
-         BuildFastTable(codes.distanceLengths, kDistanceSymbols, codes.distanceBase,
-                        kExtraBitsTable.data(), kFastDistanceBits, kDistanceLookupBits,
-                        tables.distance, kFastDistanceSlots);
+  if (!BuildFastTable(codes.lengthLengths, kLengthSymbols, codes.lengthBase, kExtraBitsTable.data(),
+                      kFastLengthBits, kLengthLookupBits, tables.length, kFastLengthSlots) ||
+      !BuildFastTable(codes.distanceLengths, kDistanceSymbols, codes.distanceBase,
+                      kExtraBitsTable.data(), kFastDistanceBits, kDistanceLookupBits,
+                      tables.distance, kFastDistanceSlots)) {
+    return false;
+  }
+  return true;
 }
 
 BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
@@ -79,9 +82,11 @@ BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
     slots = static_cast<uint32_t*>(AllocateBlock(platform, count * sizeof(uint32_t)));
     return slots != nullptr;
   };
-  const bool taken =
-      (CodesOf(set).literalLengths == nullptr || take(tables.literal, kFastLiteralSlots)) &&
-      take(tables.length, kFastLengthSlots) && take(tables.distance, kFastDistanceSlots);
+  const bool coded = CodesOf(set).literalLengths != nullptr;
+  const bool taken = (!coded || take(tables.literal, kFastLiteralSlots)) &&
+                     take(tables.length, kFastLengthSlots) &&
+                     take(tables.distance, kFastDistanceSlots) &&
+                     (!coded || take(tables.pair, kPairSlots));
   if (!taken) {
     FreeFastTableSet(platform, tables);
     return BuildResult::NoMemory;
@@ -94,6 +99,7 @@ BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
 }
 
 void FreeFastTableSet(Host& platform, FastTables& tables) {
+  ReleaseBlock(platform, tables.pair);
   ReleaseBlock(platform, tables.distance);
   ReleaseBlock(platform, tables.length);
   ReleaseBlock(platform, tables.literal);

@@ -13,6 +13,7 @@
 #include "explode/code_tables.h"
 #include "explode/decode_table.h"
 #include "explode/fast_table.h"
+#include "explode/pair_table.h"
 #include "explode/reference_explode_loop.h"
 #include "implode/token_encoder.h"
 #include "support/token_fixture.h"
@@ -154,6 +155,72 @@ TEST(FastExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
     EXPECT_EQ(state->steps.plain, 0u);
+    // Many bits a byte: the long-text form takes the match-head table.
+    if (set == TableSet::LongText) {
+      EXPECT_GT(state->steps.paired, state->steps.fast / 2);
+    } else {
+      EXPECT_EQ(state->steps.paired, 0u);
+    }
+  }
+}
+
+TEST(FastExplodeLoop, ExplodeEntryLeavesTheMatchHeadTableWhereMatchesAreLong) {
+  if constexpr (!kCountSteps) GTEST_SKIP() << "this build does not count the decoder's steps";
+  // Runs of one byte: long matches, a few bits for each byte.
+  std::vector<uint8_t> data;
+  for (uint32_t run = 0; data.size() < 60000; ++run) {
+    data.insert(data.end(), 200 + run % 50, static_cast<uint8_t>('a' + run % 26));
+  }
+  const uint32_t size = static_cast<uint32_t>(data.size());
+  auto state = std::make_unique<ExplodeState>();
+  MemoryHost platform;
+  const testing::ExplodeRun run = testing::RunExplode(
+      EncodeTokens(TableSet::LongText, testing::GreedyTokens(TableSet::LongText, data)),
+      testing::FlagsFor(TableSet::LongText), size, platform, state.get());
+  ASSERT_EQ(run.result, DecodeResult::Finished);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), run.output.begin()));
+  EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
+  EXPECT_EQ(state->steps.paired, 0u);
+}
+
+// Every index of the match-head table, decoded through the packed distance and length tables
+// that it is built from: a slot holds the pair those find, or says it is not there exactly when
+// they need more bits than the index holds or the length has extra bits.
+TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    auto store = std::make_unique<FastTableStore>();
+    const FastTables fast = store->Tables();
+    ASSERT_TRUE(BuildFastTableSet(set, fast));
+    const uint32_t lowBits = CodesOf(set).distanceLowBits;
+    BuildPairTable(fast.distance, kFastDistanceBits, fast.length, kFastLengthBits, lowBits,
+                   fast.pair);
+    uint32_t pairs = 0;
+    for (uint32_t index = 0; index < kPairSlots; ++index) {
+      const uint32_t distanceEntry = fast.distance[index & ((1u << kFastDistanceBits) - 1)];
+      const uint32_t distanceBits = distanceEntry & 0xFF;
+      // The bits past the index as ones and as zeros: a pair does not depend on them.
+      for (uint32_t beyond : {0u, 0xFFFFu}) {
+        const uint32_t bits = (index | beyond << kPairBits) >> distanceBits;
+        uint32_t lengthEntry = fast.length[bits & ((1u << kFastLengthBits) - 1)];
+        uint32_t lengthBits = 0;
+        if ((lengthEntry & kFastLink) != 0) {
+          lengthBits = lengthEntry & 0xFF;
+          lengthEntry = fast.length[(lengthEntry >> 16) +
+                                    ((bits >> lengthBits) & kMaskTable[(lengthEntry >> 8) & 0x1F])];
+        }
+        lengthBits += lengthEntry & 0xFF;
+        const bool fits = distanceBits + lengthBits <= kPairBits && (lengthEntry & kFastExtra) == 0;
+        const uint32_t slot = fast.pair[index];
+        ASSERT_EQ((slot & kPairElsewhere) == 0, fits) << index;
+        if (!fits) continue;
+        ++pairs;
+        EXPECT_EQ(slot & 0xFF, 1 + lowBits + distanceBits + lengthBits) << index;
+        EXPECT_EQ((slot >> 8) & 0x7F, lengthEntry >> 16) << index;
+        EXPECT_EQ(slot >> 16, distanceEntry >> 16) << index;
+      }
+    }
+    EXPECT_GT(pairs, kPairSlots);  // most slots, counted twice
   }
 }
 
