@@ -587,6 +587,7 @@ inline void PackedCheckedStep(FastReader& reader, OutputWriter& writer, int32_t&
 constexpr uint32_t kPairLeast = 32768;
 constexpr uint32_t kPairProbe = 4096;
 constexpr uint32_t kPairBitsPerByte = 2;
+constexpr uint32_t kCodedLowBits = 7;  // distance low bits where literals are coded
 
 template <bool kCodedLiterals>
 DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
@@ -607,8 +608,8 @@ DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
       const uint32_t bitsTaken = 8 * reader.fetched - reader.count;
       paired = bitsTaken >= kPairBitsPerByte * writer.position;
       if (paired) {
-        BuildPairTable(tables.distance, kFastDistanceBits, tables.length, kFastLengthBits, 7,
-                       tables.pair);
+        BuildPairTable(tables.distance, kFastDistanceBits, tables.length, kFastLengthBits,
+                       kCodedLowBits, tables.pair);
       }
     }
   }
