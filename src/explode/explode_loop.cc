@@ -437,6 +437,14 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
   if constexpr (kCountSteps) counts.fast += steps;
 }
 
+// Keeps a compiler from moving the computation of `value` past this point (into the branches
+// that use it), where it can: an empty asm that takes the value and may change it.
+inline void KeepHere([[maybe_unused]] uint32_t& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+  asm("" : "+r"(value));
+#endif
+}
+
 // Runs fast steps as DirectSteps does, for coded literals: a match head whose distance and length
 // codes are both in the match-head table (pair_table.h) takes one lookup instead of two that
 // wait on each other.
@@ -477,21 +485,35 @@ inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer, int32_t& 
 
   while (at < atLimit && next <= nextLimit) {
     refill();
+    // Both lookups before the flag is tested: the one the flag asks for is under way even when
+    // the guess at the flag was wrong.
+    uint32_t pairEntry =
+        pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
+    uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
+    KeepHere(pairEntry);
+    KeepHere(literalEntry);
     if ((buffer & 1) != 0) {
       // A literal, and more while the flags say so and the buffer holds them.
-      uint32_t taken = 0;
-      do {
+      drop(1);
+      if ((literalEntry & kFastLink) != 0) {
+        drop(literalEntry & 0xFF);
+        literalEntry =
+            literalTable[(literalEntry >> 16) +
+                         (static_cast<uint32_t>(buffer) & kMaskTable[(literalEntry >> 8) & 0x1F])];
+      }
+      drop(literalEntry & 0xFF);
+      *at++ = static_cast<uint8_t>(literalEntry >> 16);
+      uint32_t taken = 1;
+      while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4) {
         drop(1);
         const uint32_t entry = FastLookup(literalTable, kLiteralMask, buffer, drop);
         *at++ = static_cast<uint8_t>(entry >> 16);
         ++taken;
-      } while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4);
+      }
       if constexpr (kCountSteps) steps += taken;
       continue;
     }
     if constexpr (kCountSteps) ++steps;
-    const uint32_t pairEntry =
-        pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
     uint32_t distance;
     uint32_t length;
     if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
