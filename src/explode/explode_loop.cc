@@ -445,11 +445,13 @@ inline void KeepHere([[maybe_unused]] uint32_t& value) {
 #endif
 }
 
-// Runs fast steps as DirectSteps does, for coded literals: a match head whose distance and length
-// codes are both in the match-head table (pair_table.h) takes one lookup instead of two that
-// wait on each other.
+// Runs fast steps as DirectSteps does, for coded literals. With the match-head table
+// (`kPaired`, pair_table.h), a match head whose distance and length codes are both in it takes
+// one lookup instead of two that wait on each other; without it, the matches taken are counted
+// into `matches`.
+template <bool kPaired>
 inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remaining,
-                             const FastTables& tables, StepCounts& counts) {
+                             const FastTables& tables, StepCounts& counts, uint32_t& matches) {
   constexpr uint32_t kLowBits = 7;
   constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
   const uint8_t* const input = reader.input;
@@ -487,8 +489,10 @@ inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer, int32_t& 
     refill();
     // Both lookups before the flag is tested: the one the flag asks for is under way even when
     // the guess at the flag was wrong.
-    uint32_t pairEntry =
-        pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
+    uint32_t pairEntry = kPairElsewhere;
+    if constexpr (kPaired) {
+      pairEntry = pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
+    }
     uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
     KeepHere(pairEntry);
     KeepHere(literalEntry);
@@ -514,6 +518,7 @@ inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer, int32_t& 
       continue;
     }
     if constexpr (kCountSteps) ++steps;
+    if constexpr (!kPaired) ++matches;
     uint32_t distance;
     uint32_t length;
     if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
@@ -550,7 +555,7 @@ inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer, int32_t& 
   remaining -= static_cast<int32_t>(writer.position - start);
   if constexpr (kCountSteps) {
     counts.fast += steps;
-    counts.paired += steps;
+    if (kPaired) counts.paired += steps;
   }
 }
 
@@ -605,10 +610,10 @@ inline void PackedCheckedStep(FastReader& reader, OutputWriter& writer, int32_t&
 }
 
 // When the direct loop builds the match-head table: for entries of kPairLeast bytes or more,
-// when their first kPairProbe bytes took kPairBitsPerByte bits each or more.
+// when their first kPairProbe bytes held kPairMatches matches or more.
 constexpr uint32_t kPairLeast = 32768;
 constexpr uint32_t kPairProbe = 4096;
-constexpr uint32_t kPairBitsPerByte = 2;
+constexpr uint32_t kPairMatches = 256;
 constexpr uint32_t kCodedLowBits = 7;  // distance low bits where literals are coded
 
 template <bool kCodedLiterals>
@@ -620,15 +625,15 @@ DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
   int32_t remaining = streams.unpackedSize;
   bool paired = false;  // the match-head table is built and in use
   if constexpr (kCodedLiterals) {
-    // The match-head table pays for its building only over many short matches: an entry that
-    // is long, and whose first bytes took many bits each (long matches take few).
+    // The match-head table pays for its building only over many matches (short ones, then): in
+    // an entry that is long, and whose first bytes hold many.
     constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
     if (remaining >= static_cast<int32_t>(kPairLeast)) {
       int32_t probe = static_cast<int32_t>(kPairProbe) + kMargin;
-      DirectSteps<true>(reader, writer, probe, tables, state.steps);
+      uint32_t matches = 0;
+      CodedDirectSteps<false>(reader, writer, probe, tables, state.steps, matches);
       remaining -= static_cast<int32_t>(kPairProbe) + kMargin - probe;
-      const uint32_t bitsTaken = 8 * reader.fetched - reader.count;
-      paired = bitsTaken >= kPairBitsPerByte * writer.position;
+      paired = matches >= kPairMatches;
       if (paired) {
         BuildPairTable(tables.distance, kFastDistanceBits, tables.length, kFastLengthBits,
                        kCodedLowBits, tables.pair);
@@ -637,7 +642,8 @@ DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
   }
   while (remaining > 0) {
     if (kCodedLiterals && paired) {
-      CodedDirectSteps(reader, writer, remaining, tables, state.steps);
+      uint32_t matches = 0;  // counted only without the table
+      CodedDirectSteps<true>(reader, writer, remaining, tables, state.steps, matches);
     } else {
       DirectSteps<kCodedLiterals>(reader, writer, remaining, tables, state.steps);
     }

@@ -62,9 +62,11 @@ class SetTables {
 
 // Runs both loops on copies of the same input, output and state; they must agree in every
 // observable: result, output buffer, output count and input position.
-void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t unpackedSize,
-                      const ExplodeState& startState) {
-  ASSERT_EQ(input.size(), kEntryBufferSize);
+// Returns the direct loop's step counts.
+StepCounts ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t unpackedSize,
+                            const ExplodeState& startState) {
+  EXPECT_EQ(input.size(), kEntryBufferSize);
+  if (input.size() != kEntryBufferSize) return {};
   MemoryHost platform;
   const SetTables tables(platform, set);
   struct Run {
@@ -92,7 +94,7 @@ void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t u
   plain.result = tables.coded() ? PlainExplodeCodedLiterals(*plain.state, plainStreams)
                                 : PlainExplodeRawLiterals(*plain.state, plainStreams);
   auto store = std::make_unique<FastTableStore>();
-  ASSERT_TRUE(BuildFastTableSet(set, store->Tables()));
+  EXPECT_TRUE(BuildFastTableSet(set, store->Tables()));
   direct.result = ExplodeBuiltIn(*direct.state, directStreams, store->Tables(), tables.coded());
   EXPECT_EQ(fast.result, plain.result);
   EXPECT_EQ(direct.result, plain.result);
@@ -120,6 +122,7 @@ void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t u
   EXPECT_EQ(fast.state->inputPosition, plain.state->inputPosition);
   EXPECT_TRUE(
       std::equal(fast.output.get(), fast.output.get() + kEntryBufferSize, plain.output.get()));
+  return direct.state->steps;
 }
 
 constexpr TableSet kAllSets[] = {TableSet::LongText, TableSet::ShortText, TableSet::Binary};
@@ -146,7 +149,16 @@ TEST(FastExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
     const uint32_t size = set == TableSet::ShortText ? 5631 : 40000;
-    const std::vector<uint8_t> data = testing::SeededBytes(3, size, 40);
+    std::vector<uint8_t> data = testing::SeededBytes(3, size, 40);
+    if (set == TableSet::LongText) {
+      // Words of a small vocabulary: short matches, many of them, as in text.
+      const std::vector<uint8_t> letters = testing::SeededBytes(4, size, 26);
+      for (uint32_t at = 0; at < size; ++at) {
+        const uint32_t word = letters[at / 5 * 5] % 97;
+        data[at] =
+            at % 5 == 4 ? uint8_t{' '} : static_cast<uint8_t>('a' + (word * 7 + at % 5) % 26);
+      }
+    }
     auto state = std::make_unique<ExplodeState>();
     MemoryHost platform;
     const testing::ExplodeRun run =
@@ -155,7 +167,7 @@ TEST(FastExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
     EXPECT_EQ(state->steps.plain, 0u);
-    // Many bits a byte: the long-text form takes the match-head table.
+    // Many short matches: the long-text form takes the match-head table.
     if (set == TableSet::LongText) {
       EXPECT_GT(state->steps.paired, state->steps.fast / 2);
     } else {
@@ -304,6 +316,34 @@ TEST(FastExplodeLoop, AgreesWithThePlainLoopOnPackedData) {
       ExpectLoopsAgree(set, InputBuffer(packed, 0), static_cast<int32_t>(size), *state);
       // The same stream asked for more than it holds runs on into what follows it.
       ExpectLoopsAgree(set, InputBuffer(packed, 0x5A), 65280, *state);
+    }
+  }
+}
+
+TEST(FastExplodeLoop, AgreesWithThePlainLoopWithTheMatchHeadTable) {
+  // Words of a small vocabulary, in entries long enough for the table, ending where the last
+  // steps are checked ones, and asked for more than the stream holds.
+  auto state = std::make_unique<ExplodeState>();
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    const std::vector<uint8_t> letters = testing::SeededBytes(seed, kEntryBufferSize, 250);
+    std::vector<uint8_t> data(kEntryBufferSize);
+    for (uint32_t at = 0; at < kEntryBufferSize; ++at) {
+      const uint32_t word = letters[at / 6 * 6];
+      data[at] = at % 6 == 5 ? uint8_t{' '} : static_cast<uint8_t>('a' + (word * 11 + at % 6) % 26);
+    }
+    for (uint32_t size : {32768u, 50001u, 65280u}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " size " << size);
+      const std::vector<uint8_t> entry(data.begin(), data.begin() + size);
+      const std::vector<uint8_t> packed =
+          EncodeTokens(TableSet::LongText, testing::GreedyTokens(TableSet::LongText, entry));
+      for (uint8_t fill : {0x00, 0x5A}) {
+        const StepCounts steps =
+            ExpectLoopsAgree(TableSet::LongText, InputBuffer(packed, fill),
+                             fill == 0 ? static_cast<int32_t>(size) : 65280, *state);
+        if constexpr (kCountSteps) {
+          EXPECT_GT(steps.paired, steps.fast / 2);
+        }
+      }
     }
   }
 }
