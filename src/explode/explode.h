@@ -72,10 +72,10 @@ struct TableSetTables {
 [[nodiscard]] bool BuildFastTableSet(TableSet set, const FastTables& tables);
 
 // Takes the packed tables of `set` from the heap, one block for each code in the order literal,
-// length, distance, then one for the match-head table where literals are coded, and builds them.
-// Returns Complete when all are built; NoMemory when the heap
-// refused a block, and Incomplete when the codes do not fit the packed form, both with every
-// block already given back.
+// length, distance, then one for the match-head table where literals are coded (which the
+// decoding loop builds when it pays), and builds the others. Returns Complete when all are built;
+// NoMemory when the heap refused a block, and Incomplete when the codes do not fit the packed form,
+// both with every block already given back.
 [[nodiscard]] BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables);
 
 // Gives the blocks of TakeFastTableSet back, the match-head table's first.
