@@ -635,8 +635,7 @@ DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
       remaining -= static_cast<int32_t>(kPairProbe) + kMargin - probe;
       paired = matches >= kPairMatches;
       if (paired) {
-        BuildPairTable(tables.distance, kFastDistanceBits, tables.length, kFastLengthBits,
-                       kCodedLowBits, tables.pair);
+        BuildPairTable(tables.distance, tables.length, kFastLengthBits, kCodedLowBits, tables.pair);
       }
     }
   }

@@ -205,8 +205,7 @@ TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
     const FastTables fast = store->Tables();
     ASSERT_TRUE(BuildFastTableSet(set, fast));
     const uint32_t lowBits = CodesOf(set).distanceLowBits;
-    BuildPairTable(fast.distance, kFastDistanceBits, fast.length, kFastLengthBits, lowBits,
-                   fast.pair);
+    BuildPairTable(fast.distance, fast.length, kFastLengthBits, lowBits, fast.pair);
     uint32_t pairs = 0;
     for (uint32_t index = 0; index < kPairSlots; ++index) {
       const uint32_t distanceEntry = fast.distance[index & ((1u << kFastDistanceBits) - 1)];

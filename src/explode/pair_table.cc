@@ -6,30 +6,33 @@
 
 namespace morvex {
 
-void BuildPairTable(const uint32_t* distance, uint32_t distanceRootBits, const uint32_t* length,
-                    uint32_t lengthRootBits, uint32_t lowBits, uint32_t* slots) {
+void BuildPairTable(const uint32_t* distance, const uint32_t* length, uint32_t lengthRootBits,
+                    uint32_t lowBits, uint32_t* slots) {
   constexpr uint32_t kLongestDistanceCode = 8;
+  static_assert(kFastDistanceBits <= kLongestDistanceCode);
   constexpr uint32_t kShortestRow = 1u << (kPairBits - kLongestDistanceCode);
+  // The distance codes: the first root slot of each (its code's bits, the rest zeros).
+  uint32_t firsts[1u << kFastDistanceBits];
+  uint32_t codes = 0;
+  uint32_t shortest = kLongestDistanceCode;
+  for (uint32_t first = 0; first < (1u << kFastDistanceBits); ++first) {
+    const uint32_t distanceBits = distance[first] & 0xFF;
+    firsts[codes] = first;
+    codes += (first >> distanceBits) == 0 ? 1 : 0;
+    shortest = distanceBits < shortest ? distanceBits : shortest;
+  }
   // The length half of a slot for each value of the bits after a distance code, and the bits
   // its code takes (more than any row's width when it is no pair). The bits past the index count
   // as zeros, which a length code that ends within the index does not depend on.
-  constexpr uint32_t kRest = kPairSlots / 2;
-  uint32_t lengthPart[kRest];
-  uint8_t lengthBits[kRest];
+  uint32_t lengthPart[kPairSlots / 2];
+  uint8_t lengthBits[kPairSlots / 2];
   const uint32_t lengthMask = (1u << lengthRootBits) - 1;
-  for (uint32_t rest = 0; rest < kRest; ++rest) {
+  for (uint32_t rest = 0; rest < (1u << (kPairBits - shortest)); ++rest) {
     const uint32_t lengthEntry = length[rest & lengthMask];
     const uint32_t value = lengthEntry >> 16;
     const bool pair = (lengthEntry & (kFastLink | kFastExtra)) == 0 && value < 128;
     lengthPart[rest] = value << 8 | (1 + lowBits + (lengthEntry & 0xFF));
     lengthBits[rest] = static_cast<uint8_t>(pair ? lengthEntry & 0xFF : kPairBits + 1);
-  }
-  // The distance codes: the first root slot of each (its code's bits, the rest zeros).
-  uint32_t firsts[1u << kLongestDistanceCode];
-  uint32_t codes = 0;
-  for (uint32_t first = 0; first < (1u << distanceRootBits); ++first) {
-    firsts[codes] = first;
-    codes += (first >> (distance[first] & 0xFF)) == 0 ? 1 : 0;
   }
   for (uint32_t code = 0; code < codes; ++code) {
     const uint32_t first = firsts[code];

@@ -19,9 +19,9 @@ inline constexpr uint32_t kPairSlots = 1u << kPairBits;
 inline constexpr uint32_t kPairElsewhere = 1u << 15;
 
 // Builds the match-head table into `slots` (kPairSlots of them) from the packed `distance` table
-// (all root, `distanceRootBits` wide, codes of at most 8 bits) and `length` table (root
-// `lengthRootBits` wide, at least kPairBits - 1), for `lowBits` distance low bits.
-void BuildPairTable(const uint32_t* distance, uint32_t distanceRootBits, const uint32_t* length,
-                    uint32_t lengthRootBits, uint32_t lowBits, uint32_t* slots);
+// (all root, as fast_table.h has it) and `length` table (root `lengthRootBits` wide, at least
+// kPairBits - 1), for `lowBits` distance low bits.
+void BuildPairTable(const uint32_t* distance, const uint32_t* length, uint32_t lengthRootBits,
+                    uint32_t lowBits, uint32_t* slots);
 
 }  // namespace morvex
