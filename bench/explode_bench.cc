@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_corpus.h"
+#include "explode/code_tables.h"
 #include "explode/crc32.h"
 #include "explode/explode.h"
 #include "explode/pair_table.h"
@@ -218,7 +219,8 @@ void BenchPairTable(benchmark::State& run) {
     return;
   }
   for (auto _ : run) {
-    BuildPairTable(tables.distance, tables.length, kFastLengthBits, 7, tables.pair);
+    BuildPairTable(tables.distance, tables.length, kFastLengthBits,
+                   CodesOf(TableSet::LongText).distanceLowBits, tables.pair);
     benchmark::ClobberMemory();
   }
 }
