@@ -25,17 +25,24 @@ DecodeResult DecodeResultOf(BuildResult result) {
   return DecodeResult::NoMemory;
 }
 
-// The built-in codes in canonical order, sorted at compile time from their expanded lengths.
-constexpr FastCode kTextLiteralCode = OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols);
-constexpr FastCode kTextLengthCode = OrderFastCode(kTextLengthLengths.data(), kLengthSymbols);
-constexpr FastCode kTextDistanceCode = OrderFastCode(kTextDistanceLengths.data(), kDistanceSymbols);
-constexpr FastCode kShortTextLengthCode =
-    OrderFastCode(kShortTextLengthLengths.data(), kLengthSymbols);
+// The built-in codes in canonical order with their symbols' values, sorted at compile time from
+// their expanded lengths.
+constexpr FastCode kTextLiteralCode =
+    OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, nullptr, nullptr);
+constexpr FastCode kTextLengthCode = OrderFastCode(kTextLengthLengths.data(), kLengthSymbols,
+                                                   kLengthBase3.data(), kExtraBitsTable.data());
+constexpr FastCode kTextDistanceCode = OrderFastCode(
+    kTextDistanceLengths.data(), kDistanceSymbols, kDistanceBase128.data(), kExtraBitsTable.data());
+constexpr FastCode kShortTextLengthCode = OrderFastCode(
+    kShortTextLengthLengths.data(), kLengthSymbols, kLengthBase2.data(), kExtraBitsTable.data());
 constexpr FastCode kShortTextDistanceCode =
-    OrderFastCode(kShortTextDistanceLengths.data(), kDistanceSymbols);
-constexpr FastCode kBinaryLengthCode = OrderFastCode(kBinaryLengthLengths.data(), kLengthSymbols);
+    OrderFastCode(kShortTextDistanceLengths.data(), kDistanceSymbols, kDistanceBase64.data(),
+                  kExtraBitsTable.data());
+constexpr FastCode kBinaryLengthCode = OrderFastCode(kBinaryLengthLengths.data(), kLengthSymbols,
+                                                     kLengthBase2.data(), kExtraBitsTable.data());
 constexpr FastCode kBinaryDistanceCode =
-    OrderFastCode(kBinaryDistanceLengths.data(), kDistanceSymbols);
+    OrderFastCode(kBinaryDistanceLengths.data(), kDistanceSymbols, kDistanceBase64.data(),
+                  kExtraBitsTable.data());
 static_assert(kTextLiteralCode.complete && kTextLengthCode.complete && kTextDistanceCode.complete &&
               kShortTextLengthCode.complete && kShortTextDistanceCode.complete &&
               kBinaryLengthCode.complete && kBinaryDistanceCode.complete);
@@ -97,19 +104,16 @@ BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
 }
 
 bool BuildFastTableSet(TableSet set, const FastTables& tables) {
-  const TableSetCodes codes = CodesOf(set);
   const BuiltInFastCodes& fast = FastCodesOf(set);
   if (fast.literal != nullptr &&
-      !BuildFastTableOfCode(*fast.literal, nullptr, nullptr, kFastLiteralBits, kLiteralLookupBits,
-                            tables.literal, kFastLiteralSlots)) {
+      !BuildFastTableOfCode(*fast.literal, kFastLiteralBits, kLiteralLookupBits, tables.literal,
+                            kFastLiteralSlots)) {
     return false;
   }
-  return BuildFastTableOfCode(*fast.length, codes.lengthBase, kExtraBitsTable.data(),
-                              kFastLengthBits, kLengthLookupBits, tables.length,
+  return BuildFastTableOfCode(*fast.length, kFastLengthBits, kLengthLookupBits, tables.length,
                               kFastLengthSlots) &&
-         BuildFastTableOfCode(*fast.distance, codes.distanceBase, kExtraBitsTable.data(),
-                              kFastDistanceBits, kDistanceLookupBits, tables.distance,
-                              kFastDistanceSlots);
+         BuildFastTableOfCode(*fast.distance, kFastDistanceBits, kDistanceLookupBits,
+                              tables.distance, kFastDistanceSlots);
 }
 
 BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {

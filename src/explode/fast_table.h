@@ -55,19 +55,32 @@ inline constexpr uint32_t kFastMostLook = 31;
 inline constexpr uint32_t kFastLongest = 16;       // the longest code length
 inline constexpr uint32_t kFastMostSymbols = 288;  // the most symbols a code may have
 
+// A symbol's value and extra flag as its slots hold them (bits 14 and 16-31): the value of its
+// base where there is a base table, else its number; the flag where there is an extra-bit table
+// and the symbol's count (its low byte) is not 0.
+constexpr uint32_t FastHeadOf(uint32_t symbol, const uint16_t* baseValues,
+                              const uint16_t* extraBits) {
+  uint32_t head = (baseValues == nullptr ? symbol : uint32_t{baseValues[symbol]}) << 16;
+  if (extraBits != nullptr && (extraBits[symbol] & 0xFF) != 0) head |= kFastExtra;
+  return head;
+}
+
 // A code as the builder reads it: its symbols in canonical order (by length, and by number
-// within a length) with the number of codes of each length. The built-in codes are put in this
-// order at compile time; any other code at run time.
+// within a length), each as the value and extra flag that its slots hold, with the number of
+// codes of each length. The built-in codes are put in this order at compile time; any other code
+// at run time.
 struct FastCode {
-  uint16_t count[kFastLongest + 1];    // codes of each length (count[0] is 0)
-  uint16_t symbols[kFastMostSymbols];  // the symbols in canonical order
+  uint16_t count[kFastLongest + 1];  // codes of each length (count[0] is 0)
+  uint32_t heads[kFastMostSymbols];  // FastHeadOf of the symbols in canonical order
   uint16_t symbolCount;
   bool complete;  // every length 1 to 16 and the codes fill the code space exactly
 };
 
-// Puts the `symbolCount` symbols of `lengths` in canonical order. The result is `complete` only
-// when there are 1 to 288 symbols, every length is 1 to 16 and the code is complete.
-constexpr FastCode OrderFastCode(const uint8_t* lengths, uint32_t symbolCount) {
+// Puts the `symbolCount` symbols of `lengths` in canonical order, with their values from
+// `baseValues` and extra flags from `extraBits` (either may be null). The result is `complete`
+// only when there are 1 to 288 symbols, every length is 1 to 16 and the code is complete.
+constexpr FastCode OrderFastCode(const uint8_t* lengths, uint32_t symbolCount,
+                                 const uint16_t* baseValues, const uint16_t* extraBits) {
   FastCode code{};
   if (symbolCount == 0 || symbolCount > kFastMostSymbols) return code;
   for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
@@ -85,25 +98,24 @@ constexpr FastCode OrderFastCode(const uint8_t* lengths, uint32_t symbolCount) {
     at[length + 1] = at[length] + code.count[length];
   }
   for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
-    code.symbols[at[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+    code.heads[at[lengths[symbol]]++] = FastHeadOf(symbol, baseValues, extraBits);
   }
   code.symbolCount = static_cast<uint16_t>(symbolCount);
   code.complete = true;
   return code;
 }
 
-// Builds the table of `code` with a root of `rootBits`, into `slots` (`capacity` of them).
-// Symbols take their values from `baseValues` and, where `extraBits` is not 0, the extra flag;
-// with no base table a symbol's value is its number. Each symbol's slots record the look-ahead
-// of the decode tables that BuildDecodeTable makes of the same lengths with a root of
-// `lookupBits`. Returns false when the code is not complete, the root is not 1 to 16 bits wide
-// or the tables would not fit; the slots are then not to be used.
-[[nodiscard]] bool BuildFastTableOfCode(const FastCode& code, const uint16_t* baseValues,
-                                        const uint16_t* extraBits, uint32_t rootBits,
+// Builds the table of `code` with a root of `rootBits`, into `slots` (`capacity` of them). Each
+// symbol's slots record the look-ahead of the decode tables that BuildDecodeTable makes of the
+// same lengths with a root of `lookupBits`. Returns false when the code is not complete, the
+// root is not 1 to 16 bits wide or the tables would not fit; the slots are then not to be used.
+[[nodiscard]] bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits,
                                         uint32_t lookupBits, uint32_t* slots, uint32_t capacity);
 
-// The same for the canonical code of `lengths` (`symbolCount` entries, 1 to 16 each): returns
-// false also when the lengths are not a complete code of lengths 1 to 16.
+// The same for the canonical code of `lengths` (`symbolCount` entries, 1 to 16 each), its
+// symbols taking their values from `baseValues` and, where `extraBits` is not 0, the extra flag;
+// with no base table a symbol's value is its number. Returns false also when the lengths are not
+// a complete code of lengths 1 to 16.
 [[nodiscard]] bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount,
                                   const uint16_t* baseValues, const uint16_t* extraBits,
                                   uint32_t rootBits, uint32_t lookupBits, uint32_t* slots,
