@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 namespace morvex {
 
@@ -198,43 +199,108 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
   uint32_t tableSize = 0;
   uint32_t tablePeriod = 0;
   for (uint32_t length = rootBits + 1; length <= longest; ++length) {
-    const uint32_t rest = length - rootBits;
-    const uint32_t step = 1u << rest;
     const uint32_t first = shape.start[length];
     const uint32_t end = shape.start[length + 1];
+    if (first == end) continue;
+    const uint32_t rest = length - rootBits;
+    const uint32_t step = 1u << rest;
     const uint32_t base = shape.firstCode[length] - first;
+    // A group that starts at this length holds no longer codes, but for the group of the
+    // length's last code.
+    const uint32_t lastPrefix = (base + end - 1) >> rest;
+    const uint32_t lastWidth = GroupLongest(shape, base + end - 1, length, rootBits) - rootBits;
+    if (((base + first) >> rest) == tablePrefix) {  // a group that began with shorter codes
+      RepeatPeriod(table, tablePeriod, step);
+      tablePeriod = step;
+    }
     const LengthLook look = LookOfLength(shape, length, l);
     const uint32_t tail = look.look << 8 | rest;
     const uint32_t groupTail = look.groupLook << 8 | rest;
-    for (uint32_t at = first; at < end; ++at) {
-      const uint32_t value = base + at;
-      const uint32_t prefix = value >> rest;
-      if (prefix != tablePrefix) {
-        if (tablePeriod != 0) RepeatPeriod(table, tablePeriod, tableSize);
-        tablePrefix = prefix;
-        const uint32_t width = GroupLongest(shape, value, length, rootBits) - rootBits;
-        tableSize = 1u << width;
-        if (used + tableSize > capacity) return false;
-        slots[StreamBits(prefix, rootBits)] = kFastLink | width << 8 | rootBits | used << 16;
-        table = slots + used;
-        used += tableSize;
-      } else if (tablePeriod != step) {
-        RepeatPeriod(table, tablePeriod, step);
+    // The loop keeps its state in locals: stores to the slots could otherwise be taken to
+    // change it.
+    const auto store = [&](auto codeByCode, uint32_t from, uint32_t to) {
+      uint32_t groupPrefix = tablePrefix;
+      uint32_t* groupTable = table;
+      uint32_t groupSize = tableSize;
+      uint32_t groupPeriod = tablePeriod;
+      uint32_t groupUsed = used;
+      bool fits = true;
+      for (uint32_t at = from; at < to; ++at) {
+        const uint32_t value = base + at;
+        const uint32_t prefix = value >> rest;
+        if (prefix != groupPrefix) {
+          if (groupPeriod < groupSize) RepeatPeriod(groupTable, groupPeriod, groupSize);
+          groupPrefix = prefix;
+          const uint32_t width = prefix == lastPrefix ? lastWidth : rest;
+          groupSize = 1u << width;
+          if (groupUsed + groupSize > capacity) {
+            fits = false;
+            break;
+          }
+          slots[StreamBits(prefix, rootBits)] = kFastLink | width << 8 | rootBits | groupUsed << 16;
+          groupTable = slots + groupUsed;
+          groupUsed += groupSize;
+          groupPeriod = step;
+        }
+        uint32_t entry = heads[at];
+        if (codeByCode) {
+          entry |= (at < look.groupAt ? look.look : LookOf(shape, value, length, l)) << 8 | rest;
+        } else {
+          entry |= at < look.groupAt ? tail : groupTail;
+        }
+        // No sub-table is wider than 16 - rootBits bits: the rest of a code fits in a byte
+        // when the root is 8 bits wide or more.
+        const uint32_t low = value & (step - 1);
+        groupTable[rest <= 8 ? ShortStreamBits(low, rest) : StreamBits(low, rest)] = entry;
       }
-      tablePeriod = step;
-      uint32_t entry = heads[at];
-      if (look.codeByCode) {
-        entry |= (at < look.groupAt ? look.look : LookOf(shape, value, length, l)) << 8 | rest;
-      } else {
-        entry |= at < look.groupAt ? tail : groupTail;
-      }
-      // No sub-table is wider than 16 - rootBits bits: the rest of a code fits in a byte
-      // when the root is 8 bits wide or more.
-      const uint32_t low = value & (step - 1);
-      table[rest <= 8 ? ShortStreamBits(low, rest) : StreamBits(low, rest)] = entry;
+      tablePrefix = groupPrefix;
+      table = groupTable;
+      tableSize = groupSize;
+      tablePeriod = groupPeriod;
+      used = groupUsed;
+      return fits;
+    };
+    if (look.codeByCode) {
+      if (!store(std::true_type{}, first, end)) return false;
+      continue;
     }
+    // The codes that go on a group of shorter codes; then the groups that this length alone
+    // fills, 2^rest codes each in a sub-table of 2^rest slots, laid out one after the other;
+    // then the group of the length's last code when it holds longer codes too.
+    uint32_t from = first;
+    if (((base + first) >> rest) == tablePrefix) {
+      from = std::min(end, ((tablePrefix + 1) << rest) - base);
+      if (!store(std::false_type{}, first, from)) return false;
+    }
+    // (The last group may have begun before `from`, even before this length.)
+    const uint32_t lastFirst = lastPrefix << rest;
+    const uint32_t lastAt = lastFirst > base + from ? lastFirst - base : from;
+    const uint32_t alone = lastWidth == rest ? end : lastAt;
+    if (from < alone) {
+      if (used + (alone - from) > capacity) return false;
+      const uint32_t firstPrefix = (base + from) >> rest;
+      const uint32_t link = kFastLink | rest << 8 | rootBits;
+      const uint32_t groups = (alone - from) >> rest;
+      for (uint32_t group = 0; group < groups; ++group) {
+        slots[StreamBits(firstPrefix + group, rootBits)] = link | (used + (group << rest)) << 16;
+      }
+      uint32_t* const tables = slots + used;
+      const uint32_t high = ~(step - 1);
+      for (uint32_t k = 0; k < alone - from; ++k) {
+        const uint32_t at = from + k;
+        const uint32_t low = k & (step - 1);
+        tables[(k & high) + (rest <= 8 ? ShortStreamBits(low, rest) : StreamBits(low, rest))] =
+            heads[at] | (at < look.groupAt ? tail : groupTail);
+      }
+      used += alone - from;
+      tablePrefix = firstPrefix + groups - 1;
+      table = slots + used - step;
+      tableSize = step;
+      tablePeriod = step;
+    }
+    if (!store(std::false_type{}, alone, end)) return false;
   }
-  if (tablePeriod != 0) RepeatPeriod(table, tablePeriod, tableSize);
+  if (tablePeriod < tableSize) RepeatPeriod(table, tablePeriod, tableSize);
   return true;
 }
 
