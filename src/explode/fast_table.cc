@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <type_traits>
 
 namespace morvex {
 
@@ -81,41 +80,36 @@ inline uint32_t GroupLongest(const CodeShape& shape, uint32_t value, uint32_t le
   return groupEnd <= shape.end[length] ? length : LengthAt(shape, groupEnd - 1, length);
 }
 
-// How many bits from the start of the code `value` of `length` bits the decode tables with a
-// root of `l` bits look at: l for a code no longer than that, else the bits down to the end of
-// the sub-table the code ends in. A sub-table below the first w bits of a code is as wide as
-// the longest code that shares those bits needs, at most l; one that holds longer codes still
-// is l bits wide and has sub-tables of its own.
-inline uint32_t LookOf(const CodeShape& shape, uint32_t value, uint32_t length, uint32_t l) {
-  if (length <= l) return l;
-  for (uint32_t w = l;; w += l) {
-    const uint32_t bits = w + std::min(l, GroupLongest(shape, value, length, w) - w);
-    if (length <= bits) return bits;
-  }
-}
-
-// The look-ahead of the codes of one length, in two runs: a code whose first l bits it shares
-// only with codes no longer than itself looks at its own length (or l, if longer); only the codes
-// in the group of the length's last code may look further. When that group holds codes of more
-// than twice l bits, the look-ahead of the group is worked out code by code.
+// The look-ahead of the codes of one length: how many bits from the start of a code the decode
+// tables with a root of l bits look at: l for a code no longer than that, else the bits down to
+// the end of the sub-table the code ends in. A sub-table below the first w bits of a code is as
+// wide as the longest code that shares those bits needs, at most l; one that holds longer codes
+// still is l bits wide and has sub-tables of its own. A code that shares its first w bits only
+// with codes no longer than itself ends in such a sub-table, and looks at its own length; only
+// the group of the length's last code can hold longer codes, so the look-ahead of a length
+// comes in two runs: its own length up to the group in which the last code's lookup ends, and
+// the last code's look-ahead from there on.
 struct LengthLook {
-  uint32_t groupAt;    // canonical position of the first code in the last code's group
+  uint32_t groupAt;    // canonical position of the first code of that group
   uint32_t look;       // the look-ahead before it
   uint32_t groupLook;  // and from it on
-  bool codeByCode;     // the group's look-ahead is to be worked out code by code
 };
 
 inline LengthLook LookOfLength(const CodeShape& shape, uint32_t length, uint32_t l) {
   const uint32_t end = shape.start[length + 1];
-  if (length <= l) return {end, l, l, false};
+  if (length <= l) return {end, l, l};
   const uint32_t first = shape.start[length];
   const uint32_t last = shape.firstCode[length] + (end - first) - 1;
-  const uint32_t groupFirst = last >> (length - l) << (length - l);
+  uint32_t w = l;
+  uint32_t bits = 0;
+  for (;; w += l) {
+    bits = w + std::min(l, GroupLongest(shape, last, length, w) - w);
+    if (length <= bits) break;
+  }
+  const uint32_t groupFirst = last >> (length - w) << (length - w);
   const uint32_t groupAt =
       first + (groupFirst > shape.firstCode[length] ? groupFirst - shape.firstCode[length] : 0);
-  const uint32_t longest = GroupLongest(shape, last, length, l);
-  if (length > 2 * l) return {groupAt, length, 0, true};
-  return {groupAt, length, std::min(longest, 2 * l), false};
+  return {groupAt, length, bits};
 }
 
 }  // namespace
@@ -141,7 +135,6 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
       first <<= 1;
     }
     shape.start[kFastLongest + 1] = at;
-    shape.start[0] = shape.firstCode[0] = shape.end[0] = 0;
     uint32_t shortest = 1;
     while (code.count[shortest] == 0) ++shortest;
     uint32_t longest = kFastLongest;
@@ -166,13 +159,7 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
     const uint32_t end = shape.start[length + 1];
     const uint32_t base = shape.firstCode[length] - first;
     const LengthLook look = LookOfLength(shape, length, l);
-    if (look.codeByCode) {
-      for (uint32_t at = first; at < end; ++at) {
-        const uint32_t value = base + at;
-        const uint32_t lookBits = at < look.groupAt ? look.look : LookOf(shape, value, length, l);
-        slots[StreamBits(value, length)] = heads[at] | lookBits << 8 | length;
-      }
-    } else {
+    {
       const uint32_t tail = look.look << 8 | length;
       const uint32_t groupTail = look.groupLook << 8 | length;
       if (length <= 8) {
@@ -218,7 +205,7 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
     const uint32_t groupTail = look.groupLook << 8 | rest;
     // The loop keeps its state in locals: stores to the slots could otherwise be taken to
     // change it.
-    const auto store = [&](auto codeByCode, uint32_t from, uint32_t to) {
+    const auto store = [&](uint32_t from, uint32_t to) {
       uint32_t groupPrefix = tablePrefix;
       uint32_t* groupTable = table;
       uint32_t groupSize = tableSize;
@@ -242,12 +229,7 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
           groupUsed += groupSize;
           groupPeriod = step;
         }
-        uint32_t entry = heads[at];
-        if (codeByCode) {
-          entry |= (at < look.groupAt ? look.look : LookOf(shape, value, length, l)) << 8 | rest;
-        } else {
-          entry |= at < look.groupAt ? tail : groupTail;
-        }
+        const uint32_t entry = heads[at] | (at < look.groupAt ? tail : groupTail);
         // No sub-table is wider than 16 - rootBits bits: the rest of a code fits in a byte
         // when the root is 8 bits wide or more.
         const uint32_t low = value & (step - 1);
@@ -260,17 +242,13 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
       used = groupUsed;
       return fits;
     };
-    if (look.codeByCode) {
-      if (!store(std::true_type{}, first, end)) return false;
-      continue;
-    }
     // The codes that go on a group of shorter codes; then the groups that this length alone
     // fills, 2^rest codes each in a sub-table of 2^rest slots, laid out one after the other;
     // then the group of the length's last code when it holds longer codes too.
     uint32_t from = first;
     if (((base + first) >> rest) == tablePrefix) {
       from = std::min(end, ((tablePrefix + 1) << rest) - base);
-      if (!store(std::false_type{}, first, from)) return false;
+      if (!store(first, from)) return false;
     }
     // (The last group may have begun before `from`, even before this length.)
     const uint32_t lastFirst = lastPrefix << rest;
@@ -298,7 +276,7 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
       tableSize = step;
       tablePeriod = step;
     }
-    if (!store(std::false_type{}, alone, end)) return false;
+    if (!store(alone, end)) return false;
   }
   if (tablePeriod < tableSize) RepeatPeriod(table, tablePeriod, tableSize);
   return true;
