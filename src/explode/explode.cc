@@ -28,21 +28,25 @@ DecodeResult DecodeResultOf(BuildResult result) {
 // The built-in codes in canonical order with their symbols' values, sorted at compile time from
 // their expanded lengths.
 constexpr FastCode kTextLiteralCode =
-    OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, nullptr, nullptr);
-constexpr FastCode kTextLengthCode = OrderFastCode(kTextLengthLengths.data(), kLengthSymbols,
-                                                   kLengthBase3.data(), kExtraBitsTable.data());
-constexpr FastCode kTextDistanceCode = OrderFastCode(
-    kTextDistanceLengths.data(), kDistanceSymbols, kDistanceBase128.data(), kExtraBitsTable.data());
-constexpr FastCode kShortTextLengthCode = OrderFastCode(
-    kShortTextLengthLengths.data(), kLengthSymbols, kLengthBase2.data(), kExtraBitsTable.data());
+    OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, FastSymbolNumbers{});
+constexpr FastCode kTextLengthCode =
+    OrderFastCode(kTextLengthLengths.data(), kLengthSymbols,
+                  FastBaseValues{kLengthBase3.data(), kExtraBitsTable.data()});
+constexpr FastCode kTextDistanceCode =
+    OrderFastCode(kTextDistanceLengths.data(), kDistanceSymbols,
+                  FastBaseValues{kDistanceBase128.data(), kExtraBitsTable.data()});
+constexpr FastCode kShortTextLengthCode =
+    OrderFastCode(kShortTextLengthLengths.data(), kLengthSymbols,
+                  FastBaseValues{kLengthBase2.data(), kExtraBitsTable.data()});
 constexpr FastCode kShortTextDistanceCode =
-    OrderFastCode(kShortTextDistanceLengths.data(), kDistanceSymbols, kDistanceBase64.data(),
-                  kExtraBitsTable.data());
-constexpr FastCode kBinaryLengthCode = OrderFastCode(kBinaryLengthLengths.data(), kLengthSymbols,
-                                                     kLengthBase2.data(), kExtraBitsTable.data());
+    OrderFastCode(kShortTextDistanceLengths.data(), kDistanceSymbols,
+                  FastBaseValues{kDistanceBase64.data(), kExtraBitsTable.data()});
+constexpr FastCode kBinaryLengthCode =
+    OrderFastCode(kBinaryLengthLengths.data(), kLengthSymbols,
+                  FastBaseValues{kLengthBase2.data(), kExtraBitsTable.data()});
 constexpr FastCode kBinaryDistanceCode =
-    OrderFastCode(kBinaryDistanceLengths.data(), kDistanceSymbols, kDistanceBase64.data(),
-                  kExtraBitsTable.data());
+    OrderFastCode(kBinaryDistanceLengths.data(), kDistanceSymbols,
+                  FastBaseValues{kDistanceBase64.data(), kExtraBitsTable.data()});
 static_assert(kTextLiteralCode.complete && kTextLengthCode.complete && kTextDistanceCode.complete &&
               kShortTextLengthCode.complete && kShortTextDistanceCode.complete &&
               kBinaryLengthCode.complete && kBinaryDistanceCode.complete);

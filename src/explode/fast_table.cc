@@ -52,6 +52,15 @@ inline void RepeatPeriod(uint32_t* slots, uint32_t period, uint32_t size) {
   }
 }
 
+// The same for a sub-table: they are small, and copied slot by slot.
+inline void RepeatSubTablePeriod(uint32_t* slots, uint32_t period, uint32_t size) {
+  if (size > 64) {
+    RepeatPeriod(slots, period, size);
+    return;
+  }
+  for (uint32_t slot = period; slot < size; ++slot) slots[slot] = slots[slot - period];
+}
+
 // The shape of a code in canonical order, by length: where its codes start in that order, the
 // first code, and where the codes of the length end in the code space counted in 16-bit units
 // (a code of length L spans 2^(16 - L) of them, and the codes of a length follow those of the
@@ -197,7 +206,7 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
     const uint32_t lastPrefix = (base + end - 1) >> rest;
     const uint32_t lastWidth = GroupLongest(shape, base + end - 1, length, rootBits) - rootBits;
     if (((base + first) >> rest) == tablePrefix) {  // a group that began with shorter codes
-      RepeatPeriod(table, tablePeriod, step);
+      RepeatSubTablePeriod(table, tablePeriod, step);
       tablePeriod = step;
     }
     const LengthLook look = LookOfLength(shape, length, l);
@@ -216,7 +225,7 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
         const uint32_t value = base + at;
         const uint32_t prefix = value >> rest;
         if (prefix != groupPrefix) {
-          if (groupPeriod < groupSize) RepeatPeriod(groupTable, groupPeriod, groupSize);
+          if (groupPeriod < groupSize) RepeatSubTablePeriod(groupTable, groupPeriod, groupSize);
           groupPrefix = prefix;
           const uint32_t width = prefix == lastPrefix ? lastWidth : rest;
           groupSize = 1u << width;
@@ -278,14 +287,18 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
     }
     if (!store(alone, end)) return false;
   }
-  if (tablePeriod < tableSize) RepeatPeriod(table, tablePeriod, tableSize);
+  if (tablePeriod < tableSize) RepeatSubTablePeriod(table, tablePeriod, tableSize);
   return true;
 }
 
 bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t* baseValues,
                     const uint16_t* extraBits, uint32_t rootBits, uint32_t lookupBits,
                     uint32_t* slots, uint32_t capacity) {
-  const FastCode code = OrderFastCode(lengths, symbolCount, baseValues, extraBits);
+  const FastCode code = OrderFastCode(lengths, symbolCount, [&](uint32_t symbol) {
+    uint32_t head = (baseValues == nullptr ? symbol : uint32_t{baseValues[symbol]}) << 16;
+    if (extraBits != nullptr && (extraBits[symbol] & 0xFF) != 0) head |= kFastExtra;
+    return head;
+  });
   return BuildFastTableOfCode(code, rootBits, lookupBits, slots, capacity);
 }
 

@@ -57,13 +57,19 @@ inline constexpr uint32_t kFastMostSymbols = 288;  // the most symbols a code ma
 
 // A symbol's value and extra flag as its slots hold them (bits 14 and 16-31): the value of its
 // base where there is a base table, else its number; the flag where there is an extra-bit table
-// and the symbol's count (its low byte) is not 0.
-constexpr uint32_t FastHeadOf(uint32_t symbol, const uint16_t* baseValues,
-                              const uint16_t* extraBits) {
-  uint32_t head = (baseValues == nullptr ? symbol : uint32_t{baseValues[symbol]}) << 16;
-  if (extraBits != nullptr && (extraBits[symbol] & 0xFF) != 0) head |= kFastExtra;
-  return head;
-}
+// and the symbol's count (its low byte) is not 0. The forms for the codes that are ordered at
+// compile time name what they have (a comparison of a table's address with null is not a
+// constant everywhere).
+struct FastSymbolNumbers {
+  constexpr uint32_t operator()(uint32_t symbol) const { return symbol << 16; }
+};
+struct FastBaseValues {
+  const uint16_t* baseValues;
+  const uint16_t* extraBits;
+  constexpr uint32_t operator()(uint32_t symbol) const {
+    return uint32_t{baseValues[symbol]} << 16 | ((extraBits[symbol] & 0xFF) != 0 ? kFastExtra : 0);
+  }
+};
 
 // A code as the builder reads it: its symbols in canonical order (by length, and by number
 // within a length), each as the value and extra flag that its slots hold, with the number of
@@ -71,16 +77,17 @@ constexpr uint32_t FastHeadOf(uint32_t symbol, const uint16_t* baseValues,
 // at run time.
 struct FastCode {
   uint16_t count[kFastLongest + 1];  // codes of each length (count[0] is 0)
-  uint32_t heads[kFastMostSymbols];  // FastHeadOf of the symbols in canonical order
+  uint32_t heads[kFastMostSymbols];  // the symbols' values and flags in canonical order
   uint16_t symbolCount;
   bool complete;  // every length 1 to 16 and the codes fill the code space exactly
 };
 
-// Puts the `symbolCount` symbols of `lengths` in canonical order, with their values from
-// `baseValues` and extra flags from `extraBits` (either may be null). The result is `complete`
-// only when there are 1 to 288 symbols, every length is 1 to 16 and the code is complete.
-constexpr FastCode OrderFastCode(const uint8_t* lengths, uint32_t symbolCount,
-                                 const uint16_t* baseValues, const uint16_t* extraBits) {
+// Puts the `symbolCount` symbols of `lengths` in canonical order, each with the value and flag
+// that `headOf` gives it (FastSymbolNumbers, FastBaseValues or the like). The result is
+// `complete` only when there are 1 to 288 symbols, every length is 1 to 16 and the code is
+// complete.
+template <typename HeadOf>
+constexpr FastCode OrderFastCode(const uint8_t* lengths, uint32_t symbolCount, HeadOf headOf) {
   FastCode code{};
   if (symbolCount == 0 || symbolCount > kFastMostSymbols) return code;
   for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
@@ -98,7 +105,7 @@ constexpr FastCode OrderFastCode(const uint8_t* lengths, uint32_t symbolCount,
     at[length + 1] = at[length] + code.count[length];
   }
   for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
-    code.heads[at[lengths[symbol]]++] = FastHeadOf(symbol, baseValues, extraBits);
+    code.heads[at[lengths[symbol]]++] = headOf(symbol);
   }
   code.symbolCount = static_cast<uint16_t>(symbolCount);
   code.complete = true;
