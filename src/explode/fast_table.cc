@@ -118,7 +118,8 @@ inline LengthLook LookOfLength(const CodeShape& shape, uint32_t length, uint32_t
   const uint32_t groupFirst = last >> (length - w) << (length - w);
   const uint32_t groupAt =
       first + (groupFirst > shape.firstCode[length] ? groupFirst - shape.firstCode[length] : 0);
-  return {groupAt, length, bits};
+  // One run when the last code's group looks no further.
+  return {bits == length ? end : groupAt, length, bits};
 }
 
 }  // namespace
@@ -168,20 +169,19 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
     const uint32_t end = shape.start[length + 1];
     const uint32_t base = shape.firstCode[length] - first;
     const LengthLook look = LookOfLength(shape, length, l);
-    {
-      const uint32_t tail = look.look << 8 | length;
-      const uint32_t groupTail = look.groupLook << 8 | length;
+    const auto storeRun = [&](uint32_t from, uint32_t to, uint32_t tail) {
       if (length <= 8) {
-        for (uint32_t at = first; at < end; ++at) {
-          slots[ShortStreamBits(base + at, length)] =
-              heads[at] | (at < look.groupAt ? tail : groupTail);
+        for (uint32_t at = from; at < to; ++at) {
+          slots[ShortStreamBits(base + at, length)] = heads[at] | tail;
         }
       } else {
-        for (uint32_t at = first; at < end; ++at) {
-          slots[StreamBits(base + at, length)] = heads[at] | (at < look.groupAt ? tail : groupTail);
+        for (uint32_t at = from; at < to; ++at) {
+          slots[StreamBits(base + at, length)] = heads[at] | tail;
         }
       }
-    }
+    };
+    storeRun(first, look.groupAt, look.look << 8 | length);
+    storeRun(look.groupAt, end, look.groupLook << 8 | length);
   }
   if (period != 0) RepeatPeriod(slots, period, rootSize);
 
@@ -273,12 +273,16 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
       }
       uint32_t* const tables = slots + used;
       const uint32_t high = ~(step - 1);
-      for (uint32_t k = 0; k < alone - from; ++k) {
-        const uint32_t at = from + k;
-        const uint32_t low = k & (step - 1);
-        tables[(k & high) + (rest <= 8 ? ShortStreamBits(low, rest) : StreamBits(low, rest))] =
-            heads[at] | (at < look.groupAt ? tail : groupTail);
-      }
+      const auto storeRun = [&](uint32_t runFirst, uint32_t runEnd, uint32_t runTail) {
+        for (uint32_t k = runFirst - from; k < runEnd - from; ++k) {
+          const uint32_t low = k & (step - 1);
+          tables[(k & high) + (rest <= 8 ? ShortStreamBits(low, rest) : StreamBits(low, rest))] =
+              heads[from + k] | runTail;
+        }
+      };
+      const uint32_t groupAt = std::min(std::max(look.groupAt, from), alone);
+      storeRun(from, groupAt, tail);
+      storeRun(groupAt, alone, groupTail);
       used += alone - from;
       tablePrefix = firstPrefix + groups - 1;
       table = slots + used - step;
