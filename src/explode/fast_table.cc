@@ -1,8 +1,9 @@
 // fast_table.cc: the packed tables, built length by length over the canonical order: the codes
 // that end in the root are stored once each in a period of 2^length slots that block copies
 // double before the next length, which repeats every code over the bits beyond its end; the
-// longer codes, which come last and grouped by their first bits, get one sub-table per group.
-// The look-ahead is worked out per group of codes in one backward pass.
+// longer codes, which come last and grouped by their first bits, get one sub-table per group,
+// filled the same way. The look-ahead is worked out once for each length, from where its codes
+// end in the code space.
 #include "explode/fast_table.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ inline void RepeatPeriod(uint32_t* slots, uint32_t period, uint32_t size) {
   }
 }
 
-// The same for a sub-table: they are small, and copied slot by slot.
+// The same for a sub-table: most are small enough to copy slot by slot.
 inline void RepeatSubTablePeriod(uint32_t* slots, uint32_t period, uint32_t size) {
   if (size > 64) {
     RepeatPeriod(slots, period, size);
@@ -188,11 +189,10 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
   // The longer codes, a sub-table for each group that shares its first rootBits bits, as wide
   // as the group's longest code needs, filled as the root is: the codes of a group come by
   // length, each stored once in a period of 2^rest slots that is repeated before the next
-  // length and at the group's end.
+  // length. A group ends with its longest code, whose period is the whole sub-table.
   uint32_t used = rootSize;
   uint32_t tablePrefix = ~0u;
   uint32_t* table = nullptr;
-  uint32_t tableSize = 0;
   uint32_t tablePeriod = 0;
   for (uint32_t length = rootBits + 1; length <= longest; ++length) {
     const uint32_t first = shape.start[length];
@@ -217,7 +217,6 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
     const auto store = [&](uint32_t from, uint32_t to) {
       uint32_t groupPrefix = tablePrefix;
       uint32_t* groupTable = table;
-      uint32_t groupSize = tableSize;
       uint32_t groupPeriod = tablePeriod;
       uint32_t groupUsed = used;
       bool fits = true;
@@ -225,10 +224,9 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
         const uint32_t value = base + at;
         const uint32_t prefix = value >> rest;
         if (prefix != groupPrefix) {
-          if (groupPeriod < groupSize) RepeatSubTablePeriod(groupTable, groupPeriod, groupSize);
           groupPrefix = prefix;
           const uint32_t width = prefix == lastPrefix ? lastWidth : rest;
-          groupSize = 1u << width;
+          const uint32_t groupSize = 1u << width;
           if (groupUsed + groupSize > capacity) {
             fits = false;
             break;
@@ -246,7 +244,6 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
       }
       tablePrefix = groupPrefix;
       table = groupTable;
-      tableSize = groupSize;
       tablePeriod = groupPeriod;
       used = groupUsed;
       return fits;
@@ -286,12 +283,10 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
       used += alone - from;
       tablePrefix = firstPrefix + groups - 1;
       table = slots + used - step;
-      tableSize = step;
       tablePeriod = step;
     }
     if (!store(alone, end)) return false;
   }
-  if (tablePeriod < tableSize) RepeatSubTablePeriod(table, tablePeriod, tableSize);
   return true;
 }
 
