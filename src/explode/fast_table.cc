@@ -158,18 +158,33 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
   // lengths, as their builder does.
   const uint32_t l = std::min(std::max(lookupBits, shape.shortest), longest);
 
-  // The codes that end in the root, a period of 2^length slots at a time. Every root slot ends
+  // The codes that end in the root, a period of 2^length slots at a time. The shortest codes
+  // all go into the first 2^kDirectBits slots straight away, each in every slot of its own
+  // there: a few more stores cost less than a block copy for each length. Every root slot ends
   // up written: by the codes, repeated, or by a link.
+  constexpr uint32_t kDirectBits = 4;
   uint32_t period = 0;
   const uint32_t rootLongest = std::min(longest, rootBits);
+  const uint32_t directBits = std::min(rootBits, kDirectBits);
   for (uint32_t length = shape.shortest; length <= rootLongest; ++length) {
     if (code.count[length] == 0) continue;
-    if (period != 0) RepeatPeriod(slots, period, 1u << length);
-    period = 1u << length;
     const uint32_t first = shape.start[length];
     const uint32_t end = shape.start[length + 1];
     const uint32_t base = shape.firstCode[length] - first;
     const LengthLook look = LookOfLength(shape, length, l);
+    if (length <= directBits) {
+      const uint32_t copies = 1u << (directBits - length);
+      for (uint32_t at = first; at < end; ++at) {
+        const uint32_t entry =
+            heads[at] | (at < look.groupAt ? look.look : look.groupLook) << 8 | length;
+        const uint32_t slot = ShortStreamBits(base + at, length);
+        for (uint32_t copy = 0; copy < copies; ++copy) slots[slot + (copy << length)] = entry;
+      }
+      period = 1u << directBits;
+      continue;
+    }
+    if (period != 0) RepeatPeriod(slots, period, 1u << length);
+    period = 1u << length;
     const auto storeRun = [&](uint32_t from, uint32_t to, uint32_t tail) {
       if (length <= 8) {
         for (uint32_t at = from; at < to; ++at) {
