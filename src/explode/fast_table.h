@@ -1,7 +1,7 @@
 // fast_table.h: the packed lookup tables that the fast decoding loop reads the built-in codes
 // through: one 32-bit word per slot, indexed by the stream bits as they come (the inversion of
 // the codes folded into the table), with wide roots so that sub-tables are rare. Built per entry
-// from the code lengths into memory that the decoder's state holds; the heap is not used.
+// from the code lengths into memory that the caller gives; the builder takes none of its own.
 #pragma once
 
 #include <cstdint>
