@@ -26,6 +26,55 @@ DecodeResult DecodeResultOf(BuildResult result) {
   return DecodeResult::NoMemory;
 }
 
+// The built-in codes in canonical order with their symbols' values, sorted at compile time from
+// their expanded lengths.
+constexpr FastCode kTextLiteralCode =
+    OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, FastSymbolNumbers{});
+constexpr FastCode kTextLengthCode =
+    OrderFastCode(kTextLengthLengths.data(), kLengthSymbols,
+                  FastBaseValues{kLengthBase3.data(), kExtraBitsTable.data()});
+constexpr FastCode kTextDistanceCode =
+    OrderFastCode(kTextDistanceLengths.data(), kDistanceSymbols,
+                  FastBaseValues{kDistanceBase128.data(), kExtraBitsTable.data()});
+constexpr FastCode kShortTextLengthCode =
+    OrderFastCode(kShortTextLengthLengths.data(), kLengthSymbols,
+                  FastBaseValues{kLengthBase2.data(), kExtraBitsTable.data()});
+constexpr FastCode kShortTextDistanceCode =
+    OrderFastCode(kShortTextDistanceLengths.data(), kDistanceSymbols,
+                  FastBaseValues{kDistanceBase64.data(), kExtraBitsTable.data()});
+constexpr FastCode kBinaryLengthCode =
+    OrderFastCode(kBinaryLengthLengths.data(), kLengthSymbols,
+                  FastBaseValues{kLengthBase2.data(), kExtraBitsTable.data()});
+constexpr FastCode kBinaryDistanceCode =
+    OrderFastCode(kBinaryDistanceLengths.data(), kDistanceSymbols,
+                  FastBaseValues{kDistanceBase64.data(), kExtraBitsTable.data()});
+static_assert(kTextLiteralCode.complete && kTextLengthCode.complete && kTextDistanceCode.complete &&
+              kShortTextLengthCode.complete && kShortTextDistanceCode.complete &&
+              kBinaryLengthCode.complete && kBinaryDistanceCode.complete);
+
+// The ordered codes of a set (no literal code where literals are plain bytes).
+struct BuiltInFastCodes {
+  const FastCode* literal;
+  const FastCode* length;
+  const FastCode* distance;
+};
+const BuiltInFastCodes& FastCodesOf(TableSet set) {
+  static constexpr BuiltInFastCodes kLongText{&kTextLiteralCode, &kTextLengthCode,
+                                              &kTextDistanceCode};
+  static constexpr BuiltInFastCodes kShortText{nullptr, &kShortTextLengthCode,
+                                               &kShortTextDistanceCode};
+  static constexpr BuiltInFastCodes kBinary{nullptr, &kBinaryLengthCode, &kBinaryDistanceCode};
+  switch (set) {
+    case TableSet::LongText:
+      return kLongText;
+    case TableSet::ShortText:
+      return kShortText;
+    case TableSet::Binary:
+      break;
+  }
+  return kBinary;
+}
+
 }  // namespace
 
 TableSet ChooseTableSet(uint8_t flags, uint32_t unpackedSize) {
@@ -60,20 +109,16 @@ BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
 }
 
 bool BuildFastTableSet(TableSet set, const FastTables& tables) {
-  const TableSetCodes codes = CodesOf(set);
-  if (codes.literalLengths != nullptr &&
-      !BuildFastTable(codes.literalLengths, kLiteralSymbols, nullptr, nullptr, kFastLiteralBits,
-                      kLiteralLookupBits, tables.literal, kFastLiteralSlots)) {
+  const BuiltInFastCodes& fast = FastCodesOf(set);
+  if (fast.literal != nullptr &&
+      !BuildFastTableOfCode(*fast.literal, kFastLiteralBits, kLiteralLookupBits, tables.literal,
+                            kFastLiteralSlots)) {
     return false;
   }
-  if (!BuildFastTable(codes.lengthLengths, kLengthSymbols, codes.lengthBase, kExtraBitsTable.data(),
-                      kFastLengthBits, kLengthLookupBits, tables.length, kFastLengthSlots) ||
-      !BuildFastTable(codes.distanceLengths, kDistanceSymbols, codes.distanceBase,
-                      kExtraBitsTable.data(), kFastDistanceBits, kDistanceLookupBits,
-                      tables.distance, kFastDistanceSlots)) {
-    return false;
-  }
-  return true;
+  return BuildFastTableOfCode(*fast.length, kFastLengthBits, kLengthLookupBits, tables.length,
+                              kFastLengthSlots) &&
+         BuildFastTableOfCode(*fast.distance, kFastDistanceBits, kDistanceLookupBits,
+                              tables.distance, kFastDistanceSlots);
 }
 
 BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {

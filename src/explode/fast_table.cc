@@ -1,201 +1,319 @@
-// fast_table.cc: the packed tables, built in canonical code order: the codes that end in the
-// root take their slots in a period of 2^length slots that is doubled with a block copy before
-// the next length, which repeats every code over the bits beyond its end; the longer codes, which
-// come last and grouped by their first bits, get one sub-table per group.
+// fast_table.cc: the packed tables, built length by length over the canonical order: the codes
+// that end in the root are stored once each in a period of 2^length slots that block copies
+// double before the next length, which repeats every code over the bits beyond its end; the
+// longer codes, which come last and grouped by their first bits, get one sub-table per group,
+// filled the same way. The look-ahead is worked out once for each length, from where its codes
+// end in the code space.
 #include "explode/fast_table.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iterator>
 
 namespace morvex {
 
 namespace {
 
-constexpr uint32_t kLongest = 16;
-constexpr uint32_t kMostSymbols = 288;
-
-constexpr std::array<uint8_t, 256> MakeReversedBytes() {
+// Each byte with its bits in reverse order and inverted.
+constexpr std::array<uint8_t, 256> MakeInvertedReversedBytes() {
   std::array<uint8_t, 256> reversed{};
   for (uint32_t byte = 0; byte < 256; ++byte) {
-    for (uint32_t bit = 0; bit < 8; ++bit) {
-      reversed[byte] = static_cast<uint8_t>(reversed[byte] | ((byte >> bit) & 1) << (7 - bit));
-    }
+    uint32_t bits = 0;
+    for (uint32_t bit = 0; bit < 8; ++bit) bits |= ((byte >> bit) & 1) << (7 - bit);
+    reversed[byte] = static_cast<uint8_t>(~bits);
   }
   return reversed;
 }
-constexpr std::array<uint8_t, 256> kReversedBytes = MakeReversedBytes();
+constexpr std::array<uint8_t, 256> kInvertedReversedBytes = MakeInvertedReversedBytes();
 
 // The stream bits of the `bits`-bit code `code` (most significant bit first on the stream, and
-// every bit inverted), first stream bit in bit 0.
+// every bit inverted), first stream bit in bit 0. The inverted bits below the code's shift out.
 inline uint32_t StreamBits(uint32_t code, uint32_t bits) {
-  const uint32_t reversed =
-      (uint32_t{kReversedBytes[code & 0xFF]} << 8 | kReversedBytes[(code >> 8) & 0xFF]) >>
-      (16 - bits);
-  return ~reversed & ((1u << bits) - 1);
+  return (uint32_t{kInvertedReversedBytes[code & 0xFF]} << 8 |
+          kInvertedReversedBytes[(code >> 8) & 0xFF]) >>
+         (16 - bits);
+}
+
+// The same for a code of 8 bits at most.
+inline uint32_t ShortStreamBits(uint32_t code, uint32_t bits) {
+  return uint32_t{kInvertedReversedBytes[code]} >> (8 - bits);
+}
+
+// Repeats the first `period` slots until `size` slots are filled (both powers of two).
+inline void RepeatPeriod(uint32_t* slots, uint32_t period, uint32_t size) {
+  // Periods below four slots are spread slot by slot, to 16 slots at most: a block copy would
+  // cost more to set up.
+  if (period < 4) {
+    const uint32_t end = std::min(size, 16u);
+    for (uint32_t slot = period; slot < end; ++slot) slots[slot] = slots[slot & (period - 1)];
+    period = end;
+  }
+  for (; period < size; period *= 2) {
+    std::memcpy(slots + period, slots, std::size_t{period} * sizeof(uint32_t));
+  }
+}
+
+// The same for a sub-table: most are small enough to copy slot by slot.
+inline void RepeatSubTablePeriod(uint32_t* slots, uint32_t period, uint32_t size) {
+  if (size > 64) {
+    RepeatPeriod(slots, period, size);
+    return;
+  }
+  for (uint32_t slot = period; slot < size; ++slot) slots[slot] = slots[slot - period];
+}
+
+// The shape of a code in canonical order, by length: where its codes start in that order, the
+// first code, and where the codes of the length end in the code space counted in 16-bit units
+// (a code of length L spans 2^(16 - L) of them, and the codes of a length follow those of the
+// shorter ones).
+struct CodeShape {
+  uint32_t start[kFastLongest + 2];
+  uint32_t firstCode[kFastLongest + 1];
+  uint32_t end[kFastLongest + 1];
+  uint32_t shortest;
+  uint32_t longest;
+};
+
+// The length of the code that holds `point` (16-bit units), no shorter than `length`.
+inline uint32_t LengthAt(const CodeShape& shape, uint32_t point, uint32_t length) {
+  // The last length's codes end at the end of the code space, past every point.
+  while (length < kFastLongest && shape.end[length] <= point) ++length;
+  return length;
+}
+
+// The longest code that shares its first `bits` bits with `value`, a code of `length` bits: the
+// code that holds the last unit of the group. Only the group that holds the last code of a
+// length reaches past that length.
+inline uint32_t GroupLongest(const CodeShape& shape, uint32_t value, uint32_t length,
+                             uint32_t bits) {
+  const uint32_t groupEnd = ((value >> (length - bits)) + 1) << (kFastLongest - bits);
+  return groupEnd <= shape.end[length] ? length : LengthAt(shape, groupEnd - 1, length);
+}
+
+// The look-ahead of the codes of one length: how many bits from the start of a code the decode
+// tables with a root of l bits look at: l for a code no longer than that, else the bits down to
+// the end of the sub-table the code ends in. A sub-table below the first w bits of a code is as
+// wide as the longest code that shares those bits needs, at most l; one that holds longer codes
+// still is l bits wide and has sub-tables of its own. A code that shares its first w bits only
+// with codes no longer than itself ends in such a sub-table, and looks at its own length; only
+// the group of the length's last code can hold longer codes, so the look-ahead of a length
+// comes in two runs: its own length up to the group in which the last code's lookup ends, and
+// the last code's look-ahead from there on.
+struct LengthLook {
+  uint32_t groupAt;    // canonical position of the first code of that group
+  uint32_t look;       // the look-ahead before it
+  uint32_t groupLook;  // and from it on
+};
+
+inline LengthLook LookOfLength(const CodeShape& shape, uint32_t length, uint32_t l) {
+  const uint32_t end = shape.start[length + 1];
+  if (length <= l) return {end, l, l};
+  const uint32_t first = shape.start[length];
+  const uint32_t last = shape.firstCode[length] + (end - first) - 1;
+  uint32_t w = l;
+  uint32_t bits = 0;
+  for (;; w += l) {
+    bits = w + std::min(l, GroupLongest(shape, last, length, w) - w);
+    if (length <= bits) break;
+  }
+  const uint32_t groupFirst = last >> (length - w) << (length - w);
+  const uint32_t groupAt =
+      first + (groupFirst > shape.firstCode[length] ? groupFirst - shape.firstCode[length] : 0);
+  // One run when the last code's group looks no further.
+  return {bits == length ? end : groupAt, length, bits};
 }
 
 }  // namespace
 
+bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t lookupBits,
+                          uint32_t* slots, uint32_t capacity) {
+  if (!code.complete || rootBits == 0 || rootBits > kFastLongest) return false;
+  const uint32_t rootSize = 1u << rootBits;
+  if (rootSize > capacity) return false;
+  const uint32_t* const heads = code.heads;
+
+  CodeShape shape;
+  {
+    uint32_t at = 0;
+    uint32_t first = 0;
+    for (uint32_t length = 1; length <= kFastLongest; ++length) {
+      const uint32_t count = code.count[length];
+      shape.start[length] = at;
+      shape.firstCode[length] = first;
+      at += count;
+      first += count;
+      shape.end[length] = first << (kFastLongest - length);
+      first <<= 1;
+    }
+    shape.start[kFastLongest + 1] = at;
+    uint32_t shortest = 1;
+    while (code.count[shortest] == 0) ++shortest;
+    uint32_t longest = kFastLongest;
+    while (code.count[longest] == 0) --longest;
+    shape.shortest = shortest;
+    shape.longest = longest;
+  }
+  const uint32_t longest = shape.longest;
+  // The decode tables' root width: the lookup width brought within the shortest and longest
+  // lengths, as their builder does.
+  const uint32_t l = std::min(std::max(lookupBits, shape.shortest), longest);
+
+  // The codes that end in the root, a period of 2^length slots at a time. The shortest codes
+  // all go into the first 2^kDirectBits slots straight away, each in every slot of its own
+  // there: a few more stores cost less than a block copy for each length. Every root slot ends
+  // up written: by the codes, repeated, or by a link.
+  constexpr uint32_t kDirectBits = 4;
+  uint32_t period = 0;
+  const uint32_t rootLongest = std::min(longest, rootBits);
+  const uint32_t directBits = std::min(rootBits, kDirectBits);
+  for (uint32_t length = shape.shortest; length <= rootLongest; ++length) {
+    if (code.count[length] == 0) continue;
+    const uint32_t first = shape.start[length];
+    const uint32_t end = shape.start[length + 1];
+    const uint32_t base = shape.firstCode[length] - first;
+    const LengthLook look = LookOfLength(shape, length, l);
+    if (length <= directBits) {
+      const uint32_t copies = 1u << (directBits - length);
+      for (uint32_t at = first; at < end; ++at) {
+        const uint32_t entry =
+            heads[at] | (at < look.groupAt ? look.look : look.groupLook) << 8 | length;
+        const uint32_t slot = ShortStreamBits(base + at, length);
+        for (uint32_t copy = 0; copy < copies; ++copy) slots[slot + (copy << length)] = entry;
+      }
+      period = 1u << directBits;
+      continue;
+    }
+    if (period != 0) RepeatPeriod(slots, period, 1u << length);
+    period = 1u << length;
+    const auto storeRun = [&](uint32_t from, uint32_t to, uint32_t tail) {
+      if (length <= 8) {
+        for (uint32_t at = from; at < to; ++at) {
+          slots[ShortStreamBits(base + at, length)] = heads[at] | tail;
+        }
+      } else {
+        for (uint32_t at = from; at < to; ++at) {
+          slots[StreamBits(base + at, length)] = heads[at] | tail;
+        }
+      }
+    };
+    storeRun(first, look.groupAt, look.look << 8 | length);
+    storeRun(look.groupAt, end, look.groupLook << 8 | length);
+  }
+  if (period != 0) RepeatPeriod(slots, period, rootSize);
+
+  // The longer codes, a sub-table for each group that shares its first rootBits bits, as wide
+  // as the group's longest code needs, filled as the root is: the codes of a group come by
+  // length, each stored once in a period of 2^rest slots that is repeated before the next
+  // length. A group ends with its longest code, whose period is the whole sub-table.
+  uint32_t used = rootSize;
+  uint32_t tablePrefix = ~0u;
+  uint32_t* table = nullptr;
+  uint32_t tablePeriod = 0;
+  for (uint32_t length = rootBits + 1; length <= longest; ++length) {
+    const uint32_t first = shape.start[length];
+    const uint32_t end = shape.start[length + 1];
+    if (first == end) continue;
+    const uint32_t rest = length - rootBits;
+    const uint32_t step = 1u << rest;
+    const uint32_t base = shape.firstCode[length] - first;
+    // A group that starts at this length holds no longer codes, but for the group of the
+    // length's last code.
+    const uint32_t lastPrefix = (base + end - 1) >> rest;
+    const uint32_t lastWidth = GroupLongest(shape, base + end - 1, length, rootBits) - rootBits;
+    if (((base + first) >> rest) == tablePrefix) {  // a group that began with shorter codes
+      RepeatSubTablePeriod(table, tablePeriod, step);
+      tablePeriod = step;
+    }
+    const LengthLook look = LookOfLength(shape, length, l);
+    const uint32_t tail = look.look << 8 | rest;
+    const uint32_t groupTail = look.groupLook << 8 | rest;
+    // The loop keeps its state in locals: stores to the slots could otherwise be taken to
+    // change it.
+    const auto store = [&](uint32_t from, uint32_t to) {
+      uint32_t groupPrefix = tablePrefix;
+      uint32_t* groupTable = table;
+      uint32_t groupPeriod = tablePeriod;
+      uint32_t groupUsed = used;
+      bool fits = true;
+      for (uint32_t at = from; at < to; ++at) {
+        const uint32_t value = base + at;
+        const uint32_t prefix = value >> rest;
+        if (prefix != groupPrefix) {
+          groupPrefix = prefix;
+          const uint32_t width = prefix == lastPrefix ? lastWidth : rest;
+          const uint32_t groupSize = 1u << width;
+          if (groupUsed + groupSize > capacity) {
+            fits = false;
+            break;
+          }
+          slots[StreamBits(prefix, rootBits)] = kFastLink | width << 8 | rootBits | groupUsed << 16;
+          groupTable = slots + groupUsed;
+          groupUsed += groupSize;
+          groupPeriod = step;
+        }
+        const uint32_t entry = heads[at] | (at < look.groupAt ? tail : groupTail);
+        // No sub-table is wider than 16 - rootBits bits: the rest of a code fits in a byte
+        // when the root is 8 bits wide or more.
+        const uint32_t low = value & (step - 1);
+        groupTable[rest <= 8 ? ShortStreamBits(low, rest) : StreamBits(low, rest)] = entry;
+      }
+      tablePrefix = groupPrefix;
+      table = groupTable;
+      tablePeriod = groupPeriod;
+      used = groupUsed;
+      return fits;
+    };
+    // The codes that go on a group of shorter codes; then the groups that this length alone
+    // fills, 2^rest codes each in a sub-table of 2^rest slots, laid out one after the other;
+    // then the group of the length's last code when it holds longer codes too.
+    uint32_t from = first;
+    if (((base + first) >> rest) == tablePrefix) {
+      from = std::min(end, ((tablePrefix + 1) << rest) - base);
+      if (!store(first, from)) return false;
+    }
+    // (The last group may have begun before `from`, even before this length.)
+    const uint32_t lastFirst = lastPrefix << rest;
+    const uint32_t lastAt = lastFirst > base + from ? lastFirst - base : from;
+    const uint32_t alone = lastWidth == rest ? end : lastAt;
+    if (from < alone) {
+      if (used + (alone - from) > capacity) return false;
+      const uint32_t firstPrefix = (base + from) >> rest;
+      const uint32_t link = kFastLink | rest << 8 | rootBits;
+      const uint32_t groups = (alone - from) >> rest;
+      for (uint32_t group = 0; group < groups; ++group) {
+        slots[StreamBits(firstPrefix + group, rootBits)] = link | (used + (group << rest)) << 16;
+      }
+      uint32_t* const tables = slots + used;
+      const uint32_t high = ~(step - 1);
+      const auto storeRun = [&](uint32_t runFirst, uint32_t runEnd, uint32_t runTail) {
+        for (uint32_t k = runFirst - from; k < runEnd - from; ++k) {
+          const uint32_t low = k & (step - 1);
+          tables[(k & high) + (rest <= 8 ? ShortStreamBits(low, rest) : StreamBits(low, rest))] =
+              heads[from + k] | runTail;
+        }
+      };
+      const uint32_t groupAt = std::min(std::max(look.groupAt, from), alone);
+      storeRun(from, groupAt, tail);
+      storeRun(groupAt, alone, groupTail);
+      used += alone - from;
+      tablePrefix = firstPrefix + groups - 1;
+      table = slots + used - step;
+      tablePeriod = step;
+    }
+    if (!store(alone, end)) return false;
+  }
+  return true;
+}
+
 bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t* baseValues,
                     const uint16_t* extraBits, uint32_t rootBits, uint32_t lookupBits,
                     uint32_t* slots, uint32_t capacity) {
-  if (symbolCount == 0 || symbolCount > kMostSymbols || rootBits == 0 || rootBits > kLongest)
-    return false;
-  // Lengths come in runs of equal values; counting run by run keeps each count from waiting on
-  // the store of the symbol before.
-  uint32_t count[kLongest + 1] = {};
-  for (uint32_t symbol = 0; symbol < symbolCount;) {
-    const uint32_t length = lengths[symbol];
-    if (length == 0 || length > kLongest) return false;
-    uint32_t end = symbol + 1;
-    while (end < symbolCount && lengths[end] == length) ++end;
-    count[length] += end - symbol;
-    symbol = end;
-  }
-  // Complete: the codes fill the code space exactly.
-  uint32_t space = 0;
-  for (uint32_t length = 1; length <= kLongest; ++length) {
-    space += count[length] << (kLongest - length);
-  }
-  if (space != 1u << kLongest) return false;
-  const uint32_t rootSize = 1u << rootBits;
-  if (rootSize > capacity) return false;
-
-  // The symbols in canonical order: by length, and by number within a length.
-  uint32_t start[kLongest + 2] = {};
-  for (uint32_t length = 1; length <= kLongest; ++length) {
-    start[length + 1] = start[length] + count[length];
-  }
-  uint16_t order[kMostSymbols];
-  {
-    uint32_t at[kLongest + 1];
-    std::memcpy(at, start, sizeof at);
-    for (uint32_t symbol = 0; symbol < symbolCount;) {
-      const uint32_t length = lengths[symbol];
-      uint32_t position = at[length];
-      do {
-        order[position++] = static_cast<uint16_t>(symbol++);
-      } while (symbol < symbolCount && lengths[symbol] == length);
-      at[length] = position;
-    }
-  }
-
-  // The look-ahead of the decode tables of decode_table.h, by canonical position: their root
-  // width l (the lookup width brought within the shortest and longest lengths, as their builder
-  // does) for a code no longer than that, else the bits down to the end of the sub-table the
-  // code ends in. A sub-table below the first w bits of a code is as wide as the longest code
-  // that shares those bits needs, at most l; one that holds longer codes still is l bits wide
-  // and has sub-tables of its own. Codes that share their first w bits lie together in
-  // canonical order, the longest last, so one backward pass finds each group's longest.
-  uint8_t look[kMostSymbols];
-  uint32_t l;          // the decode tables' root width
-  uint32_t firstLong;  // canonical position of the first code longer than l
-  {
-    uint32_t shortest = 1;
-    while (count[shortest] == 0) ++shortest;
-    uint32_t longest = kLongest;
-    while (count[longest] == 0) --longest;
-    l = std::min(std::max(lookupBits, shortest), longest);
-    firstLong = start[l + 1];
-    // The first canonical code of each length.
-    uint32_t firstCode[kLongest + 2] = {};
-    for (uint32_t length = 2; length <= kLongest; ++length) {
-      firstCode[length] = (firstCode[length - 1] + count[length - 1]) << 1;
-    }
-    uint32_t groupPrefix[kLongest + 1];
-    uint32_t groupLongest[kLongest + 1] = {};
-    std::fill(std::begin(groupPrefix), std::end(groupPrefix), ~0u);
-    uint32_t length = longest;
-    for (uint32_t at = symbolCount; at-- > firstLong;) {
-      while (at < start[length]) --length;
-      const uint32_t code = firstCode[length] + (at - start[length]);
-      uint32_t bits = l;
-      for (uint32_t w = l, level = 0; length > w; w += l, ++level) {
-        const uint32_t prefix = code >> (length - w);
-        if (groupPrefix[level] != prefix) {
-          groupPrefix[level] = prefix;
-          groupLongest[level] = length;
-        }
-        bits = w + std::min(l, groupLongest[level] - w);
-        if (length <= bits) break;
-      }
-      if (bits > kFastMostLook) return false;
-      look[at] = static_cast<uint8_t>(bits);
-    }
-  }
-  const auto entryOf = [&](uint32_t at) {
-    const uint32_t symbol = order[at];
-    uint32_t entry = baseValues == nullptr ? symbol << 16 : uint32_t{baseValues[symbol]} << 16;
-    if (extraBits != nullptr && (extraBits[symbol] & 0xFF) != 0) entry |= kFastExtra;
-    return entry | (at < firstLong ? l : uint32_t{look[at]}) << 8;
-  };
-
-  // The codes that end in the root.
-  uint32_t code = 0;  // the canonical code of order[index], most significant bit first
-  uint32_t index = 0;
-  uint32_t periodBits = 0;
-  for (uint32_t length = 1; length <= rootBits; ++length) {
-    if (count[length] != 0) {
-      for (; periodBits < length; ++periodBits) {
-        if (periodBits == 0) continue;  // nothing placed yet
-        std::memcpy(slots + (1u << periodBits), slots, (std::size_t{1} << periodBits) * 4);
-      }
-      for (uint32_t k = 0; k < count[length]; ++k, ++index, ++code) {
-        slots[StreamBits(code, length)] = entryOf(index) | length;
-      }
-    }
-    code <<= 1;
-  }
-  for (; periodBits < rootBits; ++periodBits) {
-    std::memcpy(slots + (1u << periodBits), slots, (std::size_t{1} << periodBits) * 4);
-  }
-
-  // The longer codes, in groups that share their first rootBits bits; the last of a group is
-  // its longest. `code` is now the first code of length rootBits + 1.
-  uint32_t used = rootSize;
-  uint32_t length = rootBits + 1;
-  while (index < symbolCount) {
-    while (index == start[length + 1]) {  // no code of this length left
-      ++length;
-      code <<= 1;
-    }
-    const uint32_t prefix = code >> (length - rootBits);
-    // Find the group's end and its longest length.
-    uint32_t endIndex = index;
-    uint32_t endCode = code;
-    uint32_t endLength = length;
-    uint32_t longest = length;
-    while (endIndex < symbolCount) {
-      while (endIndex == start[endLength + 1]) {
-        ++endLength;
-        endCode <<= 1;
-      }
-      if (endCode >> (endLength - rootBits) != prefix) break;
-      longest = endLength;
-      ++endIndex;
-      ++endCode;
-    }
-    const uint32_t width = longest - rootBits;
-    if (used + (1u << width) > capacity) return false;
-    slots[StreamBits(prefix, rootBits)] = kFastLink | width << 8 | rootBits | used << 16;
-    uint32_t* const table = slots + used;
-    used += 1u << width;
-    for (; index < endIndex; ++index, ++code) {
-      while (index == start[length + 1]) {
-        ++length;
-        code <<= 1;
-      }
-      const uint32_t rest = length - rootBits;
-      const uint32_t entry = entryOf(index) | rest;
-      for (uint32_t slot = StreamBits(code & ((1u << rest) - 1), rest); slot < (1u << width);
-           slot += 1u << rest) {
-        table[slot] = entry;
-      }
-    }
-  }
-  return true;
+  const FastCode code = OrderFastCode(lengths, symbolCount, [&](uint32_t symbol) {
+    uint32_t head = (baseValues == nullptr ? symbol : uint32_t{baseValues[symbol]}) << 16;
+    if (extraBits != nullptr && (extraBits[symbol] & 0xFF) != 0) head |= kFastExtra;
+    return head;
+  });
+  return BuildFastTableOfCode(code, rootBits, lookupBits, slots, capacity);
 }
 
 }  // namespace morvex

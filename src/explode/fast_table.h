@@ -1,7 +1,7 @@
 // fast_table.h: the packed lookup tables that the fast decoding loop reads the built-in codes
 // through: one 32-bit word per slot, indexed by the stream bits as they come (the inversion of
 // the codes folded into the table), with wide roots so that sub-tables are rare. Built per entry
-// from the code lengths into memory that the decoder's state holds; the heap is not used.
+// from the code lengths into memory that the caller gives; the builder takes none of its own.
 #pragma once
 
 #include <cstdint>
@@ -57,13 +57,77 @@ struct FastTableStore {
 // The most bits a symbol's look-ahead may count (bits 8-12 of a slot).
 inline constexpr uint32_t kFastMostLook = 31;
 
-// Builds the table of the canonical code of `lengths` (`symbolCount` entries, 1 to 16 each, a
-// complete code) with a root of `rootBits`, into `slots` (`capacity` of them). Symbols take
-// their values from `baseValues` and, where `extraBits` is not 0, the extra flag; with no base
-// table a symbol's value is its number. Each symbol's slots record the look-ahead of the decode
-// tables that BuildDecodeTable makes of the same lengths with a root of `lookupBits`. Returns
-// false when the lengths are not a complete code of lengths 1 to 16 or the tables would not fit;
-// the slots are then not to be used.
+inline constexpr uint32_t kFastLongest = 16;       // the longest code length
+inline constexpr uint32_t kFastMostSymbols = 288;  // the most symbols a code may have
+
+// A symbol's value and extra flag as its slots hold them (bits 14 and 16-31): the value of its
+// base where there is a base table, else its number; the flag where there is an extra-bit table
+// and the symbol's count (its low byte) is not 0. The forms for the codes that are ordered at
+// compile time name what they have (a comparison of a table's address with null is not a
+// constant everywhere).
+struct FastSymbolNumbers {
+  constexpr uint32_t operator()(uint32_t symbol) const { return symbol << 16; }
+};
+struct FastBaseValues {
+  const uint16_t* baseValues;
+  const uint16_t* extraBits;
+  constexpr uint32_t operator()(uint32_t symbol) const {
+    return uint32_t{baseValues[symbol]} << 16 | ((extraBits[symbol] & 0xFF) != 0 ? kFastExtra : 0);
+  }
+};
+
+// A code as the builder reads it: its symbols in canonical order (by length, and by number
+// within a length), each as the value and extra flag that its slots hold, with the number of
+// codes of each length. The built-in codes are put in this order at compile time; any other code
+// at run time.
+struct FastCode {
+  uint16_t count[kFastLongest + 1];  // codes of each length (count[0] is 0)
+  uint32_t heads[kFastMostSymbols];  // the symbols' values and flags in canonical order
+  uint16_t symbolCount;
+  bool complete;  // every length 1 to 16 and the codes fill the code space exactly
+};
+
+// Puts the `symbolCount` symbols of `lengths` in canonical order, each with the value and flag
+// that `headOf` gives it (FastSymbolNumbers, FastBaseValues or the like). The result is
+// `complete` only when there are 1 to 288 symbols, every length is 1 to 16 and the code is
+// complete.
+template <typename HeadOf>
+constexpr FastCode OrderFastCode(const uint8_t* lengths, uint32_t symbolCount, HeadOf headOf) {
+  FastCode code{};
+  if (symbolCount == 0 || symbolCount > kFastMostSymbols) return code;
+  for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
+    const uint32_t length = lengths[symbol];
+    if (length == 0 || length > kFastLongest) return code;
+    ++code.count[length];
+  }
+  uint32_t space = 0;
+  for (uint32_t length = 1; length <= kFastLongest; ++length) {
+    space += uint32_t{code.count[length]} << (kFastLongest - length);
+  }
+  if (space != 1u << kFastLongest) return code;
+  uint32_t at[kFastLongest + 1] = {};
+  for (uint32_t length = 1; length < kFastLongest; ++length) {
+    at[length + 1] = at[length] + code.count[length];
+  }
+  for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
+    code.heads[at[lengths[symbol]]++] = headOf(symbol);
+  }
+  code.symbolCount = static_cast<uint16_t>(symbolCount);
+  code.complete = true;
+  return code;
+}
+
+// Builds the table of `code` with a root of `rootBits`, into `slots` (`capacity` of them). Each
+// symbol's slots record the look-ahead of the decode tables that BuildDecodeTable makes of the
+// same lengths with a root of `lookupBits`. Returns false when the code is not complete, the
+// root is not 1 to 16 bits wide or the tables would not fit; the slots are then not to be used.
+[[nodiscard]] bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits,
+                                        uint32_t lookupBits, uint32_t* slots, uint32_t capacity);
+
+// The same for the canonical code of `lengths` (`symbolCount` entries, 1 to 16 each), its
+// symbols taking their values from `baseValues` and, where `extraBits` is not 0, the extra flag;
+// with no base table a symbol's value is its number. Returns false also when the lengths are not
+// a complete code of lengths 1 to 16.
 [[nodiscard]] bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount,
                                   const uint16_t* baseValues, const uint16_t* extraBits,
                                   uint32_t rootBits, uint32_t lookupBits, uint32_t* slots,
