@@ -66,8 +66,8 @@ bool BuildFastTableSet(TableSet set, const FastTables& tables) {
     return false;
   }
   return BuildFastTable(codes.lengthLengths, kLengthSymbols, codes.lengthBase,
-                        kExtraBitsTable.data(), kFastLengthBits, kLengthLookupBits, tables.length,
-                        kFastLengthSlots) &&
+                        kExtraBitsTable.data(), FastLengthBits(codes.literalLengths != nullptr),
+                        kLengthLookupBits, tables.length, kFastLengthSlots) &&
          BuildFastTable(codes.distanceLengths, kDistanceSymbols, codes.distanceBase,
                         kExtraBitsTable.data(), kFastDistanceBits, kDistanceLookupBits,
                         tables.distance, kFastDistanceSlots);

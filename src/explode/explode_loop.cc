@@ -419,7 +419,7 @@ template <bool kCodedLiterals, bool kShuffle>
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const distanceTable = tables.distance;
   constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
-  constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
+  constexpr uint32_t kLengthMask = (1u << FastLengthBits(kCodedLiterals)) - 1;
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
   uint64_t buffer = reader.buffer;
   uint32_t count = reader.count;
@@ -553,7 +553,8 @@ inline void PackedCheckedStep(FastReader& reader, OutputWriter& writer, int32_t&
   const uint32_t low = TakeBits(reader, kLowBits);
   const uint32_t distance =
       low + (CheckedLookup(reader, tables.distance, (1u << kFastDistanceBits) - 1) >> 16);
-  const uint32_t lengthEntry = CheckedLookup(reader, tables.length, (1u << kFastLengthBits) - 1);
+  const uint32_t lengthEntry =
+      CheckedLookup(reader, tables.length, (1u << FastLengthBits(kCodedLiterals)) - 1);
   uint32_t length = lengthEntry >> 16;
   if ((lengthEntry & kFastExtra) != 0) length += TakeBits(reader, 8);
   remaining -= static_cast<int32_t>(length);  // a last match may run past the end

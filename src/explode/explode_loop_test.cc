@@ -190,7 +190,7 @@ TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
       uint32_t rootBits;
     };
     std::vector<Kind> kinds = {
-        {streams.lengthTable, streams.lengthBits, fast.length, kFastLengthBits},
+        {streams.lengthTable, streams.lengthBits, fast.length, FastLengthBits(tables.coded())},
         {streams.distanceTable, streams.distanceBits, fast.distance, kFastDistanceBits}};
     if (tables.coded()) {
       kinds.push_back({streams.literalTable, streams.literalBits, fast.literal, kFastLiteralBits});
