@@ -284,8 +284,10 @@ inline void CopyMatch(OutputWriter& writer, uint32_t distance, uint32_t length) 
   }
 }
 
-constexpr uint32_t kDirectCopyOverrun = 32;  // a fast copy may write this much past its end
-constexpr uint32_t kLiteralRun = 6;          // literals one fast step may take after its flag
+// A fast copy may write this much past its end, or past the end of a longest match from the same
+// start, whichever lies further.
+constexpr uint32_t kDirectCopyOverrun = 32;
+constexpr uint32_t kLiteralRun = 6;  // literals one fast step may take after its flag
 
 // A match whose source lies wholly inside the output, with room for the overrun after it. Up to
 // 32 bytes go in straight-line copies; a loop runs only past that.
@@ -360,7 +362,10 @@ constexpr ShuffleMasks MakeShuffleMasks() {
 constexpr ShuffleMasks kShuffleMasks = MakeShuffleMasks();
 
 // A match whose distance is 1 to 15, with 16 bytes of output before it and room for 32 bytes of
-// overrun after it.
+// overrun after it. With `kStraightTail`, a match longer than 32 bytes is written on to the
+// longest match's end with no loop to leave at the right turn (long text: its long matches at
+// short distances are mostly runs of one byte as long as a match goes).
+template <bool kStraightTail>
 __attribute__((target("ssse3"))) inline void CopyShortByShuffle(uint8_t* destination,
                                                                 uint32_t distance,
                                                                 uint32_t length) {
@@ -377,6 +382,12 @@ __attribute__((target("ssse3"))) inline void CopyShortByShuffle(uint8_t* destina
       low, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleMasks.next16[distance])));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), low);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16), high);
+  if constexpr (kStraightTail) {
+    if (length <= 32) return;
+    static_assert(kLongestStepOutput <= 11 * 32 &&
+                  11 * 32 <= kLongestStepOutput + kDirectCopyOverrun);
+    length = 11 * 32;
+  }
   for (uint32_t at = 32; at < length; at += 32) {
     low = _mm_shuffle_epi8(low, next32);
     high = _mm_shuffle_epi8(high, next32);
@@ -387,6 +398,7 @@ __attribute__((target("ssse3"))) inline void CopyShortByShuffle(uint8_t* destina
 
 #else
 
+template <bool kStraightTail>
 inline void CopyShortByShuffle(uint8_t*, uint32_t, uint32_t) {}  // no shuffle form to call it
 
 #endif
@@ -491,7 +503,7 @@ template <bool kCodedLiterals, bool kShuffle>
     }
     const uint32_t produced = static_cast<uint32_t>(at - output);
     if (kShuffle && distance < 16 && produced >= 16) {
-      CopyShortByShuffle(at, distance, length);
+      CopyShortByShuffle<kCodedLiterals>(at, distance, length);
       at += length;
     } else if (distance <= produced) {
       CopyForward(at, distance, length);
@@ -583,19 +595,19 @@ template <bool kCodedLiterals, bool kShuffle>
   return DecodeResult::Finished;
 }
 
-DecodeResult DirectLoopPlain(ExplodeState& state, const ExplodeStreams& streams,
-                             const FastTables& tables, bool codedLiterals) {
-  return codedLiterals ? DirectLoop<true, false>(state, streams, tables)
-                       : DirectLoop<false, false>(state, streams, tables);
+// Each form of the loop in a function of its own, so that the code of one does not move with
+// changes to another.
+template <bool kCodedLiterals>
+[[gnu::noinline]] DecodeResult DirectLoopPlain(ExplodeState& state, const ExplodeStreams& streams,
+                                               const FastTables& tables) {
+  return DirectLoop<kCodedLiterals, false>(state, streams, tables);
 }
 
 #if MORVEX_SHUFFLE_COPY
-__attribute__((target("ssse3"))) DecodeResult DirectLoopShuffle(ExplodeState& state,
-                                                                const ExplodeStreams& streams,
-                                                                const FastTables& tables,
-                                                                bool codedLiterals) {
-  return codedLiterals ? DirectLoop<true, true>(state, streams, tables)
-                       : DirectLoop<false, true>(state, streams, tables);
+template <bool kCodedLiterals>
+[[gnu::noinline]] __attribute__((target("ssse3"))) DecodeResult DirectLoopShuffle(
+    ExplodeState& state, const ExplodeStreams& streams, const FastTables& tables) {
+  return DirectLoop<kCodedLiterals, true>(state, streams, tables);
 }
 #endif
 
@@ -642,11 +654,15 @@ DecodeResult ExplodeBuiltIn(ExplodeState& state, const ExplodeStreams& streams,
                          : ExplodeRawLiterals(state, streams);
   }
 #if MORVEX_SHUFFLE_COPY
-  if (form == CopyForm::Shuffle) return DirectLoopShuffle(state, streams, tables, codedLiterals);
+  if (form == CopyForm::Shuffle) {
+    return codedLiterals ? DirectLoopShuffle<true>(state, streams, tables)
+                         : DirectLoopShuffle<false>(state, streams, tables);
+  }
 #else
   (void)form;
 #endif
-  return DirectLoopPlain(state, streams, tables, codedLiterals);
+  return codedLiterals ? DirectLoopPlain<true>(state, streams, tables)
+                       : DirectLoopPlain<false>(state, streams, tables);
 }
 
 DecodeResult ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams) {
