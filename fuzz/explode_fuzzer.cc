@@ -97,8 +97,9 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
   };
   Run fast;
   Run plain;
-  Run direct;
-  for (Run* run : {&fast, &plain, &direct}) {
+  Run direct;       // in the processor's best form
+  Run directPlain;  // with plain match copies
+  for (Run* run : {&fast, &plain, &direct, &directPlain}) {
     std::memset(run->output.get(), 0x5A, kEntryBufferSize);
     std::memset(run->state->slidingWindow, 0xC3, kWindowSize);
   }
@@ -117,6 +118,8 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
                     "the packed tables of a built-in set build");
   direct.result =
       ExplodeBuiltIn(*direct.state, streams(direct.output.get()), store->Tables(), coded);
+  directPlain.result = ExplodeBuiltIn(*directPlain.state, streams(directPlain.output.get()),
+                                      store->Tables(), coded, CopyForm::Plain);
   for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(platform, tables[kind]);
   MORVEX_FUZZ_CHECK(direct.result == plain.result, "the direct loop ends as the plain one");
   MORVEX_FUZZ_CHECK(direct.state->outputCount == plain.state->outputCount,
@@ -125,6 +128,12 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
                     "the direct loop reads as far as the plain one");
   MORVEX_FUZZ_CHECK(std::memcmp(direct.output.get(), plain.output.get(), kEntryBufferSize) == 0,
                     "the direct loop writes the plain one's bytes");
+  MORVEX_FUZZ_CHECK(
+      directPlain.result == plain.result &&
+          directPlain.state->outputCount == plain.state->outputCount &&
+          directPlain.state->inputPosition == plain.state->inputPosition &&
+          std::memcmp(directPlain.output.get(), plain.output.get(), kEntryBufferSize) == 0,
+      "the direct loop with plain match copies ends, reads and writes as the plain one");
   MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every table block is given back");
   MORVEX_FUZZ_CHECK(fast.result == plain.result, "the fast loop ends as the plain one");
   MORVEX_FUZZ_CHECK(fast.state->outputCount == plain.state->outputCount,

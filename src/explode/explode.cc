@@ -115,8 +115,8 @@ bool BuildFastTableSet(TableSet set, const FastTables& tables) {
                             kFastLiteralSlots)) {
     return false;
   }
-  return BuildFastTableOfCode(*fast.length, kFastLengthBits, kLengthLookupBits, tables.length,
-                              kFastLengthSlots) &&
+  return BuildFastTableOfCode(*fast.length, FastLengthBits(fast.literal != nullptr),
+                              kLengthLookupBits, tables.length, kFastLengthSlots) &&
          BuildFastTableOfCode(*fast.distance, kFastDistanceBits, kDistanceLookupBits,
                               tables.distance, kFastDistanceSlots);
 }

@@ -14,6 +14,13 @@
 #include "explode/reference_explode_loop.h"
 #include "explode/sliding_window.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define MORVEX_SHUFFLE_COPY 1
+#include <immintrin.h>
+#else
+#define MORVEX_SHUFFLE_COPY 0
+#endif
+
 namespace morvex {
 
 namespace {
@@ -278,8 +285,10 @@ inline void CopyMatch(OutputWriter& writer, uint32_t distance, uint32_t length) 
   }
 }
 
-constexpr uint32_t kDirectCopyOverrun = 32;  // a fast copy may write this much past its end
-constexpr uint32_t kLiteralRun = 6;          // literals one fast step may take after its flag
+// A fast copy may write this much past its end, or past the end of a longest match from the same
+// start, whichever lies further.
+constexpr uint32_t kDirectCopyOverrun = 32;
+constexpr uint32_t kLiteralRun = 6;  // literals one fast step may take after its flag
 
 // A match whose source lies wholly inside the output, with room for the overrun after it. Up to
 // 32 bytes go in straight-line copies; a loop runs only past that.
@@ -323,6 +332,78 @@ inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length
   }
 }
 
+#if MORVEX_SHUFFLE_COPY
+
+// ---- Short distances through a byte shuffle ----
+//
+// A match whose distance d is below 16 repeats the d bytes before it. Loaded once, they make its
+// first 16 bytes with one shuffle, and every further 16 bytes come from the 16 before with another:
+// no load reads a byte that the copy itself wrote, which would wait for the store to land.
+
+struct ShuffleMasks {
+  // first[d]: the 16 bytes that end at the write position (for d = 1, the last byte alone, in
+  // byte 0), arranged as the first 16 bytes of a match at distance d. next16[d] and next32[d]: any
+  // 16 bytes of such a match, arranged as the 16 bytes that come 16 or 32 bytes after them.
+  alignas(16) uint8_t first[16][16];
+  alignas(16) uint8_t next16[16][16];
+  alignas(16) uint8_t next32[16][16];
+};
+
+constexpr ShuffleMasks MakeShuffleMasks() {
+  ShuffleMasks masks{};
+  for (uint32_t d = 1; d < 16; ++d) {
+    for (uint32_t k = 0; k < 16; ++k) {
+      masks.first[d][k] = static_cast<uint8_t>(d == 1 ? 0 : 16 - d + k % d);
+      masks.next16[d][k] = static_cast<uint8_t>((16 + k) % d);
+      masks.next32[d][k] = static_cast<uint8_t>((32 + k) % d);
+    }
+  }
+  return masks;
+}
+constexpr ShuffleMasks kShuffleMasks = MakeShuffleMasks();
+
+// A match whose distance is 1 to 15, with 16 bytes of output before it and room for 32 bytes of
+// overrun after it. With `kStraightTail`, a match longer than 32 bytes is written on to the
+// longest match's end with no loop to leave at the right turn (long text: its long matches at
+// short distances are mostly runs of one byte as long as a match goes).
+template <bool kStraightTail>
+__attribute__((target("ssse3"))) inline void CopyShortByShuffle(uint8_t* destination,
+                                                                uint32_t distance,
+                                                                uint32_t length) {
+  // A distance of 1 reads its one byte alone: a wider load over bytes stored one at a time just
+  // before would wait for them to land.
+  const __m128i last = distance == 1
+                           ? _mm_cvtsi32_si128(destination[-1])
+                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination - 16));
+  const __m128i next32 =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleMasks.next32[distance]));
+  __m128i low = _mm_shuffle_epi8(
+      last, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleMasks.first[distance])));
+  __m128i high = _mm_shuffle_epi8(
+      low, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleMasks.next16[distance])));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16), high);
+  if constexpr (kStraightTail) {
+    if (length <= 32) return;
+    static_assert(kLongestStepOutput <= 11 * 32 &&
+                  11 * 32 <= kLongestStepOutput + kDirectCopyOverrun);
+    length = 11 * 32;
+  }
+  for (uint32_t at = 32; at < length; at += 32) {
+    low = _mm_shuffle_epi8(low, next32);
+    high = _mm_shuffle_epi8(high, next32);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at + 16), high);
+  }
+}
+
+#else
+
+template <bool kStraightTail>
+inline void CopyShortByShuffle(uint8_t*, uint32_t, uint32_t) {}  // no shuffle form to call it
+
+#endif
+
 // Looks up the next code in a packed table of `rootMask` + 1 root slots.
 template <typename Drop>
 inline uint32_t FastLookup(const uint32_t* table, uint32_t rootMask, uint64_t& buffer, Drop drop) {
@@ -339,9 +420,10 @@ inline uint32_t FastLookup(const uint32_t* table, uint32_t rootMask, uint64_t& b
 // Runs fast steps straight into the output while no step can reach the end of the entry (with
 // room for the copy overrun and a run of literals) or the end of the input. Works on local
 // copies of the reader and the position, which the output's byte stores could otherwise alias.
-template <bool kCodedLiterals>
-inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remaining,
-                        const FastTables& tables, StepCounts& counts) {
+template <bool kCodedLiterals, bool kShuffle>
+[[gnu::always_inline]] inline void DirectSteps(FastReader& reader, OutputWriter& writer,
+                                               int32_t& remaining, const FastTables& tables,
+                                               StepCounts& counts) {
   constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
   constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
   const uint8_t* const input = reader.input;
@@ -350,7 +432,7 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const distanceTable = tables.distance;
   constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
-  constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
+  constexpr uint32_t kLengthMask = (1u << FastLengthBits(kCodedLiterals)) - 1;
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
   uint64_t buffer = reader.buffer;
   uint32_t count = reader.count;
@@ -420,7 +502,11 @@ inline void DirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remai
       length += static_cast<uint32_t>(buffer) & 0xFF;
       drop(8);
     }
-    if (distance <= static_cast<uint32_t>(at - output)) {
+    const uint32_t produced = static_cast<uint32_t>(at - output);
+    if (kShuffle && distance < 16 && produced >= 16) {
+      CopyShortByShuffle<kCodedLiterals>(at, distance, length);
+      at += length;
+    } else if (distance <= produced) {
       CopyForward(at, distance, length);
       at += length;
     } else {
@@ -449,9 +535,10 @@ inline void KeepHere([[maybe_unused]] uint32_t& value) {
 // (`kPaired`, pair_table.h), a match head whose distance and length codes are both in it takes
 // one lookup instead of two that wait on each other; without it, the matches taken are counted
 // into `matches`.
-template <bool kPaired>
-inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer, int32_t& remaining,
-                             const FastTables& tables, StepCounts& counts, uint32_t& matches) {
+template <bool kPaired, bool kShuffle>
+[[gnu::always_inline]] inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer,
+                                                    int32_t& remaining, const FastTables& tables,
+                                                    StepCounts& counts, uint32_t& matches) {
   constexpr uint32_t kLowBits = 7;
   constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
   const uint8_t* const input = reader.input;
@@ -539,7 +626,11 @@ inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer, int32_t& 
         drop(8);
       }
     }
-    if (distance <= static_cast<uint32_t>(at - output)) {
+    const uint32_t produced = static_cast<uint32_t>(at - output);
+    if (kShuffle && distance < 16 && produced >= 16) {
+      CopyShortByShuffle<true>(at, distance, length);
+      at += length;
+    } else if (distance <= produced) {
       CopyForward(at, distance, length);
       at += length;
     } else {
@@ -602,7 +693,8 @@ inline void PackedCheckedStep(FastReader& reader, OutputWriter& writer, int32_t&
   const uint32_t low = TakeBits(reader, kLowBits);
   const uint32_t distance =
       low + (CheckedLookup(reader, tables.distance, (1u << kFastDistanceBits) - 1) >> 16);
-  const uint32_t lengthEntry = CheckedLookup(reader, tables.length, (1u << kFastLengthBits) - 1);
+  const uint32_t lengthEntry =
+      CheckedLookup(reader, tables.length, (1u << FastLengthBits(kCodedLiterals)) - 1);
   uint32_t length = lengthEntry >> 16;
   if ((lengthEntry & kFastExtra) != 0) length += TakeBits(reader, 8);
   remaining -= static_cast<int32_t>(length);  // a last match may run past the end
@@ -616,9 +708,10 @@ constexpr uint32_t kPairProbe = 4096;
 constexpr uint32_t kPairMatches = 256;
 constexpr uint32_t kCodedLowBits = 7;  // distance low bits where literals are coded
 
-template <bool kCodedLiterals>
-DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
-                        const FastTables& tables) {
+template <bool kCodedLiterals, bool kShuffle>
+[[gnu::always_inline]] inline DecodeResult DirectLoop(ExplodeState& state,
+                                                      const ExplodeStreams& streams,
+                                                      const FastTables& tables) {
   // Complete codes have no invalid code: every step succeeds.
   FastReader reader{streams.input};
   OutputWriter writer{streams.output};
@@ -631,7 +724,7 @@ DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
     if (remaining >= static_cast<int32_t>(kPairLeast)) {
       int32_t probe = static_cast<int32_t>(kPairProbe) + kMargin;
       uint32_t matches = 0;
-      CodedDirectSteps<false>(reader, writer, probe, tables, state.steps, matches);
+      CodedDirectSteps<false, kShuffle>(reader, writer, probe, tables, state.steps, matches);
       remaining -= static_cast<int32_t>(kPairProbe) + kMargin - probe;
       paired = matches >= kPairMatches;
       if (paired) {
@@ -642,9 +735,9 @@ DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
   while (remaining > 0) {
     if (kCodedLiterals && paired) {
       uint32_t matches = 0;  // counted only without the table
-      CodedDirectSteps<true>(reader, writer, remaining, tables, state.steps, matches);
+      CodedDirectSteps<true, kShuffle>(reader, writer, remaining, tables, state.steps, matches);
     } else {
-      DirectSteps<kCodedLiterals>(reader, writer, remaining, tables, state.steps);
+      DirectSteps<kCodedLiterals, kShuffle>(reader, writer, remaining, tables, state.steps);
     }
     if (remaining <= 0) break;
     if constexpr (kCountSteps) ++state.steps.checked;
@@ -657,6 +750,22 @@ DecodeResult DirectLoop(ExplodeState& state, const ExplodeStreams& streams,
                                                                                : kEntryBufferSize);
   return DecodeResult::Finished;
 }
+
+// Each form of the loop in a function of its own, so that the code of one does not move with
+// changes to another.
+template <bool kCodedLiterals>
+[[gnu::noinline]] DecodeResult DirectLoopPlain(ExplodeState& state, const ExplodeStreams& streams,
+                                               const FastTables& tables) {
+  return DirectLoop<kCodedLiterals, false>(state, streams, tables);
+}
+
+#if MORVEX_SHUFFLE_COPY
+template <bool kCodedLiterals>
+[[gnu::noinline]] __attribute__((target("ssse3"))) DecodeResult DirectLoopShuffle(
+    ExplodeState& state, const ExplodeStreams& streams, const FastTables& tables) {
+  return DirectLoop<kCodedLiterals, true>(state, streams, tables);
+}
+#endif
 
 }  // namespace
 
@@ -678,15 +787,38 @@ DecodeResult ExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& str
   return FastLoop<true>(state, streams);
 }
 
+bool ShuffleCopyAvailable() {
+#if MORVEX_SHUFFLE_COPY
+  return __builtin_cpu_supports("ssse3");
+#else
+  return false;
+#endif
+}
+
 DecodeResult ExplodeBuiltIn(ExplodeState& state, const ExplodeStreams& streams,
                             const FastTables& tables, bool codedLiterals) {
+  // The processor's features are read afresh for every entry: a few loads, no state of our own.
+  return ExplodeBuiltIn(state, streams, tables, codedLiterals,
+                        ShuffleCopyAvailable() ? CopyForm::Shuffle : CopyForm::Plain);
+}
+
+DecodeResult ExplodeBuiltIn(ExplodeState& state, const ExplodeStreams& streams,
+                            const FastTables& tables, bool codedLiterals, CopyForm form) {
   if (!FastStepsFit(streams, codedLiterals) ||
       streams.unpackedSize > static_cast<int32_t>(kEntryBufferSize)) {
     return codedLiterals ? ExplodeCodedLiterals(state, streams)
                          : ExplodeRawLiterals(state, streams);
   }
-  return codedLiterals ? DirectLoop<true>(state, streams, tables)
-                       : DirectLoop<false>(state, streams, tables);
+#if MORVEX_SHUFFLE_COPY
+  if (form == CopyForm::Shuffle) {
+    return codedLiterals ? DirectLoopShuffle<true>(state, streams, tables)
+                         : DirectLoopShuffle<false>(state, streams, tables);
+  }
+#else
+  (void)form;
+#endif
+  return codedLiterals ? DirectLoopPlain<true>(state, streams, tables)
+                       : DirectLoopPlain<false>(state, streams, tables);
 }
 
 DecodeResult ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams) {

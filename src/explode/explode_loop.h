@@ -44,6 +44,15 @@ struct ExplodeStreams {
 [[nodiscard]] DecodeResult ExplodeBuiltIn(ExplodeState& state, const ExplodeStreams& streams,
                                           const FastTables& tables, bool codedLiterals);
 
+// How ExplodeBuiltIn copies matches at distances below 16: in plain code, or with a byte shuffle
+// where the processor has one (the default form then). Both leave the same results.
+enum class CopyForm { Plain, Shuffle };
+[[nodiscard]] bool ShuffleCopyAvailable();
+// ExplodeBuiltIn in the given form; Shuffle only where ShuffleCopyAvailable().
+[[nodiscard]] DecodeResult ExplodeBuiltIn(ExplodeState& state, const ExplodeStreams& streams,
+                                          const FastTables& tables, bool codedLiterals,
+                                          CopyForm form);
+
 // True when the fast steps may run on these tables (the loops above fall back to the plain form
 // otherwise): one refill must cover the longest step with the look-ahead of its lookups (root
 // widths of at most 9 and 7 bits), and a step's look-ahead must stay short of what the next step

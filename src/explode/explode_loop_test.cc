@@ -77,8 +77,9 @@ StepCounts ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int
   };
   Run fast;
   Run plain;
-  Run direct;
-  for (Run* run : {&fast, &plain, &direct}) {
+  Run direct;    // plain match copies
+  Run shuffled;  // short distances through the byte shuffle, where the processor has one
+  for (Run* run : {&fast, &plain, &direct, &shuffled}) {
     std::copy(input.begin(), input.end(), run->input.get());
     std::fill(run->output.get(), run->output.get() + kEntryBufferSize, uint8_t{0xA5});
     *run->state = startState;
@@ -89,26 +90,39 @@ StepCounts ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int
       tables.Streams(plain.input.get(), plain.output.get(), unpackedSize);
   const ExplodeStreams directStreams =
       tables.Streams(direct.input.get(), direct.output.get(), unpackedSize);
+  const ExplodeStreams shuffledStreams =
+      tables.Streams(shuffled.input.get(), shuffled.output.get(), unpackedSize);
   fast.result = tables.coded() ? ExplodeCodedLiterals(*fast.state, fastStreams)
                                : ExplodeRawLiterals(*fast.state, fastStreams);
   plain.result = tables.coded() ? PlainExplodeCodedLiterals(*plain.state, plainStreams)
                                 : PlainExplodeRawLiterals(*plain.state, plainStreams);
   auto store = std::make_unique<FastTableStore>();
   EXPECT_TRUE(BuildFastTableSet(set, store->Tables()));
-  direct.result = ExplodeBuiltIn(*direct.state, directStreams, store->Tables(), tables.coded());
+  direct.result = ExplodeBuiltIn(*direct.state, directStreams, store->Tables(), tables.coded(),
+                                 CopyForm::Plain);
+  std::vector<const Run*> directRuns = {&direct};
+  if (ShuffleCopyAvailable()) {
+    shuffled.result = ExplodeBuiltIn(*shuffled.state, shuffledStreams, store->Tables(),
+                                     tables.coded(), CopyForm::Shuffle);
+    directRuns.push_back(&shuffled);
+  }
   EXPECT_EQ(fast.result, plain.result);
-  EXPECT_EQ(direct.result, plain.result);
-  EXPECT_EQ(direct.state->outputCount, plain.state->outputCount);
-  EXPECT_EQ(direct.state->inputPosition, plain.state->inputPosition);
-  EXPECT_TRUE(
-      std::equal(direct.output.get(), direct.output.get() + kEntryBufferSize, plain.output.get()));
+  for (const Run* run : directRuns) {
+    EXPECT_EQ(run->result, plain.result);
+    EXPECT_EQ(run->state->outputCount, plain.state->outputCount);
+    EXPECT_EQ(run->state->inputPosition, plain.state->inputPosition);
+    EXPECT_TRUE(
+        std::equal(run->output.get(), run->output.get() + kEntryBufferSize, plain.output.get()));
+  }
   if constexpr (kCountSteps) {
     // Different loops ran, over the same symbols: the fast ones took fast steps wherever the
     // entry leaves room for one, the plain one none.
     const StepCounts& plainSteps = plain.state->steps;
     EXPECT_EQ(plainSteps.fast + plainSteps.checked,
               startState.steps.fast + startState.steps.checked);
-    for (const Run* run : {&fast, &direct}) {
+    std::vector<const Run*> fastRuns = directRuns;
+    fastRuns.push_back(&fast);
+    for (const Run* run : fastRuns) {
       const StepCounts& steps = run->state->steps;
       EXPECT_EQ(steps.plain, startState.steps.plain);
       EXPECT_EQ(steps.fast + steps.checked - startState.steps.fast - startState.steps.checked,
@@ -205,7 +219,8 @@ TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
     const FastTables fast = store->Tables();
     ASSERT_TRUE(BuildFastTableSet(set, fast));
     const uint32_t lowBits = CodesOf(set).distanceLowBits;
-    BuildPairTable(fast.distance, fast.length, kFastLengthBits, lowBits, fast.pair);
+    const uint32_t lengthRootBits = FastLengthBits(set == TableSet::LongText);
+    BuildPairTable(fast.distance, fast.length, lengthRootBits, lowBits, fast.pair);
     uint32_t pairs = 0;
     for (uint32_t index = 0; index < kPairSlots; ++index) {
       const uint32_t distanceEntry = fast.distance[index & ((1u << kFastDistanceBits) - 1)];
@@ -213,7 +228,7 @@ TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
       // The bits past the index as ones and as zeros: a pair does not depend on them.
       for (uint32_t beyond : {0u, 0xFFFFu}) {
         const uint32_t bits = (index | beyond << kPairBits) >> distanceBits;
-        uint32_t lengthEntry = fast.length[bits & ((1u << kFastLengthBits) - 1)];
+        uint32_t lengthEntry = fast.length[bits & ((1u << lengthRootBits) - 1)];
         uint32_t lengthBits = 0;
         if ((lengthEntry & kFastLink) != 0) {
           lengthBits = lengthEntry & 0xFF;
@@ -254,7 +269,7 @@ TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
       uint32_t rootBits;
     };
     std::vector<Kind> kinds = {
-        {streams.lengthTable, streams.lengthBits, fast.length, kFastLengthBits},
+        {streams.lengthTable, streams.lengthBits, fast.length, FastLengthBits(tables.coded())},
         {streams.distanceTable, streams.distanceBits, fast.distance, kFastDistanceBits}};
     if (tables.coded()) {
       kinds.push_back({streams.literalTable, streams.literalBits, fast.literal, kFastLiteralBits});
@@ -344,6 +359,32 @@ TEST(FastExplodeLoop, AgreesWithThePlainLoopWithTheMatchHeadTable) {
         }
       }
     }
+  }
+}
+
+TEST(FastExplodeLoop, AgreesWithThePlainLoopOnEveryShortDistanceAndCopyLength) {
+  // Every distance up to 70 with the lengths around each width that the match copies work in,
+  // after literals that make the bytes before the write position differ.
+  auto state = std::make_unique<ExplodeState>();
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    const uint32_t longest = MaxMatchLength(set);
+    std::vector<Token> tokens;
+    uint32_t size = 0;
+    uint8_t literal = 1;
+    for (uint16_t distance = 1; distance <= 70; ++distance) {
+      for (uint32_t length :
+           {3u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 63u, 64u, 65u, 100u, longest - 1, longest}) {
+        for (uint32_t i = 0; i < 5; ++i) tokens.push_back(Token{0, 0, literal += 37});
+        tokens.push_back(Token{distance, static_cast<uint16_t>(length), 0});
+        size += 5 + length;
+      }
+    }
+    if (set == TableSet::ShortText) size = std::min<uint32_t>(size, 5631);
+    const std::vector<uint8_t> packed = EncodeTokens(set, tokens);
+    ASSERT_LE(packed.size(), kEntryBufferSize);
+    ExpectLoopsAgree(set, InputBuffer(packed, 0), static_cast<int32_t>(std::min(size, 65280u)),
+                     *state);
   }
 }
 

@@ -23,13 +23,19 @@ namespace morvex {
 inline constexpr uint32_t kFastLink = 1u << 15;
 inline constexpr uint32_t kFastExtra = 1u << 14;
 
-inline constexpr uint32_t kFastLiteralBits = 12;  // root widths
-inline constexpr uint32_t kFastLengthBits = 10;
+inline constexpr uint32_t kFastLiteralBits = 12;    // root widths
+inline constexpr uint32_t kFastLengthBits = 10;     // with coded literals, whose table is large
+inline constexpr uint32_t kFastRawLengthBits = 11;  // with plain literals: fewer sub-tables
 inline constexpr uint32_t kFastDistanceBits = 8;
+
+// The length root of a set with coded literals or with plain ones.
+[[nodiscard]] constexpr uint32_t FastLengthBits(bool codedLiterals) {
+  return codedLiterals ? kFastLengthBits : kFastRawLengthBits;
+}
 
 // Room for the root and sub-tables of each kind; every built-in code fits.
 inline constexpr uint32_t kFastLiteralSlots = (1u << kFastLiteralBits) + 1024;
-inline constexpr uint32_t kFastLengthSlots = (1u << kFastLengthBits) + 1024;
+inline constexpr uint32_t kFastLengthSlots = (1u << kFastRawLengthBits) + 1024;
 // No distance code is longer than 8 bits: its table has no sub-tables, and a code that needed one
 // would not fit.
 inline constexpr uint32_t kFastDistanceSlots = 1u << kFastDistanceBits;

@@ -74,11 +74,11 @@ const BuiltInCode kBuiltInCodes[] = {
     {"text distances", kTextDistanceLengths.data(), kDistanceSymbols, kDistanceBase128.data(),
      kFastDistanceBits, kDistanceLookupBits, kFastDistanceSlots},
     {"short text lengths", kShortTextLengthLengths.data(), kLengthSymbols, kLengthBase2.data(),
-     kFastLengthBits, kLengthLookupBits, kFastLengthSlots},
+     kFastRawLengthBits, kLengthLookupBits, kFastLengthSlots},
     {"short text distances", kShortTextDistanceLengths.data(), kDistanceSymbols,
      kDistanceBase64.data(), kFastDistanceBits, kDistanceLookupBits, kFastDistanceSlots},
     {"binary lengths", kBinaryLengthLengths.data(), kLengthSymbols, kLengthBase2.data(),
-     kFastLengthBits, kLengthLookupBits, kFastLengthSlots},
+     kFastRawLengthBits, kLengthLookupBits, kFastLengthSlots},
     {"binary distances", kBinaryDistanceLengths.data(), kDistanceSymbols, kDistanceBase64.data(),
      kFastDistanceBits, kDistanceLookupBits, kFastDistanceSlots},
 };
@@ -124,7 +124,7 @@ TEST(BuildFastTable, TableSetsMatchTheFirstForm) {
     };
     std::vector<Kind> kinds = {
         {codes.lengthLengths, kLengthSymbols, codes.lengthBase, kExtraBitsTable.data(),
-         kFastLengthBits, kLengthLookupBits, length},
+         FastLengthBits(codes.literalLengths != nullptr), kLengthLookupBits, length},
         {codes.distanceLengths, kDistanceSymbols, codes.distanceBase, kExtraBitsTable.data(),
          kFastDistanceBits, kDistanceLookupBits, distance}};
     if (codes.literalLengths != nullptr) {
