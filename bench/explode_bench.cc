@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "bench_corpus.h"
+#include "explode/code_tables.h"
 #include "explode/crc32.h"
 #include "explode/explode.h"
+#include "explode/pair_table.h"
 #include "explode/reference_crc32.h"
 #include "implode/token_encoder.h"
 #include "platform/memory_host.h"
@@ -207,6 +209,22 @@ void BenchFastTables(benchmark::State& run, TableSet set) {
   }
 }
 
+// Builds the match-head table of the long-text set from its packed tables, as the direct loop
+// does for an entry with many matches.
+void BenchPairTable(benchmark::State& run) {
+  auto store = std::make_unique<FastTableStore>();
+  const FastTables tables = store->Tables();
+  if (!BuildFastTableSet(TableSet::LongText, tables)) {
+    run.SkipWithError("the packed tables do not build");
+    return;
+  }
+  for (auto _ : run) {
+    BuildPairTable(tables.distance, tables.length, kFastLengthBits,
+                   CodesOf(TableSet::LongText).distanceLowBits, tables.pair);
+    benchmark::ClobberMemory();
+  }
+}
+
 void BenchCrc(benchmark::State& run, const Sample* sample) {
   const uint32_t size = static_cast<uint32_t>(sample->original.size());
   for (auto _ : run) {
@@ -369,6 +387,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("BuildFastTables/") + SetName(set)).c_str(),
                                  BenchFastTables, set);
   }
+  benchmark::RegisterBenchmark("BuildPairTable/LongText", BenchPairTable);
   benchmark::RegisterBenchmark("CheckEntryCrc/65280", BenchCrc, &samples[0]);
   benchmark::RegisterBenchmark("CrcPerByte/65280", BenchCrcForm, &samples[0], 0);
   benchmark::RegisterBenchmark("CrcSlices/65280", BenchCrcForm, &samples[0], 1);

@@ -5,6 +5,7 @@
 #include "explode/code_tables.h"
 #include "explode/decode_table.h"
 #include "explode/explode_loop.h"
+#include "explode/pair_table.h"
 
 namespace morvex {
 
@@ -126,9 +127,11 @@ BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
     slots = static_cast<uint32_t*>(AllocateBlock(platform, count * sizeof(uint32_t)));
     return slots != nullptr;
   };
-  const bool taken =
-      (CodesOf(set).literalLengths == nullptr || take(tables.literal, kFastLiteralSlots)) &&
-      take(tables.length, kFastLengthSlots) && take(tables.distance, kFastDistanceSlots);
+  const bool coded = CodesOf(set).literalLengths != nullptr;
+  const bool taken = (!coded || take(tables.literal, kFastLiteralSlots)) &&
+                     take(tables.length, kFastLengthSlots) &&
+                     take(tables.distance, kFastDistanceSlots) &&
+                     (!coded || take(tables.pair, kPairSlots));
   if (!taken) {
     FreeFastTableSet(platform, tables);
     return BuildResult::NoMemory;
@@ -141,6 +144,7 @@ BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
 }
 
 void FreeFastTableSet(Host& platform, FastTables& tables) {
+  ReleaseBlock(platform, tables.pair);
   ReleaseBlock(platform, tables.distance);
   ReleaseBlock(platform, tables.length);
   ReleaseBlock(platform, tables.literal);

@@ -41,6 +41,7 @@ struct StepCounts {
   uint64_t fast = 0;     // unchecked steps of the fast loop
   uint64_t checked = 0;  // checked steps of the fast loop, near the ends of its buffers
   uint64_t plain = 0;    // steps of the plain loop
+  uint64_t paired = 0;   // fast steps of the direct loop's form with the match-head table
 };
 
 // The decoder's state: kept by the caller, reused from entry to entry.
@@ -65,16 +66,19 @@ struct TableSetTables {
 [[nodiscard]] BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built);
 
 // Builds the packed tables of `set` (fast_table.h) from the built-in codes into the slots that
-// `tables` points to. Returns false when they do not fit, which the built-in codes never do.
+// `tables` points to (the match-head table, where literals are coded, is left to the decoding
+// loop, which builds it when it pays). Returns false when they do not fit, which the built-in
+// codes never do.
 [[nodiscard]] bool BuildFastTableSet(TableSet set, const FastTables& tables);
 
 // Takes the packed tables of `set` from the heap, one block for each code in the order literal,
-// length, distance, and builds them. Returns Complete when all are built; NoMemory when the heap
-// refused a block, and Incomplete when the codes do not fit the packed form, both with every
-// block already given back.
+// length, distance, then one for the match-head table where literals are coded (which the
+// decoding loop builds when it pays), and builds the others. Returns Complete when all are built;
+// NoMemory when the heap refused a block, and Incomplete when the codes do not fit the packed form,
+// both with every block already given back.
 [[nodiscard]] BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables);
 
-// Gives the blocks of TakeFastTableSet back, distance first.
+// Gives the blocks of TakeFastTableSet back, the match-head table's first.
 void FreeFastTableSet(Host& platform, FastTables& tables);
 
 // Frees the tables of a set, distance first.

@@ -10,6 +10,7 @@
 #include "explode/checked_step.h"
 #include "explode/code_tables.h"
 #include "explode/fast_table.h"
+#include "explode/pair_table.h"
 #include "explode/reference_explode_loop.h"
 #include "explode/sliding_window.h"
 
@@ -522,6 +523,133 @@ template <bool kCodedLiterals, bool kShuffle>
   if constexpr (kCountSteps) counts.fast += steps;
 }
 
+// Keeps a compiler from moving the computation of `value` past this point (into the branches
+// that use it), where it can: an empty asm that takes the value and may change it.
+inline void KeepHere([[maybe_unused]] uint32_t& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+  asm("" : "+r"(value));
+#endif
+}
+
+// Runs fast steps as DirectSteps does, for coded literals. With the match-head table
+// (`kPaired`, pair_table.h), a match head whose distance and length codes are both in it takes
+// one lookup instead of two that wait on each other; without it, the matches taken are counted
+// into `matches`.
+template <bool kPaired, bool kShuffle>
+[[gnu::always_inline]] inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer,
+                                                    int32_t& remaining, const FastTables& tables,
+                                                    StepCounts& counts, uint32_t& matches) {
+  constexpr uint32_t kLowBits = 7;
+  constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
+  const uint8_t* const input = reader.input;
+  uint8_t* const output = writer.output;
+  const uint32_t* const literalTable = tables.literal;
+  const uint32_t* const lengthTable = tables.length;
+  const uint32_t* const distanceTable = tables.distance;
+  const uint32_t* const pairTable = tables.pair;
+  constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
+  constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
+  constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
+  uint64_t buffer = reader.buffer;
+  uint32_t count = reader.count;
+  const uint8_t* next = input + reader.fetched;
+  const uint8_t* const nextLimit = input + (kEntryBufferSize - 16);
+  const uint32_t start = writer.position;
+  uint8_t* at = output + start;
+  uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
+  [[maybe_unused]] uint64_t steps = 0;
+
+  auto drop = [&](uint32_t n) {
+    buffer >>= n;
+    count -= n;
+  };
+  auto refill = [&]() {
+    uint64_t word;
+    std::memcpy(&word, next, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    buffer |= word << count;
+    next += (63 - count) >> 3;
+    count |= 56;
+  };
+
+  while (at < atLimit && next <= nextLimit) {
+    refill();
+    // Both lookups before the flag is tested: the one the flag asks for is under way even when
+    // the guess at the flag was wrong.
+    uint32_t pairEntry = kPairElsewhere;
+    if constexpr (kPaired) {
+      pairEntry = pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
+    }
+    uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
+    KeepHere(pairEntry);
+    KeepHere(literalEntry);
+    if ((buffer & 1) != 0) {
+      // A literal, and more while the flags say so and the buffer holds them.
+      drop(1);
+      if ((literalEntry & kFastLink) != 0) {
+        drop(literalEntry & 0xFF);
+        literalEntry =
+            literalTable[(literalEntry >> 16) +
+                         (static_cast<uint32_t>(buffer) & kMaskTable[(literalEntry >> 8) & 0x1F])];
+      }
+      drop(literalEntry & 0xFF);
+      *at++ = static_cast<uint8_t>(literalEntry >> 16);
+      uint32_t taken = 1;
+      while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4) {
+        drop(1);
+        const uint32_t entry = FastLookup(literalTable, kLiteralMask, buffer, drop);
+        *at++ = static_cast<uint8_t>(entry >> 16);
+        ++taken;
+      }
+      if constexpr (kCountSteps) steps += taken;
+      continue;
+    }
+    if constexpr (kCountSteps) ++steps;
+    if constexpr (!kPaired) ++matches;
+    uint32_t distance;
+    uint32_t length;
+    if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
+      distance = (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
+      length = (pairEntry >> 8) & 0x7F;
+      drop(pairEntry & 0xFF);
+    } else {
+      drop(1);
+      const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
+      drop(kLowBits);
+      const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
+      drop(distanceEntry & 0xFF);
+      distance = low + (distanceEntry >> 16);
+      const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
+      length = lengthEntry >> 16;
+      if ((lengthEntry & kFastExtra) != 0) {
+        length += static_cast<uint32_t>(buffer) & 0xFF;
+        drop(8);
+      }
+    }
+    const uint32_t produced = static_cast<uint32_t>(at - output);
+    if (kShuffle && distance < 16 && produced >= 16) {
+      CopyShortByShuffle<true>(at, distance, length);
+      at += length;
+    } else if (distance <= produced) {
+      CopyForward(at, distance, length);
+      at += length;
+    } else {
+      writer.position = static_cast<uint32_t>(at - output);
+      CopyMatch(writer, distance, length);  // reaches before the output
+      at = output + writer.position;
+    }
+  }
+  reader.buffer = buffer;
+  reader.count = count;
+  reader.fetched = static_cast<uint32_t>(next - input);
+  writer.position = static_cast<uint32_t>(at - output);
+  remaining -= static_cast<int32_t>(writer.position - start);
+  if constexpr (kCountSteps) {
+    counts.fast += steps;
+    if (kPaired) counts.paired += steps;
+  }
+}
+
 // Makes sure `n` bits are held without noting a look: the checked packed lookups note theirs
 // from the slot they end in.
 inline void Fetch(FastReader& reader, uint32_t n) {
@@ -573,6 +701,13 @@ inline void PackedCheckedStep(FastReader& reader, OutputWriter& writer, int32_t&
   CopyMatch(writer, distance, length);
 }
 
+// When the direct loop builds the match-head table: for entries of kPairLeast bytes or more,
+// when their first kPairProbe bytes held kPairMatches matches or more.
+constexpr uint32_t kPairLeast = 32768;
+constexpr uint32_t kPairProbe = 4096;
+constexpr uint32_t kPairMatches = 256;
+constexpr uint32_t kCodedLowBits = 7;  // distance low bits where literals are coded
+
 template <bool kCodedLiterals, bool kShuffle>
 [[gnu::always_inline]] inline DecodeResult DirectLoop(ExplodeState& state,
                                                       const ExplodeStreams& streams,
@@ -581,8 +716,29 @@ template <bool kCodedLiterals, bool kShuffle>
   FastReader reader{streams.input};
   OutputWriter writer{streams.output};
   int32_t remaining = streams.unpackedSize;
+  bool paired = false;  // the match-head table is built and in use
+  if constexpr (kCodedLiterals) {
+    // The match-head table pays for its building only over many matches (short ones, then): in
+    // an entry that is long, and whose first bytes hold many.
+    constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
+    if (remaining >= static_cast<int32_t>(kPairLeast)) {
+      int32_t probe = static_cast<int32_t>(kPairProbe) + kMargin;
+      uint32_t matches = 0;
+      CodedDirectSteps<false, kShuffle>(reader, writer, probe, tables, state.steps, matches);
+      remaining -= static_cast<int32_t>(kPairProbe) + kMargin - probe;
+      paired = matches >= kPairMatches;
+      if (paired) {
+        BuildPairTable(tables.distance, tables.length, kFastLengthBits, kCodedLowBits, tables.pair);
+      }
+    }
+  }
   while (remaining > 0) {
-    DirectSteps<kCodedLiterals, kShuffle>(reader, writer, remaining, tables, state.steps);
+    if (kCodedLiterals && paired) {
+      uint32_t matches = 0;  // counted only without the table
+      CodedDirectSteps<true, kShuffle>(reader, writer, remaining, tables, state.steps, matches);
+    } else {
+      DirectSteps<kCodedLiterals, kShuffle>(reader, writer, remaining, tables, state.steps);
+    }
     if (remaining <= 0) break;
     if constexpr (kCountSteps) ++state.steps.checked;
     PackedCheckedStep<kCodedLiterals>(reader, writer, remaining, tables);

@@ -13,6 +13,7 @@
 #include "explode/code_tables.h"
 #include "explode/decode_table.h"
 #include "explode/fast_table.h"
+#include "explode/pair_table.h"
 #include "explode/reference_explode_loop.h"
 #include "implode/token_encoder.h"
 #include "support/token_fixture.h"
@@ -61,9 +62,11 @@ class SetTables {
 
 // Runs both loops on copies of the same input, output and state; they must agree in every
 // observable: result, output buffer, output count and input position.
-void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t unpackedSize,
-                      const ExplodeState& startState) {
-  ASSERT_EQ(input.size(), kEntryBufferSize);
+// Returns the direct loop's step counts.
+StepCounts ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t unpackedSize,
+                            const ExplodeState& startState) {
+  EXPECT_EQ(input.size(), kEntryBufferSize);
+  if (input.size() != kEntryBufferSize) return {};
   MemoryHost platform;
   const SetTables tables(platform, set);
   struct Run {
@@ -94,7 +97,7 @@ void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t u
   plain.result = tables.coded() ? PlainExplodeCodedLiterals(*plain.state, plainStreams)
                                 : PlainExplodeRawLiterals(*plain.state, plainStreams);
   auto store = std::make_unique<FastTableStore>();
-  ASSERT_TRUE(BuildFastTableSet(set, store->Tables()));
+  EXPECT_TRUE(BuildFastTableSet(set, store->Tables()));
   direct.result = ExplodeBuiltIn(*direct.state, directStreams, store->Tables(), tables.coded(),
                                  CopyForm::Plain);
   std::vector<const Run*> directRuns = {&direct};
@@ -133,6 +136,7 @@ void ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int32_t u
   EXPECT_EQ(fast.state->inputPosition, plain.state->inputPosition);
   EXPECT_TRUE(
       std::equal(fast.output.get(), fast.output.get() + kEntryBufferSize, plain.output.get()));
+  return direct.state->steps;
 }
 
 constexpr TableSet kAllSets[] = {TableSet::LongText, TableSet::ShortText, TableSet::Binary};
@@ -159,7 +163,16 @@ TEST(FastExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
     const uint32_t size = set == TableSet::ShortText ? 5631 : 40000;
-    const std::vector<uint8_t> data = testing::SeededBytes(3, size, 40);
+    std::vector<uint8_t> data = testing::SeededBytes(3, size, 40);
+    if (set == TableSet::LongText) {
+      // Words of a small vocabulary: short matches, many of them, as in text.
+      const std::vector<uint8_t> letters = testing::SeededBytes(4, size, 26);
+      for (uint32_t at = 0; at < size; ++at) {
+        const uint32_t word = letters[at / 5 * 5] % 97;
+        data[at] =
+            at % 5 == 4 ? uint8_t{' '} : static_cast<uint8_t>('a' + (word * 7 + at % 5) % 26);
+      }
+    }
     auto state = std::make_unique<ExplodeState>();
     MemoryHost platform;
     const testing::ExplodeRun run =
@@ -168,6 +181,72 @@ TEST(FastExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
     EXPECT_EQ(state->steps.plain, 0u);
+    // Many short matches: the long-text form takes the match-head table.
+    if (set == TableSet::LongText) {
+      EXPECT_GT(state->steps.paired, state->steps.fast / 2);
+    } else {
+      EXPECT_EQ(state->steps.paired, 0u);
+    }
+  }
+}
+
+TEST(FastExplodeLoop, ExplodeEntryLeavesTheMatchHeadTableWhereMatchesAreLong) {
+  if constexpr (!kCountSteps) GTEST_SKIP() << "this build does not count the decoder's steps";
+  // Runs of one byte: long matches, a few bits for each byte.
+  std::vector<uint8_t> data;
+  for (uint32_t run = 0; data.size() < 60000; ++run) {
+    data.insert(data.end(), 200 + run % 50, static_cast<uint8_t>('a' + run % 26));
+  }
+  const uint32_t size = static_cast<uint32_t>(data.size());
+  auto state = std::make_unique<ExplodeState>();
+  MemoryHost platform;
+  const testing::ExplodeRun run = testing::RunExplode(
+      EncodeTokens(TableSet::LongText, testing::GreedyTokens(TableSet::LongText, data)),
+      testing::FlagsFor(TableSet::LongText), size, platform, state.get());
+  ASSERT_EQ(run.result, DecodeResult::Finished);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), run.output.begin()));
+  EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
+  EXPECT_EQ(state->steps.paired, 0u);
+}
+
+// Every index of the match-head table, decoded through the packed distance and length tables
+// that it is built from: a slot holds the pair those find, or says it is not there exactly when
+// they need more bits than the index holds or the length has extra bits.
+TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    auto store = std::make_unique<FastTableStore>();
+    const FastTables fast = store->Tables();
+    ASSERT_TRUE(BuildFastTableSet(set, fast));
+    const uint32_t lowBits = CodesOf(set).distanceLowBits;
+    const uint32_t lengthRootBits = FastLengthBits(set == TableSet::LongText);
+    BuildPairTable(fast.distance, fast.length, lengthRootBits, lowBits, fast.pair);
+    uint32_t pairs = 0;
+    for (uint32_t index = 0; index < kPairSlots; ++index) {
+      const uint32_t distanceEntry = fast.distance[index & ((1u << kFastDistanceBits) - 1)];
+      const uint32_t distanceBits = distanceEntry & 0xFF;
+      // The bits past the index as ones and as zeros: a pair does not depend on them.
+      for (uint32_t beyond : {0u, 0xFFFFu}) {
+        const uint32_t bits = (index | beyond << kPairBits) >> distanceBits;
+        uint32_t lengthEntry = fast.length[bits & ((1u << lengthRootBits) - 1)];
+        uint32_t lengthBits = 0;
+        if ((lengthEntry & kFastLink) != 0) {
+          lengthBits = lengthEntry & 0xFF;
+          lengthEntry = fast.length[(lengthEntry >> 16) +
+                                    ((bits >> lengthBits) & kMaskTable[(lengthEntry >> 8) & 0x1F])];
+        }
+        lengthBits += lengthEntry & 0xFF;
+        const bool fits = distanceBits + lengthBits <= kPairBits && (lengthEntry & kFastExtra) == 0;
+        const uint32_t slot = fast.pair[index];
+        ASSERT_EQ((slot & kPairElsewhere) == 0, fits) << index;
+        if (!fits) continue;
+        ++pairs;
+        EXPECT_EQ(slot & 0xFF, 1 + lowBits + distanceBits + lengthBits) << index;
+        EXPECT_EQ((slot >> 8) & 0x7F, lengthEntry >> 16) << index;
+        EXPECT_EQ(slot >> 16, distanceEntry >> 16) << index;
+      }
+    }
+    EXPECT_GT(pairs, kPairSlots);  // most slots, counted twice
   }
 }
 
@@ -251,6 +330,34 @@ TEST(FastExplodeLoop, AgreesWithThePlainLoopOnPackedData) {
       ExpectLoopsAgree(set, InputBuffer(packed, 0), static_cast<int32_t>(size), *state);
       // The same stream asked for more than it holds runs on into what follows it.
       ExpectLoopsAgree(set, InputBuffer(packed, 0x5A), 65280, *state);
+    }
+  }
+}
+
+TEST(FastExplodeLoop, AgreesWithThePlainLoopWithTheMatchHeadTable) {
+  // Words of a small vocabulary, in entries long enough for the table, ending where the last
+  // steps are checked ones, and asked for more than the stream holds.
+  auto state = std::make_unique<ExplodeState>();
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    const std::vector<uint8_t> letters = testing::SeededBytes(seed, kEntryBufferSize, 250);
+    std::vector<uint8_t> data(kEntryBufferSize);
+    for (uint32_t at = 0; at < kEntryBufferSize; ++at) {
+      const uint32_t word = letters[at / 6 * 6];
+      data[at] = at % 6 == 5 ? uint8_t{' '} : static_cast<uint8_t>('a' + (word * 11 + at % 6) % 26);
+    }
+    for (uint32_t size : {32768u, 50001u, 65280u}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " size " << size);
+      const std::vector<uint8_t> entry(data.begin(), data.begin() + size);
+      const std::vector<uint8_t> packed =
+          EncodeTokens(TableSet::LongText, testing::GreedyTokens(TableSet::LongText, entry));
+      for (uint8_t fill : {0x00, 0x5A}) {
+        const StepCounts steps =
+            ExpectLoopsAgree(TableSet::LongText, InputBuffer(packed, fill),
+                             fill == 0 ? static_cast<int32_t>(size) : 65280, *state);
+        if constexpr (kCountSteps) {
+          EXPECT_GT(steps.paired, steps.fast / 2);
+        }
+      }
     }
   }
 }

@@ -382,10 +382,13 @@ TEST(ExplodeEntry, RefusedTableMemoryReturns3WithNothingDecodedOrLeft) {
   struct Case {
     TableSet set;
     uint32_t size;
-    long blocks;  // the packed literal, length and distance tables, one block each
+    long blocks;  // the packed literal, length and distance tables, one block each, and the
+                  // match-head table where literals are coded
   };
-  const Case cases[] = {
-      {TableSet::LongText, 6000, 3}, {TableSet::ShortText, 100, 2}, {TableSet::Binary, 100, 2}};
+  const Case cases[] = {{TableSet::LongText, 6000, 4},
+                        {TableSet::LongText, 40000, 4},
+                        {TableSet::ShortText, 100, 2},
+                        {TableSet::Binary, 100, 2}};
   for (const Case& c : cases) {
     const std::vector<uint8_t> packed = EncodeTokens(c.set, {Literal(1), Match(1, 200)});
     for (long granted = 0; granted <= c.blocks; ++granted) {

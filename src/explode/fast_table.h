@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "explode/pair_table.h"
+
 namespace morvex {
 
 // One slot:
@@ -39,11 +41,13 @@ inline constexpr uint32_t kFastLengthSlots = (1u << kFastRawLengthBits) + 1024;
 inline constexpr uint32_t kFastDistanceSlots = 1u << kFastDistanceBits;
 
 // The tables of one table set (no literal table where literals are plain bytes), each in
-// memory of its kind's number of slots.
+// memory of its kind's number of slots, and, where literals are coded, the match-head table of
+// pair_table.h.
 struct FastTables {
   uint32_t* literal = nullptr;
   uint32_t* length = nullptr;
   uint32_t* distance = nullptr;
+  uint32_t* pair = nullptr;
 };
 
 // Room for the tables of any set in one record, for the callers that do not take them from the
@@ -52,7 +56,8 @@ struct FastTableStore {
   uint32_t literal[kFastLiteralSlots];
   uint32_t length[kFastLengthSlots];
   uint32_t distance[kFastDistanceSlots];
-  [[nodiscard]] FastTables Tables() { return {literal, length, distance}; }
+  uint32_t pair[kPairSlots];
+  [[nodiscard]] FastTables Tables() { return {literal, length, distance, pair}; }
 };
 
 // The most bits a symbol's look-ahead may count (bits 8-12 of a slot).

@@ -1,0 +1,27 @@
+// pair_table.h: the match-head table of the direct loop's coded-literal form: one lookup gives a
+// match's distance code and length code together, where both fit in its index. Built per entry
+// from the packed distance and length tables of fast_table.h, which serve the matches it leaves
+// out.
+#pragma once
+
+#include <cstdint>
+
+namespace morvex {
+
+// One slot, indexed by the stream bits after a match's flag and distance low bits:
+//   bits 0-7    stream bits the match head takes: flag, low bits, distance and length codes
+//   bits 8-14   the length (its base value)
+//   bit 15      not here: the codes do not both end within the index, or the length has extra
+//               bits; the other fields are then not to be used
+//   bits 16-31  the distance's base value
+inline constexpr uint32_t kPairBits = 11;
+inline constexpr uint32_t kPairSlots = 1u << kPairBits;
+inline constexpr uint32_t kPairElsewhere = 1u << 15;
+
+// Builds the match-head table into `slots` (kPairSlots of them) from the packed `distance` table
+// (all root, as fast_table.h has it) and `length` table (root `lengthRootBits` wide, at least
+// kPairBits - 1), for `lowBits` distance low bits.
+void BuildPairTable(const uint32_t* distance, const uint32_t* length, uint32_t lengthRootBits,
+                    uint32_t lowBits, uint32_t* slots);
+
+}  // namespace morvex
