@@ -9,15 +9,17 @@
 # TOOLS_DIR holds zip_of_archive (default build/bench/bench). The corpus is MORVEX_CORPUS, else
 # the small one of the source tree, bench/corpus/; its zx/ files, end to end and repeated, are cut into raw
 # files of 65280 bytes, as many as fill ten volumes when packed. PAIRS (default 31) sets the number of pairs; CORE, when set, pins
-# every run to that processor with taskset.
+# the script, and so every run, to that processor (the script runs again under taskset, so that
+# taskset's own start-up is not timed with each command).
 set -euo pipefail
+if [ -n "${CORE:-}" ] && [ -z "${MORVEX_PINNED:-}" ]; then
+  MORVEX_PINNED=1 exec taskset -c "$CORE" bash "$0" "$@"
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 programs=$(cd "${1:-$root/build/static}" && pwd)
 tools=$(cd "${2:-$root/build/bench/bench}" && pwd)
 corpus=${MORVEX_CORPUS:-$root/bench/corpus}
 pairs=${PAIRS:-31}
-pin=()
-if [ -n "${CORE:-}" ]; then pin=(taskset -c "$CORE"); fi
 for tool in "$programs/morvex" "$programs/morvex-pack" "$tools/zip_of_archive"; do
   [ -x "$tool" ] || { echo "test_vs_unzip.sh: $tool is not built" >&2; exit 1; }
 done
@@ -58,17 +60,17 @@ echo "archive: $entries entries of 65280 bytes in ${#volumes[@]} volumes, $packe
   "GAMES.zip: $(wc -c < GAMES.zip) bytes"
 
 # Both must pass before their times mean anything.
-"${pin[@]}" "$programs/morvex" -t GAMES > morvex.out
+"$programs/morvex" -t GAMES > morvex.out
 if [ "$(grep -c '   OK$' morvex.out)" != "$entries" ]; then
   echo "test_vs_unzip.sh: morvex -t did not pass every entry" >&2
   exit 1
 fi
-"${pin[@]}" unzip -tq GAMES.zip > /dev/null
+unzip -tq GAMES.zip > /dev/null
 
 # Seconds of one run of the command, from bash's clock.
 seconds() {
   local start=$EPOCHREALTIME
-  "${pin[@]}" "$@" > /dev/null
+  "$@" > /dev/null
   local end=$EPOCHREALTIME
   echo "$end - $start" | bc -l
 }
