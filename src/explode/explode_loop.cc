@@ -404,6 +404,15 @@ inline void CopyShortByShuffle(uint8_t*, uint32_t, uint32_t) {}  // no shuffle f
 
 #endif
 
+// Keeps a compiler from moving the computation of `value` past this point (into the branches
+// that use it), where it can: an empty asm that takes the value and may change it.
+template <typename Value>
+inline void KeepHere([[maybe_unused]] Value& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+  asm("" : "+r"(value));
+#endif
+}
+
 // Looks up the next code in a packed table of `rootMask` + 1 root slots.
 template <typename Drop>
 inline uint32_t FastLookup(const uint32_t* table, uint32_t rootMask, uint64_t& buffer, Drop drop) {
@@ -469,8 +478,20 @@ template <bool kCodedLiterals, bool kShuffle>
       uint32_t taken = 0;
       if constexpr (kCodedLiterals) {
         do {
+          // The root slot is picked from the bits with the flag still in front (a masked even
+          // number, halved, which the load's address scale does), so that the flag's drop
+          // does not wait on the previous code's.
+          uint64_t doubled = buffer & (kLiteralMask << 1);
+          KeepHere(doubled);
+          uint32_t entry = *reinterpret_cast<const uint32_t*>(
+              reinterpret_cast<const char*>(literalTable) + doubled * 2);
           drop(1);
-          const uint32_t entry = FastLookup(literalTable, kLiteralMask, buffer, drop);
+          if ((entry & kFastLink) != 0) [[unlikely]] {
+            drop(entry & 0xFF);
+            entry = literalTable[(entry >> 16) +
+                                 (static_cast<uint32_t>(buffer) & kMaskTable[(entry >> 8) & 0x1F])];
+          }
+          drop(entry & 0xFF);
           *at++ = static_cast<uint8_t>(entry >> 16);
           ++taken;
         } while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4);
@@ -521,14 +542,6 @@ template <bool kCodedLiterals, bool kShuffle>
   writer.position = static_cast<uint32_t>(at - output);
   remaining -= static_cast<int32_t>(writer.position - start);
   if constexpr (kCountSteps) counts.fast += steps;
-}
-
-// Keeps a compiler from moving the computation of `value` past this point (into the branches
-// that use it), where it can: an empty asm that takes the value and may change it.
-inline void KeepHere([[maybe_unused]] uint32_t& value) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
-  asm("" : "+r"(value));
-#endif
 }
 
 // Runs fast steps as DirectSteps does, for coded literals. With the match-head table
