@@ -404,11 +404,40 @@ inline void CopyShortByShuffle(uint8_t*, uint32_t, uint32_t) {}  // no shuffle f
 
 #endif
 
+// Keeps a compiler from moving the computation of `value` past this point (into the branches
+// that use it), where it can: an empty asm that takes the value and may change it.
+template <typename Value>
+inline void KeepHere([[maybe_unused]] Value& value) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+  asm("" : "+r"(value));
+#endif
+}
+
 // Looks up the next code in a packed table of `rootMask` + 1 root slots.
 template <typename Drop>
 inline uint32_t FastLookup(const uint32_t* table, uint32_t rootMask, uint64_t& buffer, Drop drop) {
   uint32_t entry = table[static_cast<uint32_t>(buffer) & rootMask];
   if ((entry & kFastLink) != 0) {
+    drop(entry & 0xFF);
+    entry =
+        table[(entry >> 16) + (static_cast<uint32_t>(buffer) & kMaskTable[(entry >> 8) & 0x1F])];
+  }
+  drop(entry & 0xFF);
+  return entry;
+}
+
+// Takes a 1 flag and looks up the coded literal after it in a packed literal table. The root
+// slot is picked from the bits with the flag still in front (a masked even number, halved, which
+// the load's address scale does): the load waits on the previous code's drop alone, not on the
+// flag's drop after it as well.
+template <typename Drop>
+inline uint32_t LiteralAfterFlag(const uint32_t* table, uint64_t& buffer, Drop drop) {
+  uint64_t doubled = buffer & (uint64_t{(1u << kFastLiteralBits) - 1} << 1);
+  KeepHere(doubled);  // else folded back into a shift and a mask of the shifted bits
+  uint32_t entry =
+      *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(table) + doubled * 2);
+  drop(1);
+  if ((entry & kFastLink) != 0) [[unlikely]] {
     drop(entry & 0xFF);
     entry =
         table[(entry >> 16) + (static_cast<uint32_t>(buffer) & kMaskTable[(entry >> 8) & 0x1F])];
@@ -431,7 +460,6 @@ template <bool kCodedLiterals, bool kShuffle>
   const uint32_t* const literalTable = tables.literal;
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const distanceTable = tables.distance;
-  constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
   constexpr uint32_t kLengthMask = (1u << FastLengthBits(kCodedLiterals)) - 1;
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
   uint64_t buffer = reader.buffer;
@@ -469,8 +497,7 @@ template <bool kCodedLiterals, bool kShuffle>
       uint32_t taken = 0;
       if constexpr (kCodedLiterals) {
         do {
-          drop(1);
-          const uint32_t entry = FastLookup(literalTable, kLiteralMask, buffer, drop);
+          const uint32_t entry = LiteralAfterFlag(literalTable, buffer, drop);
           *at++ = static_cast<uint8_t>(entry >> 16);
           ++taken;
         } while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4);
@@ -521,14 +548,6 @@ template <bool kCodedLiterals, bool kShuffle>
   writer.position = static_cast<uint32_t>(at - output);
   remaining -= static_cast<int32_t>(writer.position - start);
   if constexpr (kCountSteps) counts.fast += steps;
-}
-
-// Keeps a compiler from moving the computation of `value` past this point (into the branches
-// that use it), where it can: an empty asm that takes the value and may change it.
-inline void KeepHere([[maybe_unused]] uint32_t& value) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
-  asm("" : "+r"(value));
-#endif
 }
 
 // Runs fast steps as DirectSteps does, for coded literals. With the match-head table
@@ -596,8 +615,7 @@ template <bool kPaired, bool kShuffle>
       *at++ = static_cast<uint8_t>(literalEntry >> 16);
       uint32_t taken = 1;
       while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4) {
-        drop(1);
-        const uint32_t entry = FastLookup(literalTable, kLiteralMask, buffer, drop);
+        const uint32_t entry = LiteralAfterFlag(literalTable, buffer, drop);
         *at++ = static_cast<uint8_t>(entry >> 16);
         ++taken;
       }
