@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -297,6 +298,67 @@ void BenchLibdeflate(benchmark::State& run, const Sample* sample) {
   }
   libdeflate_free_decompressor(decompressor);
 }
+// ExplodeEntry and libdeflate on the same content, one call of each in turn (which goes first
+// alternates), each call timed on its own. On a shared machine the speed drifts within seconds;
+// calls next to each other see the same speed, so the ratio of a pair is the steady measure.
+// Counters: `ratio`, the median over pairs of libdeflate's time over ExplodeEntry's (above 1:
+// ExplodeEntry is faster); `ratio_of_minimums`, the same ratio of each side's fastest call.
+void BenchVersus(benchmark::State& run, const Sample* sample) {
+  MemoryHost platform;
+  auto state = std::make_unique<ExplodeState>();
+  const std::unique_ptr<uint8_t[]> input = InputBuffer(sample->packed);
+  std::unique_ptr<uint8_t[]> output(new uint8_t[kEntryBufferSize]);
+  const uint32_t size = static_cast<uint32_t>(sample->original.size());
+  std::vector<uint8_t> theirs(sample->original.size());
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  auto explode = [&]() {
+    return ExplodeEntry(*state, platform, FlagsOf(sample->set), size, input.get(), output.get());
+  };
+  auto inflate = [&]() {
+    return libdeflate_deflate_decompress(decompressor, sample->deflated.data(),
+                                         sample->deflated.size(), theirs.data(), theirs.size(),
+                                         nullptr);
+  };
+  if (explode() != DecodeResult::Finished ||
+      !std::equal(sample->original.begin(), sample->original.end(), output.get()) ||
+      inflate() != LIBDEFLATE_SUCCESS || theirs != sample->original) {
+    run.SkipWithError("a decoder does not give back the original");
+    libdeflate_free_decompressor(decompressor);
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](auto&& call) {
+    const Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(call());
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  std::vector<double> ratios;
+  double fastestOurs = 1e9;
+  double fastestTheirs = 1e9;
+  bool oursFirst = true;
+  for (auto _ : run) {
+    double ours;
+    double other;
+    if (oursFirst) {
+      ours = timed(explode);
+      other = timed(inflate);
+    } else {
+      other = timed(inflate);
+      ours = timed(explode);
+    }
+    oursFirst = !oursFirst;
+    ratios.push_back(other / ours);
+    fastestOurs = std::min(fastestOurs, ours);
+    fastestTheirs = std::min(fastestTheirs, other);
+  }
+  libdeflate_free_decompressor(decompressor);
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  run.counters["ratio"] = ratios[ratios.size() / 2];
+  run.counters["ratio_of_minimums"] = fastestTheirs / fastestOurs;
+  run.counters["ours_us"] = fastestOurs * 1e6;
+  run.counters["theirs_us"] = fastestTheirs * 1e6;
+}
 #endif
 
 // Builds and frees the tables of a set `count` times; returns 0, or 1 if a build failed.
@@ -379,6 +441,7 @@ int main(int argc, char** argv) {
 #endif
 #if MORVEX_HAVE_LIBDEFLATE
     benchmark::RegisterBenchmark(("Libdeflate/" + sample.name).c_str(), BenchLibdeflate, &sample);
+    benchmark::RegisterBenchmark(("Versus/" + sample.name).c_str(), BenchVersus, &sample);
 #endif
   }
   for (TableSet set : {TableSet::LongText, TableSet::ShortText, TableSet::Binary}) {
