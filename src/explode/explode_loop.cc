@@ -290,6 +290,14 @@ inline void CopyMatch(OutputWriter& writer, uint32_t distance, uint32_t length) 
 constexpr uint32_t kDirectCopyOverrun = 32;
 constexpr uint32_t kLiteralRun = 6;  // literals one fast step may take after its flag
 
+// The longest code of the coded literals (the long-text set's, the only one). A refill leaves
+// 56 bits or more, which hold this many literals with their flags, with no check of the count.
+constexpr uint32_t kLongestLiteralCode = 13;
+constexpr uint32_t kSureLiterals = 56 / (1 + kLongestLiteralCode);
+static_assert(*std::max_element(kTextLiteralLengths.begin(), kTextLiteralLengths.end()) ==
+              kLongestLiteralCode);
+static_assert(kSureLiterals == 4 && kSureLiterals + 1 <= kLiteralRun);
+
 // A match whose source lies wholly inside the output, with room for the overrun after it. Up to
 // 32 bytes go in straight-line copies; a loop runs only past that.
 inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length) {
@@ -514,7 +522,14 @@ template <bool kCodedLiterals, bool kShuffle>
           const uint32_t entry = LiteralAfterFlag(literalTable, buffer, drop);
           *at++ = static_cast<uint8_t>(entry >> 16);
           ++taken;
-        } while ((buffer & 1) != 0 && (count & 63) >= 1 + 13 && taken < 4);
+        } while ((buffer & 1) != 0 && taken < kSureLiterals);
+        // One more where the buffer still holds it: long runs (BASIC's keywords and numbers)
+        // then take fewer passes.
+        if ((buffer & 1) != 0 && (count & 63) >= 1 + kLongestLiteralCode) {
+          const uint32_t entry = LiteralAfterFlag(literalTable, buffer, drop);
+          *at++ = static_cast<uint8_t>(entry >> 16);
+          ++taken;
+        }
       } else {
         do {
           *at++ = static_cast<uint8_t>(buffer >> 1);
