@@ -577,6 +577,12 @@ template <bool kPaired, bool kShuffle>
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
+  // With the table, every step leaves the bits that the next step's first lookups read (flag,
+  // low bits and the match-head index) in the buffer, so that those lookups need not wait for the
+  // refill's load: a run of literals stops while it can still leave them, and a match head that
+  // the table leaves out refills after it.
+  constexpr uint32_t kHeadLook = 1 + kLowBits + kPairBits;
+  constexpr uint32_t kRunLeast = kPaired ? 1 + 13 + kHeadLook : 1 + 13;
 
   auto drop = [&](uint32_t n) {
     buffer >>= n;
@@ -592,7 +598,14 @@ template <bool kPaired, bool kShuffle>
   };
 
   while (at < atLimit && next <= nextLimit) {
-    refill();
+    if constexpr (kPaired) {
+      // Short only on the first pass.
+      if (count < kHeadLook) [[unlikely]] {
+        refill();
+      }
+    } else {
+      refill();
+    }
     // Both lookups before the flag is tested: the one the flag asks for is under way even when
     // the guess at the flag was wrong.
     uint32_t pairEntry = kPairElsewhere;
@@ -602,7 +615,11 @@ template <bool kPaired, bool kShuffle>
     uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
     KeepHere(pairEntry);
     KeepHere(literalEntry);
-    if ((buffer & 1) != 0) {
+    // With the table, the refill for this step goes alongside the lookups, and the flag is
+    // tested on the bits held before it.
+    const uint64_t held = buffer;
+    if constexpr (kPaired) refill();
+    if ((held & 1) != 0) {
       // A literal, and more while the flags say so and the buffer holds them.
       drop(1);
       if ((literalEntry & kFastLink) != 0) {
@@ -614,7 +631,7 @@ template <bool kPaired, bool kShuffle>
       drop(literalEntry & 0xFF);
       *at++ = static_cast<uint8_t>(literalEntry >> 16);
       uint32_t taken = 1;
-      while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4) {
+      while ((buffer & 1) != 0 && count >= kRunLeast && taken < 4) {
         const uint32_t entry = LiteralAfterFlag(literalTable, buffer, drop);
         *at++ = static_cast<uint8_t>(entry >> 16);
         ++taken;
@@ -643,6 +660,7 @@ template <bool kPaired, bool kShuffle>
         length += static_cast<uint32_t>(buffer) & 0xFF;
         drop(8);
       }
+      if constexpr (kPaired) refill();
     }
     const uint32_t produced = static_cast<uint32_t>(at - output);
     if (kShuffle && distance < 16 && produced >= 16) {
