@@ -426,13 +426,14 @@ inline uint32_t FastLookup(const uint32_t* table, uint32_t rootMask, uint64_t& b
   return entry;
 }
 
-// Takes a 1 flag and looks up the coded literal after it in a packed literal table. The root
+// Takes a 1 flag and looks up the coded literal after it in a packed literal table (with a root
+// of `kRootBits`). The root
 // slot is picked from the bits with the flag still in front (a masked even number, halved, which
 // the load's address scale does): the load waits on the previous code's drop alone, not on the
 // flag's drop after it as well.
-template <typename Drop>
+template <uint32_t kRootBits = kFastLiteralBits, typename Drop>
 inline uint32_t LiteralAfterFlag(const uint32_t* table, uint64_t& buffer, Drop drop) {
-  uint64_t doubled = buffer & (uint64_t{(1u << kFastLiteralBits) - 1} << 1);
+  uint64_t doubled = buffer & (uint64_t{(1u << kRootBits) - 1} << 1);
   KeepHere(doubled);  // else folded back into a shift and a mask of the shifted bits
   uint32_t entry =
       *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(table) + doubled * 2);
@@ -562,11 +563,13 @@ template <bool kPaired, bool kShuffle>
   constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
   const uint8_t* const input = reader.input;
   uint8_t* const output = writer.output;
-  const uint32_t* const literalTable = tables.literal;
+  // With the match-head table, literals come through the smaller table after it.
+  constexpr uint32_t kLiteralBits = kPaired ? kPairLiteralBits : kFastLiteralBits;
+  const uint32_t* const literalTable = kPaired ? tables.pair + kPairSlots : tables.literal;
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const distanceTable = tables.distance;
   const uint32_t* const pairTable = tables.pair;
-  constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
+  constexpr uint32_t kLiteralMask = (1u << kLiteralBits) - 1;
   constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
   uint64_t buffer = reader.buffer;
@@ -632,7 +635,7 @@ template <bool kPaired, bool kShuffle>
       *at++ = static_cast<uint8_t>(literalEntry >> 16);
       uint32_t taken = 1;
       while ((buffer & 1) != 0 && count >= kRunLeast && taken < 4) {
-        const uint32_t entry = LiteralAfterFlag(literalTable, buffer, drop);
+        const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
         *at++ = static_cast<uint8_t>(entry >> 16);
         ++taken;
       }
@@ -743,6 +746,11 @@ constexpr uint32_t kPairLeast = 32768;
 constexpr uint32_t kPairProbe = 4096;
 constexpr uint32_t kPairMatches = 256;
 constexpr uint32_t kCodedLowBits = 7;  // distance low bits where literals are coded
+// The literal code where literals are coded (the long-text set's, the only such set), ordered
+// for the literal table that follows the match-head table.
+constexpr FastCode kPairedLiteralCode =
+    OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, FastSymbolNumbers{});
+static_assert(kPairedLiteralCode.complete);
 
 template <bool kCodedLiterals, bool kShuffle>
 [[gnu::always_inline]] inline DecodeResult DirectLoop(ExplodeState& state,
@@ -765,6 +773,8 @@ template <bool kCodedLiterals, bool kShuffle>
       paired = matches >= kPairMatches;
       if (paired) {
         BuildPairTable(tables.distance, tables.length, kFastLengthBits, kCodedLowBits, tables.pair);
+        paired = BuildFastTableOfCode(kPairedLiteralCode, kPairLiteralBits, kLiteralLookupBits,
+                                      tables.pair + kPairSlots, kPairLiteralSlots);
       }
     }
   }

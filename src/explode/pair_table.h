@@ -18,6 +18,14 @@ inline constexpr uint32_t kPairBits = 11;
 inline constexpr uint32_t kPairSlots = 1u << kPairBits;
 inline constexpr uint32_t kPairElsewhere = 1u << 15;
 
+// The memory of the match-head table also holds, after its slots, a literal table of the same
+// form as fast_table.h's with a root of kPairLiteralBits, which the loop that reads the match
+// heads takes its literals through: with the smaller root, more of the first-level cache is left
+// to the match heads and to the output that the matches copy from.
+inline constexpr uint32_t kPairLiteralBits = 11;
+inline constexpr uint32_t kPairLiteralSlots = (1u << kPairLiteralBits) + 512;
+inline constexpr uint32_t kPairTableSlots = kPairSlots + kPairLiteralSlots;
+
 // Builds the match-head table into `slots` (kPairSlots of them) from the packed `distance` table
 // (all root, as fast_table.h has it) and `length` table (root `lengthRootBits` wide, at least
 // kPairBits - 1), for `lowBits` distance low bits.
