@@ -332,6 +332,27 @@ inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length
   }
 }
 
+// CopyForward for matches that are mostly short (long text's: most take 16 bytes or fewer): at
+// a distance of 16 or more, one 16-byte block, and a loop only past that.
+inline void CopyForwardShort(uint8_t* destination, uint32_t distance, uint32_t length) {
+  const uint8_t* source = destination - distance;
+  if (distance >= 16) {
+    Copy16(destination, source);
+    if (length > 16) {
+      uint8_t* const end = destination + length;
+      destination += 16;
+      source += 16;
+      do {
+        Copy16(destination, source);
+        destination += 16;
+        source += 16;
+      } while (destination < end);
+    }
+  } else {
+    CopyForward(destination, distance, length);
+  }
+}
+
 #if MORVEX_SHUFFLE_COPY
 
 // ---- Short distances through a byte shuffle ----
@@ -670,7 +691,11 @@ template <bool kPaired, bool kShuffle>
       CopyShortByShuffle<true>(at, distance, length);
       at += length;
     } else if (distance <= produced) {
-      CopyForward(at, distance, length);
+      if constexpr (kPaired) {
+        CopyForwardShort(at, distance, length);
+      } else {
+        CopyForward(at, distance, length);
+      }
       at += length;
     } else {
       writer.position = static_cast<uint32_t>(at - output);

@@ -336,14 +336,18 @@ TEST(FastExplodeLoop, AgreesWithThePlainLoopOnPackedData) {
 
 TEST(FastExplodeLoop, AgreesWithThePlainLoopWithTheMatchHeadTable) {
   // Words of a small vocabulary, in entries long enough for the table, ending where the last
-  // steps are checked ones, and asked for more than the stream holds.
+  // steps are checked ones, and asked for more than the stream holds; from seed 4 on, with bytes
+  // of every value here and there, whose longest literal codes the table's own literal table
+  // takes through sub-tables.
   auto state = std::make_unique<ExplodeState>();
-  for (uint32_t seed = 1; seed <= 3; ++seed) {
+  for (uint32_t seed = 1; seed <= 5; ++seed) {
     const std::vector<uint8_t> letters = testing::SeededBytes(seed, kEntryBufferSize, 250);
+    const std::vector<uint8_t> bytes = testing::SeededBytes(seed + 10, kEntryBufferSize, 256);
     std::vector<uint8_t> data(kEntryBufferSize);
     for (uint32_t at = 0; at < kEntryBufferSize; ++at) {
       const uint32_t word = letters[at / 6 * 6];
       data[at] = at % 6 == 5 ? uint8_t{' '} : static_cast<uint8_t>('a' + (word * 11 + at % 6) % 26);
+      if (seed >= 4 && at % 23 == 7) data[at] = bytes[at];
     }
     for (uint32_t size : {32768u, 50001u, 65280u}) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << " size " << size);
