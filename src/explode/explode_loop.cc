@@ -672,12 +672,18 @@ template <bool kPaired, bool kShuffle>
       length = (pairEntry >> 8) & 0x7F;
       drop(pairEntry & 0xFF);
     } else {
-      drop(1);
-      const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
-      drop(kLowBits);
-      const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
-      drop(distanceEntry & 0xFF);
-      distance = low + (distanceEntry >> 16);
+      if constexpr (kPaired) {
+        // The slot gives the distance code still.
+        distance = (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
+        drop(pairEntry & 0xFF);
+      } else {
+        drop(1);
+        const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
+        drop(kLowBits);
+        const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
+        drop(distanceEntry & 0xFF);
+        distance = low + (distanceEntry >> 16);
+      }
       const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
       length = lengthEntry >> 16;
       if ((lengthEntry & kFastExtra) != 0) {

@@ -211,7 +211,8 @@ TEST(FastExplodeLoop, ExplodeEntryLeavesTheMatchHeadTableWhereMatchesAreLong) {
 
 // Every index of the match-head table, decoded through the packed distance and length tables
 // that it is built from: a slot holds the pair those find, or says it is not there exactly when
-// they need more bits than the index holds or the length has extra bits.
+// they need more bits than the index holds or the length has extra bits, and then holds the
+// distance code alone.
 TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
@@ -239,11 +240,15 @@ TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
         const bool fits = distanceBits + lengthBits <= kPairBits && (lengthEntry & kFastExtra) == 0;
         const uint32_t slot = fast.pair[index];
         ASSERT_EQ((slot & kPairElsewhere) == 0, fits) << index;
-        if (!fits) continue;
+        EXPECT_EQ(slot >> 16, distanceEntry >> 16) << index;
+        if (!fits) {
+          // The distance code alone.
+          EXPECT_EQ(slot & 0xFF, 1 + lowBits + distanceBits) << index;
+          continue;
+        }
         ++pairs;
         EXPECT_EQ(slot & 0xFF, 1 + lowBits + distanceBits + lengthBits) << index;
         EXPECT_EQ((slot >> 8) & 0x7F, lengthEntry >> 16) << index;
-        EXPECT_EQ(slot >> 16, distanceEntry >> 16) << index;
       }
     }
     EXPECT_GT(pairs, kPairSlots);  // most slots, counted twice

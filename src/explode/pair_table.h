@@ -9,10 +9,12 @@
 namespace morvex {
 
 // One slot, indexed by the stream bits after a match's flag and distance low bits:
-//   bits 0-7    stream bits the match head takes: flag, low bits, distance and length codes
+//   bits 0-7    stream bits the match head takes: flag, low bits, distance and length codes (or,
+//               where the pair is not here, flag, low bits and distance code)
 //   bits 8-14   the length (its base value)
 //   bit 15      not here: the codes do not both end within the index, or the length has extra
-//               bits; the other fields are then not to be used
+//               bits; bits 0-7 and 16-31 then give the distance code alone (every distance code
+//               ends within the index), bits 8-14 are not to be used
 //   bits 16-31  the distance's base value
 inline constexpr uint32_t kPairBits = 11;
 inline constexpr uint32_t kPairSlots = 1u << kPairBits;
