@@ -434,16 +434,28 @@ inline void KeepHere([[maybe_unused]] Value& value) {
 #endif
 }
 
-// Looks up the next code in a packed table of `rootMask` + 1 root slots.
+// `word` shifted left by the low 6 bits of `count`. Where the processor's shift takes its count
+// that way, the mask costs nothing, and the shift need not wait for it.
+inline uint64_t ShiftLeftByCount(uint64_t word, uint32_t count) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("shlq %%cl, %0" : "+r"(word) : "c"(count));
+  return word;
+#else
+  return word << (count & 63);
+#endif
+}
+
+// Looks up the next code in a packed table of `rootMask` + 1 root slots. `drop` is given the
+// slots whole, and must take only their low byte as the count of bits to drop.
 template <typename Drop>
 inline uint32_t FastLookup(const uint32_t* table, uint32_t rootMask, uint64_t& buffer, Drop drop) {
   uint32_t entry = table[static_cast<uint32_t>(buffer) & rootMask];
   if ((entry & kFastLink) != 0) {
-    drop(entry & 0xFF);
+    drop(entry);
     entry =
         table[(entry >> 16) + (static_cast<uint32_t>(buffer) & kMaskTable[(entry >> 8) & 0x1F])];
   }
-  drop(entry & 0xFF);
+  drop(entry);
   return entry;
 }
 
@@ -460,11 +472,11 @@ inline uint32_t LiteralAfterFlag(const uint32_t* table, uint64_t& buffer, Drop d
       *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(table) + doubled * 2);
   drop(1);
   if ((entry & kFastLink) != 0) [[unlikely]] {
-    drop(entry & 0xFF);
+    drop(entry);
     entry =
         table[(entry >> 16) + (static_cast<uint32_t>(buffer) & kMaskTable[(entry >> 8) & 0x1F])];
   }
-  drop(entry & 0xFF);
+  drop(entry);
   return entry;
 }
 
@@ -495,16 +507,18 @@ template <bool kCodedLiterals, bool kShuffle>
   uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
 
+  // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
+  // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
   auto drop = [&](uint32_t n) {
-    buffer >>= n;
+    buffer >>= n & 63;
     count -= n;
   };
   auto refill = [&]() {
     uint64_t word;
     std::memcpy(&word, next, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    buffer |= word << count;
-    next += (63 - count) >> 3;
+    buffer |= ShiftLeftByCount(word, count);
+    next += (~count & 63) >> 3;
     count |= 56;
   };
 
@@ -522,7 +536,7 @@ template <bool kCodedLiterals, bool kShuffle>
           const uint32_t entry = LiteralAfterFlag(literalTable, buffer, drop);
           *at++ = static_cast<uint8_t>(entry >> 16);
           ++taken;
-        } while ((buffer & 1) != 0 && count >= 1 + 13 && taken < 4);
+        } while ((buffer & 1) != 0 && (count & 63) >= 1 + 13 && taken < 4);
       } else {
         do {
           *at++ = static_cast<uint8_t>(buffer >> 1);
@@ -543,7 +557,7 @@ template <bool kCodedLiterals, bool kShuffle>
     drop(kLowBits);
     // The distance table is all root (fast_table.h).
     const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
-    drop(distanceEntry & 0xFF);
+    drop(distanceEntry);
     const uint32_t distance = low + (distanceEntry >> 16);
     const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
     uint32_t length = lengthEntry >> 16;
@@ -565,7 +579,7 @@ template <bool kCodedLiterals, bool kShuffle>
     }
   }
   reader.buffer = buffer;
-  reader.count = count;
+  reader.count = count & 63;
   reader.fetched = static_cast<uint32_t>(next - input);
   writer.position = static_cast<uint32_t>(at - output);
   remaining -= static_cast<int32_t>(writer.position - start);
@@ -608,23 +622,25 @@ template <bool kPaired, bool kShuffle>
   constexpr uint32_t kHeadLook = 1 + kLowBits + kPairBits;
   constexpr uint32_t kRunLeast = kPaired ? 1 + 13 + kHeadLook : 1 + 13;
 
+  // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
+  // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
   auto drop = [&](uint32_t n) {
-    buffer >>= n;
+    buffer >>= n & 63;
     count -= n;
   };
   auto refill = [&]() {
     uint64_t word;
     std::memcpy(&word, next, sizeof word);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    buffer |= word << count;
-    next += (63 - count) >> 3;
+    buffer |= ShiftLeftByCount(word, count);
+    next += (~count & 63) >> 3;
     count |= 56;
   };
 
   while (at < atLimit && next <= nextLimit) {
     if constexpr (kPaired) {
       // Short only on the first pass.
-      if (count < kHeadLook) [[unlikely]] {
+      if ((count & 63) < kHeadLook) [[unlikely]] {
         refill();
       }
     } else {
@@ -647,15 +663,15 @@ template <bool kPaired, bool kShuffle>
       // A literal, and more while the flags say so and the buffer holds them.
       drop(1);
       if ((literalEntry & kFastLink) != 0) {
-        drop(literalEntry & 0xFF);
+        drop(literalEntry);
         literalEntry =
             literalTable[(literalEntry >> 16) +
                          (static_cast<uint32_t>(buffer) & kMaskTable[(literalEntry >> 8) & 0x1F])];
       }
-      drop(literalEntry & 0xFF);
+      drop(literalEntry);
       *at++ = static_cast<uint8_t>(literalEntry >> 16);
       uint32_t taken = 1;
-      while ((buffer & 1) != 0 && count >= kRunLeast && taken < 4) {
+      while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
         const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
         *at++ = static_cast<uint8_t>(entry >> 16);
         ++taken;
@@ -670,18 +686,18 @@ template <bool kPaired, bool kShuffle>
     if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
       distance = (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
       length = (pairEntry >> 8) & 0x7F;
-      drop(pairEntry & 0xFF);
+      drop(pairEntry);
     } else {
       if constexpr (kPaired) {
         // The slot gives the distance code still.
         distance = (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
-        drop(pairEntry & 0xFF);
+        drop(pairEntry);
       } else {
         drop(1);
         const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
         drop(kLowBits);
         const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
-        drop(distanceEntry & 0xFF);
+        drop(distanceEntry);
         distance = low + (distanceEntry >> 16);
       }
       const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
@@ -710,7 +726,7 @@ template <bool kPaired, bool kShuffle>
     }
   }
   reader.buffer = buffer;
-  reader.count = count;
+  reader.count = count & 63;
   reader.fetched = static_cast<uint32_t>(next - input);
   writer.position = static_cast<uint32_t>(at - output);
   remaining -= static_cast<int32_t>(writer.position - start);
@@ -738,7 +754,7 @@ inline uint32_t CheckedLookup(FastReader& reader, const uint32_t* table, uint32_
   Fetch(reader, kMaxCodeLength);
   const uint32_t start = 8 * reader.fetched - reader.count;
   const uint32_t entry =
-      FastLookup(table, rootMask, reader.buffer, [&](uint32_t n) { Drop(reader, n); });
+      FastLookup(table, rootMask, reader.buffer, [&](uint32_t n) { Drop(reader, n & 0xFF); });
   const uint32_t end = start + ((entry >> 8) & 0x1F);
   if (end > reader.highWater) reader.highWater = end;
   return entry;
