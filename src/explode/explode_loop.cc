@@ -288,7 +288,7 @@ inline void CopyMatch(OutputWriter& writer, uint32_t distance, uint32_t length) 
 // A fast copy may write this much past its end, or past the end of a longest match from the same
 // start, whichever lies further.
 constexpr uint32_t kDirectCopyOverrun = 32;
-constexpr uint32_t kLiteralRun = 6;  // literals one fast step may take after its flag
+constexpr uint32_t kLiteralRun = 7;  // the most literals that one pass of a fast loop takes
 
 // A match whose source lies wholly inside the output, with room for the overrun after it. Up to
 // 32 bytes go in straight-line copies; a loop runs only past that.
@@ -501,7 +501,14 @@ template <bool kCodedLiterals, bool kShuffle>
   // The next byte to fetch, and the position, are held as pointers: fewer registers live
   // through a step. What remains follows from the position, which grows as it falls.
   const uint8_t* next = input + reader.fetched;
-  const uint8_t* const nextLimit = input + (kEntryBufferSize - 16);
+  // With plain literals every step leaves the bits that the next step's first lookups read (a
+  // flag, the low bits and the distance code) in the buffer, so that they need not wait for the
+  // refill's load: it goes alongside them. A pass then refills up to three times, else twice,
+  // each refill reading 8 bytes and moving on by 7 at most: it reads up to 22 bytes, or 15, from
+  // where it starts.
+  constexpr bool kHeldLookups = !kCodedLiterals;
+  constexpr uint32_t kHeadLook = 1 + kLowBits + kFastDistanceBits;
+  const uint8_t* const nextLimit = input + (kEntryBufferSize - (kHeldLookups ? 24 : 16));
   const uint32_t start = writer.position;
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
@@ -522,12 +529,17 @@ template <bool kCodedLiterals, bool kShuffle>
     count |= 56;
   };
 
-  // Two refills per pass at most, 7 bytes each.
   while (at < atLimit && next <= nextLimit) {
     // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
     // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits), or for
     // a run of literals.
-    refill();
+    if constexpr (kHeldLookups) {
+      if ((count & 63) < kHeadLook) [[unlikely]] {
+        refill();  // on the first pass only
+      }
+    } else {
+      refill();
+    }
     if ((buffer & 1) != 0) {
       // A literal, and more while the flags say so and the buffer holds them.
       uint32_t taken = 0;
@@ -538,18 +550,23 @@ template <bool kCodedLiterals, bool kShuffle>
           ++taken;
         } while ((buffer & 1) != 0 && (count & 63) >= 1 + 13 && taken < 4);
       } else {
-        do {
+        // The first literal is held already; the refill goes alongside it.
+        *at++ = static_cast<uint8_t>(buffer >> 1);
+        drop(9);
+        ++taken;
+        refill();
+        while ((buffer & 1) != 0 && taken < kLiteralRun && (count & 63) >= 9) {
           *at++ = static_cast<uint8_t>(buffer >> 1);
           drop(9);
           ++taken;
-        } while ((buffer & 1) != 0 && taken < kLiteralRun);
+        }
       }
       if constexpr (kCountSteps) steps += taken;
       // A run of plain literals that ended on a 0 flag leaves a match next, which the margins
       // leave room for: taken at once, it costs no second guess of the flag. (Coded literals
       // gain nothing from it.)
       if (kCodedLiterals || (buffer & 1) != 0) continue;
-      refill();
+      if (!kHeldLookups || (count & 63) < kHeadLook) refill();
     }
     if constexpr (kCountSteps) ++steps;
     drop(1);
@@ -557,6 +574,7 @@ template <bool kCodedLiterals, bool kShuffle>
     drop(kLowBits);
     // The distance table is all root (fast_table.h).
     const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
+    if constexpr (kHeldLookups) refill();
     drop(distanceEntry);
     const uint32_t distance = low + (distanceEntry >> 16);
     const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
