@@ -131,7 +131,7 @@ BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
   const bool taken = (!coded || take(tables.literal, kFastLiteralSlots)) &&
                      take(tables.length, kFastLengthSlots) &&
                      take(tables.distance, kFastDistanceSlots) &&
-                     (!coded || take(tables.pair, kPairSlots));
+                     (!coded || take(tables.pair, kPairTableSlots));
   if (!taken) {
     FreeFastTableSet(platform, tables);
     return BuildResult::NoMemory;

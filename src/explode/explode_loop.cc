@@ -288,7 +288,7 @@ inline void CopyMatch(OutputWriter& writer, uint32_t distance, uint32_t length) 
 // A fast copy may write this much past its end, or past the end of a longest match from the same
 // start, whichever lies further.
 constexpr uint32_t kDirectCopyOverrun = 32;
-constexpr uint32_t kLiteralRun = 6;  // literals one fast step may take after its flag
+constexpr uint32_t kLiteralRun = 7;  // the most literals that one pass of a fast loop takes
 
 // The longest code of the coded literals (the long-text set's, the only one). A refill leaves
 // 56 bits or more, which hold this many literals with their flags, with no check of the count.
@@ -337,6 +337,27 @@ inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length
     }
   } else {
     CopyShortPattern(destination, source, distance, length);
+  }
+}
+
+// CopyForward for matches that are mostly short (long text's: most take 16 bytes or fewer): at
+// a distance of 16 or more, one 16-byte block, and a loop only past that.
+inline void CopyForwardShort(uint8_t* destination, uint32_t distance, uint32_t length) {
+  const uint8_t* source = destination - distance;
+  if (distance >= 16) {
+    Copy16(destination, source);
+    if (length > 16) {
+      uint8_t* const end = destination + length;
+      destination += 16;
+      source += 16;
+      do {
+        Copy16(destination, source);
+        destination += 16;
+        source += 16;
+      } while (destination < end);
+    }
+  } else {
+    CopyForward(destination, distance, length);
   }
 }
 
@@ -446,13 +467,14 @@ inline uint32_t FastLookup(const uint32_t* table, uint32_t rootMask, uint64_t& b
   return entry;
 }
 
-// Takes a 1 flag and looks up the coded literal after it in a packed literal table. The root
+// Takes a 1 flag and looks up the coded literal after it in a packed literal table (with a root
+// of `kRootBits`). The root
 // slot is picked from the bits with the flag still in front (a masked even number, halved, which
 // the load's address scale does): the load waits on the previous code's drop alone, not on the
 // flag's drop after it as well.
-template <typename Drop>
+template <uint32_t kRootBits = kFastLiteralBits, typename Drop>
 inline uint32_t LiteralAfterFlag(const uint32_t* table, uint64_t& buffer, Drop drop) {
-  uint64_t doubled = buffer & (uint64_t{(1u << kFastLiteralBits) - 1} << 1);
+  uint64_t doubled = buffer & (uint64_t{(1u << kRootBits) - 1} << 1);
   KeepHere(doubled);  // else folded back into a shift and a mask of the shifted bits
   uint32_t entry =
       *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(table) + doubled * 2);
@@ -487,7 +509,14 @@ template <bool kCodedLiterals, bool kShuffle>
   // The next byte to fetch, and the position, are held as pointers: fewer registers live
   // through a step. What remains follows from the position, which grows as it falls.
   const uint8_t* next = input + reader.fetched;
-  const uint8_t* const nextLimit = input + (kEntryBufferSize - 16);
+  // With plain literals every step leaves the bits that the next step's first lookups read (a
+  // flag, the low bits and the distance code) in the buffer, so that they need not wait for the
+  // refill's load: it goes alongside them. A pass then refills up to three times, else twice,
+  // each refill reading 8 bytes and moving on by 7 at most: it reads up to 22 bytes, or 15, from
+  // where it starts.
+  constexpr bool kHeldLookups = !kCodedLiterals;
+  constexpr uint32_t kHeadLook = 1 + kLowBits + kFastDistanceBits;
+  const uint8_t* const nextLimit = input + (kEntryBufferSize - (kHeldLookups ? 24 : 16));
   const uint32_t start = writer.position;
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
@@ -508,12 +537,17 @@ template <bool kCodedLiterals, bool kShuffle>
     count |= 56;
   };
 
-  // Two refills per pass at most, 7 bytes each.
   while (at < atLimit && next <= nextLimit) {
     // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
     // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits), or for
     // a run of literals.
-    refill();
+    if constexpr (kHeldLookups) {
+      if ((count & 63) < kHeadLook) [[unlikely]] {
+        refill();  // on the first pass only
+      }
+    } else {
+      refill();
+    }
     if ((buffer & 1) != 0) {
       // A literal, and more while the flags say so and the buffer holds them.
       uint32_t taken = 0;
@@ -531,18 +565,23 @@ template <bool kCodedLiterals, bool kShuffle>
           ++taken;
         }
       } else {
-        do {
+        // The first literal is held already; the refill goes alongside it.
+        *at++ = static_cast<uint8_t>(buffer >> 1);
+        drop(9);
+        ++taken;
+        refill();
+        while ((buffer & 1) != 0 && taken < kLiteralRun && (count & 63) >= 9) {
           *at++ = static_cast<uint8_t>(buffer >> 1);
           drop(9);
           ++taken;
-        } while ((buffer & 1) != 0 && taken < kLiteralRun);
+        }
       }
       if constexpr (kCountSteps) steps += taken;
       // A run of plain literals that ended on a 0 flag leaves a match next, which the margins
       // leave room for: taken at once, it costs no second guess of the flag. (Coded literals
       // gain nothing from it.)
       if (kCodedLiterals || (buffer & 1) != 0) continue;
-      refill();
+      if (!kHeldLookups || (count & 63) < kHeadLook) refill();
     }
     if constexpr (kCountSteps) ++steps;
     drop(1);
@@ -550,6 +589,7 @@ template <bool kCodedLiterals, bool kShuffle>
     drop(kLowBits);
     // The distance table is all root (fast_table.h).
     const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
+    if constexpr (kHeldLookups) refill();
     drop(distanceEntry);
     const uint32_t distance = low + (distanceEntry >> 16);
     const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
@@ -591,11 +631,13 @@ template <bool kPaired, bool kShuffle>
   constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
   const uint8_t* const input = reader.input;
   uint8_t* const output = writer.output;
-  const uint32_t* const literalTable = tables.literal;
+  // With the match-head table, literals come through the smaller table after it.
+  constexpr uint32_t kLiteralBits = kPaired ? kPairLiteralBits : kFastLiteralBits;
+  const uint32_t* const literalTable = kPaired ? tables.pair + kPairSlots : tables.literal;
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const distanceTable = tables.distance;
   const uint32_t* const pairTable = tables.pair;
-  constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
+  constexpr uint32_t kLiteralMask = (1u << kLiteralBits) - 1;
   constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
   uint64_t buffer = reader.buffer;
@@ -606,6 +648,12 @@ template <bool kPaired, bool kShuffle>
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
+  // With the table, every step leaves the bits that the next step's first lookups read (flag,
+  // low bits and the match-head index) in the buffer, so that those lookups need not wait for the
+  // refill's load: a run of literals stops while it can still leave them, and a match head that
+  // the table leaves out refills after it.
+  constexpr uint32_t kHeadLook = 1 + kLowBits + kPairBits;
+  constexpr uint32_t kRunLeast = kPaired ? 1 + 13 + kHeadLook : 1 + 13;
 
   // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
   // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
@@ -623,7 +671,14 @@ template <bool kPaired, bool kShuffle>
   };
 
   while (at < atLimit && next <= nextLimit) {
-    refill();
+    if constexpr (kPaired) {
+      // Short only on the first pass.
+      if ((count & 63) < kHeadLook) [[unlikely]] {
+        refill();
+      }
+    } else {
+      refill();
+    }
     // Both lookups before the flag is tested: the one the flag asks for is under way even when
     // the guess at the flag was wrong.
     uint32_t pairEntry = kPairElsewhere;
@@ -633,7 +688,11 @@ template <bool kPaired, bool kShuffle>
     uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
     KeepHere(pairEntry);
     KeepHere(literalEntry);
-    if ((buffer & 1) != 0) {
+    // With the table, the refill for this step goes alongside the lookups, and the flag is
+    // tested on the bits held before it.
+    const uint64_t held = buffer;
+    if constexpr (kPaired) refill();
+    if ((held & 1) != 0) {
       // A literal, and more while the flags say so and the buffer holds them.
       drop(1);
       if ((literalEntry & kFastLink) != 0) {
@@ -645,8 +704,8 @@ template <bool kPaired, bool kShuffle>
       drop(literalEntry);
       *at++ = static_cast<uint8_t>(literalEntry >> 16);
       uint32_t taken = 1;
-      while ((buffer & 1) != 0 && (count & 63) >= 1 + 13 && taken < 4) {
-        const uint32_t entry = LiteralAfterFlag(literalTable, buffer, drop);
+      while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
+        const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
         *at++ = static_cast<uint8_t>(entry >> 16);
         ++taken;
       }
@@ -662,25 +721,36 @@ template <bool kPaired, bool kShuffle>
       length = (pairEntry >> 8) & 0x7F;
       drop(pairEntry);
     } else {
-      drop(1);
-      const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
-      drop(kLowBits);
-      const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
-      drop(distanceEntry);
-      distance = low + (distanceEntry >> 16);
+      if constexpr (kPaired) {
+        // The slot gives the distance code still.
+        distance = (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
+        drop(pairEntry);
+      } else {
+        drop(1);
+        const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
+        drop(kLowBits);
+        const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
+        drop(distanceEntry);
+        distance = low + (distanceEntry >> 16);
+      }
       const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
       length = lengthEntry >> 16;
       if ((lengthEntry & kFastExtra) != 0) {
         length += static_cast<uint32_t>(buffer) & 0xFF;
         drop(8);
       }
+      if constexpr (kPaired) refill();
     }
     const uint32_t produced = static_cast<uint32_t>(at - output);
     if (kShuffle && distance < 16 && produced >= 16) {
       CopyShortByShuffle<true>(at, distance, length);
       at += length;
     } else if (distance <= produced) {
-      CopyForward(at, distance, length);
+      if constexpr (kPaired) {
+        CopyForwardShort(at, distance, length);
+      } else {
+        CopyForward(at, distance, length);
+      }
       at += length;
     } else {
       writer.position = static_cast<uint32_t>(at - output);
@@ -756,6 +826,11 @@ constexpr uint32_t kPairLeast = 32768;
 constexpr uint32_t kPairProbe = 4096;
 constexpr uint32_t kPairMatches = 256;
 constexpr uint32_t kCodedLowBits = 7;  // distance low bits where literals are coded
+// The literal code where literals are coded (the long-text set's, the only such set), ordered
+// for the literal table that follows the match-head table.
+constexpr FastCode kPairedLiteralCode =
+    OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, FastSymbolNumbers{});
+static_assert(kPairedLiteralCode.complete);
 
 template <bool kCodedLiterals, bool kShuffle>
 [[gnu::always_inline]] inline DecodeResult DirectLoop(ExplodeState& state,
@@ -778,6 +853,8 @@ template <bool kCodedLiterals, bool kShuffle>
       paired = matches >= kPairMatches;
       if (paired) {
         BuildPairTable(tables.distance, tables.length, kFastLengthBits, kCodedLowBits, tables.pair);
+        paired = BuildFastTableOfCode(kPairedLiteralCode, kPairLiteralBits, kLiteralLookupBits,
+                                      tables.pair + kPairSlots, kPairLiteralSlots);
       }
     }
   }

@@ -211,7 +211,8 @@ TEST(FastExplodeLoop, ExplodeEntryLeavesTheMatchHeadTableWhereMatchesAreLong) {
 
 // Every index of the match-head table, decoded through the packed distance and length tables
 // that it is built from: a slot holds the pair those find, or says it is not there exactly when
-// they need more bits than the index holds or the length has extra bits.
+// they need more bits than the index holds or the length has extra bits, and then holds the
+// distance code alone.
 TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
@@ -239,11 +240,15 @@ TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
         const bool fits = distanceBits + lengthBits <= kPairBits && (lengthEntry & kFastExtra) == 0;
         const uint32_t slot = fast.pair[index];
         ASSERT_EQ((slot & kPairElsewhere) == 0, fits) << index;
-        if (!fits) continue;
+        EXPECT_EQ(slot >> 16, distanceEntry >> 16) << index;
+        if (!fits) {
+          // The distance code alone.
+          EXPECT_EQ(slot & 0xFF, 1 + lowBits + distanceBits) << index;
+          continue;
+        }
         ++pairs;
         EXPECT_EQ(slot & 0xFF, 1 + lowBits + distanceBits + lengthBits) << index;
         EXPECT_EQ((slot >> 8) & 0x7F, lengthEntry >> 16) << index;
-        EXPECT_EQ(slot >> 16, distanceEntry >> 16) << index;
       }
     }
     EXPECT_GT(pairs, kPairSlots);  // most slots, counted twice
@@ -336,14 +341,18 @@ TEST(FastExplodeLoop, AgreesWithThePlainLoopOnPackedData) {
 
 TEST(FastExplodeLoop, AgreesWithThePlainLoopWithTheMatchHeadTable) {
   // Words of a small vocabulary, in entries long enough for the table, ending where the last
-  // steps are checked ones, and asked for more than the stream holds.
+  // steps are checked ones, and asked for more than the stream holds; from seed 4 on, with bytes
+  // of every value here and there, whose longest literal codes the table's own literal table
+  // takes through sub-tables.
   auto state = std::make_unique<ExplodeState>();
-  for (uint32_t seed = 1; seed <= 3; ++seed) {
+  for (uint32_t seed = 1; seed <= 5; ++seed) {
     const std::vector<uint8_t> letters = testing::SeededBytes(seed, kEntryBufferSize, 250);
+    const std::vector<uint8_t> bytes = testing::SeededBytes(seed + 10, kEntryBufferSize, 256);
     std::vector<uint8_t> data(kEntryBufferSize);
     for (uint32_t at = 0; at < kEntryBufferSize; ++at) {
       const uint32_t word = letters[at / 6 * 6];
       data[at] = at % 6 == 5 ? uint8_t{' '} : static_cast<uint8_t>('a' + (word * 11 + at % 6) % 26);
+      if (seed >= 4 && at % 23 == 7) data[at] = bytes[at];
     }
     for (uint32_t size : {32768u, 50001u, 65280u}) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << " size " << size);

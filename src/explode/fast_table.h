@@ -41,8 +41,8 @@ inline constexpr uint32_t kFastLengthSlots = (1u << kFastRawLengthBits) + 1024;
 inline constexpr uint32_t kFastDistanceSlots = 1u << kFastDistanceBits;
 
 // The tables of one table set (no literal table where literals are plain bytes), each in
-// memory of its kind's number of slots, and, where literals are coded, the match-head table of
-// pair_table.h.
+// memory of its kind's number of slots, and, where literals are coded, the memory of the
+// match-head table of pair_table.h (kPairTableSlots).
 struct FastTables {
   uint32_t* literal = nullptr;
   uint32_t* length = nullptr;
@@ -56,7 +56,7 @@ struct FastTableStore {
   uint32_t literal[kFastLiteralSlots];
   uint32_t length[kFastLengthSlots];
   uint32_t distance[kFastDistanceSlots];
-  uint32_t pair[kPairSlots];
+  uint32_t pair[kPairTableSlots];
   [[nodiscard]] FastTables Tables() { return {literal, length, distance, pair}; }
 };
 

@@ -12,7 +12,7 @@ namespace morvex {
 namespace {
 
 constexpr uint32_t kLongestDistanceCode = 8;
-static_assert(kFastDistanceBits <= kLongestDistanceCode);
+static_assert(kFastDistanceBits <= kLongestDistanceCode && kFastDistanceBits <= kPairBits);
 // No length code of a pair is longer than the index less one bit of distance code.
 constexpr uint32_t kLongestLengthCode = kPairBits - 1;
 
@@ -132,6 +132,17 @@ void BuildPairTable(const uint32_t* distance, const uint32_t* length, uint32_t l
   const uint32_t shortestPair = shortestDistance + shortestLength;
   const uint32_t bare = shortestPair <= kPairBits ? shortestPair - 1 : kPairBits;
   for (uint32_t slot = 0; slot < (1u << bare); ++slot) slots[slot] = kPairElsewhere;
+  // Once the table is as wide as the longest distance code, each slot that holds no pair is given
+  // its distance code, which doubling carries on.
+  const auto noteDistances = [distance, lowBits, slots](uint32_t width) {
+    for (uint32_t slot = 0; slot < (1u << width); ++slot) {
+      const uint32_t entry = distance[slot & (kDistanceSlots - 1)];
+      const uint32_t alone =
+          kPairElsewhere | (entry & 0xFFFF0000u) | (1 + lowBits + (entry & 0xFF));
+      slots[slot] = (slots[slot] & kPairElsewhere) != 0 ? alone : slots[slot];
+    }
+  };
+  if (bare >= kFastDistanceBits) noteDistances(bare);
   for (uint32_t width = bare + 1; width <= kPairBits; ++width) {
     const uint32_t half = 1u << (width - 1);
     for (uint32_t slot = 0; slot < half; ++slot) slots[half + slot] = slots[slot];
@@ -150,6 +161,7 @@ void BuildPairTable(const uint32_t* distance, const uint32_t* length, uint32_t l
         }
       }
     }
+    if (width == kFastDistanceBits) noteDistances(width);
   }
 }
 
