@@ -140,6 +140,8 @@ BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
     FreeFastTableSet(platform, tables);
     return BuildResult::Incomplete;
   }
+  const BuiltInFastCodes& fast = FastCodesOf(set);
+  if (fast.literal != nullptr) FoldOneBitSubTables(*fast.literal, kFastLiteralBits, tables.literal);
   return BuildResult::Complete;
 }
 

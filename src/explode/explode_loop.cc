@@ -484,8 +484,9 @@ inline uint32_t LiteralAfterFlag(const uint32_t* table, uint64_t& buffer, Drop d
     entry =
         table[(entry >> 16) + (static_cast<uint32_t>(buffer) & kMaskTable[(entry >> 8) & 0x1F])];
   }
+  const uint32_t picked = PickLiteral<kRootBits>(entry, buffer);
   drop(entry);
-  return entry;
+  return picked;
 }
 
 // Runs fast steps straight into the output while no step can reach the end of the entry (with
@@ -701,8 +702,9 @@ template <bool kPaired, bool kShuffle>
             literalTable[(literalEntry >> 16) +
                          (static_cast<uint32_t>(buffer) & kMaskTable[(literalEntry >> 8) & 0x1F])];
       }
+      const uint32_t picked = PickLiteral<kLiteralBits>(literalEntry, buffer);
       drop(literalEntry);
-      *at++ = static_cast<uint8_t>(literalEntry >> 16);
+      *at++ = static_cast<uint8_t>(picked >> 16);
       uint32_t taken = 1;
       while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
         const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
@@ -802,7 +804,11 @@ inline void PackedCheckedStep(FastReader& reader, OutputWriter& writer, int32_t&
     --remaining;
     uint32_t literal;
     if constexpr (kCodedLiterals) {
-      literal = CheckedLookup(reader, tables.literal, (1u << kFastLiteralBits) - 1) >> 16;
+      Fetch(reader, kMaxCodeLength);
+      const uint64_t bits = reader.buffer;
+      literal = PickLiteral<kFastLiteralBits>(
+                    CheckedLookup(reader, tables.literal, (1u << kFastLiteralBits) - 1), bits) >>
+                16;
     } else {
       literal = TakeBits(reader, 8);
     }

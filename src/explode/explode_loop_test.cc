@@ -309,6 +309,46 @@ TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
   }
 }
 
+// The literal table as an entry uses it, its sub-tables of one bit folded into the root: every
+// stream pattern still finds the built tables' literal, length and look-ahead, and the fold has
+// taken every link away (the long-text code's longest literals are one bit past the root).
+TEST(FastTables, FoldedLiteralSlotsDecodeAsTheBuiltTables) {
+  MemoryHost platform;
+  const SetTables tables(platform, TableSet::LongText);
+  auto store = std::make_unique<FastTableStore>();
+  const FastTables fast = store->Tables();
+  ASSERT_TRUE(BuildFastTableSet(TableSet::LongText, fast));
+  const uint32_t rootSize = 1u << kFastLiteralBits;
+  uint32_t links = 0;
+  for (uint32_t slot = 0; slot < rootSize; ++slot) links += (fast.literal[slot] & kFastLink) != 0;
+  ASSERT_GT(links, 0u);
+  static constexpr FastCode kLiteralCode =
+      OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, FastSymbolNumbers{});
+  FoldOneBitSubTables(kLiteralCode, kFastLiteralBits, fast.literal);
+  uint32_t pairs = 0;
+  for (uint32_t slot = 0; slot < rootSize; ++slot) {
+    EXPECT_EQ(fast.literal[slot] & kFastLink, 0u) << slot;
+    pairs += (fast.literal[slot] & kFastTwoLiterals) != 0;
+  }
+  EXPECT_EQ(pairs, links);
+  const ExplodeStreams streams = tables.Streams(nullptr, nullptr, 0);
+  for (uint32_t bits = 0; bits < (1u << 16); ++bits) {
+    uint32_t used = 0;
+    uint32_t looked = streams.literalBits;
+    const DecodeEntry* entry = &streams.literalTable[~bits & kMaskTable[streams.literalBits]];
+    while (entry->op > kLiteralOp) {
+      used += entry->bits;
+      looked = used + entry->op - kLiteralOp;
+      entry = &entry->subtable[~(bits >> used) & kMaskTable[entry->op - kLiteralOp]];
+    }
+    used += entry->bits;
+    const uint32_t slot = fast.literal[bits & (rootSize - 1)];
+    ASSERT_EQ(slot & 0xFF, used) << bits;
+    ASSERT_EQ((slot >> 8) & 0x1F, looked) << bits;
+    ASSERT_EQ((PickLiteral<kFastLiteralBits>(slot, bits) >> 16) & 0xFF, entry->value) << bits;
+  }
+}
+
 TEST(FastExplodeLoop, FallsBackToThePlainLoopWhenLookAheadCouldPassTheNextStep) {
   // A 2-bit literal table beside a 7-bit length table with a 1-bit code: a length lookup looks
   // 6 bits past its code, a following literal only 3 bits past the flag's start.

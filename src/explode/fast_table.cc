@@ -305,6 +305,28 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
   return true;
 }
 
+void FoldOneBitSubTables(const FastCode& code, uint32_t rootBits, uint32_t* slots) {
+  const uint32_t folded = rootBits + 1;
+  if (!code.complete || rootBits == 0 || folded > kFastLongest) return;
+  for (uint32_t length = folded + 1; length <= kFastLongest; ++length) {
+    if (code.count[length] != 0) return;
+  }
+  // The first code of the folded length, in canonical order; a complete code has an even
+  // number of its longest codes, in pairs that share all bits but the last.
+  uint32_t first = 0;
+  for (uint32_t length = 1; length < folded; ++length) first = (first + code.count[length]) << 1;
+  for (uint32_t pair = 0; pair < code.count[folded] / 2u; ++pair) {
+    const uint32_t slot = StreamBits((first >> 1) + pair, rootBits);
+    const uint32_t link = slots[slot];
+    if ((link & kFastLink) == 0 || ((link >> 8) & 0x1F) != 1) continue;
+    const uint32_t zero = slots[link >> 16];
+    const uint32_t one = slots[(link >> 16) + 1];
+    if (((zero ^ one) & 0x1FFF) != 0 || ((zero | one) & (kFastLink | kFastExtra)) != 0) continue;
+    slots[slot] = (zero & 0x00FF0000u) | (one & 0x00FF0000u) << 8 | (zero & 0x1F00) |
+                  kFastTwoLiterals | ((link & 0xFF) + (zero & 0xFF));
+  }
+}
+
 bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t* baseValues,
                     const uint16_t* extraBits, uint32_t rootBits, uint32_t lookupBits,
                     uint32_t* slots, uint32_t capacity) {

@@ -22,6 +22,10 @@ namespace morvex {
 //   bits 16-31  the symbol's value: the literal byte, or the base value
 inline constexpr uint32_t kFastLink = 1u << 15;
 inline constexpr uint32_t kFastExtra = 1u << 14;
+// In a literal table, bit 14 marks instead a root slot that holds the two literals one bit longer
+// than the root whose codes start with its bits (FoldOneBitSubTables): bits 16-23 give the one
+// whose last stream bit is 0, bits 24-31 the other; bits 0-12 count as for either.
+inline constexpr uint32_t kFastTwoLiterals = 1u << 14;
 
 inline constexpr uint32_t kFastLiteralBits = 12;    // root widths
 inline constexpr uint32_t kFastLengthBits = 10;     // with coded literals, whose table is large
@@ -129,6 +133,22 @@ constexpr FastCode OrderFastCode(const uint8_t* lengths, uint32_t symbolCount, H
 // root is not 1 to 16 bits wide or the tables would not fit; the slots are then not to be used.
 [[nodiscard]] bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits,
                                         uint32_t lookupBits, uint32_t* slots, uint32_t capacity);
+
+// In the literal table built of `code` with a root of `rootBits`, replaces each link to a
+// sub-table of one bit by a slot that holds both of its literals (kFastTwoLiterals), where both
+// look as far: a literal then takes one lookup and no branch. Does nothing for a code whose
+// longest codes are not one bit longer than the root. Its slots are then read through
+// PickLiteral, and its sub-tables of one bit are left unused.
+void FoldOneBitSubTables(const FastCode& code, uint32_t rootBits, uint32_t* slots);
+
+// The literal of a literal slot in bits 16-23 of the result: for a slot that holds two, the one
+// that the stream bit after the root picks, with `bits` the stream bits from the code's first
+// (first in bit 0).
+template <uint32_t kRootBits>
+[[nodiscard]] inline uint32_t PickLiteral(uint32_t slot, uint64_t bits) {
+  const uint32_t pick = static_cast<uint32_t>(bits >> kRootBits) & (slot >> 14) & 1;
+  return slot >> (pick << 3);
+}
 
 // The same for the canonical code of `lengths` (`symbolCount` entries, 1 to 16 each), its
 // symbols taking their values from `baseValues` and, where `extraBits` is not 0, the extra flag;
