@@ -467,11 +467,11 @@ inline uint32_t FastLookup(const uint32_t* table, uint32_t rootMask, uint64_t& b
   return entry;
 }
 
-// Takes a 1 flag and looks up the coded literal after it in a packed literal table (with a root
-// of `kRootBits`). The root
-// slot is picked from the bits with the flag still in front (a masked even number, halved, which
-// the load's address scale does): the load waits on the previous code's drop alone, not on the
-// flag's drop after it as well.
+// Takes a 1 flag and looks up the coded literal after it in a packed literal table with a root of
+// `kRootBits`, and gives the literal in bits 16-23 (PickLiteral). The root slot is picked from
+// the bits with the flag still in front (a masked even number, halved, which the load's address
+// scale does): the load waits on the previous code's drop alone, not on the flag's drop after it
+// as well.
 template <uint32_t kRootBits = kFastLiteralBits, typename Drop>
 inline uint32_t LiteralAfterFlag(const uint32_t* table, uint64_t& buffer, Drop drop) {
   uint64_t doubled = buffer & (uint64_t{(1u << kRootBits) - 1} << 1);
