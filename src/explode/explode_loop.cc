@@ -298,6 +298,21 @@ static_assert(*std::max_element(kTextLiteralLengths.begin(), kTextLiteralLengths
               kLongestLiteralCode);
 static_assert(kSureLiterals == 4 && kSureLiterals + 1 <= kLiteralRun);
 
+// Copies a match on from `from` bytes to its `length`, `kBlock` bytes at a time (8 or 16), where
+// every block reads only bytes written before it; the last block may run past the end.
+template <uint32_t kBlock>
+inline void CopyBlocksOn(uint8_t* destination, const uint8_t* source, uint32_t from,
+                         uint32_t length) {
+  uint8_t* const end = destination + length;
+  for (uint32_t at = from; destination + at < end; at += kBlock) {
+    if constexpr (kBlock == 16) {
+      Copy16(destination + at, source + at);
+    } else {
+      Copy8(destination + at, source + at);
+    }
+  }
+}
+
 // A match whose source lies wholly inside the output, with room for the overrun after it. Up to
 // 32 bytes go in straight-line copies; a loop runs only past that.
 inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length) {
@@ -307,14 +322,7 @@ inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length
     Copy16(destination, source);
     Copy16(destination + 16, source + 16);
     if (length > 32) {
-      uint8_t* const end = destination + length;
-      destination += 32;
-      source += 32;
-      do {
-        Copy16(destination, source);
-        destination += 16;
-        source += 16;
-      } while (destination < end);
+      CopyBlocksOn<16>(destination, source, 32, length);
     }
   } else if (distance == 1) {
     uint64_t pattern = 0x0101010101010101u * *source;
@@ -326,14 +334,7 @@ inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length
     Copy8(destination + 16, source + 16);
     Copy8(destination + 24, source + 24);
     if (length > 32) {
-      uint8_t* const end = destination + length;
-      destination += 32;
-      source += 32;
-      do {
-        Copy8(destination, source);
-        destination += 8;
-        source += 8;
-      } while (destination < end);
+      CopyBlocksOn<8>(destination, source, 32, length);
     }
   } else {
     CopyShortPattern(destination, source, distance, length);
@@ -347,14 +348,7 @@ inline void CopyForwardShort(uint8_t* destination, uint32_t distance, uint32_t l
   if (distance >= 16) {
     Copy16(destination, source);
     if (length > 16) {
-      uint8_t* const end = destination + length;
-      destination += 16;
-      source += 16;
-      do {
-        Copy16(destination, source);
-        destination += 16;
-        source += 16;
-      } while (destination < end);
+      CopyBlocksOn<16>(destination, source, 16, length);
     }
   } else {
     CopyForward(destination, distance, length);
