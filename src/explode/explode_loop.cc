@@ -680,7 +680,17 @@ template <bool kPaired, bool kShuffle>
     if constexpr (kPaired) {
       pairEntry = pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
     }
-    uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
+    uint32_t literalEntry;
+    if constexpr (kPaired) {
+      // The slot picked from the bits with the flag still in front, as LiteralAfterFlag does: the
+      // load waits on the previous step's drop alone.
+      uint64_t doubled = buffer & (uint64_t{kLiteralMask} << 1);
+      KeepHere(doubled);
+      literalEntry = *reinterpret_cast<const uint32_t*>(
+          reinterpret_cast<const char*>(literalTable) + doubled * 2);
+    } else {
+      literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
+    }
     KeepHere(pairEntry);
     KeepHere(literalEntry);
     // With the table, the refill for this step goes alongside the lookups, and the flag is
