@@ -447,6 +447,16 @@ inline uint64_t ShiftLeftByCount(uint64_t word, uint32_t count) {
 #endif
 }
 
+// `word` shifted right by the low 6 bits of `count`, the same way.
+inline uint64_t ShiftRightByCount(uint64_t word, uint32_t count) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("shrq %%cl, %0" : "+r"(word) : "c"(count));
+  return word;
+#else
+  return word >> (count & 63);
+#endif
+}
+
 // Looks up the next code in a packed table of `rootMask` + 1 root slots. `drop` is given the
 // slots whole, and must take only their low byte as the count of bits to drop.
 template <typename Drop>
@@ -652,7 +662,13 @@ template <bool kPaired, bool kShuffle>
 
   // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
   // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
+  // With the table, `head` holds the bits after the flag and the low bits as well, shifted along
+  // with the buffer at every drop: the next match-head index is cut from it by a mask alone.
+  [[maybe_unused]] uint64_t head = buffer >> (1 + kLowBits);
   auto drop = [&](uint32_t n) {
+    if constexpr (kPaired) {
+      head = ShiftRightByCount(buffer >> (1 + kLowBits), n);
+    }
     buffer >>= n & 63;
     count -= n;
   };
@@ -670,6 +686,7 @@ template <bool kPaired, bool kShuffle>
       // Short only on the first pass.
       if ((count & 63) < kHeadLook) [[unlikely]] {
         refill();
+        head = buffer >> (1 + kLowBits);
       }
     } else {
       refill();
@@ -678,7 +695,7 @@ template <bool kPaired, bool kShuffle>
     // the guess at the flag was wrong.
     uint32_t pairEntry = kPairElsewhere;
     if constexpr (kPaired) {
-      pairEntry = pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
+      pairEntry = pairTable[static_cast<uint32_t>(head) & (kPairSlots - 1)];
     }
     uint32_t literalEntry;
     if constexpr (kPaired) {
@@ -745,7 +762,10 @@ template <bool kPaired, bool kShuffle>
         length += static_cast<uint32_t>(buffer) & 0xFF;
         drop(8);
       }
-      if constexpr (kPaired) refill();
+      if constexpr (kPaired) {
+        refill();
+        head = buffer >> (1 + kLowBits);
+      }
     }
     const uint32_t produced = static_cast<uint32_t>(at - output);
     if (kShuffle && distance < 16 && produced >= 16) {
