@@ -648,7 +648,10 @@ template <bool kPaired, bool kShuffle>
   uint64_t buffer = reader.buffer;
   uint32_t count = reader.count;
   const uint8_t* next = input + reader.fetched;
-  const uint8_t* const nextLimit = input + (kEntryBufferSize - 16);
+  // With the table, a pass refills up to three times (its first step, a match after a run of
+  // literals, a match head that the table leaves out), each refill reading 8 bytes and moving on
+  // by 7 at most: it reads up to 22 bytes from where it starts, else 8.
+  const uint8_t* const nextLimit = input + (kEntryBufferSize - (kPaired ? 24 : 16));
   const uint32_t start = writer.position;
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
@@ -723,17 +726,54 @@ template <bool kPaired, bool kShuffle>
             literalTable[(literalEntry >> 16) +
                          (static_cast<uint32_t>(buffer) & kMaskTable[(literalEntry >> 8) & 0x1F])];
       }
-      const uint32_t picked = PickLiteral<kLiteralBits>(literalEntry, buffer);
-      drop(literalEntry);
-      *at++ = static_cast<uint8_t>(picked >> 16);
       uint32_t taken = 1;
-      while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
-        const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
-        *at++ = static_cast<uint8_t>(entry >> 16);
-        ++taken;
+      if constexpr (kPaired) {
+        // The table after the match-head table holds one literal in every slot: its longest
+        // codes are two bits longer than its root, which FoldOneBitSubTables leaves alone.
+        drop(literalEntry);
+        *at++ = static_cast<uint8_t>(literalEntry >> 16);
+        // Each next step's lookups go before its flag is tested, as at the top: a wrong guess at
+        // the run's end finds them under way. A run that ends on a 0 flag goes straight on to its
+        // match.
+        bool toMatch = false;
+        for (;;) {
+          pairEntry = pairTable[static_cast<uint32_t>(head) & (kPairSlots - 1)];
+          uint64_t doubled = buffer & (uint64_t{kLiteralMask} << 1);
+          KeepHere(doubled);
+          uint32_t entry = *reinterpret_cast<const uint32_t*>(
+              reinterpret_cast<const char*>(literalTable) + doubled * 2);
+          KeepHere(pairEntry);
+          KeepHere(entry);
+          if ((buffer & 1) == 0) {
+            toMatch = true;
+            break;
+          }
+          if ((count & 63) < kRunLeast || taken >= 4) break;
+          drop(1);
+          if ((entry & kFastLink) != 0) [[unlikely]] {
+            drop(entry);
+            entry = literalTable[(entry >> 16) +
+                                 (static_cast<uint32_t>(buffer) & kMaskTable[(entry >> 8) & 0x1F])];
+          }
+          drop(entry);
+          *at++ = static_cast<uint8_t>(entry >> 16);
+          ++taken;
+        }
+        if constexpr (kCountSteps) steps += taken;
+        if (!toMatch) continue;
+        refill();  // alongside the lookups, as at the top
+      } else {
+        const uint32_t picked = PickLiteral<kLiteralBits>(literalEntry, buffer);
+        drop(literalEntry);
+        *at++ = static_cast<uint8_t>(picked >> 16);
+        while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
+          const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
+          *at++ = static_cast<uint8_t>(entry >> 16);
+          ++taken;
+        }
+        if constexpr (kCountSteps) steps += taken;
+        continue;
       }
-      if constexpr (kCountSteps) steps += taken;
-      continue;
     }
     if constexpr (kCountSteps) ++steps;
     if constexpr (!kPaired) ++matches;
