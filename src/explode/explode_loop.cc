@@ -684,16 +684,15 @@ template <bool kPaired, bool kShuffle>
     count |= 56;
   };
 
-  while (at < atLimit && next <= nextLimit) {
-    if constexpr (kPaired) {
-      // Short only on the first pass.
-      if ((count & 63) < kHeadLook) [[unlikely]] {
-        refill();
-        head = buffer >> (1 + kLowBits);
-      }
-    } else {
+  if constexpr (kPaired) {
+    // Every step leaves those bits: only the first may find fewer.
+    if ((count & 63) < kHeadLook && next <= nextLimit) {
       refill();
+      head = buffer >> (1 + kLowBits);
     }
+  }
+  while (at < atLimit && next <= nextLimit) {
+    if constexpr (!kPaired) refill();
     // Both lookups before the flag is tested: the one the flag asks for is under way even when
     // the guess at the flag was wrong.
     uint32_t pairEntry = kPairElsewhere;
