@@ -648,10 +648,7 @@ template <bool kPaired, bool kShuffle>
   uint64_t buffer = reader.buffer;
   uint32_t count = reader.count;
   const uint8_t* next = input + reader.fetched;
-  // With the table, a pass refills up to three times (its first step, a match after a run of
-  // literals, a match head that the table leaves out), each refill reading 8 bytes and moving on
-  // by 7 at most: it reads up to 22 bytes from where it starts, else 8.
-  const uint8_t* const nextLimit = input + (kEntryBufferSize - (kPaired ? 24 : 16));
+  const uint8_t* const nextLimit = input + (kEntryBufferSize - 16);
   const uint32_t start = writer.position;
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
@@ -665,13 +662,7 @@ template <bool kPaired, bool kShuffle>
 
   // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
   // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
-  // With the table, `head` holds the bits after the flag and the low bits as well, shifted along
-  // with the buffer at every drop: the next match-head index is cut from it by a mask alone.
-  [[maybe_unused]] uint64_t head = buffer >> (1 + kLowBits);
   auto drop = [&](uint32_t n) {
-    if constexpr (kPaired) {
-      head = ShiftRightByCount(buffer >> (1 + kLowBits), n);
-    }
     buffer >>= n & 63;
     count -= n;
   };
@@ -684,32 +675,22 @@ template <bool kPaired, bool kShuffle>
     count |= 56;
   };
 
-  if constexpr (kPaired) {
-    // Every step leaves those bits: only the first may find fewer.
-    if ((count & 63) < kHeadLook && next <= nextLimit) {
-      refill();
-      head = buffer >> (1 + kLowBits);
-    }
-  }
   while (at < atLimit && next <= nextLimit) {
-    if constexpr (!kPaired) refill();
+    if constexpr (kPaired) {
+      // Short only on the first pass.
+      if ((count & 63) < kHeadLook) [[unlikely]] {
+        refill();
+      }
+    } else {
+      refill();
+    }
     // Both lookups before the flag is tested: the one the flag asks for is under way even when
     // the guess at the flag was wrong.
     uint32_t pairEntry = kPairElsewhere;
     if constexpr (kPaired) {
-      pairEntry = pairTable[static_cast<uint32_t>(head) & (kPairSlots - 1)];
+      pairEntry = pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
     }
-    uint32_t literalEntry;
-    if constexpr (kPaired) {
-      // The slot picked from the bits with the flag still in front, as LiteralAfterFlag does: the
-      // load waits on the previous step's drop alone.
-      uint64_t doubled = buffer & (uint64_t{kLiteralMask} << 1);
-      KeepHere(doubled);
-      literalEntry = *reinterpret_cast<const uint32_t*>(
-          reinterpret_cast<const char*>(literalTable) + doubled * 2);
-    } else {
-      literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
-    }
+    uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
     KeepHere(pairEntry);
     KeepHere(literalEntry);
     // With the table, the refill for this step goes alongside the lookups, and the flag is
@@ -725,54 +706,17 @@ template <bool kPaired, bool kShuffle>
             literalTable[(literalEntry >> 16) +
                          (static_cast<uint32_t>(buffer) & kMaskTable[(literalEntry >> 8) & 0x1F])];
       }
+      const uint32_t picked = PickLiteral<kLiteralBits>(literalEntry, buffer);
+      drop(literalEntry);
+      *at++ = static_cast<uint8_t>(picked >> 16);
       uint32_t taken = 1;
-      if constexpr (kPaired) {
-        // The table after the match-head table holds one literal in every slot: its longest
-        // codes are two bits longer than its root, which FoldOneBitSubTables leaves alone.
-        drop(literalEntry);
-        *at++ = static_cast<uint8_t>(literalEntry >> 16);
-        // Each next step's lookups go before its flag is tested, as at the top: a wrong guess at
-        // the run's end finds them under way. A run that ends on a 0 flag goes straight on to its
-        // match.
-        bool toMatch = false;
-        for (;;) {
-          pairEntry = pairTable[static_cast<uint32_t>(head) & (kPairSlots - 1)];
-          uint64_t doubled = buffer & (uint64_t{kLiteralMask} << 1);
-          KeepHere(doubled);
-          uint32_t entry = *reinterpret_cast<const uint32_t*>(
-              reinterpret_cast<const char*>(literalTable) + doubled * 2);
-          KeepHere(pairEntry);
-          KeepHere(entry);
-          if ((buffer & 1) == 0) {
-            toMatch = true;
-            break;
-          }
-          if ((count & 63) < kRunLeast || taken >= 4) break;
-          drop(1);
-          if ((entry & kFastLink) != 0) [[unlikely]] {
-            drop(entry);
-            entry = literalTable[(entry >> 16) +
-                                 (static_cast<uint32_t>(buffer) & kMaskTable[(entry >> 8) & 0x1F])];
-          }
-          drop(entry);
-          *at++ = static_cast<uint8_t>(entry >> 16);
-          ++taken;
-        }
-        if constexpr (kCountSteps) steps += taken;
-        if (!toMatch) continue;
-        refill();  // alongside the lookups, as at the top
-      } else {
-        const uint32_t picked = PickLiteral<kLiteralBits>(literalEntry, buffer);
-        drop(literalEntry);
-        *at++ = static_cast<uint8_t>(picked >> 16);
-        while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
-          const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
-          *at++ = static_cast<uint8_t>(entry >> 16);
-          ++taken;
-        }
-        if constexpr (kCountSteps) steps += taken;
-        continue;
+      while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
+        const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
+        *at++ = static_cast<uint8_t>(entry >> 16);
+        ++taken;
       }
+      if constexpr (kCountSteps) steps += taken;
+      continue;
     }
     if constexpr (kCountSteps) ++steps;
     if constexpr (!kPaired) ++matches;
@@ -801,10 +745,7 @@ template <bool kPaired, bool kShuffle>
         length += static_cast<uint32_t>(buffer) & 0xFF;
         drop(8);
       }
-      if constexpr (kPaired) {
-        refill();
-        head = buffer >> (1 + kLowBits);
-      }
+      if constexpr (kPaired) refill();
     }
     const uint32_t produced = static_cast<uint32_t>(at - output);
     if (kShuffle && distance < 16 && produced >= 16) {
@@ -831,6 +772,169 @@ template <bool kPaired, bool kShuffle>
   if constexpr (kCountSteps) {
     counts.fast += steps;
     if (kPaired) counts.paired += steps;
+  }
+}
+
+// Runs fast steps as CodedDirectSteps does, with the match-head table (pair_table.h): a match head
+// whose distance and length codes are both in it takes one lookup instead of two that wait on
+// each other, and literals come through the smaller literal table after it. Every step leaves
+// the bits that the next step's first lookups read (flag, low bits and the match-head index) in
+// the buffer, so that those lookups need not wait for the refill's load, which goes alongside
+// them: a run of literals stops while it can still leave them, and a match head that the table
+// leaves out refills after it. The loop is held to few instructions a step: it is bound by how
+// many it can issue as much as by the lookups that wait on each other.
+template <bool kShuffle>
+[[gnu::always_inline]] inline void PairedDirectSteps(FastReader& reader, OutputWriter& writer,
+                                                     int32_t& remaining, const FastTables& tables,
+                                                     StepCounts& counts) {
+  constexpr uint32_t kLowBits = 7;
+  constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
+  const uint8_t* const input = reader.input;
+  uint8_t* const output = writer.output;
+  const uint32_t* const literalTable = tables.pair + kPairSlots;
+  const uint32_t* const lengthTable = tables.length;
+  const uint32_t* const pairTable = tables.pair;
+  constexpr uint32_t kLiteralMask = (1u << kPairLiteralBits) - 1;
+  constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
+  uint64_t buffer = reader.buffer;
+  uint32_t count = reader.count;
+  const uint8_t* next = input + reader.fetched;
+  // A pass refills up to three times (its first step, a match after a run of literals, a match
+  // head that the table leaves out), each refill reading 8 bytes and moving on by 7 at most: it
+  // reads up to 22 bytes from where it starts.
+  const uint8_t* const nextLimit = input + (kEntryBufferSize - 24);
+  const uint32_t start = writer.position;
+  uint8_t* at = output + start;
+  uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
+  [[maybe_unused]] uint64_t steps = 0;
+  constexpr uint32_t kHeadLook = 1 + kLowBits + kPairBits;
+  constexpr uint32_t kRunLeast = 1 + kLongestLiteralCode + kHeadLook;
+
+  // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
+  // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
+  // `head` holds the bits after the flag and the low bits, shifted along with the buffer at every
+  // drop: the next match-head index is cut from it by a mask alone.
+  uint64_t head = buffer >> (1 + kLowBits);
+  auto drop = [&](uint32_t n) {
+    head = ShiftRightByCount(buffer >> (1 + kLowBits), n);
+    buffer >>= n & 63;
+    count -= n;
+  };
+  auto refill = [&]() {
+    uint64_t word;
+    std::memcpy(&word, next, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    buffer |= ShiftLeftByCount(word, count);
+    next += (~count & 63) >> 3;
+    count |= 56;
+  };
+  // A literal's root slot, picked from the bits with its flag still in front (a masked even
+  // number, halved, which the load's address scale does): the load waits on the previous code's
+  // drop alone.
+  auto literalSlot = [&]() {
+    uint64_t doubled = buffer & (uint64_t{kLiteralMask} << 1);
+    KeepHere(doubled);  // else folded back into a shift and a mask of the shifted bits
+    return *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(literalTable) +
+                                              doubled * 2);
+  };
+  // The table holds one literal in every slot (its longest codes are two bits longer than its
+  // root, which FoldOneBitSubTables leaves alone); a code longer than the root goes on in a
+  // sub-table. Takes the flag and the literal, and gives the literal in bits 16-23.
+  auto takeLiteral = [&](uint32_t slot) {
+    drop(1);
+    if ((slot & kFastLink) != 0) [[unlikely]] {
+      drop(slot);
+      slot = literalTable[(slot >> 16) +
+                          (static_cast<uint32_t>(buffer) & kMaskTable[(slot >> 8) & 0x1F])];
+    }
+    drop(slot);
+    return slot;
+  };
+
+  // Every step leaves those bits: only the first may find fewer.
+  if ((count & 63) < kHeadLook && next <= nextLimit) {
+    refill();
+    head = buffer >> (1 + kLowBits);
+  }
+  while (at < atLimit && next <= nextLimit) {
+    // Both lookups before the flag is tested: the one the flag asks for is under way even when
+    // the guess at the flag was wrong. The refill for this step goes alongside them, and the
+    // flag is tested on the bits held before it.
+    uint32_t pairEntry = pairTable[static_cast<uint32_t>(head) & (kPairSlots - 1)];
+    uint32_t literalEntry = literalSlot();
+    KeepHere(pairEntry);
+    KeepHere(literalEntry);
+    const uint64_t held = buffer;
+    refill();
+    if ((held & 1) != 0) {
+      // A literal, and more while the flags say so and the buffer holds them. Each next step's
+      // lookups go before its flag is tested, as above: a wrong guess at the run's end finds
+      // them under way. A run that ends on a 0 flag goes straight on to its match.
+      *at++ = static_cast<uint8_t>(takeLiteral(literalEntry) >> 16);
+      uint32_t taken = 1;
+      bool toMatch = false;
+      for (;;) {
+        pairEntry = pairTable[static_cast<uint32_t>(head) & (kPairSlots - 1)];
+        literalEntry = literalSlot();
+        KeepHere(pairEntry);
+        KeepHere(literalEntry);
+        if ((buffer & 1) == 0) {
+          toMatch = true;
+          break;
+        }
+        if ((count & 63) < kRunLeast || taken >= 4) break;
+        *at++ = static_cast<uint8_t>(takeLiteral(literalEntry) >> 16);
+        ++taken;
+      }
+      if constexpr (kCountSteps) steps += taken;
+      if (!toMatch) continue;
+      refill();  // alongside the lookups, as above
+    }
+    if constexpr (kCountSteps) ++steps;
+    // The slot gives the distance code, and the length unless it says the pair is elsewhere.
+    const uint32_t distance =
+        (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
+    uint32_t length;
+    drop(pairEntry);
+    if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
+      length =
+          (pairEntry >> 8) & 0xFF;  // bit 15 is clear: a byte that the processor may take whole
+    } else {
+      const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
+      length = lengthEntry >> 16;
+      if ((lengthEntry & kFastExtra) != 0) {
+        length += static_cast<uint32_t>(buffer) & 0xFF;
+        drop(8);
+      }
+      refill();
+      head = buffer >> (1 + kLowBits);
+    }
+    const uint8_t* const source = at - distance;
+    if (distance >= 16 && source >= output) [[likely]] {
+      // Most matches take 16 bytes or fewer: one block, and a loop only past it.
+      Copy16(at, source);
+      if (length > 16) CopyBlocksOn<16>(at, source, 16, length);
+      at += length;
+    } else if (kShuffle && distance < 16 && at - output >= 16) {
+      CopyShortByShuffle<true>(at, distance, length);
+      at += length;
+    } else if (source >= output) {
+      CopyForward(at, distance, length);
+      at += length;
+    } else {
+      writer.position = static_cast<uint32_t>(at - output);
+      CopyMatch(writer, distance, length);  // reaches before the output
+      at = output + writer.position;
+    }
+  }
+  reader.buffer = buffer;
+  reader.count = count & 63;
+  reader.fetched = static_cast<uint32_t>(next - input);
+  writer.position = static_cast<uint32_t>(at - output);
+  remaining -= static_cast<int32_t>(writer.position - start);
+  if constexpr (kCountSteps) {
+    counts.fast += steps;
+    counts.paired += steps;
   }
 }
 
@@ -929,8 +1033,7 @@ template <bool kCodedLiterals, bool kShuffle>
   }
   while (remaining > 0) {
     if (kCodedLiterals && paired) {
-      uint32_t matches = 0;  // counted only without the table
-      CodedDirectSteps<true, kShuffle>(reader, writer, remaining, tables, state.steps, matches);
+      PairedDirectSteps<kShuffle>(reader, writer, remaining, tables, state.steps);
     } else {
       DirectSteps<kCodedLiterals, kShuffle>(reader, writer, remaining, tables, state.steps);
     }
