@@ -909,16 +909,17 @@ template <bool kShuffle>
       refill();
       head = buffer >> (1 + kLowBits);
     }
-    const uint8_t* const source = at - distance;
-    if (distance >= 16 && source >= output) [[likely]] {
+    const uint32_t produced = static_cast<uint32_t>(at - output);
+    if (distance >= 16 && distance <= produced) [[likely]] {
       // Most matches take 16 bytes or fewer: one block, and a loop only past it.
+      const uint8_t* const source = at - distance;
       Copy16(at, source);
       if (length > 16) CopyBlocksOn<16>(at, source, 16, length);
       at += length;
-    } else if (kShuffle && distance < 16 && at - output >= 16) {
+    } else if (kShuffle && distance < 16 && produced >= 16) {
       CopyShortByShuffle<true>(at, distance, length);
       at += length;
-    } else if (source >= output) {
+    } else if (distance <= produced) {
       CopyForward(at, distance, length);
       at += length;
     } else {
