@@ -42,6 +42,7 @@ struct StepCounts {
   uint64_t checked = 0;  // checked steps of the fast loop, near the ends of its buffers
   uint64_t plain = 0;    // steps of the plain loop
   uint64_t paired = 0;   // fast steps of the direct loop's form with the match-head table
+  uint64_t tail = 0;     // single fast steps of the direct loop near the end of the entry
 };
 
 // The decoder's state: kept by the caller, reused from entry to entry.

@@ -994,6 +994,97 @@ inline void PackedCheckedStep(FastReader& reader, OutputWriter& writer, int32_t&
   CopyMatch(writer, distance, length);
 }
 
+// Runs single steps near the end of the entry while the input is still far from its end: the
+// bits come as in the fast loops, 8 bytes at a time, and a copy goes as there where its overrun
+// stays inside the entry (later steps write over it), byte by byte where it does not. A step that
+// may be the entry's last is left to the checked step, which notes how far it looks: a literal
+// when one byte is left, a match that reaches the end (its bits are then put back).
+template <bool kCodedLiterals, bool kShuffle>
+inline void TailSteps(FastReader& reader, OutputWriter& writer, int32_t& remaining,
+                      const FastTables& tables, StepCounts& counts) {
+  constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
+  constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
+  constexpr uint32_t kLengthMask = (1u << FastLengthBits(kCodedLiterals)) - 1;
+  constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
+  const uint8_t* const input = reader.input;
+  uint8_t* const output = writer.output;
+  uint64_t buffer = reader.buffer;
+  uint32_t count = reader.count;
+  uint32_t fetched = reader.fetched;
+  uint32_t position = writer.position;
+  int32_t left = remaining;
+  [[maybe_unused]] uint64_t steps = 0;
+  // Slots are dropped whole, as in the fast loops; here the count stays exact.
+  auto drop = [&](uint32_t n) {
+    buffer >>= n & 0xFF;
+    count -= n & 0xFF;
+  };
+
+  while (left > 1 && fetched <= kEntryBufferSize - 8) {
+    uint64_t word;
+    std::memcpy(&word, input + fetched, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    buffer |= word << count;
+    fetched += (63 - count) >> 3;
+    count |= 56;
+    if ((buffer & 1) != 0) {
+      drop(1);
+      uint32_t literal;
+      if constexpr (kCodedLiterals) {
+        const uint64_t bits = buffer;
+        literal = PickLiteral<kFastLiteralBits>(
+                      FastLookup(tables.literal, kLiteralMask, buffer, drop), bits) >>
+                  16;
+      } else {
+        literal = static_cast<uint32_t>(buffer);
+        drop(8);
+      }
+      output[position++] = static_cast<uint8_t>(literal);
+      --left;
+      if constexpr (kCountSteps) ++steps;
+      continue;
+    }
+    const uint64_t heldBuffer = buffer;
+    const uint32_t heldCount = count;
+    drop(1);
+    const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
+    drop(kLowBits);
+    // The distance table is all root (fast_table.h).
+    const uint32_t distanceEntry = tables.distance[static_cast<uint32_t>(buffer) & kDistanceMask];
+    drop(distanceEntry);
+    const uint32_t distance = low + (distanceEntry >> 16);
+    const uint32_t lengthEntry = FastLookup(tables.length, kLengthMask, buffer, drop);
+    uint32_t length = lengthEntry >> 16;
+    if ((lengthEntry & kFastExtra) != 0) {
+      length += static_cast<uint32_t>(buffer) & 0xFF;
+      drop(8);
+    }
+    if (static_cast<int32_t>(length) >= left) {
+      buffer = heldBuffer;
+      count = heldCount;
+      break;
+    }
+    if constexpr (kCountSteps) ++steps;
+    uint8_t* const at = output + position;
+    if (distance > position || left - static_cast<int32_t>(length) < int32_t{kDirectCopyOverrun}) {
+      writer.position = position;
+      CopyMatch(writer, distance, length);
+    } else if (kShuffle && distance < 16 && position >= 16) {
+      CopyShortByShuffle<false>(at, distance, length);
+    } else {
+      CopyForward(at, distance, length);
+    }
+    position += length;
+    left -= static_cast<int32_t>(length);
+  }
+  reader.buffer = buffer;
+  reader.count = count;
+  reader.fetched = fetched;
+  writer.position = position;
+  remaining = left;
+  if constexpr (kCountSteps) counts.tail += steps;
+}
+
 // When the direct loop builds the match-head table: for entries of kPairLeast bytes or more,
 // when their first kPairProbe bytes held kPairMatches matches or more.
 constexpr uint32_t kPairLeast = 32768;
@@ -1039,6 +1130,7 @@ template <bool kCodedLiterals, bool kShuffle>
       DirectSteps<kCodedLiterals, kShuffle>(reader, writer, remaining, tables, state.steps);
     }
     if (remaining <= 0) break;
+    TailSteps<kCodedLiterals, kShuffle>(reader, writer, remaining, tables, state.steps);
     if constexpr (kCountSteps) ++state.steps.checked;
     PackedCheckedStep<kCodedLiterals>(reader, writer, remaining, tables);
   }

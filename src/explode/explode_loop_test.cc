@@ -125,7 +125,8 @@ StepCounts ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int
     for (const Run* run : fastRuns) {
       const StepCounts& steps = run->state->steps;
       EXPECT_EQ(steps.plain, startState.steps.plain);
-      EXPECT_EQ(steps.fast + steps.checked - startState.steps.fast - startState.steps.checked,
+      EXPECT_EQ(steps.fast + steps.tail + steps.checked - startState.steps.fast -
+                    startState.steps.tail - startState.steps.checked,
                 plainSteps.plain - startState.steps.plain);
       if (unpackedSize >= 2000) {
         EXPECT_GT(steps.fast, startState.steps.fast);
@@ -434,6 +435,35 @@ TEST(FastExplodeLoop, AgreesWithThePlainLoopOnEveryShortDistanceAndCopyLength) {
     ASSERT_LE(packed.size(), kEntryBufferSize);
     ExpectLoopsAgree(set, InputBuffer(packed, 0), static_cast<int32_t>(std::min(size, 65280u)),
                      *state);
+  }
+}
+
+TEST(FastExplodeLoop, AgreesWithThePlainLoopOnEveryEndNearTheLastSteps) {
+  // One stream of literals, short matches and runs of one byte, asked for every size up to past
+  // the direct loop's margin and for sizes near the buffer's end: the last steps end where a
+  // copy's overrun would pass the entry's end, where a match runs past it and where a literal
+  // is the last step.
+  auto state = std::make_unique<ExplodeState>();
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    std::vector<uint8_t> data = testing::SeededBytes(9, kEntryBufferSize, 30);
+    for (uint32_t at = 500; at + 400 < kEntryBufferSize; at += 977) {
+      std::fill(data.begin() + at, data.begin() + at + 40 + at % 300, data[at]);
+      std::copy(data.begin() + at - 300, data.begin() + at - 260, data.begin() + at + 350);
+    }
+    const std::vector<uint8_t> input =
+        InputBuffer(EncodeTokens(set, testing::GreedyTokens(set, data)), 0);
+    std::vector<int32_t> sizes;
+    for (int32_t size = 1; size <= 720; ++size) sizes.push_back(size);
+    for (int32_t back = 0; back <= 720; back += 9) sizes.push_back(65280 - back);
+    uint64_t tail = 0;
+    for (int32_t size : sizes) {
+      SCOPED_TRACE(size);
+      tail += ExpectLoopsAgree(set, input, size, *state).tail - state->steps.tail;
+    }
+    if constexpr (kCountSteps) {
+      EXPECT_GT(tail, 50 * sizes.size());  // the single fast steps took most of each end
+    }
   }
 }
 
