@@ -341,20 +341,6 @@ inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length
   }
 }
 
-// CopyForward for matches that are mostly short (long text's: most take 16 bytes or fewer): at
-// a distance of 16 or more, one 16-byte block, and a loop only past that.
-inline void CopyForwardShort(uint8_t* destination, uint32_t distance, uint32_t length) {
-  const uint8_t* source = destination - distance;
-  if (distance >= 16) {
-    Copy16(destination, source);
-    if (length > 16) {
-      CopyBlocksOn<16>(destination, source, 16, length);
-    }
-  } else {
-    CopyForward(destination, distance, length);
-  }
-}
-
 #if MORVEX_SHUFFLE_COPY
 
 // ---- Short distances through a byte shuffle ----
@@ -624,11 +610,10 @@ template <bool kCodedLiterals, bool kShuffle>
   if constexpr (kCountSteps) counts.fast += steps;
 }
 
-// Runs fast steps as DirectSteps does, for coded literals. With the match-head table
-// (`kPaired`, pair_table.h), a match head whose distance and length codes are both in it takes
-// one lookup instead of two that wait on each other; without it, the matches taken are counted
-// into `matches`.
-template <bool kPaired, bool kShuffle>
+// Runs fast steps as DirectSteps does, for coded literals, and counts the matches taken into
+// `matches`: the probe that tells whether an entry's matches pay for the match-head table that
+// PairedDirectSteps reads.
+template <bool kShuffle>
 [[gnu::always_inline]] inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer,
                                                     int32_t& remaining, const FastTables& tables,
                                                     StepCounts& counts, uint32_t& matches) {
@@ -636,13 +621,10 @@ template <bool kPaired, bool kShuffle>
   constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
   const uint8_t* const input = reader.input;
   uint8_t* const output = writer.output;
-  // With the match-head table, literals come through the smaller table after it.
-  constexpr uint32_t kLiteralBits = kPaired ? kPairLiteralBits : kFastLiteralBits;
-  const uint32_t* const literalTable = kPaired ? tables.pair + kPairSlots : tables.literal;
+  const uint32_t* const literalTable = tables.literal;
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const distanceTable = tables.distance;
-  const uint32_t* const pairTable = tables.pair;
-  constexpr uint32_t kLiteralMask = (1u << kLiteralBits) - 1;
+  constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
   constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
   uint64_t buffer = reader.buffer;
@@ -653,12 +635,7 @@ template <bool kPaired, bool kShuffle>
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
-  // With the table, every step leaves the bits that the next step's first lookups read (flag,
-  // low bits and the match-head index) in the buffer, so that those lookups need not wait for the
-  // refill's load: a run of literals stops while it can still leave them, and a match head that
-  // the table leaves out refills after it.
-  constexpr uint32_t kHeadLook = 1 + kLowBits + kPairBits;
-  constexpr uint32_t kRunLeast = kPaired ? 1 + 13 + kHeadLook : 1 + 13;
+  constexpr uint32_t kRunLeast = 1 + kLongestLiteralCode;
 
   // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
   // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
@@ -676,28 +653,12 @@ template <bool kPaired, bool kShuffle>
   };
 
   while (at < atLimit && next <= nextLimit) {
-    if constexpr (kPaired) {
-      // Short only on the first pass.
-      if ((count & 63) < kHeadLook) [[unlikely]] {
-        refill();
-      }
-    } else {
-      refill();
-    }
-    // Both lookups before the flag is tested: the one the flag asks for is under way even when
-    // the guess at the flag was wrong.
-    uint32_t pairEntry = kPairElsewhere;
-    if constexpr (kPaired) {
-      pairEntry = pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
-    }
+    refill();
+    // The literal lookup before the flag is tested: it is under way even when the guess at the
+    // flag was wrong.
     uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
-    KeepHere(pairEntry);
     KeepHere(literalEntry);
-    // With the table, the refill for this step goes alongside the lookups, and the flag is
-    // tested on the bits held before it.
-    const uint64_t held = buffer;
-    if constexpr (kPaired) refill();
-    if ((held & 1) != 0) {
+    if ((buffer & 1) != 0) {
       // A literal, and more while the flags say so and the buffer holds them.
       drop(1);
       if ((literalEntry & kFastLink) != 0) {
@@ -706,12 +667,12 @@ template <bool kPaired, bool kShuffle>
             literalTable[(literalEntry >> 16) +
                          (static_cast<uint32_t>(buffer) & kMaskTable[(literalEntry >> 8) & 0x1F])];
       }
-      const uint32_t picked = PickLiteral<kLiteralBits>(literalEntry, buffer);
+      const uint32_t picked = PickLiteral<kFastLiteralBits>(literalEntry, buffer);
       drop(literalEntry);
       *at++ = static_cast<uint8_t>(picked >> 16);
       uint32_t taken = 1;
       while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
-        const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
+        const uint32_t entry = LiteralAfterFlag<kFastLiteralBits>(literalTable, buffer, drop);
         *at++ = static_cast<uint8_t>(entry >> 16);
         ++taken;
       }
@@ -719,44 +680,25 @@ template <bool kPaired, bool kShuffle>
       continue;
     }
     if constexpr (kCountSteps) ++steps;
-    if constexpr (!kPaired) ++matches;
-    uint32_t distance;
-    uint32_t length;
-    if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
-      distance = (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
-      length = (pairEntry >> 8) & 0x7F;
-      drop(pairEntry);
-    } else {
-      if constexpr (kPaired) {
-        // The slot gives the distance code still.
-        distance = (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
-        drop(pairEntry);
-      } else {
-        drop(1);
-        const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
-        drop(kLowBits);
-        const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
-        drop(distanceEntry);
-        distance = low + (distanceEntry >> 16);
-      }
-      const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
-      length = lengthEntry >> 16;
-      if ((lengthEntry & kFastExtra) != 0) {
-        length += static_cast<uint32_t>(buffer) & 0xFF;
-        drop(8);
-      }
-      if constexpr (kPaired) refill();
+    ++matches;
+    drop(1);
+    const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
+    drop(kLowBits);
+    const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
+    drop(distanceEntry);
+    const uint32_t distance = low + (distanceEntry >> 16);
+    const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
+    uint32_t length = lengthEntry >> 16;
+    if ((lengthEntry & kFastExtra) != 0) {
+      length += static_cast<uint32_t>(buffer) & 0xFF;
+      drop(8);
     }
     const uint32_t produced = static_cast<uint32_t>(at - output);
     if (kShuffle && distance < 16 && produced >= 16) {
       CopyShortByShuffle<true>(at, distance, length);
       at += length;
     } else if (distance <= produced) {
-      if constexpr (kPaired) {
-        CopyForwardShort(at, distance, length);
-      } else {
-        CopyForward(at, distance, length);
-      }
+      CopyForward(at, distance, length);
       at += length;
     } else {
       writer.position = static_cast<uint32_t>(at - output);
@@ -769,10 +711,7 @@ template <bool kPaired, bool kShuffle>
   reader.fetched = static_cast<uint32_t>(next - input);
   writer.position = static_cast<uint32_t>(at - output);
   remaining -= static_cast<int32_t>(writer.position - start);
-  if constexpr (kCountSteps) {
-    counts.fast += steps;
-    if (kPaired) counts.paired += steps;
-  }
+  if constexpr (kCountSteps) counts.fast += steps;
 }
 
 // Runs fast steps as CodedDirectSteps does, with the match-head table (pair_table.h): a match head
@@ -1113,7 +1052,7 @@ template <bool kCodedLiterals, bool kShuffle>
     if (remaining >= static_cast<int32_t>(kPairLeast)) {
       int32_t probe = static_cast<int32_t>(kPairProbe) + kMargin;
       uint32_t matches = 0;
-      CodedDirectSteps<false, kShuffle>(reader, writer, probe, tables, state.steps, matches);
+      CodedDirectSteps<kShuffle>(reader, writer, probe, tables, state.steps, matches);
       remaining -= static_cast<int32_t>(kPairProbe) + kMargin - probe;
       paired = matches >= kPairMatches;
       if (paired) {
