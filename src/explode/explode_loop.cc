@@ -836,8 +836,8 @@ template <bool kShuffle>
     uint32_t length;
     drop(pairEntry);
     if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
-      length =
-          (pairEntry >> 8) & 0xFF;  // bit 15 is clear: a byte that the processor may take whole
+      // Bit 15 is clear here: the length is a byte that the processor can take whole.
+      length = (pairEntry >> 8) & 0xFF;
     } else {
       const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
       length = lengthEntry >> 16;
