@@ -111,8 +111,8 @@ BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
 bool BuildFastTableSet(TableSet set, const FastTables& tables) {
   const BuiltInFastCodes& fast = FastCodesOf(set);
   if (fast.literal != nullptr &&
-      !BuildFastTableOfCode(*fast.literal, kFastLiteralBits, kLiteralLookupBits, tables.literal,
-                            kFastLiteralSlots)) {
+      !BuildFoldedLiteralTable(*fast.literal, kFastLiteralBits, kLiteralLookupBits, tables.literal,
+                               kFastLiteralSlots)) {
     return false;
   }
   return BuildFastTableOfCode(*fast.length, FastLengthBits(fast.literal != nullptr),
@@ -140,8 +140,6 @@ BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
     FreeFastTableSet(platform, tables);
     return BuildResult::Incomplete;
   }
-  const BuiltInFastCodes& fast = FastCodesOf(set);
-  if (fast.literal != nullptr) FoldOneBitSubTables(*fast.literal, kFastLiteralBits, tables.literal);
   return BuildResult::Complete;
 }
 

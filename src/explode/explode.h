@@ -67,8 +67,9 @@ struct TableSetTables {
 [[nodiscard]] BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built);
 
 // Builds the packed tables of `set` (fast_table.h) from the built-in codes into the slots that
-// `tables` points to (the match-head table, where literals are coded, is left to the decoding
-// loop, which builds it when it pays). Returns false when they do not fit, which the built-in
+// `tables` points to, the literal table with its longest codes folded (BuildFoldedLiteralTable);
+// the match-head table, where literals are coded, is left to the decoding loop, which builds it
+// when it pays. Returns false when they do not fit, which the built-in
 // codes never do.
 [[nodiscard]] bool BuildFastTableSet(TableSet set, const FastTables& tables);
 

@@ -88,6 +88,18 @@ inline const DecodeEntry* DecodeSymbol(FastReader& reader, const DecodeEntry* ta
   return entry;
 }
 
+// Fills the buffer (`count` valid bits, fewer than 64) with whole bytes from `input` at
+// `fetched` to 56 bits or more, with one load of 8 bytes, which must lie inside the input.
+[[gnu::always_inline]] inline void RefillWhole(const uint8_t* input, uint64_t& buffer,
+                                               uint32_t& count, uint32_t& fetched) {
+  uint64_t word;
+  std::memcpy(&word, input + fetched, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  buffer |= word << count;
+  fetched += (63 - count) >> 3;
+  count |= 56;
+}
+
 inline void Copy16(uint8_t* destination, const uint8_t* source) {
   std::memcpy(destination, source, 16);
 }
@@ -173,12 +185,7 @@ inline bool FastSteps(FastReader& reader, Window& window, int32_t& remaining,
     // One load of 8 bytes brings the buffer to 56 bits or more: enough for the longest step
     // (flag, 7 low bits, 8-bit distance code, 16-bit length code, 8 extra bits: 40 bits) and
     // the look-ahead of its lookups.
-    uint64_t word;
-    std::memcpy(&word, input + fetched, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    buffer |= word << count;
-    fetched += (63 - count) >> 3;
-    count |= 56;
+    RefillWhole(input, buffer, count, fetched);
 
     const bool isLiteral = (buffer & 1) != 0;
     drop(1);
@@ -960,12 +967,7 @@ inline void TailSteps(FastReader& reader, OutputWriter& writer, int32_t& remaini
   };
 
   while (left > 1 && fetched <= kEntryBufferSize - 8) {
-    uint64_t word;
-    std::memcpy(&word, input + fetched, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    buffer |= word << count;
-    fetched += (63 - count) >> 3;
-    count |= 56;
+    RefillWhole(input, buffer, count, fetched);
     if ((buffer & 1) != 0) {
       drop(1);
       uint32_t literal;

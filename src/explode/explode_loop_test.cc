@@ -210,6 +210,40 @@ TEST(FastExplodeLoop, ExplodeEntryLeavesTheMatchHeadTableWhereMatchesAreLong) {
   EXPECT_EQ(state->steps.paired, 0u);
 }
 
+// Where the codes one bit past the root cannot all fold (the root too narrow for them), the table
+// is built with sub-tables and folded where it can be, as before.
+TEST(FastTables, FoldedLiteralTableBuildsAsTheBuildAndFoldInTurn) {
+  static constexpr FastCode kLiteralCode =
+      OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, FastSymbolNumbers{});
+  for (uint32_t rootBits : {10u, 11u, 12u}) {
+    SCOPED_TRACE(rootBits);
+    auto folded = std::make_unique<FastTableStore>();
+    auto inTurn = std::make_unique<FastTableStore>();
+    ASSERT_TRUE(BuildFoldedLiteralTable(kLiteralCode, rootBits, kLiteralLookupBits, folded->literal,
+                                        kFastLiteralSlots));
+    ASSERT_TRUE(BuildFastTableOfCode(kLiteralCode, rootBits, kLiteralLookupBits, inTurn->literal,
+                                     kFastLiteralSlots));
+    FoldOneBitSubTables(kLiteralCode, rootBits, inTurn->literal);
+    const uint32_t rootSize = 1u << rootBits;
+    EXPECT_TRUE(std::equal(folded->literal, folded->literal + rootSize, inTurn->literal));
+    // A table with sub-tables has them all.
+    bool linked = false;
+    for (uint32_t slot = 0; slot < rootSize; ++slot) {
+      const uint32_t entry = folded->literal[slot];
+      if ((entry & kFastLink) == 0) continue;
+      linked = true;
+      const uint32_t width = (entry >> 8) & 0x1F;
+      ASSERT_TRUE(std::equal(folded->literal + (entry >> 16),
+                             folded->literal + (entry >> 16) + (1u << width),
+                             inTurn->literal + (entry >> 16)));
+    }
+    EXPECT_EQ(linked, rootBits < 12);
+  }
+  auto tooSmall = std::make_unique<FastTableStore>();
+  EXPECT_FALSE(BuildFoldedLiteralTable(kLiteralCode, 12, kLiteralLookupBits, tooSmall->literal,
+                                       (1u << 12) - 1));
+}
+
 // Every index of the match-head table, decoded through the packed distance and length tables
 // that it is built from: a slot holds the pair those find, or says it is not there exactly when
 // they need more bits than the index holds or the length has extra bits, and then holds the
@@ -281,6 +315,8 @@ TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
       kinds.push_back({streams.literalTable, streams.literalBits, fast.literal, kFastLiteralBits});
     }
     for (const Kind& kind : kinds) {
+      // The literal table's longest codes are folded, two to a root slot.
+      const bool literal = kind.packed == fast.literal;
       for (uint32_t bits = 0; bits < (1u << 16); ++bits) {
         uint32_t used = 0;
         uint32_t looked = kind.lookupBits;
@@ -303,6 +339,11 @@ TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
         packedUsed += packed & 0xFF;
         ASSERT_EQ(packedUsed, used) << bits;
         ASSERT_EQ((packed >> 8) & 0x1F, looked) << bits;
+        if (literal) {
+          ASSERT_EQ((PickLiteral<kFastLiteralBits>(packed, bits) >> 16) & 0xFF, entry->value)
+              << bits;
+          continue;
+        }
         ASSERT_EQ(packed >> 16, entry->value) << bits;
         ASSERT_EQ((packed & kFastExtra) != 0, entry->op != 0 && entry->op != kLiteralOp) << bits;
       }
@@ -320,12 +361,19 @@ TEST(FastTables, FoldedLiteralSlotsDecodeAsTheBuiltTables) {
   const FastTables fast = store->Tables();
   ASSERT_TRUE(BuildFastTableSet(TableSet::LongText, fast));
   const uint32_t rootSize = 1u << kFastLiteralBits;
-  uint32_t links = 0;
-  for (uint32_t slot = 0; slot < rootSize; ++slot) links += (fast.literal[slot] & kFastLink) != 0;
-  ASSERT_GT(links, 0u);
   static constexpr FastCode kLiteralCode =
       OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, FastSymbolNumbers{});
-  FoldOneBitSubTables(kLiteralCode, kFastLiteralBits, fast.literal);
+  // The folds stored straight away are the folds of the built links.
+  auto unfolded = std::make_unique<FastTableStore>();
+  ASSERT_TRUE(BuildFastTableOfCode(kLiteralCode, kFastLiteralBits, kLiteralLookupBits,
+                                   unfolded->literal, kFastLiteralSlots));
+  uint32_t links = 0;
+  for (uint32_t slot = 0; slot < rootSize; ++slot) {
+    links += (unfolded->literal[slot] & kFastLink) != 0;
+  }
+  ASSERT_GT(links, 0u);
+  FoldOneBitSubTables(kLiteralCode, kFastLiteralBits, unfolded->literal);
+  EXPECT_TRUE(std::equal(fast.literal, fast.literal + rootSize, unfolded->literal));
   uint32_t pairs = 0;
   for (uint32_t slot = 0; slot < rootSize; ++slot) {
     EXPECT_EQ(fast.literal[slot] & kFastLink, 0u) << slot;

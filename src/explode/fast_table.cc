@@ -123,48 +123,46 @@ inline LengthLook LookOfLength(const CodeShape& shape, uint32_t length, uint32_t
   return {bits == length ? end : groupAt, length, bits};
 }
 
-}  // namespace
-
-bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t lookupBits,
-                          uint32_t* slots, uint32_t capacity) {
-  if (!code.complete || rootBits == 0 || rootBits > kFastLongest) return false;
-  const uint32_t rootSize = 1u << rootBits;
-  if (rootSize > capacity) return false;
-  const uint32_t* const heads = code.heads;
-
+// The shape of `code`, which is complete.
+CodeShape ShapeOf(const FastCode& code) {
   CodeShape shape;
-  {
-    uint32_t at = 0;
-    uint32_t first = 0;
-    for (uint32_t length = 1; length <= kFastLongest; ++length) {
-      const uint32_t count = code.count[length];
-      shape.start[length] = at;
-      shape.firstCode[length] = first;
-      at += count;
-      first += count;
-      shape.end[length] = first << (kFastLongest - length);
-      first <<= 1;
-    }
-    shape.start[kFastLongest + 1] = at;
-    uint32_t shortest = 1;
-    while (code.count[shortest] == 0) ++shortest;
-    uint32_t longest = kFastLongest;
-    while (code.count[longest] == 0) --longest;
-    shape.shortest = shortest;
-    shape.longest = longest;
+  uint32_t at = 0;
+  uint32_t first = 0;
+  for (uint32_t length = 1; length <= kFastLongest; ++length) {
+    const uint32_t count = code.count[length];
+    shape.start[length] = at;
+    shape.firstCode[length] = first;
+    at += count;
+    first += count;
+    shape.end[length] = first << (kFastLongest - length);
+    first <<= 1;
   }
-  const uint32_t longest = shape.longest;
-  // The decode tables' root width: the lookup width brought within the shortest and longest
-  // lengths, as their builder does.
-  const uint32_t l = std::min(std::max(lookupBits, shape.shortest), longest);
+  shape.start[kFastLongest + 1] = at;
+  uint32_t shortest = 1;
+  while (code.count[shortest] == 0) ++shortest;
+  uint32_t longest = kFastLongest;
+  while (code.count[longest] == 0) --longest;
+  shape.shortest = shortest;
+  shape.longest = longest;
+  return shape;
+}
 
-  // The codes that end in the root, a period of 2^length slots at a time. The shortest codes
-  // all go into the first 2^kDirectBits slots straight away, each in every slot of its own
-  // there: a few more stores cost less than a block copy for each length. Every root slot ends
-  // up written: by the codes, repeated, or by a link.
+// The decode tables' root width for a lookup width of `lookupBits`: brought within the shortest
+// and longest lengths, as their builder does.
+uint32_t DecodeRootOf(const CodeShape& shape, uint32_t lookupBits) {
+  return std::min(std::max(lookupBits, shape.shortest), shape.longest);
+}
+
+// Fills the root of 2^rootBits slots with the codes that end in it, a period of 2^length slots
+// at a time. The shortest codes all go into the first 2^kDirectBits slots straight away, each in
+// every slot of its own there: a few more stores cost less than a block copy for each length.
+// Every root slot ends up written: by the codes, repeated; the caller then writes the links.
+void FillRoot(const FastCode& code, const CodeShape& shape, uint32_t rootBits, uint32_t l,
+              uint32_t* slots) {
+  const uint32_t* const heads = code.heads;
   constexpr uint32_t kDirectBits = 4;
   uint32_t period = 0;
-  const uint32_t rootLongest = std::min(longest, rootBits);
+  const uint32_t rootLongest = std::min(shape.longest, rootBits);
   const uint32_t directBits = std::min(rootBits, kDirectBits);
   for (uint32_t length = shape.shortest; length <= rootLongest; ++length) {
     if (code.count[length] == 0) continue;
@@ -199,7 +197,21 @@ bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t look
     storeRun(first, look.groupAt, look.look << 8 | length);
     storeRun(look.groupAt, end, look.groupLook << 8 | length);
   }
-  if (period != 0) RepeatPeriod(slots, period, rootSize);
+  if (period != 0) RepeatPeriod(slots, period, 1u << rootBits);
+}
+
+}  // namespace
+
+bool BuildFastTableOfCode(const FastCode& code, uint32_t rootBits, uint32_t lookupBits,
+                          uint32_t* slots, uint32_t capacity) {
+  if (!code.complete || rootBits == 0 || rootBits > kFastLongest) return false;
+  const uint32_t rootSize = 1u << rootBits;
+  if (rootSize > capacity) return false;
+  const uint32_t* const heads = code.heads;
+  const CodeShape shape = ShapeOf(code);
+  const uint32_t longest = shape.longest;
+  const uint32_t l = DecodeRootOf(shape, lookupBits);
+  FillRoot(code, shape, rootBits, l, slots);
 
   // The longer codes, a sub-table for each group that shares its first rootBits bits, as wide
   // as the group's longest code needs, filled as the root is: the codes of a group come by
@@ -325,6 +337,47 @@ void FoldOneBitSubTables(const FastCode& code, uint32_t rootBits, uint32_t* slot
     slots[slot] = (zero & 0x00FF0000u) | (one & 0x00FF0000u) << 8 | (zero & 0x1F00) |
                   kFastTwoLiterals | ((link & 0xFF) + (zero & 0xFF));
   }
+}
+
+bool BuildFoldedLiteralTable(const FastCode& code, uint32_t rootBits, uint32_t lookupBits,
+                             uint32_t* slots, uint32_t capacity) {
+  const uint32_t length = rootBits + 1;  // the folded codes' length
+  bool direct =
+      code.complete && rootBits != 0 && length <= kFastLongest && (1u << rootBits) <= capacity;
+  CodeShape shape{};
+  LengthLook look{};
+  uint32_t l = 0;
+  if (direct) {
+    shape = ShapeOf(code);
+    l = DecodeRootOf(shape, lookupBits);
+    look = LookOfLength(shape, length, l);
+    const uint32_t first = shape.start[length];
+    const uint32_t end = shape.start[length + 1];
+    // The pairs share all bits but the last: the first code of the length is even, and so is
+    // the number of its codes; no pair straddles a change of look-ahead, and each head is a
+    // literal with no flag.
+    direct = shape.longest == length && (shape.firstCode[length] & 1) == 0 &&
+             ((end - first) & 1) == 0 && (look.groupAt >= end || ((look.groupAt - first) & 1) == 0);
+    for (uint32_t at = first; direct && at < end; ++at) {
+      direct = (code.heads[at] & ~0x00FF0000u) == 0;
+    }
+  }
+  if (!direct) {
+    if (!BuildFastTableOfCode(code, rootBits, lookupBits, slots, capacity)) return false;
+    FoldOneBitSubTables(code, rootBits, slots);
+    return true;
+  }
+  FillRoot(code, shape, rootBits, l, slots);
+  const uint32_t first = shape.start[length];
+  const uint32_t end = shape.start[length + 1];
+  const uint32_t base = shape.firstCode[length] - first;
+  // The code that ends in stream bit 0 (the inverse of its last bit, 1) is the pair's odd one.
+  for (uint32_t at = first; at < end; at += 2) {
+    const uint32_t tail = (at < look.groupAt ? look.look : look.groupLook) << 8;
+    slots[StreamBits((base + at) >> 1, rootBits)] =
+        code.heads[at + 1] | code.heads[at] << 8 | tail | kFastTwoLiterals | length;
+  }
+  return true;
 }
 
 bool BuildFastTable(const uint8_t* lengths, uint32_t symbolCount, const uint16_t* baseValues,

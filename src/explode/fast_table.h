@@ -141,6 +141,12 @@ constexpr FastCode OrderFastCode(const uint8_t* lengths, uint32_t symbolCount, H
 // PickLiteral, and its sub-tables of one bit are left unused.
 void FoldOneBitSubTables(const FastCode& code, uint32_t rootBits, uint32_t* slots);
 
+// Builds the literal table of `code` as BuildFastTableOfCode and then FoldOneBitSubTables do,
+// with the same result in its root, for the same arguments: where every code one bit longer than
+// the root folds, its slots are stored folded straight away and no sub-table is built.
+[[nodiscard]] bool BuildFoldedLiteralTable(const FastCode& code, uint32_t rootBits,
+                                           uint32_t lookupBits, uint32_t* slots, uint32_t capacity);
+
 // The literal of a literal slot in bits 16-23 of the result: for a slot that holds two, the one
 // that the stream bit after the root picks, with `bits` the stream bits from the code's first
 // (first in bit 0).

@@ -139,7 +139,18 @@ TEST(BuildFastTable, TableSetsMatchTheFirstForm) {
       ASSERT_TRUE(PlainBuildFastTable(kind.lengths, kind.symbolCount, kind.baseValues,
                                       kind.extraBits, kind.rootBits, kind.lookupBits, plain.data(),
                                       static_cast<uint32_t>(plain.size())));
-      EXPECT_EQ(kind.built, plain);
+      if (&kind.built != &literal) {
+        EXPECT_EQ(kind.built, plain);
+        continue;
+      }
+      // The literal table comes with its longest codes folded into the root, and no sub-tables.
+      static constexpr FastCode kLiteralCode =
+          OrderFastCode(kTextLiteralLengths.data(), kLiteralSymbols, FastSymbolNumbers{});
+      FoldOneBitSubTables(kLiteralCode, kind.rootBits, plain.data());
+      const long rootSize = 1l << kind.rootBits;
+      EXPECT_TRUE(std::equal(literal.begin(), literal.begin() + rootSize, plain.begin()));
+      EXPECT_EQ(std::count(literal.begin() + rootSize, literal.end(), kUntouched),
+                static_cast<long>(literal.size()) - rootSize);
     }
   }
 }
