@@ -348,20 +348,6 @@ inline void CopyForward(uint8_t* destination, uint32_t distance, uint32_t length
   }
 }
 
-// CopyForward for matches that are mostly short (long text's: most take 16 bytes or fewer): at
-// a distance of 16 or more, one 16-byte block, and a loop only past that.
-inline void CopyForwardShort(uint8_t* destination, uint32_t distance, uint32_t length) {
-  const uint8_t* source = destination - distance;
-  if (distance >= 16) {
-    Copy16(destination, source);
-    if (length > 16) {
-      CopyBlocksOn<16>(destination, source, 16, length);
-    }
-  } else {
-    CopyForward(destination, distance, length);
-  }
-}
-
 #if MORVEX_SHUFFLE_COPY
 
 // ---- Short distances through a byte shuffle ----
@@ -451,6 +437,16 @@ inline uint64_t ShiftLeftByCount(uint64_t word, uint32_t count) {
   return word;
 #else
   return word << (count & 63);
+#endif
+}
+
+// `word` shifted right by the low 6 bits of `count`, the same way.
+inline uint64_t ShiftRightByCount(uint64_t word, uint32_t count) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("shrq %%cl, %0" : "+r"(word) : "c"(count));
+  return word;
+#else
+  return word >> (count & 63);
 #endif
 }
 
@@ -621,11 +617,10 @@ template <bool kCodedLiterals, bool kShuffle>
   if constexpr (kCountSteps) counts.fast += steps;
 }
 
-// Runs fast steps as DirectSteps does, for coded literals. With the match-head table
-// (`kPaired`, pair_table.h), a match head whose distance and length codes are both in it takes
-// one lookup instead of two that wait on each other; without it, the matches taken are counted
-// into `matches`.
-template <bool kPaired, bool kShuffle>
+// Runs fast steps as DirectSteps does, for coded literals, and counts the matches taken into
+// `matches`: the probe that tells whether an entry's matches pay for the match-head table that
+// PairedDirectSteps reads.
+template <bool kShuffle>
 [[gnu::always_inline]] inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer,
                                                     int32_t& remaining, const FastTables& tables,
                                                     StepCounts& counts, uint32_t& matches) {
@@ -633,13 +628,10 @@ template <bool kPaired, bool kShuffle>
   constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
   const uint8_t* const input = reader.input;
   uint8_t* const output = writer.output;
-  // With the match-head table, literals come through the smaller table after it.
-  constexpr uint32_t kLiteralBits = kPaired ? kPairLiteralBits : kFastLiteralBits;
-  const uint32_t* const literalTable = kPaired ? tables.pair + kPairSlots : tables.literal;
+  const uint32_t* const literalTable = tables.literal;
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const distanceTable = tables.distance;
-  const uint32_t* const pairTable = tables.pair;
-  constexpr uint32_t kLiteralMask = (1u << kLiteralBits) - 1;
+  constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
   constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
   uint64_t buffer = reader.buffer;
@@ -650,12 +642,7 @@ template <bool kPaired, bool kShuffle>
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
-  // With the table, every step leaves the bits that the next step's first lookups read (flag,
-  // low bits and the match-head index) in the buffer, so that those lookups need not wait for the
-  // refill's load: a run of literals stops while it can still leave them, and a match head that
-  // the table leaves out refills after it.
-  constexpr uint32_t kHeadLook = 1 + kLowBits + kPairBits;
-  constexpr uint32_t kRunLeast = kPaired ? 1 + 13 + kHeadLook : 1 + 13;
+  constexpr uint32_t kRunLeast = 1 + kLongestLiteralCode;
 
   // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
   // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
@@ -673,28 +660,12 @@ template <bool kPaired, bool kShuffle>
   };
 
   while (at < atLimit && next <= nextLimit) {
-    if constexpr (kPaired) {
-      // Short only on the first pass.
-      if ((count & 63) < kHeadLook) [[unlikely]] {
-        refill();
-      }
-    } else {
-      refill();
-    }
-    // Both lookups before the flag is tested: the one the flag asks for is under way even when
-    // the guess at the flag was wrong.
-    uint32_t pairEntry = kPairElsewhere;
-    if constexpr (kPaired) {
-      pairEntry = pairTable[static_cast<uint32_t>(buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
-    }
+    refill();
+    // The literal lookup before the flag is tested: it is under way even when the guess at the
+    // flag was wrong.
     uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
-    KeepHere(pairEntry);
     KeepHere(literalEntry);
-    // With the table, the refill for this step goes alongside the lookups, and the flag is
-    // tested on the bits held before it.
-    const uint64_t held = buffer;
-    if constexpr (kPaired) refill();
-    if ((held & 1) != 0) {
+    if ((buffer & 1) != 0) {
       // A literal, and more while the flags say so and the buffer holds them.
       drop(1);
       if ((literalEntry & kFastLink) != 0) {
@@ -703,12 +674,12 @@ template <bool kPaired, bool kShuffle>
             literalTable[(literalEntry >> 16) +
                          (static_cast<uint32_t>(buffer) & kMaskTable[(literalEntry >> 8) & 0x1F])];
       }
-      const uint32_t picked = PickLiteral<kLiteralBits>(literalEntry, buffer);
+      const uint32_t picked = PickLiteral<kFastLiteralBits>(literalEntry, buffer);
       drop(literalEntry);
       *at++ = static_cast<uint8_t>(picked >> 16);
       uint32_t taken = 1;
       while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
-        const uint32_t entry = LiteralAfterFlag<kLiteralBits>(literalTable, buffer, drop);
+        const uint32_t entry = LiteralAfterFlag<kFastLiteralBits>(literalTable, buffer, drop);
         *at++ = static_cast<uint8_t>(entry >> 16);
         ++taken;
       }
@@ -716,44 +687,186 @@ template <bool kPaired, bool kShuffle>
       continue;
     }
     if constexpr (kCountSteps) ++steps;
-    if constexpr (!kPaired) ++matches;
-    uint32_t distance;
-    uint32_t length;
-    if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
-      distance = (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
-      length = (pairEntry >> 8) & 0x7F;
-      drop(pairEntry);
-    } else {
-      if constexpr (kPaired) {
-        // The slot gives the distance code still.
-        distance = (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
-        drop(pairEntry);
-      } else {
-        drop(1);
-        const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
-        drop(kLowBits);
-        const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
-        drop(distanceEntry);
-        distance = low + (distanceEntry >> 16);
-      }
-      const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
-      length = lengthEntry >> 16;
-      if ((lengthEntry & kFastExtra) != 0) {
-        length += static_cast<uint32_t>(buffer) & 0xFF;
-        drop(8);
-      }
-      if constexpr (kPaired) refill();
+    ++matches;
+    drop(1);
+    const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
+    drop(kLowBits);
+    const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
+    drop(distanceEntry);
+    const uint32_t distance = low + (distanceEntry >> 16);
+    const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
+    uint32_t length = lengthEntry >> 16;
+    if ((lengthEntry & kFastExtra) != 0) {
+      length += static_cast<uint32_t>(buffer) & 0xFF;
+      drop(8);
     }
     const uint32_t produced = static_cast<uint32_t>(at - output);
     if (kShuffle && distance < 16 && produced >= 16) {
       CopyShortByShuffle<true>(at, distance, length);
       at += length;
     } else if (distance <= produced) {
-      if constexpr (kPaired) {
-        CopyForwardShort(at, distance, length);
-      } else {
-        CopyForward(at, distance, length);
+      CopyForward(at, distance, length);
+      at += length;
+    } else {
+      writer.position = static_cast<uint32_t>(at - output);
+      CopyMatch(writer, distance, length);  // reaches before the output
+      at = output + writer.position;
+    }
+  }
+  reader.buffer = buffer;
+  reader.count = count & 63;
+  reader.fetched = static_cast<uint32_t>(next - input);
+  writer.position = static_cast<uint32_t>(at - output);
+  remaining -= static_cast<int32_t>(writer.position - start);
+  if constexpr (kCountSteps) counts.fast += steps;
+}
+
+// Runs fast steps as CodedDirectSteps does, with the match-head table (pair_table.h): a match head
+// whose distance and length codes are both in it takes one lookup instead of two that wait on
+// each other, and literals come through the smaller literal table after it. Every step leaves
+// the bits that the next step's first lookups read (flag, low bits and the match-head index) in
+// the buffer, so that those lookups need not wait for the refill's load, which goes alongside
+// them: a run of literals stops while it can still leave them, and a match head that the table
+// leaves out refills after it. The loop is held to few instructions a step: it is bound by how
+// many it can issue as much as by the lookups that wait on each other.
+template <bool kShuffle>
+[[gnu::always_inline]] inline void PairedDirectSteps(FastReader& reader, OutputWriter& writer,
+                                                     int32_t& remaining, const FastTables& tables,
+                                                     StepCounts& counts) {
+  constexpr uint32_t kLowBits = 7;
+  constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
+  const uint8_t* const input = reader.input;
+  uint8_t* const output = writer.output;
+  const uint32_t* const literalTable = tables.pair + kPairSlots;
+  const uint32_t* const lengthTable = tables.length;
+  const uint32_t* const pairTable = tables.pair;
+  constexpr uint32_t kLiteralMask = (1u << kPairLiteralBits) - 1;
+  constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
+  uint64_t buffer = reader.buffer;
+  uint32_t count = reader.count;
+  const uint8_t* next = input + reader.fetched;
+  // A pass refills up to three times (its first step, a match after a run of literals, a match
+  // head that the table leaves out), each refill reading 8 bytes and moving on by 7 at most: it
+  // reads up to 22 bytes from where it starts.
+  const uint8_t* const nextLimit = input + (kEntryBufferSize - 24);
+  const uint32_t start = writer.position;
+  uint8_t* at = output + start;
+  uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
+  [[maybe_unused]] uint64_t steps = 0;
+  constexpr uint32_t kHeadLook = 1 + kLowBits + kPairBits;
+  constexpr uint32_t kRunLeast = 1 + kLongestLiteralCode + kHeadLook;
+
+  // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
+  // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
+  // `head` holds the bits after the flag and the low bits, shifted along with the buffer at every
+  // drop: the next match-head index is cut from it by a mask alone.
+  uint64_t head = buffer >> (1 + kLowBits);
+  auto drop = [&](uint32_t n) {
+    head = ShiftRightByCount(buffer >> (1 + kLowBits), n);
+    buffer >>= n & 63;
+    count -= n;
+  };
+  auto refill = [&]() {
+    uint64_t word;
+    std::memcpy(&word, next, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    buffer |= ShiftLeftByCount(word, count);
+    next += (~count & 63) >> 3;
+    count |= 56;
+  };
+  // A literal's root slot, picked from the bits with its flag still in front (a masked even
+  // number, halved, which the load's address scale does): the load waits on the previous code's
+  // drop alone.
+  auto literalSlot = [&]() {
+    uint64_t doubled = buffer & (uint64_t{kLiteralMask} << 1);
+    KeepHere(doubled);  // else folded back into a shift and a mask of the shifted bits
+    return *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(literalTable) +
+                                              doubled * 2);
+  };
+  // The table holds one literal in every slot (its longest codes are two bits longer than its
+  // root, which FoldOneBitSubTables leaves alone); a code longer than the root goes on in a
+  // sub-table. Takes the flag and the literal, and gives the literal in bits 16-23.
+  auto takeLiteral = [&](uint32_t slot) {
+    drop(1);
+    if ((slot & kFastLink) != 0) [[unlikely]] {
+      drop(slot);
+      slot = literalTable[(slot >> 16) +
+                          (static_cast<uint32_t>(buffer) & kMaskTable[(slot >> 8) & 0x1F])];
+    }
+    drop(slot);
+    return slot;
+  };
+
+  // Every step leaves those bits: only the first may find fewer.
+  if ((count & 63) < kHeadLook && next <= nextLimit) {
+    refill();
+    head = buffer >> (1 + kLowBits);
+  }
+  while (at < atLimit && next <= nextLimit) {
+    // Both lookups before the flag is tested: the one the flag asks for is under way even when
+    // the guess at the flag was wrong. The refill for this step goes alongside them, and the
+    // flag is tested on the bits held before it.
+    uint32_t pairEntry = pairTable[static_cast<uint32_t>(head) & (kPairSlots - 1)];
+    uint32_t literalEntry = literalSlot();
+    KeepHere(pairEntry);
+    KeepHere(literalEntry);
+    const uint64_t held = buffer;
+    refill();
+    if ((held & 1) != 0) {
+      // A literal, and more while the flags say so and the buffer holds them. Each next step's
+      // lookups go before its flag is tested, as above: a wrong guess at the run's end finds
+      // them under way. A run that ends on a 0 flag goes straight on to its match.
+      *at++ = static_cast<uint8_t>(takeLiteral(literalEntry) >> 16);
+      uint32_t taken = 1;
+      bool toMatch = false;
+      for (;;) {
+        pairEntry = pairTable[static_cast<uint32_t>(head) & (kPairSlots - 1)];
+        literalEntry = literalSlot();
+        KeepHere(pairEntry);
+        KeepHere(literalEntry);
+        if ((buffer & 1) == 0) {
+          toMatch = true;
+          break;
+        }
+        if ((count & 63) < kRunLeast || taken >= 4) break;
+        *at++ = static_cast<uint8_t>(takeLiteral(literalEntry) >> 16);
+        ++taken;
       }
+      if constexpr (kCountSteps) steps += taken;
+      if (!toMatch) continue;
+      refill();  // alongside the lookups, as above
+    }
+    if constexpr (kCountSteps) ++steps;
+    // The slot gives the distance code, and the length unless it says the pair is elsewhere.
+    const uint32_t distance =
+        (static_cast<uint32_t>(buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
+    uint32_t length;
+    drop(pairEntry);
+    if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
+      // Bit 15 is clear here: the length is a byte that the processor can take whole.
+      length = (pairEntry >> 8) & 0xFF;
+    } else {
+      const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
+      length = lengthEntry >> 16;
+      if ((lengthEntry & kFastExtra) != 0) {
+        length += static_cast<uint32_t>(buffer) & 0xFF;
+        drop(8);
+      }
+      refill();
+      head = buffer >> (1 + kLowBits);
+    }
+    const uint32_t produced = static_cast<uint32_t>(at - output);
+    if (distance >= 16 && distance <= produced) [[likely]] {
+      // Most matches take 16 bytes or fewer: one block, and a loop only past it.
+      const uint8_t* const source = at - distance;
+      Copy16(at, source);
+      if (length > 16) CopyBlocksOn<16>(at, source, 16, length);
+      at += length;
+    } else if (kShuffle && distance < 16 && produced >= 16) {
+      CopyShortByShuffle<true>(at, distance, length);
+      at += length;
+    } else if (distance <= produced) {
+      CopyForward(at, distance, length);
       at += length;
     } else {
       writer.position = static_cast<uint32_t>(at - output);
@@ -768,7 +881,7 @@ template <bool kPaired, bool kShuffle>
   remaining -= static_cast<int32_t>(writer.position - start);
   if constexpr (kCountSteps) {
     counts.fast += steps;
-    if (kPaired) counts.paired += steps;
+    counts.paired += steps;
   }
 }
 
@@ -941,7 +1054,7 @@ template <bool kCodedLiterals, bool kShuffle>
     if (remaining >= static_cast<int32_t>(kPairLeast)) {
       int32_t probe = static_cast<int32_t>(kPairProbe) + kMargin;
       uint32_t matches = 0;
-      CodedDirectSteps<false, kShuffle>(reader, writer, probe, tables, state.steps, matches);
+      CodedDirectSteps<kShuffle>(reader, writer, probe, tables, state.steps, matches);
       remaining -= static_cast<int32_t>(kPairProbe) + kMargin - probe;
       paired = matches >= kPairMatches;
       if (paired) {
@@ -953,8 +1066,7 @@ template <bool kCodedLiterals, bool kShuffle>
   }
   while (remaining > 0) {
     if (kCodedLiterals && paired) {
-      uint32_t matches = 0;  // counted only without the table
-      CodedDirectSteps<true, kShuffle>(reader, writer, remaining, tables, state.steps, matches);
+      PairedDirectSteps<kShuffle>(reader, writer, remaining, tables, state.steps);
     } else {
       DirectSteps<kCodedLiterals, kShuffle>(reader, writer, remaining, tables, state.steps);
     }
