@@ -489,10 +489,13 @@ inline uint32_t LiteralAfterFlag(const uint32_t* table, uint64_t& buffer, Drop d
 // Runs fast steps straight into the output while no step can reach the end of the entry (with
 // room for the copy overrun and a run of literals) or the end of the input. Works on local
 // copies of the reader and the position, which the output's byte stores could otherwise alias.
-template <bool kCodedLiterals, bool kShuffle>
+// With `kCountMatches`, adds the matches taken to `matches`: the probe that tells whether an
+// entry's matches pay for the match-head table that PairedDirectSteps reads.
+template <bool kCodedLiterals, bool kShuffle, bool kCountMatches = false>
 [[gnu::always_inline]] inline void DirectSteps(FastReader& reader, OutputWriter& writer,
                                                int32_t& remaining, const FastTables& tables,
-                                               StepCounts& counts) {
+                                               StepCounts& counts,
+                                               [[maybe_unused]] uint32_t* matches = nullptr) {
   constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
   constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
   const uint8_t* const input = reader.input;
@@ -582,6 +585,7 @@ template <bool kCodedLiterals, bool kShuffle>
       if (!kHeldLookups || (count & 63) < kHeadLook) refill();
     }
     if constexpr (kCountSteps) ++steps;
+    if constexpr (kCountMatches) ++*matches;
     drop(1);
     const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
     drop(kLowBits);
@@ -617,115 +621,11 @@ template <bool kCodedLiterals, bool kShuffle>
   if constexpr (kCountSteps) counts.fast += steps;
 }
 
-// Runs fast steps as DirectSteps does, for coded literals, and counts the matches taken into
-// `matches`: the probe that tells whether an entry's matches pay for the match-head table that
-// PairedDirectSteps reads.
-template <bool kShuffle>
-[[gnu::always_inline]] inline void CodedDirectSteps(FastReader& reader, OutputWriter& writer,
-                                                    int32_t& remaining, const FastTables& tables,
-                                                    StepCounts& counts, uint32_t& matches) {
-  constexpr uint32_t kLowBits = 7;
-  constexpr int32_t kMargin = kLongestStepOutput + kDirectCopyOverrun + kLiteralRun;
-  const uint8_t* const input = reader.input;
-  uint8_t* const output = writer.output;
-  const uint32_t* const literalTable = tables.literal;
-  const uint32_t* const lengthTable = tables.length;
-  const uint32_t* const distanceTable = tables.distance;
-  constexpr uint32_t kLiteralMask = (1u << kFastLiteralBits) - 1;
-  constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
-  constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
-  uint64_t buffer = reader.buffer;
-  uint32_t count = reader.count;
-  const uint8_t* next = input + reader.fetched;
-  const uint8_t* const nextLimit = input + (kEntryBufferSize - 16);
-  const uint32_t start = writer.position;
-  uint8_t* at = output + start;
-  uint8_t* const atLimit = remaining > kMargin ? at + (remaining - kMargin) : at;
-  [[maybe_unused]] uint64_t steps = 0;
-  constexpr uint32_t kRunLeast = 1 + kLongestLiteralCode;
-
-  // `count` holds the number of valid bits in its low 6 bits only: a slot is dropped whole (its
-  // low byte is its bit count, below 64), so no step waits for the count to be cut out of it.
-  auto drop = [&](uint32_t n) {
-    buffer >>= n & 63;
-    count -= n;
-  };
-  auto refill = [&]() {
-    uint64_t word;
-    std::memcpy(&word, next, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    buffer |= ShiftLeftByCount(word, count);
-    next += (~count & 63) >> 3;
-    count |= 56;
-  };
-
-  while (at < atLimit && next <= nextLimit) {
-    refill();
-    // The literal lookup before the flag is tested: it is under way even when the guess at the
-    // flag was wrong.
-    uint32_t literalEntry = literalTable[static_cast<uint32_t>(buffer >> 1) & kLiteralMask];
-    KeepHere(literalEntry);
-    if ((buffer & 1) != 0) {
-      // A literal, and more while the flags say so and the buffer holds them.
-      drop(1);
-      if ((literalEntry & kFastLink) != 0) {
-        drop(literalEntry);
-        literalEntry =
-            literalTable[(literalEntry >> 16) +
-                         (static_cast<uint32_t>(buffer) & kMaskTable[(literalEntry >> 8) & 0x1F])];
-      }
-      const uint32_t picked = PickLiteral<kFastLiteralBits>(literalEntry, buffer);
-      drop(literalEntry);
-      *at++ = static_cast<uint8_t>(picked >> 16);
-      uint32_t taken = 1;
-      while ((buffer & 1) != 0 && (count & 63) >= kRunLeast && taken < 4) {
-        const uint32_t entry = LiteralAfterFlag<kFastLiteralBits>(literalTable, buffer, drop);
-        *at++ = static_cast<uint8_t>(entry >> 16);
-        ++taken;
-      }
-      if constexpr (kCountSteps) steps += taken;
-      continue;
-    }
-    if constexpr (kCountSteps) ++steps;
-    ++matches;
-    drop(1);
-    const uint32_t low = static_cast<uint32_t>(buffer) & kMaskTable[kLowBits];
-    drop(kLowBits);
-    const uint32_t distanceEntry = distanceTable[static_cast<uint32_t>(buffer) & kDistanceMask];
-    drop(distanceEntry);
-    const uint32_t distance = low + (distanceEntry >> 16);
-    const uint32_t lengthEntry = FastLookup(lengthTable, kLengthMask, buffer, drop);
-    uint32_t length = lengthEntry >> 16;
-    if ((lengthEntry & kFastExtra) != 0) {
-      length += static_cast<uint32_t>(buffer) & 0xFF;
-      drop(8);
-    }
-    const uint32_t produced = static_cast<uint32_t>(at - output);
-    if (kShuffle && distance < 16 && produced >= 16) {
-      CopyShortByShuffle<true>(at, distance, length);
-      at += length;
-    } else if (distance <= produced) {
-      CopyForward(at, distance, length);
-      at += length;
-    } else {
-      writer.position = static_cast<uint32_t>(at - output);
-      CopyMatch(writer, distance, length);  // reaches before the output
-      at = output + writer.position;
-    }
-  }
-  reader.buffer = buffer;
-  reader.count = count & 63;
-  reader.fetched = static_cast<uint32_t>(next - input);
-  writer.position = static_cast<uint32_t>(at - output);
-  remaining -= static_cast<int32_t>(writer.position - start);
-  if constexpr (kCountSteps) counts.fast += steps;
-}
-
-// Runs fast steps as CodedDirectSteps does, with the match-head table (pair_table.h): a match head
-// whose distance and length codes are both in it takes one lookup instead of two that wait on
-// each other, and literals come through the smaller literal table after it. Every step leaves
-// the bits that the next step's first lookups read (flag, low bits and the match-head index) in
-// the buffer, so that those lookups need not wait for the refill's load, which goes alongside
+// Runs fast steps as DirectSteps does for coded literals, with the match-head table (pair_table.h):
+// a match head whose distance and length codes are both in it takes one lookup instead of two that
+// wait on each other, and literals come through the smaller literal table after it. Every step
+// leaves the bits that the next step's first lookups read (flag, low bits and the match-head index)
+// in the buffer, so that those lookups need not wait for the refill's load, which goes alongside
 // them: a run of literals stops while it can still leave them, and a match head that the table
 // leaves out refills after it. The loop is held to few instructions a step: it is bound by how
 // many it can issue as much as by the lookups that wait on each other.
@@ -1054,7 +954,7 @@ template <bool kCodedLiterals, bool kShuffle>
     if (remaining >= static_cast<int32_t>(kPairLeast)) {
       int32_t probe = static_cast<int32_t>(kPairProbe) + kMargin;
       uint32_t matches = 0;
-      CodedDirectSteps<kShuffle>(reader, writer, probe, tables, state.steps, matches);
+      DirectSteps<true, kShuffle, true>(reader, writer, probe, tables, state.steps, &matches);
       remaining -= static_cast<int32_t>(kPairProbe) + kMargin - probe;
       paired = matches >= kPairMatches;
       if (paired) {
