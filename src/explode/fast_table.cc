@@ -349,6 +349,9 @@ bool BuildFoldedLiteralTable(const FastCode& code, uint32_t rootBits, uint32_t l
   uint32_t l = 0;
   if (direct) {
     shape = ShapeOf(code);
+    direct = shape.longest == length;
+  }
+  if (direct) {
     l = DecodeRootOf(shape, lookupBits);
     look = LookOfLength(shape, length, l);
     const uint32_t first = shape.start[length];
@@ -356,8 +359,8 @@ bool BuildFoldedLiteralTable(const FastCode& code, uint32_t rootBits, uint32_t l
     // The pairs share all bits but the last: the first code of the length is even, and so is
     // the number of its codes; no pair straddles a change of look-ahead, and each head is a
     // literal with no flag.
-    direct = shape.longest == length && (shape.firstCode[length] & 1) == 0 &&
-             ((end - first) & 1) == 0 && (look.groupAt >= end || ((look.groupAt - first) & 1) == 0);
+    direct = (shape.firstCode[length] & 1) == 0 && ((end - first) & 1) == 0 &&
+             (look.groupAt >= end || ((look.groupAt - first) & 1) == 0);
     for (uint32_t at = first; direct && at < end; ++at) {
       direct = (code.heads[at] & ~0x00FF0000u) == 0;
     }
