@@ -164,13 +164,13 @@ std::unique_ptr<uint8_t[]> InputBuffer(const std::vector<uint8_t>& packed) {
 }
 
 void BenchExplode(benchmark::State& run, const Sample* sample) {
-  MemoryHost platform;
+  MemoryHost host;
   auto state = std::make_unique<ExplodeState>();
   const std::unique_ptr<uint8_t[]> input = InputBuffer(sample->packed);
   std::unique_ptr<uint8_t[]> output(new uint8_t[kEntryBufferSize]);
   const uint32_t size = static_cast<uint32_t>(sample->original.size());
   const uint32_t crc = EntryCrc(sample->original.data(), size);
-  if (ExplodeEntry(*state, platform, FlagsOf(sample->set), size, input.get(), output.get()) !=
+  if (ExplodeEntry(*state, host, FlagsOf(sample->set), size, input.get(), output.get()) !=
           DecodeResult::Finished ||
       CheckEntryCrc(output.get(), size, crc) != CrcCheck::Good) {
     run.SkipWithError("the entry does not decode to its original");
@@ -178,7 +178,7 @@ void BenchExplode(benchmark::State& run, const Sample* sample) {
   }
   for (auto _ : run) {
     const DecodeResult result =
-        ExplodeEntry(*state, platform, FlagsOf(sample->set), size, input.get(), output.get());
+        ExplodeEntry(*state, host, FlagsOf(sample->set), size, input.get(), output.get());
     benchmark::DoNotOptimize(result);
     benchmark::ClobberMemory();
   }
@@ -188,13 +188,13 @@ void BenchExplode(benchmark::State& run, const Sample* sample) {
 
 // Builds and frees the decode tables of a set, as ExplodeEntry does around its decoding loop.
 void BenchTables(benchmark::State& run, TableSet set) {
-  MemoryHost platform;
+  MemoryHost host;
   for (auto _ : run) {
     TableSetTables built;
-    const BuildResult result = BuildTableSet(platform, set, built);
+    const BuildResult result = BuildTableSet(host, set, built);
     benchmark::DoNotOptimize(result);
     benchmark::DoNotOptimize(built);
-    FreeTableSet(platform, built);
+    FreeTableSet(host, built);
   }
 }
 
@@ -304,7 +304,7 @@ void BenchLibdeflate(benchmark::State& run, const Sample* sample) {
 // Counters: `ratio`, the median over pairs of libdeflate's time over ExplodeEntry's (above 1:
 // ExplodeEntry is faster); `ratio_of_minimums`, the same ratio of each side's fastest call.
 void BenchVersus(benchmark::State& run, const Sample* sample) {
-  MemoryHost platform;
+  MemoryHost host;
   auto state = std::make_unique<ExplodeState>();
   const std::unique_ptr<uint8_t[]> input = InputBuffer(sample->packed);
   std::unique_ptr<uint8_t[]> output(new uint8_t[kEntryBufferSize]);
@@ -312,7 +312,7 @@ void BenchVersus(benchmark::State& run, const Sample* sample) {
   std::vector<uint8_t> theirs(sample->original.size());
   libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
   auto explode = [&]() {
-    return ExplodeEntry(*state, platform, FlagsOf(sample->set), size, input.get(), output.get());
+    return ExplodeEntry(*state, host, FlagsOf(sample->set), size, input.get(), output.get());
   };
   auto inflate = [&]() {
     return libdeflate_deflate_decompress(decompressor, sample->deflated.data(),
@@ -363,12 +363,12 @@ void BenchVersus(benchmark::State& run, const Sample* sample) {
 
 // Builds and frees the tables of a set `count` times; returns 0, or 1 if a build failed.
 int BuildTablesOnly(TableSet set, long count) {
-  MemoryHost platform;
+  MemoryHost host;
   int failed = 0;
   for (long i = 0; i < count; ++i) {
     TableSetTables built;
-    failed |= BuildTableSet(platform, set, built) != BuildResult::Complete ? 1 : 0;
-    FreeTableSet(platform, built);
+    failed |= BuildTableSet(host, set, built) != BuildResult::Complete ? 1 : 0;
+    FreeTableSet(host, built);
   }
   return failed != 0 ? 1 : 0;
 }

@@ -94,13 +94,13 @@ struct RunOutcome {
 RunOutcome RunOnce(const ArchiveInput& input, const char* option, bool withFault) {
   RunOutcome outcome;
   outcome.files = input.volumes;
-  MemoryHost platform;
-  platform.memoryFiles = &outcome.files;
-  platform.console = &outcome.console;
+  MemoryHost host;
+  host.memoryFiles = &outcome.files;
+  host.console = &outcome.console;
   if (withFault) {
-    if (input.fault == Fault::Heap) platform.allocationsUntilRefusal = input.budget;
-    if (input.fault == Fault::Write) platform.writeBytesUntilFailure = input.budget;
-    if (input.fault == Fault::Read) platform.readBytesUntilFailure = input.budget;
+    if (input.fault == Fault::Heap) host.allocationsUntilRefusal = input.budget;
+    if (input.fault == Fault::Write) host.writeBytesUntilFailure = input.budget;
+    if (input.fault == Fault::Read) host.readBytesUntilFailure = input.budget;
   }
   std::string program = "morvex";
   std::string optionText = option;
@@ -110,11 +110,11 @@ RunOutcome RunOnce(const ArchiveInput& input, const char* option, bool withFault
   if (!optionText.empty()) argv.push_back(optionText.data());
   argv.push_back(name.data());
   argv.push_back(nullptr);
-  outcome.status = RunMorvex(platform, static_cast<int>(argv.size() - 1), argv.data());
+  outcome.status = RunMorvex(host, static_cast<int>(argv.size() - 1), argv.data());
 
   MORVEX_FUZZ_CHECK(outcome.status >= 0 && outcome.status <= 8, "exit status is 0 to 8");
-  MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every heap block is given back");
-  MORVEX_FUZZ_CHECK(platform.openFiles == 0, "every file opened is closed");
+  MORVEX_FUZZ_CHECK(host.liveBlocks == 0, "every heap block is given back");
+  MORVEX_FUZZ_CHECK(host.openFiles == 0, "every file opened is closed");
   for (std::size_t i = 0; i < input.volumes.size(); ++i) {
     MORVEX_FUZZ_CHECK(outcome.files[i].name == input.volumes[i].name &&
                           outcome.files[i].bytes == input.volumes[i].bytes,

@@ -47,11 +47,11 @@ Decoded Decode(const uint8_t* input, uint8_t flags, uint32_t unpackedSize, long 
   Decoded decoded;
   decoded.output = std::make_unique<uint8_t[]>(kEntryBufferSize);
   std::memset(decoded.output.get(), stale, kEntryBufferSize);
-  MemoryHost platform;
-  platform.allocationsUntilRefusal = allocations;
-  decoded.result = ExplodeEntry(*state, platform, flags, unpackedSize, input, decoded.output.get());
+  MemoryHost host;
+  host.allocationsUntilRefusal = allocations;
+  decoded.result = ExplodeEntry(*state, host, flags, unpackedSize, input, decoded.output.get());
   decoded.outputCount = state->outputCount;
-  MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every table block is given back");
+  MORVEX_FUZZ_CHECK(host.liveBlocks == 0, "every table block is given back");
   MORVEX_FUZZ_CHECK(state->inputPosition <= kEntryBufferSize, "the input position stays inside");
   MORVEX_FUZZ_CHECK(decoded.outputCount <= kEntryBufferSize, "the output stays inside");
   if (decoded.result == DecodeResult::NoMemory) {
@@ -74,7 +74,7 @@ Decoded Decode(const uint8_t* input, uint8_t flags, uint32_t unpackedSize, long 
 // agree in result, output count, input position and every output byte.
 void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
   const TableSetCodes codes = CodesOf(ChooseTableSet(flags, unpackedSize));
-  MemoryHost platform;
+  MemoryHost host;
   DecodeTable tables[3] = {nullptr, nullptr, nullptr};
   uint32_t widths[3] = {kLiteralLookupBits, kLengthLookupBits, kDistanceLookupBits};
   const uint8_t* trees[3] = {codes.literalTree, codes.lengthTree, codes.distanceTree};
@@ -85,7 +85,7 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
     const uint32_t symbols = kind == 0 ? kLiteralSymbols : kLengthSymbols;
     MORVEX_FUZZ_CHECK(ExpandTreeDescription(lengths, symbols, trees[kind]) == 0,
                       "a built-in description expands");
-    MORVEX_FUZZ_CHECK(BuildDecodeTable(platform, lengths, symbols, kind == 0 ? kLiteralSymbols : 0,
+    MORVEX_FUZZ_CHECK(BuildDecodeTable(host, lengths, symbols, kind == 0 ? kLiteralSymbols : 0,
                                        bases[kind], kind == 0 ? nullptr : kExtraBitsTable.data(),
                                        tables[kind], widths[kind]) == BuildResult::Complete,
                       "a built-in table builds");
@@ -120,7 +120,7 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
       ExplodeBuiltIn(*direct.state, streams(direct.output.get()), store->Tables(), coded);
   directPlain.result = ExplodeBuiltIn(*directPlain.state, streams(directPlain.output.get()),
                                       store->Tables(), coded, CopyForm::Plain);
-  for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(platform, tables[kind]);
+  for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(host, tables[kind]);
   MORVEX_FUZZ_CHECK(direct.result == plain.result, "the direct loop ends as the plain one");
   MORVEX_FUZZ_CHECK(direct.state->outputCount == plain.state->outputCount,
                     "the direct loop writes as many bytes as the plain one");
@@ -134,7 +134,7 @@ void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
           directPlain.state->inputPosition == plain.state->inputPosition &&
           std::memcmp(directPlain.output.get(), plain.output.get(), kEntryBufferSize) == 0,
       "the direct loop with plain match copies ends, reads and writes as the plain one");
-  MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every table block is given back");
+  MORVEX_FUZZ_CHECK(host.liveBlocks == 0, "every table block is given back");
   MORVEX_FUZZ_CHECK(fast.result == plain.result, "the fast loop ends as the plain one");
   MORVEX_FUZZ_CHECK(fast.state->outputCount == plain.state->outputCount,
                     "the fast loop writes as many bytes as the plain one");

@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<MemoryFile> files = {input};
   std::string console;
   std::string errors;
-  MemoryHost platform;
-  platform.memoryFiles = &files;
-  platform.console = &console;
-  platform.errors = &errors;
+  MemoryHost host;
+  host.memoryFiles = &files;
+  host.console = &console;
+  host.errors = &errors;
   std::string program = "morvex-image";
   std::string verboseOption = "-v";
   std::string output = sclOutput ? "OUT.scl" : "OUT.trd";
@@ -50,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   argv.push_back(output.data());
   argv.push_back(inputName.data());
   argv.push_back(nullptr);
-  const int status = RunMorvexImage(platform, static_cast<int>(argv.size() - 1), argv.data());
+  const int status = RunMorvexImage(host, static_cast<int>(argv.size() - 1), argv.data());
 
   MORVEX_FUZZ_CHECK(status >= 0 && status <= 2, "exit status is 0, 1 or 2");
-  MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every heap block is given back");
-  MORVEX_FUZZ_CHECK(platform.openFiles == 0, "every file opened is closed");
+  MORVEX_FUZZ_CHECK(host.liveBlocks == 0, "every heap block is given back");
+  MORVEX_FUZZ_CHECK(host.openFiles == 0, "every file opened is closed");
   MORVEX_FUZZ_CHECK(files[0].name == input.name && files[0].bytes == input.bytes,
                     "the input is left as it was");
   const MemoryFile* image = nullptr;

@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!entry.packed.empty()) std::memcpy(input.get(), entry.packed.data(), entry.packed.size());
     auto output = std::make_unique<uint8_t[]>(kEntryBufferSize);
     auto state = std::make_unique<ExplodeState>();
-    MemoryHost platform;
+    MemoryHost host;
     const DecodeResult result =
-        ExplodeEntry(*state, platform, entry.flags, entry.unpackedSize, input.get(), output.get());
+        ExplodeEntry(*state, host, entry.flags, entry.unpackedSize, input.get(), output.get());
     MORVEX_FUZZ_CHECK(result == DecodeResult::Finished, "a packed entry decodes");
     MORVEX_FUZZ_CHECK(state->outputCount == entry.unpackedSize, "no match runs past the end");
     MORVEX_FUZZ_CHECK(bytes.empty() || std::memcmp(output.get(), bytes.data(), bytes.size()) == 0,

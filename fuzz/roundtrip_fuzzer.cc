@@ -97,11 +97,11 @@ void CheckRoundTrip(TableSet set, const std::vector<Token>& tokens,
     if (!packed.empty()) std::memcpy(input.get(), packed.data(), packed.size());
     auto output = std::make_unique<uint8_t[]>(kEntryBufferSize);
     auto state = std::make_unique<ExplodeState>();
-    MemoryHost platform;
+    MemoryHost host;
     const DecodeResult result =
-        ExplodeEntry(*state, platform, FlagsOf(set), unpackedSize, input.get(), output.get());
+        ExplodeEntry(*state, host, FlagsOf(set), unpackedSize, input.get(), output.get());
     MORVEX_FUZZ_CHECK(result == DecodeResult::Finished, "a packed stream decodes");
-    MORVEX_FUZZ_CHECK(platform.liveBlocks == 0, "every table block is given back");
+    MORVEX_FUZZ_CHECK(host.liveBlocks == 0, "every table block is given back");
     MORVEX_FUZZ_CHECK(state->outputCount >= unpackedSize, "every byte comes out");
     MORVEX_FUZZ_CHECK(
         unpackedSize == 0 || std::memcmp(output.get(), expected.data(), unpackedSize) == 0,

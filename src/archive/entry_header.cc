@@ -49,24 +49,23 @@ void DescribeEntry(const uint8_t* header, EntryInfo& info) {
   info.unpackedSize = EntryUnpackedSize(values);
 }
 
-StreamResult ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info,
-                       uint8_t* inputBuffer) {
+StreamResult ReadEntry(ArchiveStream& stream, Host& host, EntryInfo& info, uint8_t* inputBuffer) {
   uint8_t header[kEntryHeaderSize];
-  if (const StreamResult result = ReadStream(stream, platform, header, kEntryHeaderSize);
+  if (const StreamResult result = ReadStream(stream, host, header, kEntryHeaderSize);
       result != kReadDone) {
     return result;
   }
   DescribeEntry(header, info);
 
   const uint32_t kept = info.packedSize < kEntryBufferSize ? info.packedSize : kEntryBufferSize;
-  StreamResult result = ReadStream(stream, platform, inputBuffer, kept);
+  StreamResult result = ReadStream(stream, host, inputBuffer, kept);
   if (result == kReadDone && kept < info.packedSize) {
     // Packed data beyond the buffer's size are passed over, so the next header follows.
     uint8_t dropped[256];
     uint32_t rest = info.packedSize - kept;
     while (result == kReadDone && rest > 0) {
       const uint32_t n = rest < sizeof dropped ? rest : static_cast<uint32_t>(sizeof dropped);
-      result = ReadStream(stream, platform, dropped, n);
+      result = ReadStream(stream, host, dropped, n);
       rest -= n;
       // The data began in earlier volumes, so an end here lies inside the entry.
       if (result == kReadEnd) {

@@ -64,7 +64,7 @@ void DescribeEntry(const uint8_t* header, EntryInfo& info);
 // entry is ready, 0 when the archive ended cleanly before it, else a FatalError 1 to 6 (an entry
 // whose data are missing altogether: 3, or 4 while further volumes are expected). The name of
 // the volume concerned is stream.archiveName.
-[[nodiscard]] StreamResult ReadEntry(ArchiveStream& stream, Host& platform, EntryInfo& info,
+[[nodiscard]] StreamResult ReadEntry(ArchiveStream& stream, Host& host, EntryInfo& info,
                                      uint8_t* inputBuffer);
 
 }  // namespace morvex

@@ -12,14 +12,14 @@ namespace morvex {
 namespace {
 
 // Checks the open volume and takes its share of the stream. Returns kNoFatalError, 2, 3 or 6.
-FatalError CheckOpenVolume(ArchiveStream& stream, Host& platform) {
+FatalError CheckOpenVolume(ArchiveStream& stream, Host& host) {
   uint64_t size = 0;
-  if (!GetFileSize(platform, stream.volumeFile, size)) return kInvalidHobeta;
+  if (!GetFileSize(host, stream.volumeFile, size)) return kInvalidHobeta;
   if (const int result = CheckVolumeSize(size); result != 0) return static_cast<FatalError>(result);
   uint8_t header[kHobetaHeaderSize];
   // The size rule has shown that the header is there; a read that still comes up short is a
   // volume that shrank or failed, like a short read of its data.
-  if (ReadFile(platform, stream.volumeFile, header, sizeof header) !=
+  if (ReadFile(host, stream.volumeFile, header, sizeof header) !=
       static_cast<long>(sizeof header)) {
     return kUnexpectedEnd;
   }
@@ -47,8 +47,8 @@ FatalError CheckOpenVolume(ArchiveStream& stream, Host& platform) {
 
 }  // namespace
 
-FatalError OpenNextVolume(ArchiveStream& stream, Host& platform) {
-  CloseVolume(stream, platform);
+FatalError OpenNextVolume(ArchiveStream& stream, Host& host) {
+  CloseVolume(stream, host);
   // No share is taken from a volume that fails its checks.
   stream.bytesLeft = 0;
   if (stream.mode == ArchiveMode::MultiVolume) {
@@ -56,24 +56,23 @@ FatalError OpenNextVolume(ArchiveStream& stream, Host& platform) {
     const std::size_t length = std::strlen(stream.archiveName);
     stream.archiveName[length - 1] = static_cast<char>('0' + stream.volumeNumber);
   }
-  if (!OpenExistingFile(platform, stream.archiveName, stream.volumeFile)) return kCantOpenArchive;
-  const FatalError result = CheckOpenVolume(stream, platform);
+  if (!OpenExistingFile(host, stream.archiveName, stream.volumeFile)) return kCantOpenArchive;
+  const FatalError result = CheckOpenVolume(stream, host);
   if (result != kNoFatalError) stream.bytesLeft = 0;
   return result;
 }
 
-StreamResult ReadStream(ArchiveStream& stream, Host& platform, uint8_t* destination,
-                        uint32_t count) {
+StreamResult ReadStream(ArchiveStream& stream, Host& host, uint8_t* destination, uint32_t count) {
   // Nothing is lacking from an empty request, wherever the stream stands.
   if (count == 0) return kReadDone;
   if (!IsOpen(stream.volumeFile)) {
-    if (const FatalError result = OpenNextVolume(stream, platform); result != kNoFatalError) {
+    if (const FatalError result = OpenNextVolume(stream, host); result != kNoFatalError) {
       return StreamFailure(result);
     }
   }
   if (stream.bytesLeft == 0) {
     if (stream.mode != ArchiveMode::MultiVolume) return kReadEnd;
-    const FatalError result = OpenNextVolume(stream, platform);
+    const FatalError result = OpenNextVolume(stream, host);
     if (result == kCantOpenArchive) return kReadEnd;
     if (result != kNoFatalError) return StreamFailure(result);
   }
@@ -81,7 +80,7 @@ StreamResult ReadStream(ArchiveStream& stream, Host& platform, uint8_t* destinat
     const uint32_t n = stream.bytesLeft < count ? stream.bytesLeft : count;
     if (n > 0) {
       // A volume that yields fewer bytes than its header promised has shrunk or failed.
-      if (ReadFile(platform, stream.volumeFile, destination, n) != static_cast<long>(n)) {
+      if (ReadFile(host, stream.volumeFile, destination, n) != static_cast<long>(n)) {
         stream.bytesLeft = 0;
         return kReadUnexpectedEnd;
       }
@@ -91,14 +90,14 @@ StreamResult ReadStream(ArchiveStream& stream, Host& platform, uint8_t* destinat
     }
     if (count == 0) return kReadDone;
     if (stream.mode != ArchiveMode::MultiVolume) return kReadUnexpectedEnd;
-    const FatalError result = OpenNextVolume(stream, platform);
+    const FatalError result = OpenNextVolume(stream, host);
     if (result == kCantOpenArchive) return kReadMissingVolume;
     if (result != kNoFatalError) return StreamFailure(result);
   }
 }
 
-void CloseVolume(ArchiveStream& stream, Host& platform) {
-  if (IsOpen(stream.volumeFile)) CloseFile(platform, stream.volumeFile);
+void CloseVolume(ArchiveStream& stream, Host& host) {
+  if (IsOpen(stream.volumeFile)) CloseFile(host, stream.volumeFile);
 }
 
 void WriteVolumeHeader(uint8_t volumeNumber, const std::array<uint8_t, kTrdosNameSize>& ownName,

@@ -35,17 +35,17 @@ struct ArchiveStream {
 // then the marker: "ZIP" at header offsets 8 to 10 in the first volume, "********ZIP" at 0 to 10
 // in later ones). Returns kNoFatalError, or FatalError 1 (it does not open), 2, 3 (its header could
 // not be read in full), 5 (an eleventh volume) or 6.
-[[nodiscard]] FatalError OpenNextVolume(ArchiveStream& stream, Host& platform);
+[[nodiscard]] FatalError OpenNextVolume(ArchiveStream& stream, Host& host);
 
 // Copies the next `count` stream bytes to `destination`, moving on to the next volume as one
 // runs out. Returns -1 when all arrived (at once for a count of 0), 0 when the archive had
 // already ended cleanly, else a FatalError: 1, 2, 3 (ended inside the request, or a volume came
 // up short), 4 (the next volume is missing inside the request), 5 or 6.
-[[nodiscard]] StreamResult ReadStream(ArchiveStream& stream, Host& platform, uint8_t* destination,
+[[nodiscard]] StreamResult ReadStream(ArchiveStream& stream, Host& host, uint8_t* destination,
                                       uint32_t count);
 
 // Closes the open volume, if any.
-void CloseVolume(ArchiveStream& stream, Host& platform);
+void CloseVolume(ArchiveStream& stream, Host& host);
 
 // Writes the 17-byte Hobeta header of volume `volumeNumber` (0 for the first volume and for a
 // single archive) whose share of the stream is `length` bytes, 1 to kMaxFileBytes: the first

@@ -56,7 +56,7 @@ class StreamReader {
   }
   const std::vector<uint8_t>& last() const { return last_; }
   ArchiveStream& stream() { return stream_; }
-  MemoryHost& platform() { return platform_; }
+  MemoryHost& host() { return platform_; }
 
  private:
   std::vector<MemoryFile> files_;
@@ -337,7 +337,7 @@ TEST(ReadStream, VolumeYieldingFewerBytesThanItsHeaderPromisedIsTruncation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StreamReader reader(SingleArchive("GAME", stream), "GAME.$Z", ArchiveMode::Single);
-    reader.platform().readBytesUntilFailure = c.readableBytes;
+    reader.host().readBytesUntilFailure = c.readableBytes;
     EXPECT_EQ(reader.Read(1000), 3);
   }
 }

@@ -169,7 +169,7 @@ uint32_t SubTableWidth(const uint32_t* left, uint32_t length, uint32_t resolved,
 // Allocates the tables and places every code, shortest first. `left` holds the codes of each
 // length, the unowned ones at the longest length included, and a 0 after the longest. Returns
 // the root, or null when the heap refused a block (the blocks allocated are then released).
-DecodeTable FillTables(Host& platform, uint32_t* left, uint32_t shortest, uint32_t longest,
+DecodeTable FillTables(Host& host, uint32_t* left, uint32_t shortest, uint32_t longest,
                        uint32_t lookupBits, const SymbolLists& lists, const EntryValues& values) {
   // The tables open above the current one. Each holds links, so it is lookupBits wide; `used`
   // is the code, in code order, of its slot that links to the table below.
@@ -180,7 +180,7 @@ DecodeTable FillTables(Host& platform, uint32_t* left, uint32_t shortest, uint32
   Parent parents[kMaxCodeLengthPlusOne];
   uint32_t level = 0;
 
-  DecodeEntry* root = AllocateTable(platform, lookupBits);
+  DecodeEntry* root = AllocateTable(host, lookupBits);
   if (root == nullptr) return nullptr;
   DecodeEntry* last = root;  // the table allocated last, whose chain entry gets the next one
 
@@ -239,9 +239,9 @@ DecodeTable FillTables(Host& platform, uint32_t* left, uint32_t shortest, uint32
     // A sub-table below slot `used` of this table, for the codes longer than it resolves.
     const uint32_t below = resolved + width;
     const uint32_t bits = SubTableWidth(left, length, below, lookupBits, longest);
-    DecodeEntry* opened = AllocateTable(platform, bits);
+    DecodeEntry* opened = AllocateTable(host, bits);
     if (opened == nullptr) {
-      FreeDecodeTable(platform, root);
+      FreeDecodeTable(host, root);
       return nullptr;
     }
     (last - 1)->subtable = opened;
@@ -261,8 +261,8 @@ DecodeTable FillTables(Host& platform, uint32_t* left, uint32_t shortest, uint32
 
 }  // namespace
 
-DecodeEntry* AllocateTable(Host& platform, uint32_t bits) {
-  void* block = AllocateBlock(platform, ((std::size_t{1} << bits) + 1) * sizeof(DecodeEntry));
+DecodeEntry* AllocateTable(Host& host, uint32_t bits) {
+  void* block = AllocateBlock(host, ((std::size_t{1} << bits) + 1) * sizeof(DecodeEntry));
   if (block == nullptr) return nullptr;
   DecodeEntry* chain = static_cast<DecodeEntry*>(block);
   chain->op = 0;
@@ -296,7 +296,7 @@ bool ShapeOfCode(const uint32_t* count, uint32_t wantedWidth, CodeShape& shape) 
   return true;
 }
 
-BuildResult BuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCount,
+BuildResult BuildDecodeTable(Host& host, const uint8_t* lengths, uint32_t symbolCount,
                              uint32_t simpleCount, const uint16_t* baseValues,
                              const uint16_t* extraBits, DecodeTable& table, uint32_t& lookupBits) {
   if (symbolCount == 0) {  // outside the contract; taken as no code, as the plain walk does
@@ -354,18 +354,18 @@ BuildResult BuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t sy
   left[kMaxCodeLengthPlusOne] = 0;
   left[longest] += unowned;  // the codes no symbol owns come last, at the longest length
   const SymbolLists lists{symbols, count};
-  const DecodeTable root = FillTables(platform, left, shortest, longest, width, lists,
-                                      {simpleCount, baseValues, extraBits});
+  const DecodeTable root =
+      FillTables(host, left, shortest, longest, width, lists, {simpleCount, baseValues, extraBits});
   if (root == nullptr) return BuildResult::NoMemory;
   table = root;
   return unowned > 0 && longest != 1 ? BuildResult::Incomplete : BuildResult::Complete;
 }
 
-void FreeDecodeTable(Host& platform, DecodeTable table) {
+void FreeDecodeTable(Host& host, DecodeTable table) {
   while (table != nullptr) {
     DecodeEntry* chain = table - 1;
     table = chain->subtable;
-    ReleaseBlock(platform, chain);
+    ReleaseBlock(host, chain);
   }
 }
 

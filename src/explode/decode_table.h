@@ -55,13 +55,13 @@ enum class [[nodiscard]] BuildResult : int{
 // over-subscribed lengths, nothing built and `table` not set; NoMemory when the heap refused a
 // block, everything released and `table` not to be used. The caller frees the table after
 // Complete or Incomplete.
-[[nodiscard]] BuildResult BuildDecodeTable(Host& platform, const uint8_t* lengths,
-                                           uint32_t symbolCount, uint32_t simpleCount,
-                                           const uint16_t* baseValues, const uint16_t* extraBits,
-                                           DecodeTable& table, uint32_t& lookupBits);
+[[nodiscard]] BuildResult BuildDecodeTable(Host& host, const uint8_t* lengths, uint32_t symbolCount,
+                                           uint32_t simpleCount, const uint16_t* baseValues,
+                                           const uint16_t* extraBits, DecodeTable& table,
+                                           uint32_t& lookupBits);
 
 // Releases every block of `table` along its chain; does nothing for a null table.
-void FreeDecodeTable(Host& platform, DecodeTable table);
+void FreeDecodeTable(Host& host, DecodeTable table);
 
 // ---- Shared with the reference builder ----
 
@@ -69,7 +69,7 @@ inline constexpr uint32_t kMaxCodeLengthPlusOne = 17;  // lengths 0 to 16
 
 // Allocates a table of 2^bits entries behind its chain entry (chained to nothing); returns its
 // first entry, or null when the heap refused.
-[[nodiscard]] DecodeEntry* AllocateTable(Host& platform, uint32_t bits);
+[[nodiscard]] DecodeEntry* AllocateTable(Host& host, uint32_t bits);
 
 // The shape of a code, from the number of codes of each length: its shortest and longest
 // lengths, the root width used, and the codes of the longest length that no symbol owns.

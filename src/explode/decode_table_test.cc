@@ -93,13 +93,13 @@ struct Built {
   uint32_t lookupBits = 0;
 };
 
-Built Build(Host& platform, const std::vector<uint8_t>& lengths, uint32_t simpleCount,
+Built Build(Host& host, const std::vector<uint8_t>& lengths, uint32_t simpleCount,
             uint32_t lookupBits, const uint16_t* baseValues = nullptr,
             const uint16_t* extraBits = nullptr) {
   Built built;
   built.lookupBits = lookupBits;
   built.result =
-      BuildDecodeTable(platform, lengths.data(), static_cast<uint32_t>(lengths.size()), simpleCount,
+      BuildDecodeTable(host, lengths.data(), static_cast<uint32_t>(lengths.size()), simpleCount,
                        baseValues, extraBits, built.table, built.lookupBits);
   return built;
 }
@@ -138,11 +138,11 @@ TEST(BuildDecodeTable, BuiltInCodesHaveTheirKnownShapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MemoryHost platform;
+    MemoryHost host;
     const std::vector<uint8_t> lengths = Expanded(c.description, c.symbolCount);
     const bool literal = c.symbolCount == 256;
     Built built =
-        Build(platform, lengths, literal ? 256 : 0, c.lookupBits,
+        Build(host, lengths, literal ? 256 : 0, c.lookupBits,
               literal ? nullptr : kLengthBase2.data(), literal ? nullptr : kExtraBitsTable.data());
     ASSERT_EQ(built.result, BuildResult::Complete);
     EXPECT_EQ(built.lookupBits, c.lookupBits);
@@ -150,7 +150,7 @@ TEST(BuildDecodeTable, BuiltInCodesHaveTheirKnownShapes) {
     for (auto& widths : shape.widthsByLevel) std::sort(widths.begin(), widths.end());
     EXPECT_EQ(shape.blocks, c.blocks);
     EXPECT_EQ(shape.chainBlocks, c.blocks);
-    EXPECT_EQ(platform.liveBlocks, c.blocks);
+    EXPECT_EQ(host.liveBlocks, c.blocks);
     EXPECT_EQ(shape.entries, c.entries);
     EXPECT_EQ(shape.widthsByLevel, c.widthsByLevel);
     EXPECT_EQ(shape.invalidEntries, 0);
@@ -177,14 +177,14 @@ TEST(BuildDecodeTable, BuiltInCodesHaveTheirKnownShapes) {
       EXPECT_EQ(again.value, entry.value);
       EXPECT_EQ(padded, consumed);
     }
-    FreeDecodeTable(platform, built.table);
-    EXPECT_EQ(platform.liveBlocks, 0);
+    FreeDecodeTable(host, built.table);
+    EXPECT_EQ(host.liveBlocks, 0);
   }
 }
 
 TEST(BuildDecodeTable, SmallCodeFillsTheRootSlotBySlot) {
-  MemoryHost platform;
-  Built built = Build(platform, {2, 1, 3, 3}, 4, 3);
+  MemoryHost host;
+  Built built = Build(host, {2, 1, 3, 3}, 4, 3);
   ASSERT_EQ(built.result, BuildResult::Complete);
   ASSERT_EQ(built.lookupBits, 3u);
   struct Slot {
@@ -200,54 +200,54 @@ TEST(BuildDecodeTable, SmallCodeFillsTheRootSlotBySlot) {
     EXPECT_EQ(built.table[index].value, expected[index].value);
     EXPECT_EQ(built.table[index].bits, expected[index].bits);
   }
-  FreeDecodeTable(platform, built.table);
+  FreeDecodeTable(host, built.table);
 
-  Built wide = Build(platform, {2, 1, 3, 3}, 4, 9);
+  Built wide = Build(host, {2, 1, 3, 3}, 4, 9);
   EXPECT_EQ(wide.result, BuildResult::Complete);
   EXPECT_EQ(wide.lookupBits, 3u);
-  FreeDecodeTable(platform, wide.table);
-  EXPECT_EQ(platform.liveBlocks, 0);
+  FreeDecodeTable(host, wide.table);
+  EXPECT_EQ(host.liveBlocks, 0);
 }
 
 TEST(BuildDecodeTable, RootWidthIsRaisedToTheShortestCode) {
-  MemoryHost platform;
-  Built built = Build(platform, {2, 2, 2, 2}, 4, 1);
+  MemoryHost host;
+  Built built = Build(host, {2, 2, 2, 2}, 4, 1);
   EXPECT_EQ(built.result, BuildResult::Complete);
   EXPECT_EQ(built.lookupBits, 2u);
   EXPECT_EQ(ShapeOf(built.table, built.lookupBits).blocks, 1);
-  FreeDecodeTable(platform, built.table);
-  EXPECT_EQ(platform.liveBlocks, 0);
+  FreeDecodeTable(host, built.table);
+  EXPECT_EQ(host.liveBlocks, 0);
 }
 
 TEST(BuildDecodeTable, NoCodeAtAllBuildsNothing) {
-  MemoryHost platform;
-  Built built = Build(platform, {0, 0, 0}, 3, 7);
+  MemoryHost host;
+  Built built = Build(host, {0, 0, 0}, 3, 7);
   built.table = reinterpret_cast<DecodeEntry*>(&built);  // must be overwritten with none
   built.lookupBits = 7;
-  built.result = BuildDecodeTable(platform, std::vector<uint8_t>{0, 0, 0}.data(), 3, 3, nullptr,
+  built.result = BuildDecodeTable(host, std::vector<uint8_t>{0, 0, 0}.data(), 3, 3, nullptr,
                                   nullptr, built.table, built.lookupBits);
   EXPECT_EQ(built.result, BuildResult::Complete);
   EXPECT_EQ(built.table, nullptr);
   EXPECT_EQ(built.lookupBits, 0u);
-  EXPECT_EQ(platform.liveBlocks, 0);
-  FreeDecodeTable(platform, nullptr);  // does nothing
+  EXPECT_EQ(host.liveBlocks, 0);
+  FreeDecodeTable(host, nullptr);  // does nothing
 }
 
 TEST(BuildDecodeTable, OverSubscribedLengthsAllocateNothing) {
-  MemoryHost platform;
+  MemoryHost host;
   DecodeEntry marker{};
   DecodeTable table = &marker;
   uint32_t lookupBits = 7;
   const std::vector<uint8_t> lengths = {1, 1, 1};
-  EXPECT_EQ(BuildDecodeTable(platform, lengths.data(), 3, 3, nullptr, nullptr, table, lookupBits),
+  EXPECT_EQ(BuildDecodeTable(host, lengths.data(), 3, 3, nullptr, nullptr, table, lookupBits),
             BuildResult::OverSubscribed);
   EXPECT_EQ(table, &marker);  // not set
-  EXPECT_EQ(platform.liveBlocks, 0);
+  EXPECT_EQ(host.liveBlocks, 0);
 }
 
 TEST(BuildDecodeTable, IncompleteCodeGetsInvalidSlots) {
-  MemoryHost platform;
-  Built built = Build(platform, {2, 2, 2}, 3, 2);
+  MemoryHost host;
+  Built built = Build(host, {2, 2, 2}, 3, 2);
   ASSERT_EQ(built.result, BuildResult::Incomplete);
   ASSERT_EQ(built.lookupBits, 2u);
   // Codes 00, 01, 10 first-bit-first are indexes 0, 2, 1; code 11 (index 3) has no symbol.
@@ -256,13 +256,13 @@ TEST(BuildDecodeTable, IncompleteCodeGetsInvalidSlots) {
   EXPECT_EQ(built.table[1].value, 2);
   EXPECT_EQ(built.table[3].op, kInvalidOp);
   EXPECT_EQ(built.table[3].bits, 2);
-  FreeDecodeTable(platform, built.table);
-  EXPECT_EQ(platform.liveBlocks, 0);
+  FreeDecodeTable(host, built.table);
+  EXPECT_EQ(host.liveBlocks, 0);
 }
 
 TEST(BuildDecodeTable, SingleOneBitCodeCountsAsComplete) {
-  MemoryHost platform;
-  Built built = Build(platform, {1, 0, 0}, 3, 7);
+  MemoryHost host;
+  Built built = Build(host, {1, 0, 0}, 3, 7);
   ASSERT_EQ(built.result, BuildResult::Complete);
   ASSERT_EQ(built.lookupBits, 1u);
   EXPECT_EQ(built.table[0].op, kLiteralOp);
@@ -272,21 +272,21 @@ TEST(BuildDecodeTable, SingleOneBitCodeCountsAsComplete) {
   Shape shape = ShapeOf(built.table, built.lookupBits);
   EXPECT_EQ(shape.blocks, 1);
   EXPECT_EQ(shape.entries, 3);
-  FreeDecodeTable(platform, built.table);
-  EXPECT_EQ(platform.liveBlocks, 0);
+  FreeDecodeTable(host, built.table);
+  EXPECT_EQ(host.liveBlocks, 0);
 }
 
 TEST(BuildDecodeTable, LongCodesPassThroughFullWidthTablesOnEachLevel) {
-  MemoryHost platform;
+  MemoryHost host;
   const std::vector<uint8_t> lengths = {1, 2, 5, 5, 5, 5, 5, 5, 5, 5};
-  Built built = Build(platform, lengths, 10, 2);
+  Built built = Build(host, lengths, 10, 2);
   ASSERT_EQ(built.result, BuildResult::Complete);
   ASSERT_EQ(built.lookupBits, 2u);
   Shape shape = ShapeOf(built.table, built.lookupBits);
   EXPECT_EQ(shape.widthsByLevel, (std::vector<std::vector<uint32_t>>{{2}, {2}, {1, 1, 1, 1}}));
   EXPECT_EQ(shape.invalidEntries, 0);
   EXPECT_EQ(shape.chainBlocks, 6);
-  EXPECT_EQ(platform.liveBlocks, 6);
+  EXPECT_EQ(host.liveBlocks, 6);
   // The one sub-table of the root hangs below index 3 (codes starting 11).
   EXPECT_EQ(built.table[3].op, kLiteralOp + 2);
   EXPECT_EQ(built.table[3].bits, 2);
@@ -299,8 +299,8 @@ TEST(BuildDecodeTable, LongCodesPassThroughFullWidthTablesOnEachLevel) {
     EXPECT_EQ(entry.value, symbol);
     EXPECT_EQ(consumed, lengths[symbol]);
   }
-  FreeDecodeTable(platform, built.table);
-  EXPECT_EQ(platform.liveBlocks, 0);
+  FreeDecodeTable(host, built.table);
+  EXPECT_EQ(host.liveBlocks, 0);
 }
 
 TEST(BuildDecodeTable, RefusedBlockReleasesEverythingAndReturns3) {
@@ -308,19 +308,19 @@ TEST(BuildDecodeTable, RefusedBlockReleasesEverythingAndReturns3) {
   const std::vector<uint8_t> lengths = Expanded(kTextLiteralTree, 256);
   for (long granted = 0; granted < 22; ++granted) {
     SCOPED_TRACE(granted);
-    MemoryHost platform;
-    platform.allocationsUntilRefusal = granted;
-    Built built = Build(platform, lengths, 256, 9);
+    MemoryHost host;
+    host.allocationsUntilRefusal = granted;
+    Built built = Build(host, lengths, 256, 9);
     EXPECT_EQ(built.result, BuildResult::NoMemory);
-    EXPECT_EQ(platform.liveBlocks, 0);
-    EXPECT_EQ(platform.allocationsUntilRefusal, 0);
+    EXPECT_EQ(host.liveBlocks, 0);
+    EXPECT_EQ(host.allocationsUntilRefusal, 0);
   }
-  MemoryHost platform;
-  platform.allocationsUntilRefusal = 22;
-  Built built = Build(platform, lengths, 256, 9);
+  MemoryHost host;
+  host.allocationsUntilRefusal = 22;
+  Built built = Build(host, lengths, 256, 9);
   EXPECT_EQ(built.result, BuildResult::Complete);
-  FreeDecodeTable(platform, built.table);
-  EXPECT_EQ(platform.liveBlocks, 0);
+  FreeDecodeTable(host, built.table);
+  EXPECT_EQ(host.liveBlocks, 0);
 }
 
 // ---- The builder against the plain code-by-code walk ----

@@ -82,7 +82,7 @@ TableSet ChooseTableSet(uint8_t flags, uint32_t unpackedSize) {
   return static_cast<int32_t>(unpackedSize) >= 5632 ? TableSet::LongText : TableSet::ShortText;
 }
 
-BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
+BuildResult BuildTableSet(Host& host, TableSet set, TableSetTables& built) {
   const TableSetCodes codes = CodesOf(set);
   built = TableSetTables{};
   built.widths[0] = kLiteralLookupBits;
@@ -95,13 +95,13 @@ BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built) {
     if (lengths[kind] == nullptr) continue;
     const bool literal = kind == 0;
     const BuildResult result = BuildDecodeTable(
-        platform, lengths[kind], literal ? kLiteralSymbols : kLengthSymbols,
+        host, lengths[kind], literal ? kLiteralSymbols : kLengthSymbols,
         literal ? kLiteralSymbols : 0, bases[kind], literal ? nullptr : kExtraBitsTable.data(),
         built.tables[kind], built.widths[kind]);
     if (result != BuildResult::Complete) {
       // Nothing to free after OverSubscribed or NoMemory.
       if (result != BuildResult::Incomplete) built.tables[kind] = nullptr;
-      FreeTableSet(platform, built);
+      FreeTableSet(host, built);
       return result;
     }
   }
@@ -121,10 +121,10 @@ bool BuildFastTableSet(TableSet set, const FastTables& tables) {
                               tables.distance, kFastDistanceSlots);
 }
 
-BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
+BuildResult TakeFastTableSet(Host& host, TableSet set, FastTables& tables) {
   tables = FastTables{};
   const auto take = [&](uint32_t*& slots, uint32_t count) {
-    slots = static_cast<uint32_t*>(AllocateBlock(platform, count * sizeof(uint32_t)));
+    slots = static_cast<uint32_t*>(AllocateBlock(host, count * sizeof(uint32_t)));
     return slots != nullptr;
   };
   const bool coded = CodesOf(set).literalLengths != nullptr;
@@ -133,32 +133,32 @@ BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables) {
                      take(tables.distance, kFastDistanceSlots) &&
                      (!coded || take(tables.pair, kPairTableSlots));
   if (!taken) {
-    FreeFastTableSet(platform, tables);
+    FreeFastTableSet(host, tables);
     return BuildResult::NoMemory;
   }
   if (!BuildFastTableSet(set, tables)) {
-    FreeFastTableSet(platform, tables);
+    FreeFastTableSet(host, tables);
     return BuildResult::Incomplete;
   }
   return BuildResult::Complete;
 }
 
-void FreeFastTableSet(Host& platform, FastTables& tables) {
-  ReleaseBlock(platform, tables.pair);
-  ReleaseBlock(platform, tables.distance);
-  ReleaseBlock(platform, tables.length);
-  ReleaseBlock(platform, tables.literal);
+void FreeFastTableSet(Host& host, FastTables& tables) {
+  ReleaseBlock(host, tables.pair);
+  ReleaseBlock(host, tables.distance);
+  ReleaseBlock(host, tables.length);
+  ReleaseBlock(host, tables.literal);
   tables = FastTables{};
 }
 
-void FreeTableSet(Host& platform, TableSetTables& built) {
+void FreeTableSet(Host& host, TableSetTables& built) {
   for (int kind = 2; kind >= 0; --kind) {
-    FreeDecodeTable(platform, built.tables[kind]);
+    FreeDecodeTable(host, built.tables[kind]);
     built.tables[kind] = nullptr;
   }
 }
 
-DecodeResult ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags, uint32_t unpackedSize,
+DecodeResult ExplodeEntry(ExplodeState& state, Host& host, uint8_t flags, uint32_t unpackedSize,
                           const uint8_t* input, uint8_t* output) {
   state.outputCount = 0;
   state.inputPosition = 0;
@@ -177,23 +177,23 @@ DecodeResult ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags, ui
                          kDistanceLookupBits};
   if (unpackedSize <= kEntryBufferSize && FastStepsFit(streams, coded)) {
     FastTables tables;
-    const BuildResult taken = TakeFastTableSet(platform, set, tables);
+    const BuildResult taken = TakeFastTableSet(host, set, tables);
     if (taken == BuildResult::NoMemory) return DecodeResult::NoMemory;
     if (taken == BuildResult::Complete) {
       const DecodeResult result = ExplodeBuiltIn(state, streams, tables, coded);
-      FreeFastTableSet(platform, tables);
+      FreeFastTableSet(host, tables);
       return result;
     }
   }
   TableSetTables built;
-  const BuildResult buildResult = BuildTableSet(platform, set, built);
+  const BuildResult buildResult = BuildTableSet(host, set, built);
   if (buildResult != BuildResult::Complete) return DecodeResultOf(buildResult);
   streams = {input,           output,          static_cast<int32_t>(unpackedSize),
              built.tables[0], built.tables[1], built.tables[2],
              built.widths[0], built.widths[1], built.widths[2]};
   const DecodeResult result =
       coded ? ExplodeCodedLiterals(state, streams) : ExplodeRawLiterals(state, streams);
-  FreeTableSet(platform, built);
+  FreeTableSet(host, built);
   return result;
 }
 

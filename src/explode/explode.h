@@ -64,7 +64,7 @@ struct TableSetTables {
 // Returns Complete when all are built; else the first other result of BuildDecodeTable
 // (Incomplete or OverSubscribed for a faulty code, NoMemory when the heap refused a table), with
 // every table of the set already freed.
-[[nodiscard]] BuildResult BuildTableSet(Host& platform, TableSet set, TableSetTables& built);
+[[nodiscard]] BuildResult BuildTableSet(Host& host, TableSet set, TableSetTables& built);
 
 // Builds the packed tables of `set` (fast_table.h) from the built-in codes into the slots that
 // `tables` points to, the literal table with its longest codes folded (BuildFoldedLiteralTable);
@@ -78,21 +78,21 @@ struct TableSetTables {
 // decoding loop builds when it pays), and builds the others. Returns Complete when all are built;
 // NoMemory when the heap refused a block, and Incomplete when the codes do not fit the packed form,
 // both with every block already given back.
-[[nodiscard]] BuildResult TakeFastTableSet(Host& platform, TableSet set, FastTables& tables);
+[[nodiscard]] BuildResult TakeFastTableSet(Host& host, TableSet set, FastTables& tables);
 
 // Gives the blocks of TakeFastTableSet back, the match-head table's first.
-void FreeFastTableSet(Host& platform, FastTables& tables);
+void FreeFastTableSet(Host& host, FastTables& tables);
 
 // Frees the tables of a set, distance first.
-void FreeTableSet(Host& platform, TableSetTables& built);
+void FreeTableSet(Host& host, TableSetTables& built);
 
 // Unpacks `unpackedSize` bytes (0 to 65280) from `input` into `output`; both buffers are
 // kEntryBufferSize bytes (the bit reader may look past the packed bytes, up to the buffer's last
-// byte). Tables come from the platform heap and are freed on every way out.
+// byte). Tables come from the host heap and are freed on every way out.
 // Returns Finished when decoded to the end (the CRC decides), InvalidCode for an invalid code,
 // OverSubscribedCode for an over-subscribed built-in code, NoMemory when the heap refused a
 // table.
-[[nodiscard]] DecodeResult ExplodeEntry(ExplodeState& state, Host& platform, uint8_t flags,
+[[nodiscard]] DecodeResult ExplodeEntry(ExplodeState& state, Host& host, uint8_t flags,
                                         uint32_t unpackedSize, const uint8_t* input,
                                         uint8_t* output);
 

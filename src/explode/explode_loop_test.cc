@@ -24,20 +24,20 @@ namespace {
 // The decode tables of one table set, freed when it goes.
 class SetTables {
  public:
-  SetTables(Host& platform, TableSet set) : platform_(platform), codes_(CodesOf(set)) {
+  SetTables(Host& host, TableSet set) : platform_(host), codes_(CodesOf(set)) {
     uint8_t lengths[kLiteralSymbols];
     if (codes_.literalTree != nullptr) {
       EXPECT_EQ(ExpandTreeDescription(lengths, kLiteralSymbols, codes_.literalTree), 0);
-      EXPECT_EQ(BuildDecodeTable(platform, lengths, kLiteralSymbols, kLiteralSymbols, nullptr,
-                                 nullptr, tables_[0], widths_[0]),
+      EXPECT_EQ(BuildDecodeTable(host, lengths, kLiteralSymbols, kLiteralSymbols, nullptr, nullptr,
+                                 tables_[0], widths_[0]),
                 BuildResult::Complete);
     }
     EXPECT_EQ(ExpandTreeDescription(lengths, kLengthSymbols, codes_.lengthTree), 0);
-    EXPECT_EQ(BuildDecodeTable(platform, lengths, kLengthSymbols, 0, codes_.lengthBase,
+    EXPECT_EQ(BuildDecodeTable(host, lengths, kLengthSymbols, 0, codes_.lengthBase,
                                kExtraBitsTable.data(), tables_[1], widths_[1]),
               BuildResult::Complete);
     EXPECT_EQ(ExpandTreeDescription(lengths, kDistanceSymbols, codes_.distanceTree), 0);
-    EXPECT_EQ(BuildDecodeTable(platform, lengths, kDistanceSymbols, 0, codes_.distanceBase,
+    EXPECT_EQ(BuildDecodeTable(host, lengths, kDistanceSymbols, 0, codes_.distanceBase,
                                kExtraBitsTable.data(), tables_[2], widths_[2]),
               BuildResult::Complete);
   }
@@ -67,8 +67,8 @@ StepCounts ExpectLoopsAgree(TableSet set, const std::vector<uint8_t>& input, int
                             const ExplodeState& startState) {
   EXPECT_EQ(input.size(), kEntryBufferSize);
   if (input.size() != kEntryBufferSize) return {};
-  MemoryHost platform;
-  const SetTables tables(platform, set);
+  MemoryHost host;
+  const SetTables tables(host, set);
   struct Run {
     std::unique_ptr<uint8_t[]> input{new uint8_t[kEntryBufferSize]};
     std::unique_ptr<uint8_t[]> output{new uint8_t[kEntryBufferSize]};
@@ -153,8 +153,8 @@ std::vector<uint8_t> InputBuffer(const std::vector<uint8_t>& packed, uint8_t fil
 TEST(FastExplodeLoop, RunsOnTheBuiltInTables) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
-    MemoryHost platform;
-    const SetTables tables(platform, set);
+    MemoryHost host;
+    const SetTables tables(host, set);
     EXPECT_TRUE(FastStepsFit(tables.Streams(nullptr, nullptr, 0), tables.coded()));
   }
 }
@@ -175,10 +175,10 @@ TEST(FastExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
       }
     }
     auto state = std::make_unique<ExplodeState>();
-    MemoryHost platform;
+    MemoryHost host;
     const testing::ExplodeRun run =
         testing::RunExplode(EncodeTokens(set, testing::GreedyTokens(set, data)),
-                            testing::FlagsFor(set), size, platform, state.get());
+                            testing::FlagsFor(set), size, host, state.get());
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
     EXPECT_EQ(state->steps.plain, 0u);
@@ -200,10 +200,10 @@ TEST(FastExplodeLoop, ExplodeEntryLeavesTheMatchHeadTableWhereMatchesAreLong) {
   }
   const uint32_t size = static_cast<uint32_t>(data.size());
   auto state = std::make_unique<ExplodeState>();
-  MemoryHost platform;
+  MemoryHost host;
   const testing::ExplodeRun run = testing::RunExplode(
       EncodeTokens(TableSet::LongText, testing::GreedyTokens(TableSet::LongText, data)),
-      testing::FlagsFor(TableSet::LongText), size, platform, state.get());
+      testing::FlagsFor(TableSet::LongText), size, host, state.get());
   ASSERT_EQ(run.result, DecodeResult::Finished);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), run.output.begin()));
   EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
@@ -296,8 +296,8 @@ TEST(FastTables, MatchHeadTableHoldsThePairsOfThePackedTables) {
 TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
-    MemoryHost platform;
-    const SetTables tables(platform, set);
+    MemoryHost host;
+    const SetTables tables(host, set);
     auto store = std::make_unique<FastTableStore>();
     const FastTables fast = store->Tables();
     ASSERT_TRUE(BuildFastTableSet(set, fast));
@@ -355,8 +355,8 @@ TEST(FastTables, EveryStreamPatternDecodesAsInTheBuiltTables) {
 // stream pattern still finds the built tables' literal, length and look-ahead, and the fold has
 // taken every link away (the long-text code's longest literals are one bit past the root).
 TEST(FastTables, FoldedLiteralSlotsDecodeAsTheBuiltTables) {
-  MemoryHost platform;
-  const SetTables tables(platform, TableSet::LongText);
+  MemoryHost host;
+  const SetTables tables(host, TableSet::LongText);
   auto store = std::make_unique<FastTableStore>();
   const FastTables fast = store->Tables();
   ASSERT_TRUE(BuildFastTableSet(TableSet::LongText, fast));

@@ -117,15 +117,15 @@ TEST(ExplodeEntry, DecodesTheKnownExamplesInEveryTableSet) {
       std::vector<Token> tokens = c.tokens;
       const uint32_t size = EntrySize(set, c.expected.size());
       if (size > c.expected.size()) PadTo(set, tokens, size);
-      MemoryHost platform;
-      const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, platform);
+      MemoryHost host;
+      const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, host);
       ASSERT_EQ(run.result, DecodeResult::Finished);
       EXPECT_EQ(run.outputCount, size);
       EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), run.output.begin()));
       const std::vector<uint8_t> model = ModelOutput(tokens);
       EXPECT_TRUE(std::equal(model.begin(), model.end(), run.output.begin()));
       EXPECT_EQ(run.output[size], 0xA5) << "a byte past the output was written";
-      EXPECT_EQ(platform.liveBlocks, 0);
+      EXPECT_EQ(host.liveBlocks, 0);
     }
   }
 }
@@ -148,8 +148,8 @@ TEST(ExplodeEntry, LongestMatchesAndFarthestDistancesDecode) {
     tokens.push_back(Match(1, longest));
     const std::vector<uint8_t> model = ModelOutput(tokens);
     const uint32_t size = static_cast<uint32_t>(model.size());
-    MemoryHost platform;
-    const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, platform);
+    MemoryHost host;
+    const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, host);
     ASSERT_EQ(run.result, DecodeResult::Finished);
     ASSERT_EQ(run.outputCount, size);
     EXPECT_TRUE(std::equal(model.begin(), model.end(), run.output.begin()));
@@ -170,9 +170,9 @@ TEST(ExplodeEntry, ShortTextLengthsAndDistancesDecode) {
   tokens.push_back(Match(100, 320));
   const std::vector<uint8_t> model = ModelOutput(tokens);
   ASSERT_LT(model.size(), 5632u);
-  MemoryHost platform;
+  MemoryHost host;
   const uint32_t size = static_cast<uint32_t>(model.size());
-  const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), 1, size, platform);
+  const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), 1, size, host);
   ASSERT_EQ(run.result, DecodeResult::Finished);
   ASSERT_EQ(run.outputCount, size);
   EXPECT_TRUE(std::equal(model.begin(), model.end(), run.output.begin()));
@@ -182,18 +182,17 @@ TEST(ExplodeEntry, StaleWindowOfAnEarlierEntryReadsAsZeros) {
   for (uint32_t earlierSize : {100u, 40000u}) {
     SCOPED_TRACE(earlierSize);
     auto state = std::make_unique<ExplodeState>();
-    MemoryHost platform;
+    MemoryHost host;
     const std::vector<Token> earlier = {Literal(0xEE), Match(1, 320)};
     std::vector<Token> fill = earlier;
     PadTo(TableSet::Binary, fill, earlierSize);
     ASSERT_EQ(
-        RunExplode(EncodeTokens(TableSet::Binary, fill), 0, earlierSize, platform, state.get())
-            .result,
+        RunExplode(EncodeTokens(TableSet::Binary, fill), 0, earlierSize, host, state.get()).result,
         DecodeResult::Finished);
     const std::vector<Token> tokens = {Literal(1), Literal(2), Literal(3), Match(5, 4),
                                        Match(4000, 3)};
     const ExplodeRun run =
-        RunExplode(EncodeTokens(TableSet::Binary, tokens), 0, 10, platform, state.get());
+        RunExplode(EncodeTokens(TableSet::Binary, tokens), 0, 10, host, state.get());
     ASSERT_EQ(run.result, DecodeResult::Finished);
     const std::vector<uint8_t> expected = {1, 2, 3, 0, 0, 1, 2, 0, 0, 0};
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), run.output.begin()));
@@ -202,9 +201,9 @@ TEST(ExplodeEntry, StaleWindowOfAnEarlierEntryReadsAsZeros) {
 
 TEST(ExplodeEntry, LastMatchIsProducedWholePastTheUnpackedSize) {
   {
-    MemoryHost platform;
+    MemoryHost host;
     const ExplodeRun run =
-        RunExplode(EncodeTokens(TableSet::Binary, {Literal(5), Match(1, 12)}), 0, 10, platform);
+        RunExplode(EncodeTokens(TableSet::Binary, {Literal(5), Match(1, 12)}), 0, 10, host);
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, 13u);
     EXPECT_EQ(std::vector<uint8_t>(run.output.begin(), run.output.begin() + 14),
@@ -214,8 +213,8 @@ TEST(ExplodeEntry, LastMatchIsProducedWholePastTheUnpackedSize) {
     // Long text: 1 + 18 x 321 = 5779 bytes for an entry of 5632.
     std::vector<Token> tokens = {Literal(5)};
     for (int i = 0; i < 18; ++i) tokens.push_back(Match(1, 321));
-    MemoryHost platform;
-    const ExplodeRun run = RunExplode(EncodeTokens(TableSet::LongText, tokens), 1, 5632, platform);
+    MemoryHost host;
+    const ExplodeRun run = RunExplode(EncodeTokens(TableSet::LongText, tokens), 1, 5632, host);
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, 5779u);
     EXPECT_TRUE(std::all_of(run.output.begin(), run.output.begin() + 5779,
@@ -236,8 +235,8 @@ TEST(ExplodeEntry, EntriesAroundTheWindowSizeComeOutWhole) {
       }
       const std::vector<Token> tokens = testing::GreedyTokens(set, data);
       ASSERT_EQ(ModelOutput(tokens), data);
-      MemoryHost platform;
-      const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, platform);
+      MemoryHost host;
+      const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), size, host);
       ASSERT_EQ(run.result, DecodeResult::Finished);
       EXPECT_EQ(run.outputCount, size);
       EXPECT_TRUE(std::equal(data.begin(), data.end(), run.output.begin()));
@@ -256,8 +255,8 @@ TEST(ExplodeEntry, OutputStopsAt65280EvenWhenTheLastMatchFillsTheWindow) {
     tokens.push_back(Match(299, 300));
     const std::vector<uint8_t> model = ModelOutput(tokens);
     ASSERT_EQ(model.size(), 65536u);
-    MemoryHost platform;
-    const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), 65280, platform);
+    MemoryHost host;
+    const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), 65280, host);
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, 65280u);
     EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), model.begin()));
@@ -295,8 +294,8 @@ TEST(ExplodeEntry, SeededTokenStreamsMatchThePlainModel) {
       }
       const std::vector<uint8_t> model = ModelOutput(tokens);
       const size_t kept = std::min<size_t>(model.size(), kEntryBufferSize);
-      MemoryHost platform;
-      const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), target, platform);
+      MemoryHost host;
+      const ExplodeRun run = RunExplode(EncodeTokens(set, tokens), FlagsFor(set), target, host);
       ASSERT_EQ(run.result, DecodeResult::Finished);
       ASSERT_EQ(run.outputCount, kept);
       EXPECT_TRUE(
@@ -319,9 +318,9 @@ TEST(ExplodeEntry, LastLookupMayFetchOneBytePastThePackedData) {
     const std::vector<uint8_t> model = ModelOutput(tokens);
     for (uint8_t fill : {0x00, 0xFF}) {
       SCOPED_TRACE(::testing::Message() << literals << " literals, fill " << int{fill});
-      MemoryHost platform;
+      MemoryHost host;
       const ExplodeRun run =
-          RunExplode(packed, 0, static_cast<uint32_t>(model.size()), platform, nullptr, fill);
+          RunExplode(packed, 0, static_cast<uint32_t>(model.size()), host, nullptr, fill);
       ASSERT_EQ(run.result, DecodeResult::Finished);
       EXPECT_TRUE(std::equal(model.begin(), model.end(), run.output.begin()));
       ASSERT_GE(run.inputPosition, packed.size());
@@ -339,12 +338,12 @@ TEST(ExplodeEntry, TruncatedDataDecodesToTheEndAndLeavesTheVerdictToTheCrc) {
       EncodeTokens(TableSet::Binary, testing::GreedyTokens(TableSet::Binary, data));
   const std::vector<uint8_t> half(packed.begin(),
                                   packed.begin() + static_cast<long>(packed.size() / 2));
-  MemoryHost platform;
-  const ExplodeRun run = RunExplode(half, 0, 20000, platform);
+  MemoryHost host;
+  const ExplodeRun run = RunExplode(half, 0, 20000, host);
   EXPECT_EQ(run.result, DecodeResult::Finished);
   EXPECT_GE(run.outputCount, 20000u);
   EXPECT_EQ(CheckEntryCrc(run.output.data(), 20000, EntryCrc(data.data(), 20000)), CrcCheck::Bad);
-  const ExplodeRun whole = RunExplode(packed, 0, 20000, platform);
+  const ExplodeRun whole = RunExplode(packed, 0, 20000, host);
   EXPECT_EQ(CheckEntryCrc(whole.output.data(), 20000, EntryCrc(data.data(), 20000)),
             CrcCheck::Good);
 }
@@ -354,8 +353,8 @@ TEST(ExplodeEntry, InputOfAllFFBytesGivesFFLiteralsAndStopsFetchingAtTheBufferEn
   // its last byte again and again.
   for (uint32_t size : {1u, 7u, 8u, 1000u, 58026u, 58027u, 65280u}) {
     SCOPED_TRACE(size);
-    MemoryHost platform;
-    const ExplodeRun run = RunExplode({}, 0, size, platform, nullptr, 0xFF);
+    MemoryHost host;
+    const ExplodeRun run = RunExplode({}, 0, size, host, nullptr, 0xFF);
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, size);
     EXPECT_TRUE(std::all_of(run.output.begin(), run.output.begin() + size,
@@ -367,14 +366,14 @@ TEST(ExplodeEntry, InputOfAllFFBytesGivesFFLiteralsAndStopsFetchingAtTheBufferEn
 TEST(ExplodeEntry, EmptyEntryReadsAndWritesNothing) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(Name(set));
-    MemoryHost platform;
-    const ExplodeRun run = RunExplode({0x12, 0x34}, FlagsFor(set), 0, platform);
+    MemoryHost host;
+    const ExplodeRun run = RunExplode({0x12, 0x34}, FlagsFor(set), 0, host);
     EXPECT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, 0u);
     EXPECT_EQ(run.inputPosition, 0u);
     EXPECT_TRUE(std::all_of(run.output.begin(), run.output.end(),
                             [](uint8_t byte) { return byte == 0xA5; }));
-    EXPECT_EQ(platform.liveBlocks, 0);
+    EXPECT_EQ(host.liveBlocks, 0);
   }
 }
 
@@ -393,13 +392,13 @@ TEST(ExplodeEntry, RefusedTableMemoryReturns3WithNothingDecodedOrLeft) {
     const std::vector<uint8_t> packed = EncodeTokens(c.set, {Literal(1), Match(1, 200)});
     for (long granted = 0; granted <= c.blocks; ++granted) {
       SCOPED_TRACE(::testing::Message() << Name(c.set) << ", " << granted << " blocks granted");
-      MemoryHost platform;
-      platform.allocationsUntilRefusal = granted;
+      MemoryHost host;
+      host.allocationsUntilRefusal = granted;
       auto state = std::make_unique<ExplodeState>();
       state->outputCount = 77;
       state->inputPosition = 77;
-      const ExplodeRun run = RunExplode(packed, FlagsFor(c.set), c.size, platform, state.get());
-      EXPECT_EQ(platform.liveBlocks, 0);
+      const ExplodeRun run = RunExplode(packed, FlagsFor(c.set), c.size, host, state.get());
+      EXPECT_EQ(host.liveBlocks, 0);
       if (granted < c.blocks) {
         EXPECT_EQ(run.result, DecodeResult::NoMemory);
         EXPECT_EQ(run.outputCount, 0u);
@@ -416,19 +415,19 @@ TEST(ExplodeEntry, RefusedTableMemoryReturns3WithNothingDecodedOrLeft) {
 TEST(ExplodeRawLiterals, InvalidCodeEndsTheLoopWithoutFlushing) {
   // Length code with lengths 2, 2, 2: the fourth 2-bit code is nobody's. Distances: the binary
   // code. The stream: two literals, then a match whose length code is the invalid one.
-  MemoryHost platform;
+  MemoryHost host;
   uint8_t lengths[64];
   ASSERT_EQ(ExpandTreeDescription(lengths, 64, kBinaryDistanceTree), 0);
   DecodeTable distanceTable = nullptr;
   uint32_t distanceBits = 7;
-  ASSERT_EQ(BuildDecodeTable(platform, lengths, 64, 0, kDistanceBase64.data(),
-                             kExtraBitsTable.data(), distanceTable, distanceBits),
+  ASSERT_EQ(BuildDecodeTable(host, lengths, 64, 0, kDistanceBase64.data(), kExtraBitsTable.data(),
+                             distanceTable, distanceBits),
             BuildResult::Complete);
   const uint8_t shortLengths[3] = {2, 2, 2};
   DecodeTable lengthTable = nullptr;
   uint32_t lengthBits = 7;
-  ASSERT_EQ(BuildDecodeTable(platform, shortLengths, 3, 0, kLengthBase2.data(),
-                             kExtraBitsTable.data(), lengthTable, lengthBits),
+  ASSERT_EQ(BuildDecodeTable(host, shortLengths, 3, 0, kLengthBase2.data(), kExtraBitsTable.data(),
+                             lengthTable, lengthBits),
             BuildResult::Incomplete);
   // Bits, first first: 1 then 8 bits of 'A'; 1 then 'B'; 0, six low bits 0, distance symbol 0
   // (code 00, on the stream 11), length code 11 (on the stream 00).
@@ -458,9 +457,9 @@ TEST(ExplodeRawLiterals, InvalidCodeEndsTheLoopWithoutFlushing) {
   EXPECT_EQ(output[0], 0xA5);
   EXPECT_EQ(state->slidingWindow[0], 'A');  // decoded, but never flushed
   EXPECT_EQ(state->slidingWindow[1], 'B');
-  FreeDecodeTable(platform, lengthTable);
-  FreeDecodeTable(platform, distanceTable);
-  EXPECT_EQ(platform.liveBlocks, 0);
+  FreeDecodeTable(host, lengthTable);
+  FreeDecodeTable(host, distanceTable);
+  EXPECT_EQ(host.liveBlocks, 0);
 }
 
 TEST(FlushWindow, NeverWritesPastTheOutputBuffer) {

@@ -15,7 +15,7 @@ inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolC
 
 }  // namespace
 
-BuildResult PlainBuildDecodeTable(Host& platform, const uint8_t* lengths, uint32_t symbolCount,
+BuildResult PlainBuildDecodeTable(Host& host, const uint8_t* lengths, uint32_t symbolCount,
                                   uint32_t simpleCount, const uint16_t* baseValues,
                                   const uint16_t* extraBits, DecodeTable& table,
                                   uint32_t& lookupBits) {
@@ -100,9 +100,9 @@ BuildResult PlainBuildDecodeTable(Host& platform, const uint8_t* lengths, uint32
         } else {
           bits = widest;
         }
-        DecodeEntry* opened = AllocateTable(platform, bits);
+        DecodeEntry* opened = AllocateTable(host, bits);
         if (opened == nullptr) {
-          FreeDecodeTable(platform, root);
+          FreeDecodeTable(host, root);
           return BuildResult::NoMemory;
         }
         if (lastTable == nullptr) {

@@ -12,7 +12,7 @@ namespace morvex {
 
 // Builds the same tables as BuildDecodeTable, block for block and slot for slot, taking the same
 // blocks from the heap in the same order. Returns the same results.
-[[nodiscard]] BuildResult PlainBuildDecodeTable(Host& platform, const uint8_t* lengths,
+[[nodiscard]] BuildResult PlainBuildDecodeTable(Host& host, const uint8_t* lengths,
                                                 uint32_t symbolCount, uint32_t simpleCount,
                                                 const uint16_t* baseValues,
                                                 const uint16_t* extraBits, DecodeTable& table,

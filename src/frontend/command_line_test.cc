@@ -115,11 +115,11 @@ TEST(ResolveArchiveName, TriesTheCandidatesInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("argument [") + c.argument + "]");
     std::vector<MemoryFile> files = c.files;
-    MemoryHost platform;
-    platform.memoryFiles = &files;
+    MemoryHost host;
+    host.memoryFiles = &files;
     ArchiveStream stream;
     const char* errorArgument = nullptr;
-    EXPECT_EQ(ResolveArchiveName(platform, c.argument, stream, errorArgument), c.result);
+    EXPECT_EQ(ResolveArchiveName(host, c.argument, stream, errorArgument), c.result);
     EXPECT_STREQ(stream.archiveName, c.archiveName);
     if (c.result != 0) {
       ASSERT_NE(errorArgument, nullptr);
@@ -152,11 +152,11 @@ TEST(ResolveArchiveName, NamesThatFitTheBufferAndNamesThatDoNot) {
     SCOPED_TRACE(c.what);
     std::vector<MemoryFile> files;
     if (!c.candidate.empty()) files.push_back(File(c.candidate));
-    MemoryHost platform;
-    platform.memoryFiles = &files;
+    MemoryHost host;
+    host.memoryFiles = &files;
     ArchiveStream stream;
     const char* errorArgument = nullptr;
-    const int result = ResolveArchiveName(platform, c.argument.c_str(), stream, errorArgument);
+    const int result = ResolveArchiveName(host, c.argument.c_str(), stream, errorArgument);
     if (c.candidate.empty()) {
       EXPECT_EQ(result, 1);
       EXPECT_EQ(errorArgument, c.argument.c_str());  // the name as typed

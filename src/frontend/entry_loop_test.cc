@@ -225,20 +225,20 @@ TEST(EntryLoop, StreamWithNoEntryLeftPrintsNothing) {
     SCOPED_TRACE(listFlag);
     std::vector<MemoryFile> files = ToMemoryFiles(SingleArchive("GAMES", {1, 2, 3}));
     std::string console;
-    MemoryHost platform;
-    platform.memoryFiles = &files;
-    platform.console = &console;
-    auto run = std::make_unique<RunState>(platform);
+    MemoryHost host;
+    host.memoryFiles = &files;
+    host.console = &console;
+    auto run = std::make_unique<RunState>(host);
     run->listFlag = listFlag;
     std::strcpy(run->stream.archiveName, "GAMES.$Z");
     run->stream.mode = ArchiveMode::Single;
     uint8_t taken[3];
-    ASSERT_EQ(ReadStream(run->stream, platform, taken, 3), -1);
-    run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
-    run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
+    ASSERT_EQ(ReadStream(run->stream, host, taken, 3), -1);
+    run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+    run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
     EXPECT_EQ(RunEntryLoop(*run), 0);
     EXPECT_EQ(console, "");
-    EXPECT_EQ(platform.liveBlocks, 0);
+    EXPECT_EQ(host.liveBlocks, 0);
     EXPECT_FALSE(IsOpen(run->stream.volumeFile));
   }
 }

@@ -6,8 +6,8 @@
 #include "platform/system_host.h"
 
 int main(int argc, char** argv) {
-  morvex::SystemHost platform;
+  morvex::SystemHost host;
   morvex::SystemArguments arguments(argc, argv);
-  const int status = morvex::RunMorvex(platform, arguments.Count(), arguments.Values());
-  return morvex::FinishConsole(platform, "morvex", status, 8);
+  const int status = morvex::RunMorvex(host, arguments.Count(), arguments.Values());
+  return morvex::FinishConsole(host, "morvex", status, 8);
 }

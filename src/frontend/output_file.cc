@@ -89,22 +89,22 @@ void CopyHobetaFile(const Session& session, uint8_t* destination) {
 }
 
 FatalError WriteOutputFile(Session& session) {
-  Host& platform = session.host;
+  Host& host = session.host;
   FileHandle file;
-  if (!CreateNewFile(platform, session.outputName, file)) return kCantCreate;
+  if (!CreateNewFile(host, session.outputName, file)) return kCantCreate;
   const EntryData data = DataToWrite(session);
-  bool written = WriteFile(platform, file, session.entry.outputHeader.bytes, kHobetaHeaderSize) &&
-                 WriteFile(platform, file, data.bytes, data.count);
+  bool written = WriteFile(host, file, session.entry.outputHeader.bytes, kHobetaHeaderSize) &&
+                 WriteFile(host, file, data.bytes, data.count);
   static constexpr uint8_t kZeros[kSectorSize] = {};
   for (uint32_t rest = session.entry.sectorBytes - data.count; written && rest > 0;) {
     const uint32_t n = rest < kSectorSize ? rest : kSectorSize;
-    written = WriteFile(platform, file, kZeros, n);
+    written = WriteFile(host, file, kZeros, n);
     rest -= n;
   }
   // A file that did not reach the disk whole is not left behind as if it had.
-  const bool closed = CloseFile(platform, file);
+  const bool closed = CloseFile(host, file);
   if (written && closed) return kNoFatalError;
-  RemoveFile(platform, session.outputName);
+  RemoveFile(host, session.outputName);
   return kCantCreate;
 }
 

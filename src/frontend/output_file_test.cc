@@ -87,9 +87,9 @@ TEST(MakeOutputName, BuildsTheNameAndTakesTheFirstFreeCandidate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<MemoryFile> files = c.files;
-    MemoryHost platform;
-    platform.memoryFiles = &files;
-    auto run = std::make_unique<RunState>(platform);
+    MemoryHost host;
+    host.memoryFiles = &files;
+    auto run = std::make_unique<RunState>(host);
     testing::EntryHeaderFields fields;
     fields.name = c.name;
     fields.type = c.type;
@@ -126,10 +126,10 @@ TEST(MakeOutputName, NeverTakesADeviceNameWhereNamesAreDevices) {
     SCOPED_TRACE(c.name);
     for (const bool devices : {true, false}) {
       std::vector<MemoryFile> files = c.files;
-      MemoryHost platform;
-      platform.memoryFiles = &files;
-      platform.windowsDeviceNames = devices;
-      auto run = std::make_unique<RunState>(platform);
+      MemoryHost host;
+      host.memoryFiles = &files;
+      host.windowsDeviceNames = devices;
+      auto run = std::make_unique<RunState>(host);
       testing::EntryHeaderFields fields;
       fields.name = c.name;
       fields.type = c.type;

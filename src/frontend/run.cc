@@ -9,29 +9,29 @@
 namespace morvex {
 namespace {
 
-int Run(Host& platform, int argc, char** argv) {
-  ConsoleOut console(platform);
+int Run(Host& host, int argc, char** argv) {
+  ConsoleOut console(host);
   WriteBanner(console);
   CommandLine commandLine;
-  if (ParseCommandLine(argc, argv, commandLine) != 0) return PrintUsage(platform);
+  if (ParseCommandLine(argc, argv, commandLine) != 0) return PrintUsage(host);
 
   // Not on the heap: the two entry buffers are the only blocks a run takes before its first
   // entry, so running out of memory is always error 7 and never an exception nobody catches.
-  RunState run(platform);
+  RunState run(host);
   run.listFlag = commandLine.listFlag;
   run.testFlag = commandLine.testFlag;
   if (const FatalError opened = OpenArchive(run, commandLine.archiveArgument);
       opened != kNoFatalError) {
-    return FatalExit(platform, opened, run.errorArgument);
+    return FatalExit(host, opened, run.errorArgument);
   }
   return RunEntryLoop(run);
 }
 
 }  // namespace
 
-int RunMorvex(Host& platform, int argc, char** argv) {
-  const int status = Run(platform, argc, argv);
-  FlushConsole(platform);
+int RunMorvex(Host& host, int argc, char** argv) {
+  const int status = Run(host, argc, argv);
+  FlushConsole(host);
   return status;
 }
 

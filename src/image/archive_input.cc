@@ -37,7 +37,7 @@ std::array<uint8_t, 8> EntryName(const EntryInfo& entry) {
 
 // Reads every entry of the open archive; returns the FatalError that ended it, if any.
 FatalError ReadEntries(Session& session, const std::string& origin, ImageContents& contents) {
-  Host& platform = session.host;
+  Host& host = session.host;
   for (;;) {
     const StreamResult result = ReadNextEntry(session);
     if (result != kReadDone) return FatalErrorOf(result);
@@ -58,7 +58,7 @@ FatalError ReadEntries(Session& session, const std::string& origin, ImageContent
       ++contents.leftOut;
       continue;
     }
-    AddToImage(platform, contents, EntryFile(session), origin);
+    AddToImage(host, contents, EntryFile(session), origin);
     // Past the format's limit nothing more goes in: the rest is not read.
     if (contents.limitPassed) return kNoFatalError;
   }
@@ -66,9 +66,9 @@ FatalError ReadEntries(Session& session, const std::string& origin, ImageContent
 
 }  // namespace
 
-void AddArchive(Host& platform, const char* input, ImageContents& contents) {
+void AddArchive(Host& host, const char* input, ImageContents& contents) {
   // On the stack, as in morvex: the session takes no heap block but its two buffers.
-  Session session(platform);
+  Session session(host);
   const FatalError opened = OpenArchive(session, input);
   if (opened == kInsufficientMemory) {
     NoteMessage(contents, std::string(input) + ": insufficient memory; left out");

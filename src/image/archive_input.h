@@ -14,6 +14,6 @@ namespace morvex {
 // out; so are the rest of an archive that ends in a fatal error (a truncated archive, a missing
 // volume), after the entries before it. The first archive whose first volume opens offers its
 // own name as the disk label.
-void AddArchive(Host& platform, const char* input, ImageContents& contents);
+void AddArchive(Host& host, const char* input, ImageContents& contents);
 
 }  // namespace morvex

@@ -26,17 +26,17 @@ void NoteMessage(ImageContents& contents, const std::string& text) {
   }
 }
 
-void PrintHeldMessages(Host& platform, ImageContents& contents) {
+void PrintHeldMessages(Host& host, ImageContents& contents) {
   for (const std::string& message : contents.messages) {
-    PrintError(platform, "%s: %s\n", kImageProgram, message.c_str());
+    PrintError(host, "%s: %s\n", kImageProgram, message.c_str());
   }
   if (contents.duplicates > kDuplicatesShown) {
     const int more = contents.duplicates - kDuplicatesShown;
-    PrintError(platform, "%s: warning: %d more %s the name and type of one before; all kept\n",
+    PrintError(host, "%s: warning: %d more %s the name and type of one before; all kept\n",
                kImageProgram, more, more == 1 ? "file has" : "files have");
   }
   if (contents.messagesNotHeld > 0) {
-    PrintError(platform, "%s: %ld more messages like those above\n", kImageProgram,
+    PrintError(host, "%s: %ld more messages like those above\n", kImageProgram,
                contents.messagesNotHeld);
   }
   contents.messages.clear();
@@ -60,8 +60,7 @@ bool PassesLimit(const ImageContents& contents, const TrdosFile& file) {
 
 }  // namespace
 
-void AddToImage(Host& platform, ImageContents& contents, TrdosFile file,
-                const std::string& origin) {
+void AddToImage(Host& host, ImageContents& contents, TrdosFile file, const std::string& origin) {
   if (contents.limitPassed) return;
   const std::string shown = QuotedTrdosName(file.name, file.type);
   if (file.name[0] == kEndOfCatalogue || file.name[0] == kDeletedFile) {
@@ -106,7 +105,7 @@ void AddToImage(Host& platform, ImageContents& contents, TrdosFile file,
                               "; both are kept, and TR-DOS finds the first");
   }
   if (contents.verbose) {
-    Print(platform, "%s: %s from %s: %d sector%s\n", kImageProgram, shown.c_str(), origin.c_str(),
+    Print(host, "%s: %s from %s: %d sector%s\n", kImageProgram, shown.c_str(), origin.c_str(),
           file.sectors, file.sectors == 1 ? "" : "s");
   }
   contents.sectors += file.sectors;

@@ -72,7 +72,7 @@ void NoteMessage(ImageContents& contents, const std::string& text);
 
 // Prints the held messages, each after the program's name, and the count of those not held and
 // of the duplicate warnings not shown.
-void PrintHeldMessages(Host& platform, ImageContents& contents);
+void PrintHeldMessages(Host& host, ImageContents& contents);
 
 // Adds `file` from `origin`. A name whose first byte is 0 (which TR-DOS reads as the end of
 // the catalogue) or 1 (a deleted file) is reported and left out. A file with the name and type
@@ -80,6 +80,6 @@ void PrintHeldMessages(Host& platform, ImageContents& contents);
 // first. A file that passes the format's limit of files or sectors goes on the next disk when
 // `diskFull` is set; otherwise (or when that fails) it sets `limitPassed` and `limitError` and is
 // not added, and nothing is added after it.
-void AddToImage(Host& platform, ImageContents& contents, TrdosFile file, const std::string& origin);
+void AddToImage(Host& host, ImageContents& contents, TrdosFile file, const std::string& origin);
 
 }  // namespace morvex

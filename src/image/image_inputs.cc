@@ -34,11 +34,11 @@ const char* KindName(InputKind kind) {
 
 // Reads the whole file `name` into `bytes`. Reports and returns false when it cannot be
 // opened or read, or is larger than any file of its kind.
-bool ReadInputBytes(Host& platform, const char* name, InputKind kind, std::vector<uint8_t>& bytes,
+bool ReadInputBytes(Host& host, const char* name, InputKind kind, std::vector<uint8_t>& bytes,
                     ImageContents& contents) {
   uint64_t size = 0;
   const uint64_t limit = LargestFileOfKind(kind == InputKind::Raw ? InputKind::Hobeta : kind);
-  switch (ReadWholeFile(platform, name, limit, bytes, size)) {
+  switch (ReadWholeFile(host, name, limit, bytes, size)) {
     case WholeFileResult::Read:
       return true;
     case WholeFileResult::CantOpen:
@@ -67,9 +67,9 @@ bool HasHobetaName(const char* name) {
 }
 
 // Reads the file `input`, of `kind` (Raw: by its content), and adds its files.
-void AddFiles(Host& platform, const char* input, InputKind kind, ImageContents& contents) {
+void AddFiles(Host& host, const char* input, InputKind kind, ImageContents& contents) {
   std::vector<uint8_t> bytes;
-  if (!ReadInputBytes(platform, input, kind, bytes, contents)) {
+  if (!ReadInputBytes(host, input, kind, bytes, contents)) {
     ++contents.leftOut;
     return;
   }
@@ -108,24 +108,24 @@ void AddFiles(Host& platform, const char* input, InputKind kind, ImageContents& 
     return;
   }
   for (TrdosFile& file : files) {
-    AddToImage(platform, contents, std::move(file), input);
+    AddToImage(host, contents, std::move(file), input);
     if (contents.limitPassed) return;
   }
 }
 
 // With --as-is, an archive given by its name alone: its files NAME.$Z, or NAME.$Z0 and the
 // volumes after it, go on as the Hobeta files they are. Returns false when there are none.
-bool AddVolumesAsTheyAre(Host& platform, const char* input, ImageContents& contents) {
+bool AddVolumesAsTheyAre(Host& host, const char* input, ImageContents& contents) {
   const std::string single = std::string(input) + ".$Z";
-  if (NameIsTaken(platform, single.c_str())) {
-    AddFiles(platform, single.c_str(), InputKind::Hobeta, contents);
+  if (NameIsTaken(host, single.c_str())) {
+    AddFiles(host, single.c_str(), InputKind::Hobeta, contents);
     return true;
   }
   bool found = false;
   for (char digit = '0'; digit <= '9' && !contents.limitPassed; ++digit) {
     const std::string volume = single + digit;
-    if (!NameIsTaken(platform, volume.c_str())) break;
-    AddFiles(platform, volume.c_str(), InputKind::Hobeta, contents);
+    if (!NameIsTaken(host, volume.c_str())) break;
+    AddFiles(host, volume.c_str(), InputKind::Hobeta, contents);
     found = true;
   }
   return found;
@@ -133,36 +133,36 @@ bool AddVolumesAsTheyAre(Host& platform, const char* input, ImageContents& conte
 
 }  // namespace
 
-void AddInput(Host& platform, const char* input, ImageContents& contents) {
+void AddInput(Host& host, const char* input, ImageContents& contents) {
   if (contents.limitPassed) return;
   if (HasExtension(input, ".scl")) {
-    return AddFiles(platform, input, InputKind::SclContainer, contents);
+    return AddFiles(host, input, InputKind::SclContainer, contents);
   }
-  if (HasExtension(input, ".trd")) return AddFiles(platform, input, InputKind::TrdImage, contents);
-  if (HasExtension(input, ".tap")) return AddFiles(platform, input, InputKind::Tap, contents);
-  if (HasExtension(input, ".tzx")) return AddFiles(platform, input, InputKind::Tzx, contents);
+  if (HasExtension(input, ".trd")) return AddFiles(host, input, InputKind::TrdImage, contents);
+  if (HasExtension(input, ".tap")) return AddFiles(host, input, InputKind::Tap, contents);
+  if (HasExtension(input, ".tzx")) return AddFiles(host, input, InputKind::Tzx, contents);
   FileHandle file;
-  const bool isFile = OpenExistingFile(platform, input, file);
-  if (isFile) CloseFile(platform, file);
+  const bool isFile = OpenExistingFile(host, input, file);
+  if (isFile) CloseFile(host, file);
   // An archive's own volumes are Hobeta files like any other when they are to go on as they are.
   if (contents.asIs) {
-    if (isFile) return AddFiles(platform, input, InputKind::Hobeta, contents);
-    if (AddVolumesAsTheyAre(platform, input, contents)) return;
+    if (isFile) return AddFiles(host, input, InputKind::Hobeta, contents);
+    if (AddVolumesAsTheyAre(host, input, contents)) return;
     NoteMessage(contents, "can't open " + std::string(input) + ": no such file, nor an archive " +
                               input + ".$Z or " + input + ".$Z0");
     ++contents.leftOut;
     return;
   }
   if (ModeFromExtension(input, std::strlen(input)) != ArchiveMode::Unresolved) {
-    return AddArchive(platform, input, contents);
+    return AddArchive(host, input, contents);
   }
   // A file of exactly that name is a Hobeta file (by its name or its content); otherwise the
   // name is an archive's, given without its extension.
   if (isFile) {
-    return AddFiles(platform, input, HasHobetaName(input) ? InputKind::Hobeta : InputKind::Raw,
+    return AddFiles(host, input, HasHobetaName(input) ? InputKind::Hobeta : InputKind::Raw,
                     contents);
   }
-  AddArchive(platform, input, contents);
+  AddArchive(host, input, contents);
 }
 
 }  // namespace morvex

@@ -10,6 +10,6 @@ namespace morvex {
 
 // Adds the files of `input` to `contents`. An input that cannot be opened or read, or that is
 // not what its name says, is reported on standard error and left out.
-void AddInput(Host& platform, const char* input, ImageContents& contents);
+void AddInput(Host& host, const char* input, ImageContents& contents);
 
 }  // namespace morvex

@@ -40,8 +40,8 @@ std::string ErrorText(const ImageFiles& images, OutputResult result, const std::
 
 }  // namespace
 
-bool OutputIsInTheWay(Host& platform, const char* output, bool force) {
-  return !force && NameIsTaken(platform, output);
+bool OutputIsInTheWay(Host& host, const char* output, bool force) {
+  return !force && NameIsTaken(host, output);
 }
 
 std::string SplitOutputName(const char* output, int number) {
@@ -51,26 +51,25 @@ std::string SplitOutputName(const char* output, int number) {
   return std::string(output, stem) + std::to_string(number) + std::string(output + stem);
 }
 
-bool AddImageFile(Host& platform, ImageFiles& images, const std::string& name,
+bool AddImageFile(Host& host, ImageFiles& images, const std::string& name,
                   const std::vector<uint8_t>& bytes, std::string& error) {
-  const OutputResult result = AddOutputFile(platform, images.output, name, bytes);
+  const OutputResult result = AddOutputFile(host, images.output, name, bytes);
   if (result == OutputResult::Written) return true;
   error = ErrorText(images, result, name);
   return false;
 }
 
-bool CommitImageFiles(Host& platform, ImageFiles& images, std::string& error) {
-  const OutputResult result = CommitOutput(platform, images.output);
+bool CommitImageFiles(Host& host, ImageFiles& images, std::string& error) {
+  const OutputResult result = CommitOutput(host, images.output);
   if (result == OutputResult::Written) return true;
   error = ErrorText(images, result, images.output.failedName);
   return false;
 }
 
-bool WriteImageFile(Host& platform, const char* output, bool force,
-                    const std::vector<uint8_t>& bytes, std::string& error) {
-  ImageFiles images(platform, force);
-  return AddImageFile(platform, images, output, bytes, error) &&
-         CommitImageFiles(platform, images, error);
+bool WriteImageFile(Host& host, const char* output, bool force, const std::vector<uint8_t>& bytes,
+                    std::string& error) {
+  ImageFiles images(host, force);
+  return AddImageFile(host, images, output, bytes, error) && CommitImageFiles(host, images, error);
 }
 
 }  // namespace morvex

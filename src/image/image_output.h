@@ -19,7 +19,7 @@ inline constexpr std::size_t kLongestFileName = 255;
 
 // True when `output` is taken (a file or a link) and `force` is not given: nothing may be
 // written then.
-[[nodiscard]] bool OutputIsInTheWay(Host& platform, const char* output, bool force);
+[[nodiscard]] bool OutputIsInTheWay(Host& host, const char* output, bool force);
 
 // The name of disk `number` (from 1) of a split output: OUT.trd gives OUT1.trd, OUT2.trd, ...
 [[nodiscard]] std::string SplitOutputName(const char* output, int number);
@@ -29,28 +29,28 @@ inline constexpr std::size_t kLongestFileName = 255;
 // replaced only with `replace`. A set not committed is taken back when it goes away, however
 // the run left it (a heap that ran out included).
 struct ImageFiles {
-  Host& platform;
+  Host& host;
   AtomicOutput output;
-  ImageFiles(Host& host, bool replace) : platform(host) {
+  ImageFiles(Host& owner, bool replace) : host(owner) {
     output.temporarySuffix = ".tmp";
     output.replace = replace;
   }
   ImageFiles(const ImageFiles&) = delete;
   ImageFiles& operator=(const ImageFiles&) = delete;
-  ~ImageFiles() { AbandonOutput(platform, output); }
+  ~ImageFiles() { AbandonOutput(host, output); }
 };
 
 // Writes `bytes` as the next image of `images`, to be named `name`. Returns true, or false with
 // `error` saying why; the whole set is then taken back.
-[[nodiscard]] bool AddImageFile(Host& platform, ImageFiles& images, const std::string& name,
+[[nodiscard]] bool AddImageFile(Host& host, ImageFiles& images, const std::string& name,
                                 const std::vector<uint8_t>& bytes, std::string& error);
 
 // Gives every image its final name. Returns true, or false with `error` saying why; no new file
 // is then left, and what stood under the names stands there again.
-[[nodiscard]] bool CommitImageFiles(Host& platform, ImageFiles& images, std::string& error);
+[[nodiscard]] bool CommitImageFiles(Host& host, ImageFiles& images, std::string& error);
 
 // One image: AddImageFile and CommitImageFiles for `output`.
-[[nodiscard]] bool WriteImageFile(Host& platform, const char* output, bool force,
+[[nodiscard]] bool WriteImageFile(Host& host, const char* output, bool force,
                                   const std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace morvex

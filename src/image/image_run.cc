@@ -76,13 +76,13 @@ bool BuildImage(const ImageCommandLine& commandLine, AppendedImage& appended,
 
 // Reads the image that --append adds to and sets the room it leaves. Returns false with
 // `error` set.
-bool ReadAppendedImage(Host& platform, const ImageCommandLine& commandLine, AppendedImage& appended,
+bool ReadAppendedImage(Host& host, const ImageCommandLine& commandLine, AppendedImage& appended,
                        ImageContents& contents, std::string& error) {
   const char* output = commandLine.output;
   const bool scl = commandLine.format == ImageFormat::Scl;
   uint64_t size = 0;
   const WholeFileResult read = ReadWholeFile(
-      platform, output, LargestFileOfKind(scl ? InputKind::SclContainer : InputKind::TrdImage),
+      host, output, LargestFileOfKind(scl ? InputKind::SclContainer : InputKind::TrdImage),
       appended.bytes, size);
   if (read != WholeFileResult::Read) {
     error = "can't read " + std::string(output) + " to append to";
@@ -118,42 +118,41 @@ bool ReadAppendedImage(Host& platform, const ImageCommandLine& commandLine, Appe
   return true;
 }
 
-int NothingWritten(Host& platform, ImageContents& contents, const std::string& reason) {
+int NothingWritten(Host& host, ImageContents& contents, const std::string& reason) {
   // The reason nothing was written comes first, before what was said on the way.
-  if (!reason.empty()) PrintError(platform, "%s: %s\n", kImageProgram, reason.c_str());
-  PrintHeldMessages(platform, contents);
-  PrintError(platform, "%s: nothing written\n", kImageProgram);
+  if (!reason.empty()) PrintError(host, "%s: %s\n", kImageProgram, reason.c_str());
+  PrintHeldMessages(host, contents);
+  PrintError(host, "%s: nothing written\n", kImageProgram);
   return kImageNotWritten;
 }
 
-int Run(Host& platform, int argc, char** argv) {
+int Run(Host& host, int argc, char** argv) {
   ImageCommandLine commandLine;
   std::string error;
   if (!ParseImageCommandLine(argc, argv, commandLine, error)) {
-    PrintError(platform, "%s: %s\n\n%s", kImageProgram, error.c_str(), ImageUsageText());
+    PrintError(host, "%s: %s\n\n%s", kImageProgram, error.c_str(), ImageUsageText());
     return kImageNotWritten;
   }
   if (commandLine.help) {
-    Print(platform, "%s", ImageUsageText());
+    Print(host, "%s", ImageUsageText());
     return kImageComplete;
   }
   if (commandLine.version) {
-    Print(platform, "%s %s\n", kImageProgram, ProgramVersion());
+    Print(host, "%s %s\n", kImageProgram, ProgramVersion());
     return kImageComplete;
   }
   // Where a name like CON.scl is a device, the image goes to CON_.scl.
-  const std::string outputName = OutsideDeviceNames(platform, commandLine.output);
+  const std::string outputName = OutsideDeviceNames(host, commandLine.output);
   const char* output = outputName.c_str();
   const std::string firstName =
       commandLine.split ? SplitOutputName(output, 1) : std::string(output);
   // Before any input is read, so that a mistyped command costs nothing.
-  if (!commandLine.append && OutputIsInTheWay(platform, firstName.c_str(), commandLine.force)) {
-    PrintError(platform, "%s: %s exists; -f replaces it\n", kImageProgram, firstName.c_str());
+  if (!commandLine.append && OutputIsInTheWay(host, firstName.c_str(), commandLine.force)) {
+    PrintError(host, "%s: %s exists; -f replaces it\n", kImageProgram, firstName.c_str());
     return kImageNotWritten;
   }
   if (commandLine.label != nullptr && commandLine.format == ImageFormat::Scl) {
-    PrintError(platform, "%s: warning: an .scl container has no label; -l is ignored\n",
-               kImageProgram);
+    PrintError(host, "%s: warning: an .scl container has no label; -l is ignored\n", kImageProgram);
   }
 
   ImageContents contents;
@@ -169,12 +168,12 @@ int Run(Host& platform, int argc, char** argv) {
     contents.formatName = "a .trd disk";
   }
   AppendedImage appended;
-  if (commandLine.append && !ReadAppendedImage(platform, commandLine, appended, contents, error)) {
-    PrintError(platform, "%s: %s\n", kImageProgram, error.c_str());
+  if (commandLine.append && !ReadAppendedImage(host, commandLine, appended, contents, error)) {
+    PrintError(host, "%s: %s\n", kImageProgram, error.c_str());
     return kImageNotWritten;
   }
   // Replacing only what the user named: with -f, or the image --append adds to.
-  ImageFiles images(platform, commandLine.force || commandLine.append);
+  ImageFiles images(host, commandLine.force || commandLine.append);
   std::vector<WrittenDisk> disks;
   auto writeDisk = [&](ImageContents& full, std::string& failure) {
     std::vector<uint8_t> image;
@@ -185,47 +184,47 @@ int Run(Host& platform, int argc, char** argv) {
       failure = "the files do not fit the format";
       return false;
     }
-    if (!AddImageFile(platform, images, name, image, failure)) return false;
+    if (!AddImageFile(host, images, name, image, failure)) return false;
     disks.push_back(WrittenDisk{name, full.files.size(), full.sectors});
     StartNextDisk(full);
     return true;
   };
   if (commandLine.split) contents.diskFull = writeDisk;
   for (const char* input : commandLine.inputs) {
-    AddInput(platform, input, contents);
-    if (contents.limitPassed) return NothingWritten(platform, contents, contents.limitError);
+    AddInput(host, input, contents);
+    if (contents.limitPassed) return NothingWritten(host, contents, contents.limitError);
   }
   if (contents.files.empty() && disks.empty()) {
-    return NothingWritten(platform, contents, "no input gave a file to put on the disk");
+    return NothingWritten(host, contents, "no input gave a file to put on the disk");
   }
   if (!contents.files.empty() && !writeDisk(contents, error)) {
-    PrintHeldMessages(platform, contents);
-    PrintError(platform, "%s: %s; nothing written\n", kImageProgram, error.c_str());
+    PrintHeldMessages(host, contents);
+    PrintError(host, "%s: %s; nothing written\n", kImageProgram, error.c_str());
     return kImageNotWritten;
   }
-  if (!CommitImageFiles(platform, images, error)) {
-    PrintHeldMessages(platform, contents);
-    PrintError(platform, "%s: %s; nothing written\n", kImageProgram, error.c_str());
+  if (!CommitImageFiles(host, images, error)) {
+    PrintHeldMessages(host, contents);
+    PrintError(host, "%s: %s; nothing written\n", kImageProgram, error.c_str());
     return kImageNotWritten;
   }
-  PrintHeldMessages(platform, contents);
+  PrintHeldMessages(host, contents);
   for (const std::string& name : images.output.notRemoved) {
-    PrintError(platform, "%s: warning: the replaced file %s could not be removed\n", kImageProgram,
+    PrintError(host, "%s: warning: the replaced file %s could not be removed\n", kImageProgram,
                name.c_str());
   }
   if (commandLine.verbose) {
     for (const WrittenDisk& disk : disks) {
-      Print(platform, "%s: wrote %s: %zu files, %u sectors", kImageProgram, disk.name.c_str(),
+      Print(host, "%s: wrote %s: %zu files, %u sectors", kImageProgram, disk.name.c_str(),
             disk.files, static_cast<unsigned>(disk.sectors));
       if (commandLine.format == ImageFormat::Trd) {
         const uint32_t room = appended.given ? appended.room.sectors : kTrdFileSectors;
-        Print(platform, ", %u free", static_cast<unsigned>(room - disk.sectors));
+        Print(host, ", %u free", static_cast<unsigned>(room - disk.sectors));
       }
-      Print(platform, "\n");
+      Print(host, "\n");
     }
   }
   if (contents.leftOut > 0) {
-    PrintError(platform, "%s: wrote %s without the %d %s left out above\n", kImageProgram,
+    PrintError(host, "%s: wrote %s without the %d %s left out above\n", kImageProgram,
                disks.size() == 1 ? disks[0].name.c_str() : "the disks", contents.leftOut,
                contents.leftOut == 1 ? "item" : "items");
     return kImageIncomplete;
@@ -235,17 +234,17 @@ int Run(Host& platform, int argc, char** argv) {
 
 }  // namespace
 
-int RunMorvexImage(Host& platform, int argc, char** argv) {
+int RunMorvexImage(Host& host, int argc, char** argv) {
   int status = 0;
   // Inputs are held in memory; a heap that runs out is a reported failure, not a crash.
   try {
-    status = Run(platform, argc, argv);
+    status = Run(host, argc, argv);
   } catch (const std::bad_alloc&) {
-    PrintError(platform, "%s: out of memory\n", kImageProgram);
+    PrintError(host, "%s: out of memory\n", kImageProgram);
     status = kImageNotWritten;
   }
   // A report that standard output did not take is a failed run, said on standard error.
-  return FinishConsole(platform, kImageProgram, status, kImageNotWritten);
+  return FinishConsole(host, kImageProgram, status, kImageNotWritten);
 }
 
 }  // namespace morvex

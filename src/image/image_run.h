@@ -15,6 +15,6 @@ enum ImageStatus : int {
 // Runs morvex-image with the given argument vector (argv[0] is the program's name) and returns
 // its ImageStatus; 0 also after -h. Messages go to standard error, the usage text for -h to
 // standard output.
-[[nodiscard]] int RunMorvexImage(Host& platform, int argc, char** argv);
+[[nodiscard]] int RunMorvexImage(Host& host, int argc, char** argv);
 
 }  // namespace morvex

@@ -43,21 +43,21 @@ ImageRun RunImage(const std::vector<std::string>& arguments, std::vector<MemoryF
                   const ImageRunOptions& options = {}) {
   ImageRun run;
   run.files = std::move(files);
-  MemoryHost platform;
-  platform.memoryFiles = &run.files;
-  platform.console = &run.console;
-  platform.errors = &run.errors;
-  platform.allocationsUntilRefusal = options.allocationsUntilRefusal;
-  platform.writeBytesUntilFailure = options.writeBytesUntilFailure;
-  platform.readBytesUntilFailure = options.readBytesUntilFailure;
+  MemoryHost host;
+  host.memoryFiles = &run.files;
+  host.console = &run.console;
+  host.errors = &run.errors;
+  host.allocationsUntilRefusal = options.allocationsUntilRefusal;
+  host.writeBytesUntilFailure = options.writeBytesUntilFailure;
+  host.readBytesUntilFailure = options.readBytesUntilFailure;
   std::vector<std::string> copies{"morvex-image"};
   copies.insert(copies.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& copy : copies) argv.push_back(copy.data());
   argv.push_back(nullptr);
-  run.status = RunMorvexImage(platform, static_cast<int>(copies.size()), argv.data());
-  run.liveBlocks = platform.liveBlocks;
-  EXPECT_EQ(platform.openFiles, 0) << "the run left files open";
+  run.status = RunMorvexImage(host, static_cast<int>(copies.size()), argv.data());
+  run.liveBlocks = host.liveBlocks;
+  EXPECT_EQ(host.openFiles, 0) << "the run left files open";
   return run;
 }
 

@@ -3,7 +3,7 @@
 #include "platform/system_host.h"
 
 int main(int argc, char** argv) {
-  morvex::SystemHost platform;
+  morvex::SystemHost host;
   morvex::SystemArguments arguments(argc, argv);
-  return morvex::RunMorvexImage(platform, arguments.Count(), arguments.Values());
+  return morvex::RunMorvexImage(host, arguments.Count(), arguments.Values());
 }

@@ -81,14 +81,14 @@ std::size_t LastComponentLength(const std::string& name) {
   return slash == std::string::npos ? name.size() : name.size() - slash - 1;
 }
 
-int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
-                 const std::string& singleName, ExistingArchive existing, std::string& failedName,
+int WriteVolumes(Host& host, const std::vector<VolumeFile>& volumes, const std::string& singleName,
+                 ExistingArchive existing, std::string& failedName,
                  std::vector<std::string>& notRemoved) {
   const std::vector<std::string> archiveNames =
       ArchiveFileNames(singleName, existing != ExistingArchive::ReplaceSameCase);
   if (existing == ExistingArchive::Refuse) {
     for (const std::string& name : archiveNames) {
-      if (NameIsTaken(platform, name.c_str())) {
+      if (NameIsTaken(host, name.c_str())) {
         failedName = name;
         return kVolumesExist;
       }
@@ -108,13 +108,13 @@ int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
     }
   }
   for (const VolumeFile& volume : volumes) {
-    const OutputResult added = AddOutputFile(platform, output, volume.name, volume.bytes);
+    const OutputResult added = AddOutputFile(host, output, volume.name, volume.bytes);
     if (added != OutputResult::Written) {
       failedName = volume.name;
       return added == OutputResult::CantCreate ? kVolumesCantCreate : kVolumesCantWrite;
     }
   }
-  const OutputResult committed = CommitOutput(platform, output);
+  const OutputResult committed = CommitOutput(host, output);
   if (committed != OutputResult::Written) {
     failedName = output.failedName;
     return committed == OutputResult::NameTaken ? kVolumesExist : kVolumesCantWrite;

@@ -78,7 +78,7 @@ enum class ExistingArchive { Refuse, Replace, ReplaceSameCase };
 // kVolumesOk, kVolumesExist, kVolumesCantCreate or kVolumesCantWrite, with `failedName` naming
 // the file; after kVolumesOk, `notRemoved` names the old files that could not be removed (under
 // held names).
-[[nodiscard]] int WriteVolumes(Host& platform, const std::vector<VolumeFile>& volumes,
+[[nodiscard]] int WriteVolumes(Host& host, const std::vector<VolumeFile>& volumes,
                                const std::string& singleName, ExistingArchive existing,
                                std::string& failedName, std::vector<std::string>& notRemoved);
 

@@ -104,9 +104,9 @@ TEST(ArchiveVolumes, EmptyOrOverlongStreamIsRefused) {
 
 struct MemoryDisk {
   std::vector<MemoryFile> files;
-  MemoryHost platform;
-  MemoryDisk() { platform.memoryFiles = &files; }
-  ~MemoryDisk() { EXPECT_EQ(platform.openFiles, 0) << "a file was left open"; }
+  MemoryHost host;
+  MemoryDisk() { host.memoryFiles = &files; }
+  ~MemoryDisk() { EXPECT_EQ(host.openFiles, 0) << "a file was left open"; }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const MemoryFile& file : files) {
@@ -128,9 +128,8 @@ TEST(ArchiveVolumes, WritesEveryVolumeUnderItsName) {
   const std::vector<VolumeFile> volumes = TwoVolumes();
   std::string failed;
   std::vector<std::string> notRemoved;
-  ASSERT_EQ(
-      WriteVolumes(disk.platform, volumes, "A.$Z", ExistingArchive::Refuse, failed, notRemoved),
-      kVolumesOk);
+  ASSERT_EQ(WriteVolumes(disk.host, volumes, "A.$Z", ExistingArchive::Refuse, failed, notRemoved),
+            kVolumesOk);
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1"}));
   for (const MemoryFile& file : disk.files) {
     if (file.name == "A.$Z1") {
@@ -147,9 +146,9 @@ TEST(ArchiveVolumes, ExistingArchiveIsLeftAloneWithoutOverwrite) {
     disk.files.push_back(MemoryFile{existing, {1, 2, 3}, false});
     std::string failed;
     std::vector<std::string> notRemoved;
-    EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::Refuse, failed,
-                           notRemoved),
-              kVolumesExist);
+    EXPECT_EQ(
+        WriteVolumes(disk.host, TwoVolumes(), "A.$Z", ExistingArchive::Refuse, failed, notRemoved),
+        kVolumesExist);
     EXPECT_EQ(failed, existing);
     EXPECT_EQ(disk.Names(), std::vector<std::string>{existing});
     EXPECT_EQ(disk.files[0].bytes, (std::vector<uint8_t>{1, 2, 3}));
@@ -164,9 +163,8 @@ TEST(ArchiveVolumes, OverwriteReplacesTheWholeOldArchive) {
   const std::vector<VolumeFile> volumes = TwoVolumes();
   std::string failed;
   std::vector<std::string> notRemoved;
-  ASSERT_EQ(
-      WriteVolumes(disk.platform, volumes, "A.$Z", ExistingArchive::Replace, failed, notRemoved),
-      kVolumesOk);
+  ASSERT_EQ(WriteVolumes(disk.host, volumes, "A.$Z", ExistingArchive::Replace, failed, notRemoved),
+            kVolumesOk);
   // The old single file and third volume would be read instead of, or after, the new ones.
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1", "B.$Z"}));
 }
@@ -176,8 +174,8 @@ TEST(ArchiveVolumes, AppendReplacesOnlyTheNamesOfItsOwnCase) {
   for (const char* old : {"A.$Z", "A.$z"}) disk.files.push_back(MemoryFile{old, {9}, false});
   std::string failed;
   std::vector<std::string> notRemoved;
-  ASSERT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::ReplaceSameCase,
-                         failed, notRemoved),
+  ASSERT_EQ(WriteVolumes(disk.host, TwoVolumes(), "A.$Z", ExistingArchive::ReplaceSameCase, failed,
+                         notRemoved),
             kVolumesOk);
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1", "A.$z"}));
 }
@@ -190,11 +188,11 @@ TEST(ArchiveVolumes, FailedWriteLeavesNoFileBehind) {
     SCOPED_TRACE(budget);
     MemoryDisk disk;
     disk.files.push_back(MemoryFile{"A.$Z0", {9}, false});
-    disk.platform.writeBytesUntilFailure = budget;
+    disk.host.writeBytesUntilFailure = budget;
     std::string failed;
     std::vector<std::string> notRemoved;
     EXPECT_EQ(
-        WriteVolumes(disk.platform, volumes, "A.$Z", ExistingArchive::Replace, failed, notRemoved),
+        WriteVolumes(disk.host, volumes, "A.$Z", ExistingArchive::Replace, failed, notRemoved),
         kVolumesCantWrite);
     EXPECT_EQ(disk.Names(), std::vector<std::string>{"A.$Z0"});  // the old one, untouched
     EXPECT_EQ(disk.files[0].bytes, std::vector<uint8_t>{9});
@@ -207,9 +205,9 @@ TEST(ArchiveVolumes, FailedRenameLeavesNoNewFileBehind) {
   disk.files.push_back(MemoryFile{"A.$Z1", {}, true});
   std::string failed;
   std::vector<std::string> notRemoved;
-  EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::Refuse, failed,
-                         notRemoved),
-            kVolumesCantWrite);
+  EXPECT_EQ(
+      WriteVolumes(disk.host, TwoVolumes(), "A.$Z", ExistingArchive::Refuse, failed, notRemoved),
+      kVolumesCantWrite);
   EXPECT_EQ(failed, "A.$Z1");
   EXPECT_EQ(disk.Names(), std::vector<std::string>{"A.$Z1"});
 }
@@ -224,9 +222,9 @@ TEST(ArchiveVolumes, OverwriteThatFailsHalfWayKeepsTheOldArchive) {
   disk.files.push_back(MemoryFile{"A.$Z2", {3}, false});
   std::string failed;
   std::vector<std::string> notRemoved;
-  EXPECT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::Replace, failed,
-                         notRemoved),
-            kVolumesCantWrite);
+  EXPECT_EQ(
+      WriteVolumes(disk.host, TwoVolumes(), "A.$Z", ExistingArchive::Replace, failed, notRemoved),
+      kVolumesCantWrite);
   EXPECT_EQ(failed, "A.$Z1");
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z1", "A.$Z2"}));
   for (const MemoryFile& file : disk.files) {
@@ -243,9 +241,9 @@ TEST(ArchiveVolumes, TemporaryNameInTheWayIsPassedBy) {
   disk.files.push_back(MemoryFile{"A.$Z0.part", {7}, false});
   std::string failed;
   std::vector<std::string> notRemoved;
-  ASSERT_EQ(WriteVolumes(disk.platform, TwoVolumes(), "A.$Z", ExistingArchive::Refuse, failed,
-                         notRemoved),
-            kVolumesOk);
+  ASSERT_EQ(
+      WriteVolumes(disk.host, TwoVolumes(), "A.$Z", ExistingArchive::Refuse, failed, notRemoved),
+      kVolumesOk);
   EXPECT_EQ(disk.Names(), (std::vector<std::string>{"A.$Z0", "A.$Z0.part", "A.$Z1"}));
 }
 

@@ -77,9 +77,9 @@ PackedEntry PackAndCheck(Packer& packer, const TrdosFile& file) {
   } else {
     EXPECT_EQ(entry.method, kImplode);
     EXPECT_EQ(ChooseTableSet(entry.flags, entry.unpackedSize), entry.set);
-    MemoryHost platform;
+    MemoryHost host;
     const testing::ExplodeRun run =
-        testing::RunExplode(entry.packed, entry.flags, entry.unpackedSize, platform);
+        testing::RunExplode(entry.packed, entry.flags, entry.unpackedSize, host);
     EXPECT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, entry.unpackedSize);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), run.output.begin()));

@@ -29,10 +29,10 @@ std::string LowerExtension(const std::string& base) {
 }
 
 // Reads the whole file. Returns 0, or 1 with `message` set.
-int LoadFile(Host& platform, const std::string& path, std::vector<uint8_t>& bytes,
+int LoadFile(Host& host, const std::string& path, std::vector<uint8_t>& bytes,
              std::string& message) {
   uint64_t size = 0;
-  switch (ReadWholeFile(platform, path.c_str(), kLargestInput, bytes, size)) {
+  switch (ReadWholeFile(host, path.c_str(), kLargestInput, bytes, size)) {
     case WholeFileResult::Read:
       return 0;
     case WholeFileResult::CantOpen:
@@ -77,10 +77,10 @@ std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
   return name;
 }
 
-int ReadInputFile(Host& platform, const std::string& path, const RawFileValues& raw,
+int ReadInputFile(Host& host, const std::string& path, const RawFileValues& raw,
                   InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
   std::vector<uint8_t> bytes;
-  if (LoadFile(platform, path, bytes, message) != 0) return 1;
+  if (LoadFile(host, path, bytes, message) != 0) return 1;
   InputKind kind = KindOfInput(path);
   if (kind == InputKind::Raw) kind = KindOfContent(bytes.data(), bytes.size());
   if (kind != InputKind::Raw) {

@@ -57,15 +57,15 @@ TEST(InputFiles, RawNameIsTheBaseNameCutToEightCharacters) {
 
 struct Inputs {
   std::vector<MemoryFile> files;
-  MemoryHost platform;
-  Inputs() { platform.memoryFiles = &files; }
-  ~Inputs() { EXPECT_EQ(platform.openFiles, 0) << "a file was left open"; }
+  MemoryHost host;
+  Inputs() { host.memoryFiles = &files; }
+  ~Inputs() { EXPECT_EQ(host.openFiles, 0) << "a file was left open"; }
   bool ignoreChecksum = false;
   int Read(const std::string& path, std::vector<TrdosFile>& out, std::string& message,
            const RawFileValues& raw = {}) {
     InputReading reading;
     reading.ignoreChecksum = ignoreChecksum;
-    return ReadInputFile(platform, path, raw, reading, out, message);
+    return ReadInputFile(host, path, raw, reading, out, message);
   }
 };
 

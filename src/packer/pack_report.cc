@@ -31,14 +31,13 @@ const char* MethodText(const PackedEntry& entry) {
   }
 }
 
-void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries, uint32_t keptEntries,
+void PrintPackReport(Host& host, const std::vector<PackedEntry>& entries, uint32_t keptEntries,
                      const std::vector<VolumeFile>& volumes) {
   if (keptEntries > 0) {
-    Print(platform, "Kept the %lu %s of the archive as they were\n",
+    Print(host, "Kept the %lu %s of the archive as they were\n",
           static_cast<unsigned long>(keptEntries), keptEntries == 1 ? "entry" : "entries");
   }
-  Print(platform, "%-8s  %-4s %7s %7s %7s  %s\n", "Name", "Type", "Size", "Packed", "Ratio",
-        "Method");
+  Print(host, "%-8s  %-4s %7s %7s %7s  %s\n", "Name", "Type", "Size", "Packed", "Ratio", "Method");
   uint64_t totalSize = 0;
   uint64_t totalPacked = 0;
   for (const PackedEntry& entry : entries) {
@@ -47,7 +46,7 @@ void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries, ui
     for (uint32_t i = 0; i < kTrdosNameSize; ++i) name[i] = AsciiPrintable(values.name[i]);
     name[kTrdosNameSize] = '\0';
     const auto packed = static_cast<unsigned long>(entry.values.packedSize);
-    Print(platform, "%s  %-4c %7lu %7lu %6.1f%%  %s\n", name, AsciiPrintable(values.type),
+    Print(host, "%s  %-4c %7lu %7lu %6.1f%%  %s\n", name, AsciiPrintable(values.type),
           static_cast<unsigned long>(entry.unpackedSize), packed,
           Saving(packed, entry.unpackedSize), MethodText(entry));
     totalSize += entry.unpackedSize;
@@ -55,7 +54,7 @@ void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries, ui
   }
   const std::string files =
       std::to_string(entries.size()) + (entries.size() == 1 ? " file" : " files");
-  Print(platform, "%-14s %7lu %7lu %6.1f%%\n", files.c_str(), static_cast<unsigned long>(totalSize),
+  Print(host, "%-14s %7lu %7lu %6.1f%%\n", files.c_str(), static_cast<unsigned long>(totalSize),
         static_cast<unsigned long>(totalPacked), Saving(totalPacked, totalSize));
   uint64_t streamBytes = 0;
   for (const VolumeFile& volume : volumes) {
@@ -63,11 +62,11 @@ void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries, ui
     LoadHobetaValues(volume.bytes.data(), header);
     const uint32_t share = header.length;  // the volume's share of the stream
     streamBytes += share;
-    Print(platform, "Wrote %s (%lu archive bytes)\n", volume.name.c_str(),
+    Print(host, "Wrote %s (%lu archive bytes)\n", volume.name.c_str(),
           static_cast<unsigned long>(share));
   }
   if (volumes.size() > 1) {
-    Print(platform, "%zu volumes, %lu archive bytes\n", volumes.size(),
+    Print(host, "%zu volumes, %lu archive bytes\n", volumes.size(),
           static_cast<unsigned long>(streamBytes));
   }
 }

@@ -12,7 +12,7 @@ namespace morvex {
 
 // Prints the report of the new `entries` (their header values; the packed bytes may be gone),
 // after `keptEntries` entries of an archive appended to, written as `volumes`.
-void PrintPackReport(Host& platform, const std::vector<PackedEntry>& entries, uint32_t keptEntries,
+void PrintPackReport(Host& host, const std::vector<PackedEntry>& entries, uint32_t keptEntries,
                      const std::vector<VolumeFile>& volumes);
 
 // The method column's text: "Stored", "Implode binary", "Implode short text" or

@@ -37,8 +37,8 @@ std::string Origin(const std::string& input, const CatalogueValues& file, bool a
 // A TR-DOS name and type as the warnings show them: "basic-ci.C", unprintable bytes as '?'.
 std::string ShownName(const CatalogueValues& file) { return Origin("", file, false).substr(2); }
 
-int Fail(Host& platform, const std::string& message) {
-  PrintError(platform, "%s: %s\n", kPackProgram, message.c_str());
+int Fail(Host& host, const std::string& message) {
+  PrintError(host, "%s: %s\n", kPackProgram, message.c_str());
   return kExitFailure;
 }
 
@@ -58,11 +58,11 @@ std::string NameKey(const CatalogueValues& file) {
 }
 
 // Two inputs that come out under one TR-DOS name and type are kept, with a warning naming both.
-void NoteName(Host& platform, PackedArchive& archive, const CatalogueValues& file,
+void NoteName(Host& host, PackedArchive& archive, const CatalogueValues& file,
               const std::string& origin) {
   const auto [earlier, added] = archive.origins.emplace(NameKey(file), origin);
   if (added) return;
-  PrintError(platform,
+  PrintError(host,
              "%s: warning: %s and %s both have the TR-DOS name \"%s\"; -n gives a file another "
              "one\n",
              kPackProgram, earlier->second.c_str(), origin.c_str(), ShownName(file).c_str());
@@ -89,26 +89,26 @@ const char* DamageText(int result) {
 // Reads the stream of the archive that --append adds to, entry by entry, into `archive`, with
 // the archive's own name (its first volume's raw name) in `ownName`. Returns 0, or 1 with
 // `message` set.
-int ReadArchiveToAppendTo(Host& platform, const std::string& argument, PackedArchive& archive,
+int ReadArchiveToAppendTo(Host& host, const std::string& argument, PackedArchive& archive,
                           OwnName& ownName, std::string& message) {
   ArchiveStream stream;
   const char* errorArgument = nullptr;
-  if (ResolveArchiveName(platform, argument.c_str(), stream, errorArgument) != kNoFatalError) {
+  if (ResolveArchiveName(host, argument.c_str(), stream, errorArgument) != kNoFatalError) {
     message = "can't open the archive " + std::string(errorArgument) + " to append to";
     return 1;
   }
   FileHandle first;
   uint8_t header[kHobetaHeaderSize] = {};
-  if (OpenExistingFile(platform, stream.archiveName, first)) {
-    static_cast<void>(ReadFile(platform, first, header, sizeof header));
-    CloseFile(platform, first);
+  if (OpenExistingFile(host, stream.archiveName, first)) {
+    static_cast<void>(ReadFile(host, first, header, sizeof header));
+    CloseFile(host, first);
   }
   std::copy_n(header, ownName.size(), ownName.begin());
   const std::string shownName = stream.archiveName;
   int result = -1;
   for (;;) {
     uint8_t entryHeader[kEntryHeaderSize];
-    result = ReadStream(stream, platform, entryHeader, kEntryHeaderSize);
+    result = ReadStream(stream, host, entryHeader, kEntryHeaderSize);
     if (result != -1) break;
     EntryValues values;
     LoadCatalogueValues(entryHeader, values.catalogue);
@@ -117,7 +117,7 @@ int ReadArchiveToAppendTo(Host& platform, const std::string& argument, PackedArc
     archive.lastHeader = offset;
     archive.stream.insert(archive.stream.end(), entryHeader, entryHeader + kEntryHeaderSize);
     archive.stream.resize(offset + kEntryHeaderSize + values.packedSize);
-    result = ReadStream(stream, platform, archive.stream.data() + offset + kEntryHeaderSize,
+    result = ReadStream(stream, host, archive.stream.data() + offset + kEntryHeaderSize,
                         values.packedSize);
     if (result != -1) {
       if (result == 0) result = kUnexpectedEnd;
@@ -126,7 +126,7 @@ int ReadArchiveToAppendTo(Host& platform, const std::string& argument, PackedArc
     ++archive.keptEntries;
     archive.origins.emplace(NameKey(values.catalogue), shownName);
   }
-  CloseVolume(stream, platform);
+  CloseVolume(stream, host);
   if (result != 0) {
     message = std::string(stream.archiveName) + ": " + DamageText(result) +
               "; nothing is appended to a damaged archive";
@@ -136,23 +136,23 @@ int ReadArchiveToAppendTo(Host& platform, const std::string& argument, PackedArc
 }
 
 // Packs the files of one input into `archive`. Returns 0, or the run's status after a failure.
-int PackInputFile(Host& platform, Packer& packer, const PackCommandLine& commandLine,
+int PackInputFile(Host& host, Packer& packer, const PackCommandLine& commandLine,
                   const PackInput& given, bool lastInput, PackedArchive& archive) {
   const std::string& input = given.path;
   std::vector<TrdosFile> files;
   InputReading reading;
   reading.ignoreChecksum = commandLine.ignoreChecksum;
   std::string message;
-  if (ReadInputFile(platform, input, given.raw, reading, files, message) != 0) {
-    return Fail(platform, input + ": " + message);
+  if (ReadInputFile(host, input, given.raw, reading, files, message) != 0) {
+    return Fail(host, input + ": " + message);
   }
   for (const std::string& note : reading.notes) {
-    PrintError(platform, "%s: warning: %s: %s\n", kPackProgram, input.c_str(), note.c_str());
+    PrintError(host, "%s: warning: %s: %s\n", kPackProgram, input.c_str(), note.c_str());
   }
   if (given.nameGiven) {
     if (files.size() != 1) {
-      return Fail(platform, input + ": holds " + std::to_string(files.size()) + " files; -n " +
-                                given.name + " names one");
+      return Fail(host, input + ": holds " + std::to_string(files.size()) + " files; -n " +
+                            given.name + " names one");
     }
     files[0].name.fill(' ');
     std::copy(given.name.begin(), given.name.end(), files[0].name.begin());
@@ -161,16 +161,16 @@ int PackInputFile(Host& platform, Packer& packer, const PackCommandLine& command
   for (std::size_t index = 0; index < files.size(); ++index) {
     TrdosFile& file = files[index];
     const std::string origin = Origin(input, file, alone);
-    NoteName(platform, archive, file, origin);
+    NoteName(host, archive, file, origin);
     PackedEntry entry;
     if (PackEntry(packer, file, entry) != 0) {
-      return Fail(platform, origin + ": imploded data would take " +
-                                std::to_string(entry.packed.size()) +
-                                " bytes, more than an entry holds (" +
-                                std::to_string(kEntryBufferSize) + "); try another method");
+      return Fail(host, origin + ": imploded data would take " +
+                            std::to_string(entry.packed.size()) +
+                            " bytes, more than an entry holds (" +
+                            std::to_string(kEntryBufferSize) + "); try another method");
     }
     if (entry.droppedNonZero) {
-      PrintError(platform,
+      PrintError(host,
                  "%s: warning: %s: the bytes after the first %lu are not all zero; an entry "
                  "holds only those %lu\n",
                  kPackProgram, origin.c_str(), static_cast<unsigned long>(entry.unpackedSize),
@@ -186,10 +186,10 @@ int PackInputFile(Host& platform, Packer& packer, const PackCommandLine& command
     if (archive.stream.size() > kLongestStream) {
       // Stopped as soon as it is passed: nothing after this file could make it fit.
       const bool more = !lastInput || index + 1 < files.size();
-      return Fail(platform, "the archive would take " + std::to_string(archive.stream.size()) +
-                                " bytes" + (more ? " already with " + origin : std::string()) +
-                                ", more than ten volumes hold (at most " +
-                                std::to_string(kLongestStream) + ")");
+      return Fail(host, "the archive would take " + std::to_string(archive.stream.size()) +
+                            " bytes" + (more ? " already with " + origin : std::string()) +
+                            ", more than ten volumes hold (at most " +
+                            std::to_string(kLongestStream) + ")");
     }
   }
   return 0;
@@ -202,38 +202,37 @@ std::string NameTooLong(const std::string& singleName, std::size_t volumes) {
   return longest.size() > kLongestArchiveName ? longest : std::string();
 }
 
-int Run(Host& platform, int argc, char** argv) {
+int Run(Host& host, int argc, char** argv) {
   PackCommandLine commandLine;
   std::string message;
   if (ParsePackCommandLine(argc, argv, commandLine, message) != 0) {
-    PrintError(platform, "%s: %s\nTry 'morvex-pack -h' for help.\n", kPackProgram, message.c_str());
+    PrintError(host, "%s: %s\nTry 'morvex-pack -h' for help.\n", kPackProgram, message.c_str());
     return kExitUsage;
   }
   if (commandLine.help) {
-    Print(platform, "%s", PackUsageText());
+    Print(host, "%s", PackUsageText());
     return 0;
   }
   if (commandLine.version) {
-    Print(platform, "%s %s\n", kPackProgram, ProgramVersion());
+    Print(host, "%s %s\n", kPackProgram, ProgramVersion());
     return 0;
   }
   // Where a name like CON.$Z is a device, the archive goes to CON_.$Z; its own name stays.
-  const std::string singleName =
-      OutsideDeviceNames(platform, SingleArchiveName(commandLine.archive));
+  const std::string singleName = OutsideDeviceNames(host, SingleArchiveName(commandLine.archive));
   // Before anything is read: a name morvex could not open, an archive in the way.
   if (const std::string tooLong = NameTooLong(singleName, 1); !tooLong.empty()) {
-    return Fail(platform, "the archive name " + tooLong + " is too long: morvex opens names of " +
-                              std::to_string(kLongestArchiveName) + " characters at most");
+    return Fail(host, "the archive name " + tooLong + " is too long: morvex opens names of " +
+                          std::to_string(kLongestArchiveName) + " characters at most");
   }
   const ExistingArchive existing = commandLine.force    ? ExistingArchive::Replace
                                    : commandLine.append ? ExistingArchive::ReplaceSameCase
                                                         : ExistingArchive::Refuse;
   if (existing == ExistingArchive::Refuse) {
     for (const std::string& name : ArchiveFileNames(singleName, true)) {
-      if (NameIsTaken(platform, name.c_str())) {
-        return Fail(platform, name +
-                                  " exists; give -f to replace the archive or --append to "
-                                  "add to it");
+      if (NameIsTaken(host, name.c_str())) {
+        return Fail(host, name +
+                              " exists; give -f to replace the archive or --append to "
+                              "add to it");
       }
     }
   }
@@ -241,8 +240,8 @@ int Run(Host& platform, int argc, char** argv) {
   PackedArchive archive;
   OwnName ownName = DefaultOwnName(SingleArchiveName(commandLine.archive));
   if (commandLine.append &&
-      ReadArchiveToAppendTo(platform, commandLine.archive, archive, ownName, message) != 0) {
-    return Fail(platform, message);
+      ReadArchiveToAppendTo(host, commandLine.archive, archive, ownName, message) != 0) {
+    return Fail(host, message);
   }
   if (commandLine.labelGiven) {
     ownName.fill(' ');
@@ -253,11 +252,11 @@ int Run(Host& platform, int argc, char** argv) {
   StartPacker(packer, commandLine.mode, commandLine.method);
   for (const PackInput& given : commandLine.inputs) {
     const bool lastInput = &given == &commandLine.inputs.back();
-    const int status = PackInputFile(platform, packer, commandLine, given, lastInput, archive);
+    const int status = PackInputFile(host, packer, commandLine, given, lastInput, archive);
     if (status != 0) return status;
   }
   if (archive.entries.empty()) {
-    return Fail(platform, "no file to pack: the inputs hold no TR-DOS file");
+    return Fail(host, "no file to pack: the inputs hold no TR-DOS file");
   }
   PackedEntry& last = archive.entries.back();
   if (last.values.packedSize == 0) {
@@ -265,67 +264,67 @@ int Run(Host& platform, int argc, char** argv) {
     std::copy(last.header.begin(), last.header.end(), archive.stream.begin() + archive.lastHeader);
     archive.stream.push_back(0);
     if (archive.stream.size() > kLongestStream) {
-      return Fail(platform, "the archive would take " + std::to_string(archive.stream.size()) +
-                                " bytes, more than ten volumes hold (at most " +
-                                std::to_string(kLongestStream) + ")");
+      return Fail(host, "the archive would take " + std::to_string(archive.stream.size()) +
+                            " bytes, more than ten volumes hold (at most " +
+                            std::to_string(kLongestStream) + ")");
     }
   }
 
   std::vector<VolumeFile> volumes;
   if (LayOutVolumes(archive.stream, singleName, ownName, volumes) == kVolumesTooLong) {
-    return Fail(platform, "the archive would take " + std::to_string(archive.stream.size()) +
-                              " bytes, more than ten volumes hold (at most " +
-                              std::to_string(kLongestStream) + ")");
+    return Fail(host, "the archive would take " + std::to_string(archive.stream.size()) +
+                          " bytes, more than ten volumes hold (at most " +
+                          std::to_string(kLongestStream) + ")");
   }
   std::vector<uint8_t>().swap(archive.stream);
   if (const std::string tooLong = NameTooLong(singleName, volumes.size()); !tooLong.empty()) {
-    return Fail(platform, "the archive needs volumes, and the name " + tooLong +
-                              " is too long: morvex opens names of " +
-                              std::to_string(kLongestArchiveName) + " characters at most");
+    return Fail(host, "the archive needs volumes, and the name " + tooLong +
+                          " is too long: morvex opens names of " +
+                          std::to_string(kLongestArchiveName) + " characters at most");
   }
   std::string failedName;
   std::vector<std::string> notRemoved;
-  switch (WriteVolumes(platform, volumes, singleName, existing, failedName, notRemoved)) {
+  switch (WriteVolumes(host, volumes, singleName, existing, failedName, notRemoved)) {
     case kVolumesOk:
       break;
     case kVolumesExist:
-      return Fail(platform, failedName + " exists; give -f to replace the archive");
+      return Fail(host, failedName + " exists; give -f to replace the archive");
     case kVolumesCantCreate: {
       const std::string temporary = failedName + kVolumeTemporarySuffix;
       if (LastComponentLength(failedName) <= kLongestFileName &&
           LastComponentLength(temporary) > kLongestFileName) {
-        return Fail(platform, "cannot write " + failedName + ": the name of its temporary file " +
-                                  temporary + " is too long (" +
-                                  std::to_string(LastComponentLength(temporary)) +
-                                  " characters, a file name has at most " +
-                                  std::to_string(kLongestFileName) + "); nothing was written");
+        return Fail(host, "cannot write " + failedName + ": the name of its temporary file " +
+                              temporary + " is too long (" +
+                              std::to_string(LastComponentLength(temporary)) +
+                              " characters, a file name has at most " +
+                              std::to_string(kLongestFileName) + "); nothing was written");
       }
-      return Fail(platform, "cannot create " + temporary + "; nothing was written");
+      return Fail(host, "cannot create " + temporary + "; nothing was written");
     }
     default:
-      return Fail(platform, "cannot write " + failedName + "; nothing was written");
+      return Fail(host, "cannot write " + failedName + "; nothing was written");
   }
   for (const std::string& name : notRemoved) {
-    PrintError(platform, "%s: warning: the replaced file %s could not be removed\n", kPackProgram,
+    PrintError(host, "%s: warning: the replaced file %s could not be removed\n", kPackProgram,
                name.c_str());
   }
-  PrintPackReport(platform, archive.entries, archive.keptEntries, volumes);
+  PrintPackReport(host, archive.entries, archive.keptEntries, volumes);
   return 0;
 }
 
 }  // namespace
 
-int RunMorvexPack(Host& platform, int argc, char** argv) {
+int RunMorvexPack(Host& host, int argc, char** argv) {
   int status = 0;
   // Inputs are held in memory; a heap that runs out is a reported failure, not a crash.
   try {
-    status = Run(platform, argc, argv);
+    status = Run(host, argc, argv);
   } catch (const std::bad_alloc&) {
-    PrintError(platform, "%s: out of memory\n", kPackProgram);
+    PrintError(host, "%s: out of memory\n", kPackProgram);
     status = kExitFailure;
   }
   // A report that standard output did not take is a failed run, said on standard error.
-  return FinishConsole(platform, kPackProgram, status, kExitFailure);
+  return FinishConsole(host, kPackProgram, status, kExitFailure);
 }
 
 }  // namespace morvex

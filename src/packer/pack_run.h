@@ -9,6 +9,6 @@ namespace morvex {
 // exit status: 0 when the archive was written (or the help shown), 1 when it could not be (a bad
 // input, too much data, an existing archive, a failed write: nothing is left behind), 2 for a
 // command line it cannot use. Messages go to standard error, the report to standard output.
-[[nodiscard]] int RunMorvexPack(Host& platform, int argc, char** argv);
+[[nodiscard]] int RunMorvexPack(Host& host, int argc, char** argv);
 
 }  // namespace morvex

@@ -64,21 +64,21 @@ struct AtomicOutput {
 // Starts the next file of the set: creates its temporary file, never over anything that exists,
 // as a temporary file of the host (which an interrupt removes until it is renamed).
 // Returns Written, or CantCreate (after which the whole set has been taken back).
-[[nodiscard]] OutputResult BeginOutputFile(Host& platform, AtomicOutput& output,
+[[nodiscard]] OutputResult BeginOutputFile(Host& host, AtomicOutput& output,
                                            const std::string& finalName);
 
 // Appends `count` bytes to the file begun last. Returns Written, or CantWrite (the whole set
 // taken back).
-[[nodiscard]] OutputResult WriteOutput(Host& platform, AtomicOutput& output, const void* bytes,
+[[nodiscard]] OutputResult WriteOutput(Host& host, AtomicOutput& output, const void* bytes,
                                        std::size_t count);
 
 // Completes the file begun last: syncs and closes it (with `replace`, after giving it the
 // permission bits of the file it will replace). Returns Written, or CantWrite when the sync or
 // the close reported an error (the whole set taken back).
-[[nodiscard]] OutputResult FinishOutputFile(Host& platform, AtomicOutput& output);
+[[nodiscard]] OutputResult FinishOutputFile(Host& host, AtomicOutput& output);
 
 // Begins, writes and finishes one file holding `bytes`. Returns the first failing step's result.
-[[nodiscard]] OutputResult AddOutputFile(Host& platform, AtomicOutput& output,
+[[nodiscard]] OutputResult AddOutputFile(Host& host, AtomicOutput& output,
                                          const std::string& finalName,
                                          const std::vector<uint8_t>& bytes);
 
@@ -89,11 +89,11 @@ struct AtomicOutput {
 // Returns Written; else NameTaken or CantRename, with `failedFile` (-1 for a name of
 // `alsoReplace`) and `failedName` saying where, and the whole set taken back (the files already
 // renamed included, and every file moved aside put back).
-[[nodiscard]] OutputResult CommitOutput(Host& platform, AtomicOutput& output);
+[[nodiscard]] OutputResult CommitOutput(Host& host, AtomicOutput& output);
 
 // Takes back every file of an uncommitted set: closes what is open, removes each temporary file
 // and each final file this run put in place. Does nothing after CommitOutput succeeded; may be
 // called again. The failing steps above call it themselves.
-void AbandonOutput(Host& platform, AtomicOutput& output);
+void AbandonOutput(Host& host, AtomicOutput& output);
 
 }  // namespace morvex

@@ -17,8 +17,8 @@ namespace {
 // An in-memory folder; removed files leave a nameless slot, which Contents passes over.
 struct Folder {
   std::vector<MemoryFile> files;
-  MemoryHost platform;
-  Folder() { platform.memoryFiles = &files; }
+  MemoryHost host;
+  Folder() { host.memoryFiles = &files; }
   void Put(const std::string& name, std::vector<uint8_t> bytes, bool isDirectory = false) {
     files.push_back(MemoryFile{name, std::move(bytes), isDirectory});
   }
@@ -38,26 +38,25 @@ TEST(AtomicOutput, FinalNamesAppearOnlyAtTheCommitAndAllAtOnce) {
   Folder folder;
   AtomicOutput output;
   output.temporarySuffix = ".part";
-  ASSERT_EQ(AddOutputFile(folder.platform, output, "A.$Z0", kFirst), OutputResult::Written);
-  ASSERT_EQ(AddOutputFile(folder.platform, output, "A.$Z1", kSecond), OutputResult::Written);
+  ASSERT_EQ(AddOutputFile(folder.host, output, "A.$Z0", kFirst), OutputResult::Written);
+  ASSERT_EQ(AddOutputFile(folder.host, output, "A.$Z1", kSecond), OutputResult::Written);
   using Contents = std::map<std::string, std::vector<uint8_t>>;
   EXPECT_EQ(folder.Contents(), (Contents{{"A.$Z0.part", kFirst}, {"A.$Z1.part", kSecond}}));
-  ASSERT_EQ(CommitOutput(folder.platform, output), OutputResult::Written);
+  ASSERT_EQ(CommitOutput(folder.host, output), OutputResult::Written);
   EXPECT_EQ(folder.Contents(), (Contents{{"A.$Z0", kFirst}, {"A.$Z1", kSecond}}));
-  AbandonOutput(folder.platform, output);  // after a commit: nothing to take back
+  AbandonOutput(folder.host, output);  // after a commit: nothing to take back
   EXPECT_EQ(folder.Contents(), (Contents{{"A.$Z0", kFirst}, {"A.$Z1", kSecond}}));
 }
 
 TEST(AtomicOutput, WrittenInPiecesAsWhole) {
   Folder folder;
   AtomicOutput output;
-  ASSERT_EQ(BeginOutputFile(folder.platform, output, "OUT"), OutputResult::Written);
-  ASSERT_EQ(WriteOutput(folder.platform, output, kFirst.data(), kFirst.size()),
+  ASSERT_EQ(BeginOutputFile(folder.host, output, "OUT"), OutputResult::Written);
+  ASSERT_EQ(WriteOutput(folder.host, output, kFirst.data(), kFirst.size()), OutputResult::Written);
+  ASSERT_EQ(WriteOutput(folder.host, output, kSecond.data(), kSecond.size()),
             OutputResult::Written);
-  ASSERT_EQ(WriteOutput(folder.platform, output, kSecond.data(), kSecond.size()),
-            OutputResult::Written);
-  ASSERT_EQ(FinishOutputFile(folder.platform, output), OutputResult::Written);
-  ASSERT_EQ(CommitOutput(folder.platform, output), OutputResult::Written);
+  ASSERT_EQ(FinishOutputFile(folder.host, output), OutputResult::Written);
+  ASSERT_EQ(CommitOutput(folder.host, output), OutputResult::Written);
   const std::vector<uint8_t> joined = {1, 2, 3, 4, 5, 6, 7};
   EXPECT_EQ(folder.Contents(), (std::map<std::string, std::vector<uint8_t>>{{"OUT", joined}}));
 }
@@ -67,9 +66,9 @@ TEST(AtomicOutput, TakenTemporaryNamesArePassedByAndLeftAlone) {
   folder.Put("OUT.tmp", {9});
   for (int i = 1; i < 5; ++i) folder.Put("OUT.tmp" + std::to_string(i), {9});
   AtomicOutput output;
-  ASSERT_EQ(AddOutputFile(folder.platform, output, "OUT", kFirst), OutputResult::Written);
+  ASSERT_EQ(AddOutputFile(folder.host, output, "OUT", kFirst), OutputResult::Written);
   EXPECT_EQ(output.files[0].temporaryName, "OUT.tmp5");
-  ASSERT_EQ(CommitOutput(folder.platform, output), OutputResult::Written);
+  ASSERT_EQ(CommitOutput(folder.host, output), OutputResult::Written);
   const auto contents = folder.Contents();
   EXPECT_EQ(contents.size(), 6u);
   EXPECT_EQ(contents.at("OUT"), kFirst);
@@ -110,26 +109,26 @@ TEST(AtomicOutput, EveryFailureLeavesTheFolderAsItWas) {
     Folder folder;
     c.prepare(folder);
     const auto before = folder.Contents();
-    folder.platform.writeBytesUntilFailure = c.writeBudget;
+    folder.host.writeBytesUntilFailure = c.writeBudget;
     AtomicOutput output;
     output.temporarySuffix = ".part";
-    OutputResult result = AddOutputFile(folder.platform, output, "A", kFirst);
+    OutputResult result = AddOutputFile(folder.host, output, "A", kFirst);
     if (result == OutputResult::Written) {
-      result = AddOutputFile(folder.platform, output, "B", kSecond);
+      result = AddOutputFile(folder.host, output, "B", kSecond);
     }
     if (result == OutputResult::Written) {
       c.meanwhile(folder);
-      result = CommitOutput(folder.platform, output);
+      result = CommitOutput(folder.host, output);
       if (result == OutputResult::NameTaken) folder.files.pop_back();  // not the set's to keep
     }
     EXPECT_EQ(result, c.expected);
     EXPECT_EQ(output.failedFile, c.failedFile);
     EXPECT_EQ(folder.Contents(), before);
     EXPECT_FALSE(IsOpen(output.files.back().handle));
-    EXPECT_EQ(folder.platform.openFiles, 0);
+    EXPECT_EQ(folder.host.openFiles, 0);
     // Taking back again touches nothing, not even what appears under a temporary name later.
     folder.Put("A.part", {7});
-    AbandonOutput(folder.platform, output);
+    AbandonOutput(folder.host, output);
     EXPECT_EQ(folder.Contents().count("A.part"), 1u);
   }
 }
@@ -141,8 +140,8 @@ TEST(AtomicOutput, ReplacingIsOnlyWhenAskedFor) {
     folder.Put("OUT", {9});
     AtomicOutput output;
     output.replace = replace;
-    ASSERT_EQ(AddOutputFile(folder.platform, output, "OUT", kFirst), OutputResult::Written);
-    EXPECT_EQ(CommitOutput(folder.platform, output),
+    ASSERT_EQ(AddOutputFile(folder.host, output, "OUT", kFirst), OutputResult::Written);
+    EXPECT_EQ(CommitOutput(folder.host, output),
               replace ? OutputResult::Written : OutputResult::NameTaken);
     EXPECT_EQ(folder.Contents(), (std::map<std::string, std::vector<uint8_t>>{
                                      {"OUT", replace ? kFirst : std::vector<uint8_t>{9}}}));

@@ -32,14 +32,14 @@ class PlatformFiles : public ::testing::Test {
 };
 
 TEST_F(PlatformFiles, CreateNeverEmptiesOrFollowsWhatExists) {
-  PosixHost platform;
+  PosixHost host;
   { std::ofstream(Path("kept")) << "keep me"; }
   ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
   FileHandle file;
   for (const char* name : {"kept", "link", "folder"}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(CreateNewFile(platform, Path(name).c_str(), file));
+    EXPECT_FALSE(CreateNewFile(host, Path(name).c_str(), file));
     EXPECT_FALSE(IsOpen(file));
   }
   std::ifstream kept(Path("kept"));
@@ -50,37 +50,37 @@ TEST_F(PlatformFiles, CreateNeverEmptiesOrFollowsWhatExists) {
 }
 
 TEST_F(PlatformFiles, NameIsTakenByFilesAndLinksButNotDirectories) {
-  PosixHost platform;
+  PosixHost host;
   { std::ofstream(Path("file")) << "x"; }
   ASSERT_EQ(symlink("nowhere", Path("dangling").c_str()), 0);
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
-  EXPECT_TRUE(NameIsTaken(platform, Path("file").c_str()));
-  EXPECT_TRUE(NameIsTaken(platform, Path("dangling").c_str()));
-  EXPECT_FALSE(NameIsTaken(platform, Path("folder").c_str()));
-  EXPECT_FALSE(NameIsTaken(platform, Path("absent").c_str()));
+  EXPECT_TRUE(NameIsTaken(host, Path("file").c_str()));
+  EXPECT_TRUE(NameIsTaken(host, Path("dangling").c_str()));
+  EXPECT_FALSE(NameIsTaken(host, Path("folder").c_str()));
+  EXPECT_FALSE(NameIsTaken(host, Path("absent").c_str()));
 }
 
 TEST_F(PlatformFiles, OnlyOrdinaryFilesOpenForReading) {
-  PosixHost platform;
+  PosixHost host;
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
   // A FIFO with no writer would block a plain open for good.
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
   FileHandle file;
   for (const char* name : {"folder", "pipe"}) {
     SCOPED_TRACE(name);
-    EXPECT_FALSE(OpenExistingFile(platform, Path(name).c_str(), file));
+    EXPECT_FALSE(OpenExistingFile(host, Path(name).c_str(), file));
     EXPECT_FALSE(IsOpen(file));
   }
   { std::ofstream(Path("file")) << "x"; }
-  ASSERT_TRUE(OpenExistingFile(platform, Path("file").c_str(), file));
+  ASSERT_TRUE(OpenExistingFile(host, Path("file").c_str(), file));
   char byte = 0;
-  EXPECT_EQ(ReadFile(platform, file, &byte, 1), 1);
+  EXPECT_EQ(ReadFile(host, file, &byte, 1), 1);
   EXPECT_EQ(byte, 'x');
-  CloseFile(platform, file);
+  CloseFile(host, file);
 }
 
 TEST_F(PlatformFiles, RenameReplacesOnlyWhenAskedAndFailsWithoutASource) {
-  PosixHost platform;
+  PosixHost host;
   auto content = [&](const char* name) {
     std::ifstream in(Path(name));
     std::string text;
@@ -91,44 +91,44 @@ TEST_F(PlatformFiles, RenameReplacesOnlyWhenAskedAndFailsWithoutASource) {
   { std::ofstream(Path("old")) << "old"; }
   ASSERT_EQ(symlink(Path("target").c_str(), Path("link").c_str()), 0);
   // Without replacing, neither a file nor a link in the way is touched.
-  EXPECT_FALSE(RenameFile(platform, Path("new").c_str(), Path("old").c_str(), false));
-  EXPECT_FALSE(RenameFile(platform, Path("new").c_str(), Path("link").c_str(), false));
+  EXPECT_FALSE(RenameFile(host, Path("new").c_str(), Path("old").c_str(), false));
+  EXPECT_FALSE(RenameFile(host, Path("new").c_str(), Path("link").c_str(), false));
   EXPECT_EQ(content("old"), "old");
   EXPECT_EQ(content("new"), "new");
-  EXPECT_TRUE(RenameFile(platform, Path("new").c_str(), Path("fresh").c_str(), false));
+  EXPECT_TRUE(RenameFile(host, Path("new").c_str(), Path("fresh").c_str(), false));
   EXPECT_EQ(content("fresh"), "new");
-  EXPECT_TRUE(RenameFile(platform, Path("fresh").c_str(), Path("old").c_str(), true));
+  EXPECT_TRUE(RenameFile(host, Path("fresh").c_str(), Path("old").c_str(), true));
   EXPECT_EQ(content("old"), "new");
   EXPECT_NE(access(Path("fresh").c_str(), F_OK), 0);
   EXPECT_NE(access(Path("target").c_str(), F_OK), 0);
-  EXPECT_FALSE(RenameFile(platform, Path("absent").c_str(), Path("old").c_str(), true));
+  EXPECT_FALSE(RenameFile(host, Path("absent").c_str(), Path("old").c_str(), true));
 }
 
 TEST_F(PlatformFiles, DevicesNeverOpenAndLinksToFilesDo) {
-  PosixHost platform;
+  PosixHost host;
   FileHandle file;
-  EXPECT_FALSE(OpenExistingFile(platform, "/dev/null", file));
+  EXPECT_FALSE(OpenExistingFile(host, "/dev/null", file));
   ASSERT_EQ(symlink("/dev/null", Path("device-link").c_str()), 0);
-  EXPECT_FALSE(OpenExistingFile(platform, Path("device-link").c_str(), file));
+  EXPECT_FALSE(OpenExistingFile(host, Path("device-link").c_str(), file));
   { std::ofstream(Path("file")) << "x"; }
   ASSERT_EQ(symlink(Path("file").c_str(), Path("file-link").c_str()), 0);
-  ASSERT_TRUE(OpenExistingFile(platform, Path("file-link").c_str(), file));
-  EXPECT_TRUE(CloseFile(platform, file));
+  ASSERT_TRUE(OpenExistingFile(host, Path("file-link").c_str(), file));
+  EXPECT_TRUE(CloseFile(host, file));
 }
 
 TEST_F(PlatformFiles, SyncsAndPermissionsOfAReplacement) {
-  PosixHost platform;
+  PosixHost host;
   { std::ofstream(Path("old")) << "old"; }
   ASSERT_EQ(chmod(Path("old").c_str(), 0604), 0);
   FileHandle file;
-  ASSERT_TRUE(CreateTemporaryFile(platform, Path("new").c_str(), file));
-  ASSERT_TRUE(WriteFile(platform, file, "new", 3));
-  EXPECT_TRUE(SyncFile(platform, file));
-  EXPECT_TRUE(CopyPermissions(platform, Path("old").c_str(), file));
-  EXPECT_FALSE(CopyPermissions(platform, Path("absent").c_str(), file));
-  EXPECT_TRUE(CloseFile(platform, file));
-  ASSERT_TRUE(RenameFile(platform, Path("new").c_str(), Path("old").c_str(), true));
-  EXPECT_TRUE(SyncFolderOf(platform, Path("old").c_str()));
+  ASSERT_TRUE(CreateTemporaryFile(host, Path("new").c_str(), file));
+  ASSERT_TRUE(WriteFile(host, file, "new", 3));
+  EXPECT_TRUE(SyncFile(host, file));
+  EXPECT_TRUE(CopyPermissions(host, Path("old").c_str(), file));
+  EXPECT_FALSE(CopyPermissions(host, Path("absent").c_str(), file));
+  EXPECT_TRUE(CloseFile(host, file));
+  ASSERT_TRUE(RenameFile(host, Path("new").c_str(), Path("old").c_str(), true));
+  EXPECT_TRUE(SyncFolderOf(host, Path("old").c_str()));
   struct stat status;
   ASSERT_EQ(stat(Path("old").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0604u);
@@ -142,16 +142,15 @@ TEST_F(PlatformFiles, InterruptRemovesUnfinishedFilesOnly) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      PosixHost platform;
+      PosixHost host;
       FileHandle open, temporary, closed, renamed;
       const bool made =
-          CreateNewFile(platform, Path("open").c_str(), open) &&
-          CreateTemporaryFile(platform, Path("temporary").c_str(), temporary) &&
-          CreateNewFile(platform, Path("closed").c_str(), closed) &&
-          CreateTemporaryFile(platform, Path("renamed.tmp").c_str(), renamed) &&
-          CloseFile(platform, temporary) && CloseFile(platform, closed) &&
-          CloseFile(platform, renamed) &&
-          RenameFile(platform, Path("renamed.tmp").c_str(), Path("renamed").c_str(), false);
+          CreateNewFile(host, Path("open").c_str(), open) &&
+          CreateTemporaryFile(host, Path("temporary").c_str(), temporary) &&
+          CreateNewFile(host, Path("closed").c_str(), closed) &&
+          CreateTemporaryFile(host, Path("renamed.tmp").c_str(), renamed) &&
+          CloseFile(host, temporary) && CloseFile(host, closed) && CloseFile(host, renamed) &&
+          RenameFile(host, Path("renamed.tmp").c_str(), Path("renamed").c_str(), false);
       if (!made) _exit(1);
       raise(signalNumber);
       _exit(2);

@@ -3,22 +3,22 @@
 
 namespace morvex {
 
-WholeFileResult ReadWholeFile(Host& platform, const char* name, uint64_t limit,
+WholeFileResult ReadWholeFile(Host& host, const char* name, uint64_t limit,
                               std::vector<uint8_t>& bytes, uint64_t& size) {
   FileHandle file;
-  if (!OpenExistingFile(platform, name, file)) return WholeFileResult::CantOpen;
+  if (!OpenExistingFile(host, name, file)) return WholeFileResult::CantOpen;
   WholeFileResult result = WholeFileResult::Read;
-  if (!GetFileSize(platform, file, size)) {
+  if (!GetFileSize(host, file, size)) {
     result = WholeFileResult::CantTellSize;
   } else if (size > limit) {
     result = WholeFileResult::TooLarge;
   } else {
     bytes.resize(static_cast<std::size_t>(size));
-    if (ReadFile(platform, file, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
+    if (ReadFile(host, file, bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) {
       result = WholeFileResult::CantRead;
     }
   }
-  CloseFile(platform, file);
+  CloseFile(host, file);
   return result;
 }
 

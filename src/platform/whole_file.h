@@ -21,7 +21,7 @@ enum class WholeFileResult : int {
 // Reads the file `name` into `bytes` (replacing what it held) when it is at most `limit` bytes
 // long. `size` is the file's size once it is known (for TooLarge, Read and CantRead). The file is
 // closed again on every way out. Returns a WholeFileResult.
-[[nodiscard]] WholeFileResult ReadWholeFile(Host& platform, const char* name, uint64_t limit,
+[[nodiscard]] WholeFileResult ReadWholeFile(Host& host, const char* name, uint64_t limit,
                                             std::vector<uint8_t>& bytes, uint64_t& size);
 
 }  // namespace morvex

@@ -35,12 +35,12 @@ TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesMoreUnread) {
                                      {"SIX", {1, 2, 3, 4, 5, 6}, false},
                                      {"EMPTY", {}, false},
                                      {"FOLDER", {}, true}};
-    MemoryHost platform;
-    platform.memoryFiles = &files;
-    platform.readBytesUntilFailure = c.readBudget;
+    MemoryHost host;
+    host.memoryFiles = &files;
+    host.readBytesUntilFailure = c.readBudget;
     std::vector<uint8_t> bytes = {9};
     uint64_t size = 0;
-    EXPECT_EQ(ReadWholeFile(platform, c.name, 5, bytes, size), c.expected);
+    EXPECT_EQ(ReadWholeFile(host, c.name, 5, bytes, size), c.expected);
     EXPECT_EQ(size, c.size);
     if (c.expected == WholeFileResult::Read) {
       EXPECT_EQ(bytes, std::vector<uint8_t>(files[c.size == 5 ? 0 : 2].bytes));

@@ -20,27 +20,27 @@ std::string JoinPath(const std::string& a, const std::string& b) {
 
 // Finds a free name in `folder`: `stem` + `tail`, then with a suffix character after the stem
 // and tail for Hobeta and raw names (NAME.$T0), or after the stem for images (NAME0.trd).
-bool FreeName(Host& platform, const std::string& folder, const std::string& name,
-              bool suffixAfterStem, const std::string& extension, std::string& path) {
+bool FreeName(Host& host, const std::string& folder, const std::string& name, bool suffixAfterStem,
+              const std::string& extension, std::string& path) {
   path = JoinPath(folder, name + extension);
-  if (!NameIsTaken(platform, path.c_str())) return true;
+  if (!NameIsTaken(host, path.c_str())) return true;
   for (const char* suffix = kNameSuffixes; *suffix != '\0'; ++suffix) {
     path = suffixAfterStem ? JoinPath(folder, name + *suffix + extension)
                            : JoinPath(folder, name + extension + *suffix);
-    if (!NameIsTaken(platform, path.c_str())) return true;
+    if (!NameIsTaken(host, path.c_str())) return true;
   }
   return false;
 }
 
 // Writes `bytes` as the new file `path`; a file not written whole is removed.
-bool WriteNewFile(Host& platform, const std::string& path, const std::vector<uint8_t>& bytes,
+bool WriteNewFile(Host& host, const std::string& path, const std::vector<uint8_t>& bytes,
                   std::size_t count) {
   FileHandle file;
-  if (!CreateNewFile(platform, path.c_str(), file)) return false;
-  const bool written = WriteFile(platform, file, bytes.data(), count);
-  const bool closed = CloseFile(platform, file);
+  if (!CreateNewFile(host, path.c_str(), file)) return false;
+  const bool written = WriteFile(host, file, bytes.data(), count);
+  const bool closed = CloseFile(host, file);
   if (written && closed) return true;
-  RemoveFile(platform, path.c_str());
+  RemoveFile(host, path.c_str());
   return false;
 }
 
@@ -72,8 +72,8 @@ bool MakeFolder(ExtractState& state, const std::string& below, std::string& repo
   return false;
 }
 
-int ExtractFiles(Host& platform, ExtractState& state, const ScanJob& job,
-                 const CheckedArchive& archive, std::string& report) {
+int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
+                 std::string& report) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
   const std::string folder = JoinPath(state.root, below);
   bool folderMade = false;
@@ -102,14 +102,14 @@ int ExtractFiles(Host& platform, ExtractState& state, const ScanJob& job,
     }
     folderMade = true;
     std::string path;
-    if (!FreeName(platform, folder, name, false, "", path)) {
+    if (!FreeName(host, folder, name, false, "", path)) {
       report += JoinPath(folder, name) + ": can't save: all 37 names are taken\n";
       ++state.notWritten;
       continue;
     }
     const std::vector<uint8_t> bytes(entry.hobetaFile.begin() + static_cast<std::ptrdiff_t>(offset),
                                      entry.hobetaFile.end());
-    if (!WriteNewFile(platform, path, bytes, size)) {
+    if (!WriteNewFile(host, path, bytes, size)) {
       report += "can't write " + path + " (is the disk full?); the partial file is removed\n";
       state.writeFailed = true;
       ++state.notWritten;
@@ -132,8 +132,8 @@ TrdosFile EntryAsFile(const CheckedEntry& entry) {
   return file;
 }
 
-int ExtractImage(Host& platform, ExtractState& state, const ScanJob& job,
-                 const CheckedArchive& archive, std::string& report) {
+int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
+                 std::string& report) {
   std::vector<TrdosFile> files;
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.result == EntryResult::Good && !entry.hobetaFile.empty()) {
@@ -174,12 +174,12 @@ int ExtractImage(Host& platform, ExtractState& state, const ScanJob& job,
   }
   std::string path;
   const std::string folder = JoinPath(state.root, job.extractFolder);
-  if (!FreeName(platform, folder, job.archiveName, true, trd ? ".trd" : ".scl", path)) {
+  if (!FreeName(host, folder, job.archiveName, true, trd ? ".trd" : ".scl", path)) {
     report += JoinPath(folder, job.archiveName) + ": can't save: all 37 names are taken\n";
     ++state.notWritten;
     return 0;
   }
-  if (!WriteNewFile(platform, path, image, image.size())) {
+  if (!WriteNewFile(host, path, image, image.size())) {
     report += "can't write " + path + " (is the disk full?); the partial file is removed\n";
     state.writeFailed = true;
     ++state.notWritten;

@@ -138,7 +138,7 @@ struct JsonOutput {
 };
 
 bool OpenJson(JsonOutput& json, const std::string& target) {
-  Host& platform = *json.host;
+  Host& host = *json.host;
   json.active = true;
   if (target == "-") {
     json.toStandardOutput = true;
@@ -147,8 +147,8 @@ bool OpenJson(JsonOutput& json, const std::string& target) {
   json.target = target;
   for (int attempt = 0; attempt < 100; ++attempt) {
     json.temporary = target + ".partial" + std::to_string(attempt);
-    if (CreateTemporaryFile(platform, json.temporary.c_str(), json.file)) return true;
-    if (!NameIsTaken(platform, json.temporary.c_str())) break;
+    if (CreateTemporaryFile(host, json.temporary.c_str(), json.file)) return true;
+    if (!NameIsTaken(host, json.temporary.c_str())) break;
   }
   json.failed = true;
   return false;
@@ -176,17 +176,17 @@ void AddJson(JsonOutput& json, const std::string& text) {
 bool CloseJson(JsonOutput& json) {
   if (!json.active) return true;
   FlushJson(json);
-  Host& platform = *json.host;
+  Host& host = *json.host;
   if (json.toStandardOutput) {
-    FlushConsole(platform);
-    return !platform.ConsoleFailed();
+    FlushConsole(host);
+    return !host.ConsoleFailed();
   }
-  const bool closed = CloseFile(platform, json.file);
+  const bool closed = CloseFile(host, json.file);
   if (!json.failed && closed &&
-      RenameFile(platform, json.temporary.c_str(), json.target.c_str(), true)) {
+      RenameFile(host, json.temporary.c_str(), json.target.c_str(), true)) {
     return true;
   }
-  RemoveFile(platform, json.temporary.c_str());
+  RemoveFile(host, json.temporary.c_str());
   return false;
 }
 
@@ -252,24 +252,24 @@ void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob&
   }
 }
 
-void DrawProgress(Host& platform, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
+void DrawProgress(Host& host, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
   const double now = MonotonicSeconds();
   if (!force && now - bar.lastDrawSeconds < 0.1) return;
   bar.lastDrawSeconds = now;
-  PrintError(platform, "\r%s\x1b[K",
+  PrintError(host, "\r%s\x1b[K",
              ProgressText(bar, archives, bytes, now - bar.startSeconds).c_str());
   bar.drawn = true;
 }
 
-void ClearProgress(Host& platform, ProgressBar& bar) {
+void ClearProgress(Host& host, ProgressBar& bar) {
   if (!bar.drawn) return;
-  PrintError(platform, "\r\x1b[K");
+  PrintError(host, "\r\x1b[K");
   bar.drawn = false;
 }
 
 // --keep-damaged: the entries that unpacked but failed their check, in the same form as the
 // good ones but never among them: under DIR/<folder>/<archive>/damaged/.
-void ExtractDamaged(Host& platform, ExtractState& extract, const ScanJob& job,
+void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
                     const CheckedArchive& archive, std::string& report) {
   CheckedArchive damaged;
   damaged.ownName = archive.ownName;
@@ -285,54 +285,53 @@ void ExtractDamaged(Host& platform, ExtractState& extract, const ScanJob& job,
   below.extractFolder =
       job.extractFolder.empty() ? job.archiveName : job.extractFolder + "/" + job.archiveName;
   below.archiveName = "damaged";
-  (void)ExtractArchive(platform, extract, below, damaged, report);
+  (void)ExtractArchive(host, extract, below, damaged, report);
 }
 
 }  // namespace
 
-int RunScan(Host& platform, int argc, char** argv) {
+int RunScan(Host& host, int argc, char** argv) {
   ScanCommandLine commandLine;
   std::string error;
   if (!ParseScanCommandLine(argc, argv, commandLine, error)) {
-    PrintError(platform, "%s: %s\nTry '%s --help' for more.\n", kScanProgram, error.c_str(),
+    PrintError(host, "%s: %s\nTry '%s --help' for more.\n", kScanProgram, error.c_str(),
                kScanProgram);
     return kScanUsageOrOutput;
   }
   if (commandLine.help) {
-    Print(platform, "%s", ScanHelpText());
-    FlushConsole(platform);
+    Print(host, "%s", ScanHelpText());
+    FlushConsole(host);
     return kScanClean;
   }
   if (commandLine.version) {
-    Print(platform, "%s\n", ScanVersionText());
-    FlushConsole(platform);
+    Print(host, "%s\n", ScanVersionText());
+    FlushConsole(host);
     return kScanClean;
   }
   if (!commandLine.extractTo.empty() && !CheckOutputFolder(commandLine, error)) {
-    PrintError(platform, "%s: %s\n", kScanProgram, error.c_str());
+    PrintError(host, "%s: %s\n", kScanProgram, error.c_str());
     return kScanUsageOrOutput;
   }
 
   const double start = MonotonicSeconds();
   JsonOutput json;
-  json.host = &platform;
+  json.host = &host;
   if (!commandLine.json.empty() && !OpenJson(json, commandLine.json)) {
-    PrintError(platform, "%s: can't create %s\n", kScanProgram, commandLine.json.c_str());
+    PrintError(host, "%s: can't create %s\n", kScanProgram, commandLine.json.c_str());
     return kScanUsageOrOutput;
   }
   Console console;
-  console.host = &platform;
+  console.host = &host;
   console.toError = json.toStandardOutput;
 
   FindResult found;
-  FindArchives(platform, commandLine.paths, FindOptions{commandLine.followLinks}, found);
+  FindArchives(host, commandLine.paths, FindOptions{commandLine.followLinks}, found);
   for (const FindProblem& problem : found.problems) {
-    PrintError(platform, "%s: %s: %s\n", kScanProgram, problem.path.c_str(),
-               problem.message.c_str());
+    PrintError(host, "%s: %s: %s\n", kScanProgram, problem.path.c_str(), problem.message.c_str());
   }
 
   WorkQueue queue;
-  queue.host = &platform;
+  queue.host = &host;
   queue.jobs = &found.jobs;
   queue.options.keepFiles = !commandLine.extractTo.empty();
   queue.options.include = &commandLine.includes;
@@ -372,49 +371,48 @@ int RunScan(Host& platform, int argc, char** argv) {
     const std::unique_ptr<JobResult> result = Collect(queue, index);
     const ScanJob& job = found.jobs[index];
     CountArchive(*result, totals);
-    if (showProgress) ClearProgress(platform, bar);
+    if (showProgress) ClearProgress(host, bar);
     if (!commandLine.quiet) console.Line(ArchiveLine(job, *result));
     if (!commandLine.extractTo.empty()) {
       std::string report;
       if (result->archive.filesDropped) {
-        ExtractReadingAgain(platform, queue.options, job, extract, mainWorkspace, report);
+        ExtractReadingAgain(host, queue.options, job, extract, mainWorkspace, report);
       } else {
-        (void)ExtractArchive(platform, extract, job, result->archive, report);
+        (void)ExtractArchive(host, extract, job, result->archive, report);
       }
-      if (commandLine.keepDamaged) ExtractDamaged(platform, extract, job, result->archive, report);
+      if (commandLine.keepDamaged) ExtractDamaged(host, extract, job, result->archive, report);
       std::size_t begin = 0;
       while (begin < report.size()) {
         const std::size_t end = report.find('\n', begin);
-        PrintError(platform, "%s: %s\n", kScanProgram, report.substr(begin, end - begin).c_str());
+        PrintError(host, "%s: %s\n", kScanProgram, report.substr(begin, end - begin).c_str());
         begin = end + 1;
       }
     }
     if (json.active) AddJson(json, JsonArchive(job, *result, index == 0));
     bytesDone += job.bytes;
-    if (showProgress)
-      DrawProgress(platform, bar, index + 1, bytesDone, index + 1 == found.jobs.size());
+    if (showProgress) DrawProgress(host, bar, index + 1, bytesDone, index + 1 == found.jobs.size());
   }
   for (std::thread& thread : threads) thread.join();
   CloseWorkspace(mainWorkspace);
-  if (showProgress) ClearProgress(platform, bar);
+  if (showProgress) ClearProgress(host, bar);
 
   totals.written = extract.written;
   totals.extractionStopped = extract.limitReached || extract.writeFailed;
   AddJson(json, JsonEnd(found, totals));
   const bool jsonWritten = CloseJson(json);
   console.Line(SummaryLine(totals));
-  const bool consoleWritten = !platform.ConsoleFailed();
+  const bool consoleWritten = !host.ConsoleFailed();
   const double elapsed = MonotonicSeconds() - start;
-  PrintError(platform, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
+  PrintError(host, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
              elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,
              elapsed > 0 ? static_cast<double>(bytesDone) / elapsed / 1e6 : 0.0);
   if (!jsonWritten) {
-    PrintError(platform, "%s: can't write %s\n", kScanProgram, commandLine.json.c_str());
+    PrintError(host, "%s: can't write %s\n", kScanProgram, commandLine.json.c_str());
     return kScanUsageOrOutput;
   }
   if (extract.writeFailed) return kScanUsageOrOutput;
   if (!consoleWritten) {
-    PrintError(platform, "%s: standard output could not take the report\n", kScanProgram);
+    PrintError(host, "%s: standard output could not take the report\n", kScanProgram);
     return kScanUsageOrOutput;
   }
   const bool clean = totals.archivesWithErrors == 0 && totals.problems == 0 &&

@@ -3,7 +3,7 @@
 #include "view/view_run.h"
 
 int main(int argc, char** argv) {
-  morvex::SystemHost platform;
+  morvex::SystemHost host;
   morvex::SystemArguments arguments(argc, argv);
-  return morvex::RunMorvexView(platform, arguments.Count(), arguments.Values());
+  return morvex::RunMorvexView(host, arguments.Count(), arguments.Values());
 }

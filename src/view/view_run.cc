@@ -19,88 +19,87 @@ namespace morvex {
 namespace {
 
 // Reads the whole file, refusing one larger than any Spectrum file before reading it.
-bool ReadInput(Host& platform, const char* name, std::vector<uint8_t>& bytes) {
+bool ReadInput(Host& host, const char* name, std::vector<uint8_t>& bytes) {
   uint64_t size = 0;
-  switch (ReadWholeFile(platform, name, kViewLargestFile, bytes, size)) {
+  switch (ReadWholeFile(host, name, kViewLargestFile, bytes, size)) {
     case WholeFileResult::Read:
       return true;
     case WholeFileResult::CantOpen:
-      PrintError(platform, "%s: can't open %s\n", kViewProgram, name);
+      PrintError(host, "%s: can't open %s\n", kViewProgram, name);
       return false;
     case WholeFileResult::TooLarge:
-      PrintError(platform, "%s: %s is %llu bytes long, larger than any ZX Spectrum file\n",
+      PrintError(host, "%s: %s is %llu bytes long, larger than any ZX Spectrum file\n",
                  kViewProgram, name, static_cast<unsigned long long>(size));
       return false;
     case WholeFileResult::CantTellSize:
     case WholeFileResult::CantRead:
       break;
   }
-  PrintError(platform, "%s: can't read %s\n", kViewProgram, name);
+  PrintError(host, "%s: can't read %s\n", kViewProgram, name);
   return false;
 }
 
 // Puts `bytes` under `output` whole or not at all; an existing `output` is replaced only with
 // `force`. Reports and returns false on failure, leaving nothing behind.
-bool WritePicture(Host& platform, const char* output, bool force,
-                  const std::vector<uint8_t>& bytes) {
+bool WritePicture(Host& host, const char* output, bool force, const std::vector<uint8_t>& bytes) {
   AtomicOutput atomic;
   atomic.replace = force;
-  OutputResult result = AddOutputFile(platform, atomic, output, bytes);
-  if (result == OutputResult::Written) result = CommitOutput(platform, atomic);
+  OutputResult result = AddOutputFile(host, atomic, output, bytes);
+  if (result == OutputResult::Written) result = CommitOutput(host, atomic);
   switch (result) {
     case OutputResult::Written:
       return true;
     case OutputResult::CantCreate:
-      PrintError(platform, "%s: can't create a temporary file beside %s\n", kViewProgram, output);
+      PrintError(host, "%s: can't create a temporary file beside %s\n", kViewProgram, output);
       break;
     case OutputResult::CantWrite:
-      PrintError(platform, "%s: can't write %s (is the disk full?)\n", kViewProgram, output);
+      PrintError(host, "%s: can't write %s (is the disk full?)\n", kViewProgram, output);
       break;
     case OutputResult::NameTaken:
-      PrintError(platform, "%s: %s exists; -f replaces it\n", kViewProgram, output);
+      PrintError(host, "%s: %s exists; -f replaces it\n", kViewProgram, output);
       break;
     case OutputResult::CantRename:
-      PrintError(platform, "%s: can't rename %s to %s\n", kViewProgram,
+      PrintError(host, "%s: can't rename %s to %s\n", kViewProgram,
                  atomic.files.empty() ? output : atomic.files[0].temporaryName.c_str(), output);
       break;
   }
-  AbandonOutput(platform, atomic);
+  AbandonOutput(host, atomic);
   return false;
 }
 
-void PrintText(Host& platform, const ZxFile& file, PreviewKind kind) {
+void PrintText(Host& host, const ZxFile& file, PreviewKind kind) {
   TextSink counter;
   WritePreviewText(file, kind, counter);
   std::string text(counter.length, '\0');
   TextSink sink{text.data(), text.size()};
   WritePreviewText(file, kind, sink);
-  platform.WriteConsole(text.data(), text.size());
+  host.WriteConsole(text.data(), text.size());
 }
 
-int Run(Host& platform, int argc, char** argv) {
+int Run(Host& host, int argc, char** argv) {
   ViewCommandLine commandLine;
   std::string error;
   if (!ParseViewCommandLine(argc, argv, commandLine, error)) {
-    PrintError(platform, "%s: %s\n\n%s", kViewProgram, error.c_str(), ViewUsageText());
+    PrintError(host, "%s: %s\n\n%s", kViewProgram, error.c_str(), ViewUsageText());
     return kViewUsage;
   }
   if (commandLine.help) {
-    Print(platform, "%s", ViewUsageText());
+    Print(host, "%s", ViewUsageText());
     return kViewShown;
   }
   if (commandLine.version) {
-    Print(platform, "%s %s\n", kViewProgram, ProgramVersion());
+    Print(host, "%s %s\n", kViewProgram, ProgramVersion());
     return kViewShown;
   }
   // Before the file is read, so that a mistyped command costs nothing.
   if (commandLine.output != nullptr && !commandLine.force &&
-      NameIsTaken(platform, commandLine.output)) {
-    PrintError(platform, "%s: %s exists; -f replaces it\n", kViewProgram, commandLine.output);
+      NameIsTaken(host, commandLine.output)) {
+    PrintError(host, "%s: %s exists; -f replaces it\n", kViewProgram, commandLine.output);
     return kViewNotWritten;
   }
 
   std::vector<uint8_t> bytes;
-  if (!ReadInput(platform, commandLine.file, bytes)) return kViewBadInput;
+  if (!ReadInput(host, commandLine.file, bytes)) return kViewBadInput;
   ZxFile file;
   TrdosFile hobeta;
   if (commandLine.type != 0) {
@@ -110,7 +109,7 @@ int Run(Host& platform, int argc, char** argv) {
   } else {
     const int result = ReadHobetaFile(bytes.data(), bytes.size(), hobeta);
     if (result != kTrdosOk) {
-      PrintError(platform, "%s: %s is not a Hobeta file (%s); -t TYPE reads it raw\n", kViewProgram,
+      PrintError(host, "%s: %s is not a Hobeta file (%s); -t TYPE reads it raw\n", kViewProgram,
                  commandLine.file, TrdosErrorMessage(result));
       return kViewBadInput;
     }
@@ -125,37 +124,37 @@ int Run(Host& platform, int argc, char** argv) {
   const PreviewKind kind = ChoosePreview(file);
   if (commandLine.output == nullptr) {
     if (kind == PreviewKind::Screen) {
-      PrintError(platform, "%s: %s is a screen; -o FILE.png writes it as a picture\n", kViewProgram,
+      PrintError(host, "%s: %s is a screen; -o FILE.png writes it as a picture\n", kViewProgram,
                  commandLine.file);
     }
-    PrintText(platform, file, kind);
+    PrintText(host, file, kind);
     return kViewShown;
   }
   if (kind != PreviewKind::Screen) {
-    PrintError(platform, "%s: %s is not a screen (a file of type C, 6912 bytes long)\n",
-               kViewProgram, commandLine.file);
+    PrintError(host, "%s: %s is not a screen (a file of type C, 6912 bytes long)\n", kViewProgram,
+               commandLine.file);
     return kViewBadInput;
   }
   std::vector<uint8_t> png;
   if (!EncodeScreenPng(file.data, ContentSize(file), commandLine.scale, png)) {
-    PrintError(platform, "%s: can't encode the picture\n", kViewProgram);
+    PrintError(host, "%s: can't encode the picture\n", kViewProgram);
     return kViewNotWritten;
   }
-  return WritePicture(platform, commandLine.output, commandLine.force, png) ? kViewShown
-                                                                            : kViewNotWritten;
+  return WritePicture(host, commandLine.output, commandLine.force, png) ? kViewShown
+                                                                        : kViewNotWritten;
 }
 
 }  // namespace
 
-int RunMorvexView(Host& platform, int argc, char** argv) {
+int RunMorvexView(Host& host, int argc, char** argv) {
   int status = kViewShown;
   try {
-    status = Run(platform, argc, argv);
+    status = Run(host, argc, argv);
   } catch (const std::bad_alloc&) {
-    PrintError(platform, "%s: out of memory\n", kViewProgram);
+    PrintError(host, "%s: out of memory\n", kViewProgram);
     status = kViewBadInput;
   }
-  FlushConsole(platform);
+  FlushConsole(host);
   return status;
 }
 

@@ -18,6 +18,6 @@ inline constexpr unsigned long kViewLargestFile = 17 + 256 * 256;
 
 // Runs morvex-view with the given argument vector (argv[0] is the program's name) and returns
 // its ViewStatus. The file's text goes to standard output; messages to standard error.
-[[nodiscard]] int RunMorvexView(Host& platform, int argc, char** argv);
+[[nodiscard]] int RunMorvexView(Host& host, int argc, char** argv);
 
 }  // namespace morvex

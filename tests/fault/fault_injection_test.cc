@@ -266,21 +266,21 @@ struct ChangedRun {
 ChangedRun RunWithChange(std::vector<MemoryFile> files, const char* argument, int testFlag,
                          const std::function<void(std::vector<MemoryFile>&)>& change) {
   ChangedRun outcome;
-  MemoryHost platform;
-  platform.memoryFiles = &files;
-  platform.console = &outcome.console;
-  auto run = std::make_unique<RunState>(platform);
+  MemoryHost host;
+  host.memoryFiles = &files;
+  host.console = &outcome.console;
+  auto run = std::make_unique<RunState>(host);
   run->testFlag = testFlag;
   const char* errorArgument = nullptr;
-  EXPECT_EQ(ResolveArchiveName(platform, argument, run->stream, errorArgument), 0);
+  EXPECT_EQ(ResolveArchiveName(host, argument, run->stream, errorArgument), 0);
   change(files);
-  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
-  run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(platform, kEntryBufferSize));
+  run->inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
+  run->outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
   std::memset(run->inputBuffer, 0, kEntryBufferSize);
   std::memset(run->outputBuffer, 0, kEntryBufferSize);
   outcome.exitStatus = RunEntryLoop(*run);
-  outcome.liveBlocks = platform.liveBlocks;
-  EXPECT_EQ(platform.openFiles, 0) << "the run left files open";
+  outcome.liveBlocks = host.liveBlocks;
+  EXPECT_EQ(host.openFiles, 0) << "the run left files open";
   return outcome;
 }
 
@@ -487,12 +487,12 @@ ChildRun RunInChild(const std::string& directory, std::vector<std::string> argum
       signal(SIGXFSZ, SIG_DFL);
     }
     if (dup2(pipeFds[1], STDOUT_FILENO) < 0) _exit(124);
-    PosixHost platform;
+    PosixHost host;
     arguments.insert(arguments.begin(), "morvex");
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int status = RunMorvex(platform, static_cast<int>(arguments.size()), argv.data());
+    const int status = RunMorvex(host, static_cast<int>(arguments.size()), argv.data());
     _exit(std::fflush(stdout) == 0 ? status & 0xFF : 122);
   }
   close(pipeFds[1]);

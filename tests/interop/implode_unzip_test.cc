@@ -85,8 +85,8 @@ TEST(ImplodeInterop, UnzipAndExplodeEntryGiveBackTheOriginal) {
     EXPECT_EQ(unzip.standardOutput.size(), c.original.size());
     EXPECT_TRUE(unzip.standardOutput == std::string(c.original.begin(), c.original.end()));
 
-    MemoryHost platform;
-    const testing::ExplodeRun run = testing::RunExplode(packed, flags, size, platform);
+    MemoryHost host;
+    const testing::ExplodeRun run = testing::RunExplode(packed, flags, size, host);
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_EQ(run.outputCount, size);
     EXPECT_EQ(CheckEntryCrc(run.output.data(), size, EntryCrc(c.original.data(), size)),

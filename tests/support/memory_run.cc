@@ -12,21 +12,21 @@ MemoryRun RunInMemory(const std::vector<std::string>& arguments, std::vector<Mem
                       const MemoryRunOptions& options) {
   MemoryRun run;
   run.files = std::move(files);
-  MemoryHost platform;
-  platform.memoryFiles = &run.files;
-  platform.console = &run.console;
-  platform.allocationsUntilRefusal = options.allocationsUntilRefusal;
-  platform.writeBytesUntilFailure = options.writeBytesUntilFailure;
-  platform.readBytesUntilFailure = options.readBytesUntilFailure;
+  MemoryHost host;
+  host.memoryFiles = &run.files;
+  host.console = &run.console;
+  host.allocationsUntilRefusal = options.allocationsUntilRefusal;
+  host.writeBytesUntilFailure = options.writeBytesUntilFailure;
+  host.readBytesUntilFailure = options.readBytesUntilFailure;
   std::vector<std::string> copies{"morvex"};
   copies.insert(copies.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& copy : copies) argv.push_back(copy.data());
   argv.push_back(nullptr);
-  run.exitStatus = RunMorvex(platform, static_cast<int>(copies.size()), argv.data());
-  run.liveBlocks = platform.liveBlocks;
+  run.exitStatus = RunMorvex(host, static_cast<int>(copies.size()), argv.data());
+  run.liveBlocks = host.liveBlocks;
   // Every run, whatever its end, closes each file it opened or created.
-  EXPECT_EQ(platform.openFiles, 0) << "the run left files open";
+  EXPECT_EQ(host.openFiles, 0) << "the run left files open";
   return run;
 }
 

@@ -86,7 +86,7 @@ std::vector<uint8_t> SeededBytes(uint32_t seed, size_t count, uint32_t alphabet)
 uint8_t FlagsFor(TableSet set) { return set == TableSet::Binary ? 0 : 1; }
 
 ExplodeRun RunExplode(const std::vector<uint8_t>& packed, uint8_t flags, uint32_t unpackedSize,
-                      Host& platform, ExplodeState* state, uint8_t fill, uint8_t outputFill) {
+                      Host& host, ExplodeState* state, uint8_t fill, uint8_t outputFill) {
   std::unique_ptr<uint8_t[]> input(new uint8_t[kEntryBufferSize]);
   std::unique_ptr<uint8_t[]> output(new uint8_t[kEntryBufferSize]);
   std::memset(input.get(), fill, kEntryBufferSize);
@@ -100,7 +100,7 @@ ExplodeRun RunExplode(const std::vector<uint8_t>& packed, uint8_t flags, uint32_
     state = own.get();
   }
   ExplodeRun run;
-  run.result = ExplodeEntry(*state, platform, flags, unpackedSize, input.get(), output.get());
+  run.result = ExplodeEntry(*state, host, flags, unpackedSize, input.get(), output.get());
   run.outputCount = state->outputCount;
   run.inputPosition = state->inputPosition;
   run.output.assign(output.get(), output.get() + kEntryBufferSize);

@@ -40,7 +40,7 @@ struct ExplodeRun {
 // then `fill` up to kEntryBufferSize bytes; the output buffer starts as all `outputFill`. Both
 // are heap blocks of exactly kEntryBufferSize bytes. `state` is kept when given (else fresh).
 ExplodeRun RunExplode(const std::vector<uint8_t>& packed, uint8_t flags, uint32_t unpackedSize,
-                      Host& platform, ExplodeState* state = nullptr, uint8_t fill = 0,
+                      Host& host, ExplodeState* state = nullptr, uint8_t fill = 0,
                       uint8_t outputFill = 0xA5);
 
 }  // namespace morvex::testing
