@@ -149,6 +149,10 @@ int PackInputFile(Host& host, Packer& packer, const PackCommandLine& commandLine
   for (const std::string& note : reading.notes) {
     PrintError(host, "%s: warning: %s: %s\n", kPackProgram, input.c_str(), note.c_str());
   }
+  if (commandLine.verbose && !commandLine.quiet) {
+    Print(host, "Read %s: %zu %s\n", input.c_str(), files.size(),
+          files.size() == 1 ? "file" : "files");
+  }
   if (given.nameGiven) {
     if (files.size() != 1) {
       return Fail(host, input + ": holds " + std::to_string(files.size()) + " files; -n " +
@@ -308,7 +312,7 @@ int Run(Host& host, int argc, char** argv) {
     PrintError(host, "%s: warning: the replaced file %s could not be removed\n", kPackProgram,
                name.c_str());
   }
-  PrintPackReport(host, archive.entries, archive.keptEntries, volumes);
+  if (!commandLine.quiet) PrintPackReport(host, archive.entries, archive.keptEntries, volumes);
   return 0;
 }
 
