@@ -235,6 +235,7 @@ const char* ScanHelpText() {
          "  -v, --verbose         also every good entry under its archive's line\n"
          "  -h, --help            show this text\n"
          "      --version         show the version\n"
+         "  --                    every argument after it is a PATH\n"
          "\n"
          "Exit status: 0 when every archive was read whole and every entry checked good;\n"
          "1 when anything failed (an entry, an archive, an unreadable file or folder, the\n"

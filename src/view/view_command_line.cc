@@ -118,6 +118,7 @@ const char* ViewUsageText() {
          "                   the picture written\n"
          " -h, --help        this text\n"
          "     --version     the version\n"
+         " --                the argument after it is FILE, even one that begins with -\n"
          "\n"
          "Exit status: 0 shown or written; 1 the file cannot be read or is not what is asked;\n"
          "2 a command-line error; 3 the PNG file cannot be written.\n";
