@@ -29,13 +29,13 @@ bool Included(const CheckOptions& options, const char* displayName) {
 }
 
 void Describe(const EntryInfo& info, CheckedEntry& entry) {
+  const CatalogueValues catalogue = EntryCatalogue(info);
   std::memcpy(entry.displayName, info.displayName, sizeof entry.displayName);
-  const uint8_t* header = info.outputHeader.bytes;
-  std::memcpy(entry.name, header, sizeof entry.name);
-  entry.type = header[8];
-  entry.start = ReadLittle16(header + 9);
-  entry.length = ReadLittle16(header + 11);
-  entry.sectors = header[14];
+  std::memcpy(entry.name, catalogue.name.data(), sizeof entry.name);
+  entry.type = catalogue.type;
+  entry.start = catalogue.start;
+  entry.length = catalogue.length;
+  entry.sectors = catalogue.sectors;
   entry.method = info.method;
   entry.flags = info.flags;
   entry.packedSize = info.packedSize;

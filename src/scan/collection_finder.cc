@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "archive/archive_name.h"
 #include "platform/directory_walk.h"
 #include "platform/platform.h"
 #include "platform/whole_file.h"
@@ -29,37 +30,26 @@ struct FolderFile {
 // What a file's name says it is.
 enum class NameKind { Other, Single, FirstVolume, LaterVolume, Image, Zip };
 
-bool EndsWithNoCase(const std::string& name, const char* tail) {
-  const std::size_t length = std::char_traits<char>::length(tail);
-  if (name.size() < length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = name[name.size() - length + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
-
 NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
-  const std::size_t n = name.size();
   // NAME.$Z, NAME.$Zd, either case of z; the name before the point may be empty, as morvex
   // allows.
-  if (n >= 3 && name.compare(n - 3, 2, ".$") == 0 && (name[n - 1] == 'Z' || name[n - 1] == 'z')) {
-    return NameKind::Single;
+  switch (ModeFromExtension(name)) {
+    case ArchiveMode::Single:
+      return NameKind::Single;
+    case ArchiveMode::MultiVolume:
+      return VolumeDigit(name) == 0 ? NameKind::FirstVolume : NameKind::LaterVolume;
+    default:
+      break;
   }
-  if (n >= 4 && name.compare(n - 4, 2, ".$") == 0 && (name[n - 2] == 'Z' || name[n - 2] == 'z') &&
-      name[n - 1] >= '0' && name[n - 1] <= '9') {
-    return name[n - 1] == '0' ? NameKind::FirstVolume : NameKind::LaterVolume;
-  }
-  if (EndsWithNoCase(name, ".trd")) {
+  if (HasExtension(name, "trd")) {
     imageKind = ImageKind::Trd;
     return NameKind::Image;
   }
-  if (EndsWithNoCase(name, ".scl")) {
+  if (HasExtension(name, "scl")) {
     imageKind = ImageKind::Scl;
     return NameKind::Image;
   }
-  if (EndsWithNoCase(name, ".zip")) return NameKind::Zip;
+  if (HasExtension(name, "zip")) return NameKind::Zip;
   return NameKind::Other;
 }
 
