@@ -29,13 +29,8 @@ bool Included(const CheckOptions& options, const char* displayName) {
 }
 
 void Describe(const EntryInfo& info, CheckedEntry& entry) {
-  const CatalogueValues catalogue = EntryCatalogue(info);
   std::memcpy(entry.displayName, info.displayName, sizeof entry.displayName);
-  std::memcpy(entry.name, catalogue.name.data(), sizeof entry.name);
-  entry.type = catalogue.type;
-  entry.start = catalogue.start;
-  entry.length = catalogue.length;
-  entry.sectors = catalogue.sectors;
+  entry.catalogue = EntryCatalogue(info);
   entry.method = info.method;
   entry.flags = info.flags;
   entry.packedSize = info.packedSize;

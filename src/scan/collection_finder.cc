@@ -14,6 +14,7 @@
 #include "platform/zip_reader.h"
 #include "scan/archive_check.h"
 #include "scan/natural_order.h"
+#include "trdos/trd_image.h"
 
 namespace morvex {
 namespace {
@@ -114,7 +115,7 @@ ImageVolumeInfo VolumeInfo(const ImageSummary& image, uint32_t fileIndex) {
   const TrdosFile& file = image.catalogue[fileIndex];
   ImageVolumeInfo info;
   info.fileIndex = fileIndex;
-  info.bytes = 17 + uint64_t{file.sectors} * 256;
+  info.bytes = kHobetaHeaderSize + uint64_t{file.sectors} * kSectorSize;
   info.name = file.name;
   return info;
 }
@@ -128,13 +129,14 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
   if (image.kind == ImageKind::Trd) {
     // The catalogue is all that grouping needs; the workers read the volumes.
     uint64_t size = 0;
-    if (!LoadSourceHead(finder.host, image.file.source, 9 * 256, bytes, size, error)) {
+    if (!LoadSourceHead(finder.host, image.file.source, kTrdCatalogueAreaSize, bytes, size,
+                        error)) {
       Problem(finder, image.shown, error);
       return;
     }
     read = ReadTrdCatalogue(bytes.data(), bytes.size(), size, files);
   } else {
-    if (!LoadSource(finder.host, image.file.source, kMaxImageFileSize, bytes, error)) {
+    if (!LoadSource(finder.host, image.file.source, kLargestImageFileSize, bytes, error)) {
       Problem(finder, image.shown, error);
       return;
     }
@@ -472,7 +474,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
 bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
                     std::vector<uint8_t>& bytes, uint64_t& size, std::string& error) {
   if (source.inZip) {
-    if (!LoadSource(host, source, kMaxImageFileSize, bytes, error)) return false;
+    if (!LoadSource(host, source, kLargestImageFileSize, bytes, error)) return false;
     size = bytes.size();
     return true;
   }
@@ -496,7 +498,7 @@ bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
 
 bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes, uint64_t& size,
                   std::string& error) {
-  if (source.inZip) return LoadSourceHead(host, source, kMaxImageFileSize, bytes, size, error);
+  if (source.inZip) return LoadSourceHead(host, source, kLargestImageFileSize, bytes, size, error);
   bytes.clear();
   FileHandle file;
   if (!OpenExistingFile(host, source.path.c_str(), file)) {
@@ -507,7 +509,7 @@ bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& by
   if (!ok) error = "can't tell its size";
   if (ok) {
     // The catalogue first; then on to the end of the last file it names.
-    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(9 * 256, size)));
+    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(kTrdCatalogueAreaSize, size)));
     ok = ReadFile(host, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
     const uint64_t inUse = std::min(TrdBytesInUse(bytes.data(), bytes.size()), size);
     if (ok && inUse > bytes.size()) {
