@@ -170,7 +170,9 @@ TEST(MorvexProgram, NamesThatDifferOnlyInCaseAreFound) {
     }
     const RunResult result = RunProgram("morvex", {"-t", c.argument}, directory.path());
     EXPECT_EQ(result.exitStatus, c.status) << result.standardOutput;
-    if (!c.output.empty()) EXPECT_EQ(result.standardOutput, c.output);
+    if (!c.output.empty()) {
+      EXPECT_EQ(result.standardOutput, c.output);
+    }
     EXPECT_EQ(result.standardError, "");
   }
 }
