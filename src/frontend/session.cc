@@ -132,12 +132,15 @@ StreamResult ReadNextEntry(Session& session) {
 }
 
 StreamResult SeekEntry(Session& session, uint32_t index, bool forUnpacking) {
-  const bool behind = index + 1 < session.entriesRead ||
-                      (index + 1 == session.entriesRead && !session.currentIntact);
+  // The entries read once entry `index` is current, counted in 64 bits: the last index has no
+  // successor in 32, and would read as a seek to before the first entry.
+  const uint64_t wanted = uint64_t{index} + 1;
+  const bool behind = wanted < session.entriesRead ||
+                      (wanted == session.entriesRead && !session.currentIntact);
   if (behind || (forUnpacking && !session.inStreamOrder)) {
     RewindArchive(session);
   }
-  while (session.entriesRead < index + 1) {
+  while (session.entriesRead < wanted) {
     if (forUnpacking && session.entriesRead > 0 && session.entry.method == kImplode) {
       static_cast<void>(CheckEntry(session));
     }

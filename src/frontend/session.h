@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "archive/entry_header.h"
 #include "archive/extracted_file.h"
@@ -117,15 +118,41 @@ using EntryData = ExtractedData;
 // bytes to `destination`.
 void CopyHobetaFile(const Session& session, uint8_t* destination);
 
+// The two forms of an entry's file: the Hobeta file morvex writes, or the entry's data alone.
+enum class FileNameForm : uint8_t {
+  Hobeta,  // NAME.$T
+  Raw,     // NAME.T
+};
+
+// The longest name WriteEntryFileName writes, its NUL included: eight characters, ".$" and the
+// type.
+inline constexpr std::size_t kEntryFileNameSize = 12;
+
+// Writes to `name` the name morvex gives the file of the entry whose display name (as
+// EntryInfo::displayName: eight name characters, a blank, the type) is `displayName`, before
+// any suffix that keeps it free: the eight characters with trailing blanks cut but never the
+// first, ".$" (Raw: ".") and the type, each character that no file name holds (a blank, '?' for
+// an unprintable byte, DEL, and \ / : * ? " < > | . , + = [ ] ;) as '_'. `name` receives at most
+// kEntryFileNameSize bytes with the NUL. Returns the name's length.
+std::size_t WriteEntryFileName(const char* displayName, FileNameForm form, char* name);
+
+// The same name as a string.
+[[nodiscard]] std::string EntryFileName(const char* displayName,
+                                        FileNameForm form = FileNameForm::Hobeta);
+
+// The suffixes that keep a name free, tried in order after the name itself: NAME.$T0 to
+// NAME.$T9, then NAME.$Ta to NAME.$Tz.
+inline constexpr char kOutputNameSuffixes[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
 enum OutputNameResult : int {
   kOutputNameFree = 0,   // session.outputName holds a name that nothing has taken
   kOutputNameTaken = 1,  // all 37 candidates are taken
 };
 
-// Builds NAME.$T from entry.displayName (the first eight characters, trailing blanks cut but
-// never the first, forbidden characters as '_') and tries it, then NAME.$T0 to NAME.$T9 and
-// NAME.$Ta to NAME.$Tz, leaving the first free one in session.outputName. A name is taken by a
-// file or a link, not by a directory.
+// Builds NAME.$T from entry.displayName (WriteEntryFileName; where the host's NAME.$T is a
+// device, NAME_.$T) and tries it, then NAME.$T0 to NAME.$T9 and NAME.$Ta to NAME.$Tz, leaving
+// the first free one in session.outputName. A name is taken by a file or a link, not by a
+// directory, and by the archive's own volume names when the archive lies in the current folder.
 [[nodiscard]] OutputNameResult MakeOutputName(Session& session);
 
 // Creates session.outputName (never replacing or following what exists) and writes the entry's
