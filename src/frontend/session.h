@@ -45,7 +45,7 @@ struct Session {
   EntryInfo entry;                  // the current entry, valid after ReadNextEntry's kReadDone
   uint8_t* inputBuffer = nullptr;   // kEntryBufferSize bytes: the entry's packed data
   uint8_t* outputBuffer = nullptr;  // kEntryBufferSize bytes: the entry's unpacked data
-  ExplodeState explode;             // carried from entry to entry, as the format requires
+  ExplodeState explode;             // the decoder's window and counters, reused entry by entry
   char outputName[kOutputNameSize] = {};  // NAME.$T with an optional suffix, no directory
   const char* errorArgument = nullptr;    // what the message of the last FatalError names
 
@@ -58,9 +58,6 @@ struct Session {
   bool currentIntact = true;
   bool entryChecked = false;  // the current entry has been checked: `check` holds it
   EntryCheck check = EntryCheck::Good;
-  // Every imploded entry before the current one was unpacked in turn, so the window and the
-  // buffers hold what they hold in morvex when it reaches this entry.
-  bool inStreamOrder = true;
 };
 
 // --- Opening and reading -------------------------------------------------------------------
@@ -94,10 +91,12 @@ void RewindArchive(Session& session);
 [[nodiscard]] StreamResult ReadNextEntry(Session& session);
 
 // Makes entry `index` (0 for the first) the current one, reading on, or again from the start for
-// an earlier entry. With `forUnpacking`, every imploded entry before it is unpacked in turn (the
-// archive is read again when one was passed over), so that the entry unpacks as morvex unpacks
-// it. Returns kReadDone, kReadEnd when the archive has fewer entries, or a fatal result.
-[[nodiscard]] StreamResult SeekEntry(Session& session, uint32_t index, bool forUnpacking);
+// an earlier entry. The entry then unpacks as morvex unpacks it whichever entries were unpacked
+// before: what it depends on of the entries before it is what reading them left in the input
+// buffer, and a match reaching back before an entry's start reads zeros, never an earlier
+// entry's bytes. Returns kReadDone, kReadEnd when the archive has fewer entries, or a fatal
+// result.
+[[nodiscard]] StreamResult SeekEntry(Session& session, uint32_t index);
 
 // Unpacks the current entry when it is imploded and checks its CRC, printing nothing; a second
 // call gives the first one's result. Returns an EntryCheck.

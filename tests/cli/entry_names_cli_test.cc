@@ -23,9 +23,19 @@ std::vector<Entry> NamedEntries() {
     std::string name;
     uint8_t type;
   } names[] = {
-      {"AB\x7F" "CD", 'C'}, {"X\x01Y:Z*", 'C'}, {"HI\x80", 'B'}, {"A.B,C+D", 'C'},
-      {"        ", 'C'},    {" IN SIDE", 'D'},  {"lower", 'c'},  {"TYPE", 0x7F},
-      {"AB\x7F" "CD", 'C'},
+      {"AB\x7F"
+       "CD",
+       'C'},
+      {"X\x01Y:Z*", 'C'},
+      {"HI\x80", 'B'},
+      {"A.B,C+D", 'C'},
+      {"        ", 'C'},
+      {" IN SIDE", 'D'},
+      {"lower", 'c'},
+      {"TYPE", 0x7F},
+      {"AB\x7F"
+       "CD",
+       'C'},
   };
   uint32_t seed = 1;
   for (const auto& named : names) {
@@ -61,7 +71,8 @@ TEST(EntryNames, MorvexScanAndTheCInterfaceNameFilesAlike) {
   for (uint32_t index = 0;; ++index) {
     char name[16];
     std::size_t length = 0;
-    const morvex_result result = morvex_entry_file_name(handle, index, 0, name, sizeof name, &length);
+    const morvex_result result =
+        morvex_entry_file_name(handle, index, 0, name, sizeof name, &length);
     if (result == MORVEX_END) break;
     ASSERT_EQ(result, MORVEX_OK);
     ASSERT_EQ(std::string(name).size(), length);
