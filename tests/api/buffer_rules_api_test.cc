@@ -111,7 +111,9 @@ TEST(CApiBuffers, EveryCallWithACallersBufferFollowsOneRule) {
     size = kUntouched;
     EXPECT_EQ(c.call(buffer.data(), room, &size), MORVEX_OK);
     EXPECT_EQ(size, needed);
-    if (text) EXPECT_EQ(buffer[needed], 0);
+    if (text) {
+      EXPECT_EQ(buffer[needed], 0);
+    }
     EXPECT_EQ(std::vector<uint8_t>(buffer.begin() + static_cast<long>(room), buffer.end()),
               std::vector<uint8_t>(16, kGuard));
   }
