@@ -334,6 +334,7 @@ int RunScan(Host& host, int argc, char** argv) {
   queue.host = &host;
   queue.jobs = &found.jobs;
   queue.options.keepFiles = !commandLine.extractTo.empty();
+  queue.options.digests = !commandLine.json.empty();
   queue.options.include = &commandLine.includes;
   queue.options.keepLimit = kKeptFilesLimit;
   queue.options.salvage = commandLine.salvage;
