@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace morvex {
@@ -163,6 +164,11 @@ bool PosixHost::GetFileSize(FileHandle& file, uint64_t& size) {
   if (fstat(static_cast<int>(file.id), &status) != 0 || status.st_size < 0) return false;
   size = static_cast<uint64_t>(status.st_size);
   return true;
+}
+
+bool PosixHost::SeekFile(FileHandle& file, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  return lseek(static_cast<int>(file.id), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 long PosixHost::ReadFile(FileHandle& file, void* destination, std::size_t count) {
