@@ -138,6 +138,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
           const char letter = argument[k];
           if (letter == 'q') {
             commandLine.quiet = true;
+          } else if (letter == 'v') {
+            commandLine.verbose = true;
           } else if (letter == 'L') {
             commandLine.followLinks = true;
           } else if (letter == 'h') {
@@ -171,6 +173,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
       commandLine.version = true;
     } else if (name == "-q" || name == "--quiet") {
       commandLine.quiet = true;
+    } else if (name == "-v" || name == "--verbose") {
+      commandLine.verbose = true;
     } else if (name == "-L" || name == "--follow-links") {
       commandLine.followLinks = true;
     } else if (name == "--salvage") {
@@ -211,8 +215,8 @@ const char* ScanHelpText() {
          "archives NAME.$Z and volume sets NAME.$Z0..., archives on .trd and .scl disk images,\n"
          "and both inside containers (.zip, .7z, .rar, .tar and .tar.gz/.bz2/.xz, .lha,\n"
          ".lzh, .cab, .iso, single .gz/.bz2/.xz files), nested up to 4 deep. Reads each as\n"
-         "morvex does, unpacks and checks every entry, and prints one line per archive and a\n"
-         "summary.\n"
+         "morvex does, unpacks and checks every entry, and prints one line per archive, each\n"
+         "failed entry under it with the reason, and a summary.\n"
          "\n"
          "Options:\n"
          "  -x, --extract-to DIR  write every good entry under DIR/<folder>/<archive>/, as the\n"
@@ -237,9 +241,12 @@ const char* ScanHelpText() {
          "      --name-charset CS the charset of names in containers that say none (zip\n"
          "                        names without the UTF-8 flag, other names that are not\n"
          "                        UTF-8), such as CP866; default CP437\n"
-         "  -q, --quiet           print the summary only\n"
+         "  -q, --quiet           print only what went wrong: nothing at all when every\n"
+         "                        archive is good (no summary, no timing line)\n"
+         "  -v, --verbose         also every good entry under its archive's line\n"
          "  -h, --help            show this text\n"
          "      --version         show the version\n"
+         "  --                    every argument after it is a PATH\n"
          "\n"
          "Exit status: 0 when every archive was read whole and every entry checked good;\n"
          "1 when anything failed (an entry, an archive, an unreadable file or folder, the\n"
