@@ -3,19 +3,10 @@
 #include "support/rar_writer.h"
 
 #include "explode/crc32.h"
+#include "support/little_endian.h"
 
 namespace morvex::testing {
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
 
 uint32_t Crc32(const std::vector<uint8_t>& bytes, std::size_t from) {
   return ~EntryCrc(bytes.data() + from, static_cast<uint32_t>(bytes.size() - from));
