@@ -19,8 +19,8 @@
 #include "support/test_data.h"
 #include "trdos/trd_image.h"
 
-#if MORVEX_HAVE_LIBZIP
-#include <zip.h>
+#if MORVEX_HAVE_LIBARCHIVE
+#include "support/container_builder.h"
 #define MORVEX_TEST_ZIP 1
 #endif
 
@@ -42,15 +42,11 @@ void CopyFile(const std::string& from, const std::string& to) { WriteBytes(to, R
 // A .zip file of the given members (name, bytes), stored as they are.
 void WriteZip(const std::string& path,
               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& member : members) {
-    zip_source_t* source = zip_source_buffer(zip, member.second.data(), member.second.size(), 0);
-    ASSERT_NE(source, nullptr);
-    ASSERT_GE(zip_file_add(zip, member.first.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  }
-  ASSERT_EQ(zip_close(zip), 0);
+  std::vector<BuiltMember> built;
+  for (const auto& member : members) built.push_back(FileMember(member.first, member.second));
+  const std::vector<uint8_t> zip = BuildContainer(ContainerFormat::Zip, built);
+  ASSERT_FALSE(zip.empty());
+  WriteBytes(path, zip);
 }
 #endif
 
@@ -465,18 +461,18 @@ TEST(ScanJson, EntriesCarryTheirNamesRawBytesAndDigests) {
   const RunResult run = RunProgram("morvex-scan", {"-q", "--json", "-", "GAMES"}, directory.path());
   EXPECT_EQ(run.exitStatus, 1);
   const std::string& json = run.standardOutput;
-  EXPECT_NE(json.find("\"own_name\": \"OWN\",\n      \"raw_own_name\": \"4f574e2020202020\""),
+  EXPECT_NE(json.find("\"own_name\": \"OWN\",\n      \"own_name_bytes\": \"4f574e2020202020\""),
             std::string::npos)
       << json;
   const bool sha1 = json.find("\"sha1\": \"") != std::string::npos;
   const std::string expected[] = {
-      std::string("{\"name\": \"DEMO\", \"raw_name\": \"44454d4f20202020\", \"type\": \"C\"") +
+      std::string("{\"name\": \"DEMO\", \"name_bytes\": \"44454d4f20202020\", \"type\": \"C\"") +
           ", \"start\": 32768, \"length\": 9, \"sectors\": 1, \"method\": \"stored\", "
           "\"method_number\": 0, \"text\": false, \"packed_size\": 9, \"unpacked_size\": 9, "
           "\"crc\": \"340bc6d9\", \"crc32\": \"cbf43926\", \"sha1\": " +
           (sha1 ? "\"f7c3bc1d808e04732adf679965ccc34ca7ae3441\"" : "null") +
           ", \"result\": \"good\"}",
-      "{\"name\": \"?Z\", \"raw_name\": \"015a202020202020\",",
+      "{\"name\": \"?Z\", \"name_bytes\": \"015a202020202020\",",
       "\"crc32\": null, \"sha1\": null, \"result\": \"crc\"}",
   };
   for (const std::string& text : expected) {
