@@ -100,8 +100,8 @@ void morvex_palette(uint8_t rgb[48]) {
   }
 }
 
-morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buffer, size_t capacity,
-                                   size_t* size) {
+morvex_result morvex_entries_image(morvex_archive* archive, morvex_image_kind kind, void* buffer,
+                                   size_t capacity, size_t* size) {
   if (archive == nullptr || size == nullptr ||
       (kind != MORVEX_IMAGE_TRD && kind != MORVEX_IMAGE_SCL)) {
     return MORVEX_INVALID_ARGUMENT;

@@ -7,17 +7,6 @@
 
 namespace morvex {
 
-std::string QuotedTrdosName(const std::array<uint8_t, kTrdosNameSize>& name, uint8_t type) {
-  std::size_t length = name.size();
-  while (length > 1 && name[length - 1] == ' ') --length;
-  std::string text = "\"";
-  for (std::size_t i = 0; i < length; ++i) text += AsciiPrintable(name[i]);
-  text += '.';
-  text += AsciiPrintable(type);
-  text += '"';
-  return text;
-}
-
 void NoteMessage(ImageContents& contents, const std::string& text) {
   if (contents.messages.size() < kMessagesHeld) {
     contents.messages.push_back(text);

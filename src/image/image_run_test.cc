@@ -316,7 +316,7 @@ TEST(ImageRun, UnreadableInputsAreReportedAndTheRestWritten) {
   MemoryFile badHobeta = HobetaInput("bad.$C", good);
   badHobeta.bytes[15] ^= 1;  // the checksum
   MemoryFile badScl = SclInput("bad.scl", {good});
-  badScl.bytes.back() ^= 1;  // the sum
+  badScl.bytes.resize(8 + 1 + 10);  // cut inside its catalogue
   const MemoryFile shortTrd{"short.trd", std::vector<uint8_t>(1000), false};
   const MemoryFile hugeHobeta{"huge", std::vector<uint8_t>(17 + 256 * 256), false};
   const MemoryFile notArchive = HobetaInput("other.$Z", good);
@@ -331,11 +331,13 @@ TEST(ImageRun, UnreadableInputsAreReportedAndTheRestWritten) {
             "morvex-image: can't open missing.scl\n"
             "morvex-image: bad.$C: damaged Hobeta header: its checksum does not match "
             "(--ignore-checksum takes it); left out\n"
-            "morvex-image: bad.scl: damaged .scl container: its check sum does not match; left "
+            "morvex-image: bad.scl: truncated .scl container: it ends inside its catalogue; left "
             "out\n"
-            "morvex-image: short.trd: not a TR-DOS disk image: a .trd image is 655360 bytes; "
-            "left out\n"
-            "morvex-image: huge: too large for a Hobeta file (65553 bytes); left out\n"
+            "morvex-image: short.trd: not a TR-DOS disk image: it ends before its catalogue "
+            "(track 0, sectors 1 to 9); left out\n"
+            "morvex-image: huge: not a Hobeta file (its first 17 bytes are no Hobeta header that "
+            "agrees with its size), nor a tape, image or archive; raw data go into an archive "
+            "with morvex-pack; left out\n"
             "morvex-image: other.$Z: not a Kelpa archive; nothing from it goes in\n"
             "morvex-image: can't open archive GAMES.$Z0\n"
             "morvex-image: wrote disk.trd without the 8 items left out above\n");

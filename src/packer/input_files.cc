@@ -20,14 +20,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string LowerExtension(const std::string& base) {
-  const std::size_t dot = base.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) return std::string();
-  std::string extension = base.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
-}
-
 // Reads the whole file. Returns 0, or 1 with `message` set.
 int LoadFile(Host& host, const std::string& path, std::vector<uint8_t>& bytes,
              std::string& message) {
@@ -53,19 +45,7 @@ int LoadFile(Host& host, const std::string& path, std::vector<uint8_t>& bytes,
 
 }  // namespace
 
-InputKind KindOfInput(const std::string& path) {
-  const std::string base = BaseName(path);
-  const std::string extension = LowerExtension(base);
-  if (extension == "trd") return InputKind::TrdImage;
-  if (extension == "scl") return InputKind::SclContainer;
-  if (extension == "tap") return InputKind::Tap;
-  if (extension == "tzx") return InputKind::Tzx;
-  // The suffix morvex adds to a name taken: a digit or a lower-case letter.
-  const char suffix = extension.size() == 3 ? base.back() : '\0';
-  const bool suffixed = (suffix >= '0' && suffix <= '9') || (suffix >= 'a' && suffix <= 'z');
-  if ((extension.size() == 2 || suffixed) && extension[0] == '$') return InputKind::Hobeta;
-  return InputKind::Raw;
-}
+InputKind KindOfInput(const std::string& path) { return KindOfName(path.c_str()); }
 
 std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
   std::string base = BaseName(path);
@@ -81,11 +61,22 @@ int ReadInputFile(Host& host, const std::string& path, const RawFileValues& raw,
                   InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
   std::vector<uint8_t> bytes;
   if (LoadFile(host, path, bytes, message) != 0) return 1;
-  InputKind kind = KindOfInput(path);
-  if (kind == InputKind::Raw) kind = KindOfContent(bytes.data(), bytes.size());
+  const InputKind byName = KindOfInput(path);
+  const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), bytes.size());
   if (kind != InputKind::Raw) {
+    const std::string readAs = ReadAsNote(byName, kind);
+    if (!readAs.empty() && byName != InputKind::Raw)
+      reading.notes.insert(reading.notes.begin(), readAs);
     const int result = ReadTrdosFiles(kind, bytes.data(), bytes.size(), files, reading);
-    if (result == kTrdosOk) return 0;
+    if (result == kTrdosOk && reading.leftOut.empty()) return 0;
+    if (result == kTrdosOk) {
+      // An archive holds whole files: a disk file that lost sectors is not packed as if whole.
+      message = reading.leftOut.front() + "; only whole files are packed";
+      if (reading.leftOut.size() > 1) {
+        message += " (and " + std::to_string(reading.leftOut.size() - 1) + " more such files)";
+      }
+      return 1;
+    }
     message = TrdosErrorMessage(result);
     if (result == kHobetaBadChecksum || result == kTapeBadChecksum) {
       message += " (--ignore-checksum takes it)";

@@ -13,6 +13,7 @@
 #include "platform/zip_reader.h"
 #include "scan/archive_check.h"
 #include "scan/natural_order.h"
+#include "trdos/trd_image.h"
 
 namespace morvex {
 namespace {
@@ -40,7 +41,7 @@ bool EndsWithNoCase(const std::string& name, const char* tail) {
   return true;
 }
 
-NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
+NameKind NameKindOf(const std::string& name, InputKind& imageKind) {
   const std::size_t n = name.size();
   // NAME.$Z, NAME.$Zd, either case of z; the name before the point may be empty, as morvex
   // allows.
@@ -51,12 +52,9 @@ NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
       name[n - 1] >= '0' && name[n - 1] <= '9') {
     return name[n - 1] == '0' ? NameKind::FirstVolume : NameKind::LaterVolume;
   }
-  if (EndsWithNoCase(name, ".trd")) {
-    imageKind = ImageKind::Trd;
-    return NameKind::Image;
-  }
-  if (EndsWithNoCase(name, ".scl")) {
-    imageKind = ImageKind::Scl;
+  const InputKind byName = KindOfName(name.c_str());
+  if (IsDiskKind(byName)) {
+    imageKind = byName;
     return NameKind::Image;
   }
   if (EndsWithNoCase(name, ".zip")) return NameKind::Zip;
@@ -85,9 +83,9 @@ struct ImageSummary {
   FolderFile file;
   std::string shown;
   std::string relative;  // the image's path under -x DIR
-  ImageKind kind = ImageKind::Trd;
+  InputKind kind = InputKind::TrdImage;
   bool readable = false;
-  std::vector<TrdosFile> catalogue;  // catalogue values only; data dropped
+  std::vector<DiskFile> catalogue;  // live files' catalogue values only; data dropped
   std::vector<ImageVolumeSet> sets;
 };
 
@@ -133,18 +131,18 @@ ImageVolumeInfo VolumeInfo(const ImageSummary& image, uint32_t fileIndex) {
 void SummariseImage(Finder& finder, ImageSummary& image) {
   std::vector<uint8_t> bytes;
   std::string error;
-  std::vector<TrdosFile> files;
+  std::vector<DiskFile> files;
   int read = kTrdosOk;
-  if (image.kind == ImageKind::Trd) {
+  if (image.kind == InputKind::TrdImage) {
     // The catalogue is all that grouping needs; the workers read the volumes.
     uint64_t size = 0;
-    if (!LoadSourceHead(finder.host, image.file.source, 9 * 256, bytes, size, error)) {
+    if (!LoadSourceHead(finder.host, image.file.source, kSignatureHeadSize, bytes, size, error)) {
       Problem(finder, image.shown, error);
       return;
     }
-    read = ReadTrdCatalogue(bytes.data(), bytes.size(), size, files);
+    read = ReadTrdImageHead(bytes.data(), bytes.size(), size, files);
   } else {
-    if (!LoadSource(finder.host, image.file.source, kMaxImageFileSize, bytes, error)) {
+    if (!LoadSource(finder.host, image.file.source, LargestFileOfKind(image.kind), bytes, error)) {
       Problem(finder, image.shown, error);
       return;
     }
@@ -261,8 +259,8 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
   std::vector<ImageSummary> images;
   std::set<std::string> lostPrefixes;
   for (const FolderFile& file : files) {
-    ImageKind imageKind = ImageKind::Trd;
-    const NameKind kind = KindOfName(file.name, imageKind);
+    InputKind imageKind = InputKind::TrdImage;
+    const NameKind kind = NameKindOf(file.name, imageKind);
     const std::string shown = Join(shownFolder, file.name);
     if (kind == NameKind::Other || (kind == NameKind::Zip && file.source.inZip)) {
       ++finder.result.skipped;
@@ -482,7 +480,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
 bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
                     std::vector<uint8_t>& bytes, uint64_t& size, std::string& error) {
   if (source.inZip) {
-    if (!LoadSource(host, source, kMaxImageFileSize, bytes, error)) return false;
+    if (!LoadSource(host, source, LargestDiskImage(), bytes, error)) return false;
     size = bytes.size();
     return true;
   }
@@ -506,7 +504,7 @@ bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
 
 bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes, uint64_t& size,
                   std::string& error) {
-  if (source.inZip) return LoadSourceHead(host, source, kMaxImageFileSize, bytes, size, error);
+  if (source.inZip) return LoadSourceHead(host, source, LargestDiskImage(), bytes, size, error);
   bytes.clear();
   FileHandle file;
   if (!OpenExistingFile(host, source.path.c_str(), file)) {
@@ -517,7 +515,7 @@ bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& by
   if (!ok) error = "can't tell its size";
   if (ok) {
     // The catalogue first; then on to the end of the last file it names.
-    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(9 * 256, size)));
+    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(kSignatureHeadSize, size)));
     ok = ReadFile(host, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
     const uint64_t inUse = std::min(TrdBytesInUse(bytes.data(), bytes.size()), size);
     if (ok && inUse > bytes.size()) {

@@ -34,10 +34,6 @@ struct FindResult {
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result);
 
-// The largest file each kind can be; anything larger is not read.
-inline constexpr uint64_t kMaxHobetaFileSize = 17 + 255 * 256;
-inline constexpr uint64_t kMaxImageFileSize = 8 + 1 + 255 * (14 + 255 * 256) + 4;
-
 // What LoadSource says of a file larger than its limit.
 inline constexpr char kTooLargeError[] = "too large to be what its name says";
 

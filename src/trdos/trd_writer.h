@@ -18,7 +18,6 @@ inline constexpr uint32_t kTrdFirstFileSector = kTrdSectorsPerTrack;  // track 1
 inline constexpr uint32_t kTrdFileSectors =                           // 2544: tracks 1 to 159
     kTrdImageSize / kSectorSize - kTrdFirstFileSector;
 inline constexpr uint8_t kTrdDiskType80Tracks2Sides = 0x16;
-inline constexpr uint8_t kTrdosIdentifier = 0x10;
 
 enum TrdWriteResult : int {
   kTrdWritten = 0,

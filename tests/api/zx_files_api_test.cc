@@ -150,7 +150,7 @@ TEST(ZxFilesApi, EntriesImageIsWhatMorvexImageWrites) {
     const testing::RunResult run =
         testing::RunProgram("morvex-image", {name, "SAMPLE"}, directory.path());
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-    const int kind =
+    const morvex_image_kind kind =
         std::string(name).find(".scl") != std::string::npos ? MORVEX_IMAGE_SCL : MORVEX_IMAGE_TRD;
     std::size_t size = 0;
     ASSERT_EQ(morvex_entries_image(sample.archive, kind, nullptr, 0, &size),

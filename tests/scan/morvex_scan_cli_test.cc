@@ -65,8 +65,8 @@ void WriteZip(const std::string& path,
 //   disks/games.scl     the same, as an .scl container
 //   disks/set/disk1.trd, disk2.trd   BIG, one volume on each
 //   disks/lone/disk1.trd             BIG's first volume with no image after it
-//   disks/broken/short.trd           an image cut short
-//   disks/broken/past.trd            a catalogue entry that points past the end
+//   disks/broken/short.trd           an image cut short of its catalogue
+//   disks/broken/past.trd            a catalogue entry that points past the end: its volume cut
 //   zips/more.zip       inner/golf.trd (games.trd) and x/ALPHA.$Z
 class ScanCollection : public ::testing::Test {
  protected:
@@ -109,7 +109,7 @@ class ScanCollection : public ::testing::Test {
     CopyFile(disks + "/set/disk1.trd", disks + "/lone/disk1.trd");
     std::vector<uint8_t> image = ReadBytes(disks + "/games.trd");
     WriteBytes(disks + "/broken/short.trd",
-               std::vector<uint8_t>(image.begin(), image.begin() + 100000));
+               std::vector<uint8_t>(image.begin(), image.begin() + 2000));
     image[15] = 200;  // the first file's track
     WriteBytes(disks + "/broken/past.trd", image);
 #ifdef MORVEX_TEST_ZIP
@@ -136,6 +136,8 @@ constexpr char kBig[] = "BIG: 2 volumes, 2 entries, 2 good, 0 failed\n";
 std::string ExpectedLines(bool withZip) {
   std::string lines =
       "coll/disks/games.scl: " + std::string(kAlpha) + "coll/disks/games.trd: " + kAlpha +
+      "coll/disks/broken/past.trd: invalid Hobeta file coll/disks/broken/past.trd/ALPHA.$Z0 "
+      "(\"ALPHA.Z\": 12 of its 12 sectors lie past the image's end)\n"
       "coll/disks/lone/disk1.trd: BIG: 1 volume, 1 entry, 1 good, 0 failed; probably missing "
       "volume coll/disks/lone/disk1.trd/BIG.$Z1; no image follows coll/disks/lone/disk1.trd "
       "in its folder\n"
@@ -165,20 +167,16 @@ TEST_F(ScanCollection, OneLinePerArchiveThenTheSummary) {
   const RunResult result = Scan({"-j", "3", "coll"});
   EXPECT_EQ(result.exitStatus, 1);
   const std::string summary = ZipBuilt()
-                                  ? "11 archives (4 with errors), 18 entries: 17 good, 1 failed, "
-                                  : "9 archives (4 with errors), 14 entries: 13 good, 1 failed, ";
+                                  ? "12 archives (5 with errors), 18 entries: 17 good, 1 failed, "
+                                  : "10 archives (5 with errors), 14 entries: 13 good, 1 failed, ";
   const std::size_t end = result.standardOutput.rfind(summary);
   ASSERT_NE(end, std::string::npos) << result.standardOutput;
   EXPECT_EQ(result.standardOutput.substr(0, end), ExpectedLines(ZipBuilt()));
-  EXPECT_NE(result.standardOutput.find("; 2 paths not read; 1 other file skipped\n", end),
+  EXPECT_NE(result.standardOutput.find("; 1 path not read; 1 other file skipped\n", end),
             std::string::npos)
       << result.standardOutput;
   EXPECT_NE(result.standardError.find("morvex-scan: coll/disks/broken/short.trd: not a TR-DOS "
                                       "disk image"),
-            std::string::npos)
-      << result.standardError;
-  EXPECT_NE(result.standardError.find("morvex-scan: coll/disks/broken/past.trd: damaged TR-DOS "
-                                      "catalogue"),
             std::string::npos)
       << result.standardError;
 }
