@@ -23,8 +23,11 @@ FatalError CheckOpenVolume(ArchiveStream& stream, Host& host) {
       static_cast<long>(sizeof header)) {
     return kUnexpectedEnd;
   }
-  if (const int result = CheckVolumeHeader(size, header); result != 0) {
+  if (const int result = CheckVolumeHeader(size, header, stream.ignoreChecksum); result != 0) {
     return static_cast<FatalError>(result);
+  }
+  if (stream.ignoreChecksum && ReadLittle16(header + 15) != HobetaChecksum(header)) {
+    ++stream.checksumsIgnored;
   }
   const uint32_t length = ReadLittle16(header + 11);
   stream.bytesLeft = length;

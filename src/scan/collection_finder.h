@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/hobeta_header.h"
 #include "platform/host.h"
 #include "scan/scan_job.h"
+#include "trdos/scl_container.h"
 
 namespace morvex {
 

@@ -96,7 +96,7 @@ void SalvageJob(Host& host, const ScanJob& job, const CheckOptions& options, Ima
       FileSource source;
       source.path = place.shownAt;
       std::string error;
-      place.given = LoadSource(host, source, kHobetaHeaderSize + 256 * 256, place.bytes, error) ||
+      place.given = LoadSource(host, source, kMaxVolumeFileSize, place.bytes, error) ||
                     error == kTooLargeError;
       places.push_back(std::move(place));
     }

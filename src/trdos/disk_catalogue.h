@@ -19,6 +19,7 @@ namespace morvex {
 inline constexpr uint32_t kTrdSectorsPerTrack = kDiskSectorsPerTrack;
 inline constexpr uint32_t kTrdCatalogueEntries = 128;
 inline constexpr uint32_t kTrdCatalogueSectors = 9;  // the catalogue and the description
+inline constexpr uint32_t kTrdCatalogueAreaSize = kTrdCatalogueSectors * kSectorSize;
 
 // Catalogue entry, 16 bytes, at offset 16 x n of track 0:
 //   offset 0   8 bytes  name          first byte 0: end of the catalogue; 1: a deleted file

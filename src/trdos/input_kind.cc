@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "archive/archive_name.h"
 #include "archive/format.h"
 #include "archive/hobeta_header.h"
 #include "trdos/hobeta_file.h"
@@ -68,18 +69,14 @@ int ReadTzxInput(const uint8_t* bytes, std::size_t size, std::vector<TrdosFile>&
   return ReadTapeFiles(bytes, size, true, reading.ignoreChecksum, files, reading.notes);
 }
 
-// The signature, the count, then per file its catalogue entry and sectors; the sum.
-constexpr uint64_t kLargestScl =
-    kSclSignatureSize + 1 + uint64_t{kSclMaxFiles} * (kSclCatalogueEntrySize + kMaxFileBytes) + 4;
-
 // The rows: strongest signature first, as KindOfContent tries them. The numbers of apiKind are
 // the C API's morvex_image_kind.
 constexpr InputKindRow kRows[] = {
     {InputKind::SclContainer,
      "scl",
      "an .scl container",
-     {".scl"},
-     kLargestScl,
+     {"scl"},
+     kSclLargestSize,
      1,
      SclSignature,
      nullptr,
@@ -88,8 +85,8 @@ constexpr InputKindRow kRows[] = {
     {InputKind::Tzx,
      "tzx",
      "a .tzx tape",
-     {".tzx"},
-     kLargestScl,
+     {"tzx"},
+     kSclLargestSize,
      -1,
      TzxSignature,
      nullptr,
@@ -99,7 +96,7 @@ constexpr InputKindRow kRows[] = {
      "hobeta",
      "a Hobeta file",
      {},
-     kHobetaHeaderSize + kMaxFileBytes,
+     kMaxHobetaFileSize,
      -1,
      HobetaSignature,
      nullptr,
@@ -108,7 +105,7 @@ constexpr InputKindRow kRows[] = {
     {InputKind::TrdImage,
      "trd",
      "a .trd image",
-     {".trd"},
+     {"trd"},
      kTrdLargestImage,
      0,
      TrdSignature,
@@ -119,8 +116,8 @@ constexpr InputKindRow kRows[] = {
     {InputKind::Tap,
      "tap",
      "a .tap tape",
-     {".tap"},
-     kLargestScl,
+     {"tap"},
+     kSclLargestSize,
      -1,
      nullptr,
      nullptr,
@@ -128,28 +125,6 @@ constexpr InputKindRow kRows[] = {
      ReadTapInput},
     {InputKind::Raw, "raw", "raw data", {}, UINT64_MAX, -1, nullptr, nullptr, nullptr, nullptr},
 };
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EndsWithNoCase(const std::string& name, const char* tail) {
-  const std::size_t length = std::char_traits<char>::length(tail);
-  if (name.size() < length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (Lower(name[name.size() - length + i]) != tail[i]) return false;
-  }
-  return true;
-}
-
-// NAME.$T, or NAME.$T with the suffix character morvex adds to a name taken (0 to 9, a to z).
-bool HasHobetaName(const std::string& base) {
-  const std::size_t dot = base.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string extension = base.substr(dot + 1);
-  if (extension.size() < 2 || extension.size() > 3 || extension[0] != '$') return false;
-  if (extension.size() == 2) return true;
-  const char suffix = extension[2];
-  return (suffix >= '0' && suffix <= '9') || (suffix >= 'a' && suffix <= 'z');
-}
 
 }  // namespace
 
@@ -178,20 +153,13 @@ uint64_t LargestDiskImage() {
 }
 
 InputKind KindOfName(const char* name) {
-  std::string base(name);
-  const std::size_t slash = base.find_last_of("/\\");
-  if (slash != std::string::npos) base.erase(0, slash + 1);
   for (const InputKindRow& row : kRows) {
     for (const char* extension : row.extensions) {
       if (extension == nullptr) break;
-      // The extension after a name: ".trd" alone names no image.
-      if (base.size() > std::char_traits<char>::length(extension) &&
-          EndsWithNoCase(base, extension)) {
-        return row.kind;
-      }
+      if (HasExtension(name, extension)) return row.kind;
     }
   }
-  return HasHobetaName(base) ? InputKind::Hobeta : InputKind::Raw;
+  return HasHobetaName(name) ? InputKind::Hobeta : InputKind::Raw;
 }
 
 InputKind KindOfContent(const uint8_t* head, std::size_t headSize, uint64_t fileSize) {

@@ -41,7 +41,7 @@ struct InputKindRow {
   InputKind kind;
   const char* word;           // a stable word, for reports and the JSON: "trd"
   const char* description;    // for messages: "a .trd image"
-  const char* extensions[3];  // the names' endings, lower case, up to the first null: ".trd"
+  const char* extensions[3];  // the names' extensions, lower case, up to the first null: "trd"
   uint64_t largestSize;       // the largest file its reader accepts; UINT64_MAX: no bound
   int apiKind;                // its morvex_image_kind in the C API; -1 when it has none
   // True when the first `headSize` bytes (kSignatureHeadSize or the whole file when shorter)
