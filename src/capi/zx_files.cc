@@ -118,7 +118,10 @@ morvex_result morvex_entries_image(morvex_archive* archive, morvex_image_kind ki
         continue;  // an entry that fails is left out, as morvex-image leaves it out
       }
       morvex::TrdosFile file;
-      if (morvex::ReadHobetaFile(hobeta.data(), length, file) == morvex::kTrdosOk) {
+      // A name that TR-DOS reads as the end of the catalogue or a deleted file would hide the
+      // files after it: such an entry is left out as a failing one is.
+      if (morvex::ReadHobetaFile(hobeta.data(), length, file) == morvex::kTrdosOk &&
+          !morvex::NameReadsAsMark(file)) {
         files.push_back(std::move(file));
       }
     }

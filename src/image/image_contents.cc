@@ -86,12 +86,8 @@ bool PassesLimit(const ImageContents& contents, const TrdosFile& file) {
 void AddToImage(Host& host, ImageContents& contents, TrdosFile file, const std::string& origin) {
   if (contents.limitPassed) return;
   const std::string shown = QuotedTrdosName(file.name, file.type);
-  if (file.name[0] == kEndOfCatalogue || file.name[0] == kDeletedFile) {
-    NoteMessage(contents, origin + ": " + shown + ": a name that begins with byte " +
-                              std::to_string(file.name[0]) + " reads as " +
-                              (file.name[0] == kEndOfCatalogue ? "the end of the catalogue"
-                                                               : "a deleted file") +
-                              "; left out");
+  if (NameReadsAsMark(file)) {
+    NoteMessage(contents, origin + ": " + shown + ": " + MarkNameText(file) + "; left out");
     ++contents.leftOut;
     return;
   }

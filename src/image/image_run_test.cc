@@ -92,9 +92,21 @@ MemoryFile HobetaInput(const std::string& fileName, const TrdosFile& file) {
   return MemoryFile{fileName, testing::HobetaBytes(hobeta), false};
 }
 
+// An .scl container of `files`, names beginning with byte 0 or 1 (which the writer refuses) put
+// in its catalogue afterwards, as another program may have written them, the sum made again.
 MemoryFile SclInput(const std::string& fileName, const std::vector<TrdosFile>& files) {
   MemoryFile input{fileName, {}, false};
-  EXPECT_EQ(BuildSclContainer(files, input.bytes), kSclWritten);
+  std::vector<TrdosFile> named = files;
+  for (TrdosFile& file : named) {
+    if (NameReadsAsMark(file)) file.name[0] = '_';
+  }
+  EXPECT_EQ(BuildSclContainer(named, input.bytes), kSclWritten);
+  for (std::size_t i = 0; i < files.size(); ++i) input.bytes[9 + 14 * i] = files[i].name[0];
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i + 4 < input.bytes.size(); ++i) sum += input.bytes[i];
+  for (std::size_t i = 0; i < 4; ++i) {
+    input.bytes[input.bytes.size() - 4 + i] = static_cast<uint8_t>(sum >> (8 * i));
+  }
   return input;
 }
 

@@ -19,6 +19,9 @@ int BuildTrdImage(const std::vector<TrdosFile>& files,
   if (files.size() > kTrdMaxFiles) return kTrdTooManyFiles;
   const uint32_t needed = TrdSectorsNeeded(files);
   if (needed > kTrdFileSectors) return kTrdDiskFull;
+  for (const TrdosFile& file : files) {
+    if (NameReadsAsMark(file)) return kTrdNameIsAMark;
+  }
 
   std::vector<uint8_t> bytes(kTrdImageSize, 0);
   // Sector numbers count from the image's start: logical track n x 16 + sector within it.

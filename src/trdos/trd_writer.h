@@ -23,6 +23,7 @@ enum TrdWriteResult : int {
   kTrdWritten = 0,
   kTrdTooManyFiles = 1,  // more than kTrdMaxFiles
   kTrdDiskFull = 2,      // the files need more than kTrdFileSectors sectors
+  kTrdNameIsAMark = 3,   // a name begins with byte 0 or 1 (NameReadsAsMark)
 };
 
 // Sectors the files occupy on the disk, all together.
@@ -35,8 +36,8 @@ enum TrdWriteResult : int {
 //   0xE4 file count, 0xE5 free sectors (2 bytes), 0xE7 0x10 (TR-DOS), 0xEA to 0xF2 blanks,
 //   0xF4 deleted files (0), 0xF5 the label; every other byte of the image is 0.
 // A file of 0 sectors sits at the first free place, which it does not move. A full disk's first
-// free place is track 160, sector 0. Returns kTrdWritten, kTrdTooManyFiles or kTrdDiskFull,
-// leaving `image` unchanged on failure.
+// free place is track 160, sector 0. Returns kTrdWritten, kTrdTooManyFiles, kTrdDiskFull or
+// kTrdNameIsAMark, leaving `image` unchanged on failure.
 [[nodiscard]] int BuildTrdImage(const std::vector<TrdosFile>& files,
                                 const std::array<uint8_t, kTrdLabelSize>& label,
                                 std::vector<uint8_t>& image);

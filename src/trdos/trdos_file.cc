@@ -28,6 +28,11 @@ std::string QuotedTrdosName(const std::array<uint8_t, kTrdosNameSize>& name, uin
   return text;
 }
 
+std::string MarkNameText(const CatalogueValues& file) {
+  return "a name that begins with byte " + std::to_string(file.name[0]) + " reads as " +
+         (file.name[0] == kEndOfCatalogue ? "the end of the catalogue" : "a deleted file");
+}
+
 const char* TrdosErrorMessage(int error) {
   switch (error) {
     case kTrdosOk:

@@ -23,6 +23,17 @@ struct TrdosFile : CatalogueValues {
   std::vector<uint8_t> data;  // sectors x 256 bytes
 };
 
+// True when the first byte of the file's name is one that a catalogue reads as a mark: byte 0
+// (the end of a .trd catalogue: TR-DOS sees no file there nor after it) or byte 1 (a deleted
+// file). No writer puts such a name on a disk, for TR-DOS would not see the file.
+[[nodiscard]] inline bool NameReadsAsMark(const CatalogueValues& file) {
+  return file.name[0] == kEndOfCatalogue || file.name[0] == kDeletedFile;
+}
+
+// What NameReadsAsMark's byte makes of a name, for messages: "a name that begins with byte 0
+// reads as the end of the catalogue".
+[[nodiscard]] std::string MarkNameText(const CatalogueValues& file);
+
 // Copies the file's `sectors` x 256 bytes to `destination`: its data, zero bytes where a record
 // holds fewer than that.
 void CopyFileSectors(const TrdosFile& file, uint8_t* destination);

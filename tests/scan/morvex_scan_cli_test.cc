@@ -603,6 +603,47 @@ TEST(ScanWorkers, EachArchiveStartsOnClearedBuffers) {
 namespace morvex::testing {
 namespace {
 
+TEST(ScanImages, NamesThatTrdosReadsAsMarksStayOffTheImage) {
+  TemporaryDirectory directory;
+  WriteVolumes(
+      directory.path(),
+      SingleArchive("MARKS",
+                    StreamBytes({StoredEntry("FIRST", 'C', SampleBytes(10, 1)),
+                                 StoredEntry(std::string("\0HIDE", 5), 'C', SampleBytes(10, 2)),
+                                 StoredEntry("\x01GONE", 'C', SampleBytes(10, 3)),
+                                 StoredEntry("LAST", 'C', SampleBytes(10, 4))}),
+                    "MARKS"));
+  for (const char* form : {"--trd", "--scl"}) {
+    SCOPED_TRACE(form);
+    const std::string out = std::string("out") + form;
+    const RunResult result =
+        RunProgram("morvex-scan", {"-x", out, form, "MARKS.$Z"}, directory.path());
+    // Good files that are not on the image: status 1, and each named.
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string said = result.standardOutput + result.standardError;
+    EXPECT_NE(said.find("MARKS.$Z: \"?HIDE.C\": a name that begins with byte 0 reads as the end "
+                        "of the catalogue on a TR-DOS disk; left off the image"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("MARKS.$Z: \"?GONE.C\": a name that begins with byte 1 reads as a "
+                        "deleted file on a TR-DOS disk; left off the image"),
+              std::string::npos)
+        << said;
+    const std::vector<uint8_t> image =
+        ReadBytes(directory.File(out + "/MARKS" + (form[2] == 't' ? ".trd" : ".scl")));
+    // The catalogue as TR-DOS reads it: up to the first name of byte 0, byte 1 deleted.
+    const bool trd = form[2] == 't';
+    std::vector<std::string> names;
+    const std::size_t count = trd ? 128 : image.at(8);
+    for (std::size_t i = 0; i < count; ++i) {
+      const uint8_t* entry = image.data() + (trd ? 16 * i : 9 + 14 * i);
+      if (entry[0] == 0) break;
+      if (entry[0] != 1) names.emplace_back(reinterpret_cast<const char*>(entry), 5);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"FIRST", "LAST "}));
+  }
+}
+
 TEST(ScanWalk, AnUnreadableFolderIsReportedAndTheScanGoesOn) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder whatever its permissions";
   TemporaryDirectory directory;
