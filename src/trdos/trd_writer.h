@@ -42,9 +42,11 @@ enum TrdWriteResult : int {
                                 const std::array<uint8_t, kTrdLabelSize>& label,
                                 std::vector<uint8_t>& image);
 
-// Where an existing image (kTrdImageSize bytes) takes further files: its first unused catalogue
-// slot, its first free sector (counted from the image's start, as its description says) and how
-// many files and sectors still fit.
+// Where an existing image takes further files: its first unused catalogue slot, its first free
+// sector (counted from the image's start) and how many files and sectors still fit. What is
+// believed is the whole catalogue: the first free sector is past every sector that a file of it
+// holds (deleted files included, whose sectors are still in place), or later where the
+// description's first free place says so; the free-sector count follows from the disk's size.
 struct TrdRoom {
   uint32_t slot = 0;
   uint32_t firstFreeSector = 0;
@@ -52,8 +54,12 @@ struct TrdRoom {
   uint32_t sectors = 0;
 };
 
-// Finds the room of `image`. Returns false when it is no image with room of that kind (the
-// wrong size, a first free place outside it).
+// The sectors of the disk that the disk-type byte of a description names: 80 or 40 tracks, on
+// two sides or one; a standard disk's (80 tracks, 2 sides) for any other value.
+[[nodiscard]] uint32_t DiskTypeSectors(uint8_t diskType);
+
+// Finds the room of `image` (a whole number of sectors, its catalogue included, at most
+// kTrdLargestImage). Returns false when it is no such image.
 [[nodiscard]] bool FindTrdRoom(const std::vector<uint8_t>& image, TrdRoom& room);
 
 // Adds `files` (which fit `room`) to `image` in place: their catalogue entries from room.slot on,
