@@ -327,6 +327,8 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     return NaturalLess(a.file.name, b.file.name);
   });
   AddImageJobs(finder, images);
+  finder.result.filesFound += files.size();
+  if (finder.options.publish) finder.options.publish(finder.result);
 }
 
 // What the finder reads of a member of a container, by its name.
