@@ -82,7 +82,9 @@ TEST(BuiltInTables, EveryStreamPatternDecodesAsThroughThePlainTables) {
         if (literal) {
           ASSERT_EQ((PickLiteral<kFastLiteralBits>(slot, bits) >> 16) & 0xFF, symbol.entry->value)
               << bits;
-          if (kind.rootBits != kFastLiteralBits) ASSERT_EQ(slot & kFastTwoLiterals, 0u) << bits;
+          if (kind.rootBits != kFastLiteralBits) {
+            ASSERT_EQ(slot & kFastTwoLiterals, 0u) << bits;
+          }
           continue;
         }
         ASSERT_EQ(slot >> 16, symbol.entry->value) << bits;
