@@ -27,15 +27,18 @@ struct OrderedCode {
   uint32_t count[kLongestCode + 1] = {};  // codes of each length
 };
 
-// Orders the code of `lengths`, a complete code of lengths 1 to 16, whose symbols take their
-// values from `bases` (their numbers where it is null) and their extra flags from `extraBits`
-// (none where it is null). The look-ahead is that of decode tables with a root of `lookupBits`
-// (within the shortest and longest lengths): the root's width for a code that ends in it, else
-// the bits resolved above the sub-table that the code ends in plus that table's width, which
-// follows the width rule of the plain builder.
+// Orders the code of `lengths`, a complete code of lengths 1 to 16: the literal code (256
+// symbols), whose symbols are their own values, or a length or distance code, whose symbols take
+// their values from `bases` and their extra flags from `extraBits` (a pointer to a table is not
+// compared with null: not every compiler takes that as a constant). The look-ahead is that of
+// decode tables with a root of `lookupBits` (within the shortest and longest lengths): the root's
+// width for a code that ends in it, else the bits resolved above the sub-table that the code ends
+// in plus that table's width, which follows the width rule of the plain builder.
 template <uint32_t kSymbols>
-constexpr OrderedCode<kSymbols> OrderCode(const uint8_t* lengths, const uint16_t* bases,
-                                          const uint16_t* extraBits, uint32_t lookupBits) {
+constexpr OrderedCode<kSymbols> OrderCode(const uint8_t* lengths,
+                                          [[maybe_unused]] const uint16_t* bases,
+                                          [[maybe_unused]] const uint16_t* extraBits,
+                                          uint32_t lookupBits) {
   OrderedCode<kSymbols> code{};
   for (uint32_t symbol = 0; symbol < kSymbols; ++symbol) ++code.count[lengths[symbol]];
   uint32_t longest = kLongestCode;
@@ -45,9 +48,12 @@ constexpr OrderedCode<kSymbols> OrderCode(const uint8_t* lengths, const uint16_t
     for (uint32_t symbol = 0; symbol < kSymbols; ++symbol) {
       if (lengths[symbol] != length) continue;
       code.length[at] = length;
-      code.head[at] = uint32_t{bases == nullptr ? static_cast<uint16_t>(symbol) : bases[symbol]}
-                          << 16 |
-                      (extraBits != nullptr && (extraBits[symbol] & 0xFF) != 0 ? kFastExtra : 0);
+      if constexpr (kSymbols == kLiteralSymbols) {
+        code.head[at] = symbol << 16;
+      } else {
+        code.head[at] =
+            uint32_t{bases[symbol]} << 16 | ((extraBits[symbol] & 0xFF) != 0 ? kFastExtra : 0);
+      }
       ++at;
     }
   }
