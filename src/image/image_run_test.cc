@@ -810,6 +810,61 @@ TEST(ImageRun, AppendBelievesTheCatalogueOverTheDescription) {
   EXPECT_EQ(FindFile(refused.files, "disk.trd")->bytes, cut.bytes);
 }
 
+TEST(ImageRun, WarningsComeBeforeNothingWrittenWhenTheOutputCannotTakeItsName) {
+  const TrdosFile good = MakeFile("good", 'C', 0, 10, testing::SampleBytes(10, 70));
+  // A folder stands under the output's name: the finished image cannot be renamed there.
+  const MemoryFile folder{"disk.trd", {}, true};
+  const ImageRun run =
+      RunImage({"disk.trd", "a.$C", "b.$C", "missing.$C"},
+               {folder, HobetaInput("a.$C", good), HobetaInput("b.$C", good)});
+  EXPECT_EQ(run.status, kImageNotWritten);
+  const std::string warnings =
+      "morvex-image: warning: \"good.C\" from b.$C has the name and type of the one from a.$C; "
+      "both are kept, and TR-DOS finds the first\n";
+  const std::string missing = "morvex-image: can't open missing.$C: no such file";
+  const std::size_t said = run.errors.find(missing);
+  const std::size_t warned = run.errors.find(warnings);
+  const std::size_t nothing = run.errors.find("; nothing written\n");
+  ASSERT_NE(said, std::string::npos) << run.errors;
+  ASSERT_NE(warned, std::string::npos) << run.errors;
+  ASSERT_NE(nothing, std::string::npos) << run.errors;
+  EXPECT_LT(said, nothing);
+  EXPECT_LT(warned, nothing);
+  EXPECT_EQ(run.errors.substr(run.errors.rfind('\n', run.errors.size() - 2) + 1).rfind(
+                "morvex-image: ", 0),
+            0u);
+  EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
+}
+
+TEST(ImageRun, HobetaFilesUnderMorvexsSuffixedNamesAreTakenByTheirName) {
+  const TrdosFile file = MakeFile("named", 'C', 0, 10, testing::SampleBytes(10, 71));
+  for (const char* name : {"GAME.$C0", "GAME.$C9", "GAME.$Ca", "GAME.$Cz", "GAME.$C"}) {
+    SCOPED_TRACE(name);
+    MemoryFile spoiled = HobetaInput(name, file);
+    spoiled.bytes[15] ^= 1;  // the checksum
+    const ImageRun refused = RunImage({"disk.trd", name}, {spoiled});
+    EXPECT_EQ(refused.status, kImageNotWritten);
+    EXPECT_EQ(refused.errors.substr(0, refused.errors.find('\n') + 1),
+              "morvex-image: no input gave a file to put on the disk\n");
+    EXPECT_NE(refused.errors.find(std::string("morvex-image: ") + name +
+                                  ": damaged Hobeta header: its checksum does not match "
+                                  "(--ignore-checksum takes it); left out\n"),
+              std::string::npos)
+        << refused.errors;
+    const ImageRun taken = RunImage({"--ignore-checksum", "disk.trd", name}, {spoiled});
+    EXPECT_EQ(taken.status, kImageComplete) << taken.errors;
+    const ImageRead read = ReadOutput(taken, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    ExpectSameFiles(read.files, {file});
+  }
+  // A capital suffix is no name morvex gives: the file is known by its content alone.
+  MemoryFile spoiled = HobetaInput("GAME.$CA", file);
+  spoiled.bytes[15] ^= 1;
+  const ImageRun raw = RunImage({"disk.trd", "GAME.$CA"}, {spoiled});
+  EXPECT_EQ(raw.status, kImageNotWritten);
+  EXPECT_NE(raw.errors.find("GAME.$CA: not a Hobeta file"), std::string::npos) << raw.errors;
+}
+
 TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {
   std::vector<MemoryFile> inputs;
   std::vector<TrdosFile> files;
