@@ -21,7 +21,7 @@ int CheckVolumeSize(uint64_t fileSize) {
   // 273 bytes (one sector) to 65553 bytes (256 sectors) in whole sectors.
   if (fileSize < kHobetaHeaderSize + kSectorSize) return kInvalidHobeta;
   const uint64_t data = fileSize - kHobetaHeaderSize;
-  if (data % kSectorSize != 0 || data / kSectorSize > 256) return kInvalidHobeta;
+  if (data % kSectorSize != 0 || data / kSectorSize > kMaxVolumeDataSectors) return kInvalidHobeta;
   return 0;
 }
 

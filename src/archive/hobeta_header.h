@@ -24,6 +24,12 @@ struct HobetaHeader {
 };
 static_assert(sizeof(HobetaHeader) == kHobetaHeaderSize);
 
+// The largest file that the volume size rule takes (CheckVolumeSize): its header and 256 sectors,
+// which the sector field, one byte, cannot state.
+inline constexpr uint32_t kMaxVolumeDataSectors = 256;
+inline constexpr uint32_t kMaxVolumeFileSize =
+    kHobetaHeaderSize + kMaxVolumeDataSectors * kSectorSize;
+
 // (S x 257 + 105) mod 65536, S being the sum of the first 15 header bytes.
 [[nodiscard]] uint16_t HobetaChecksum(const uint8_t* header);
 

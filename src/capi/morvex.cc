@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/archive_name.h"
+#include "capi/entry_fields.h"
 #include "frontend/session.h"
 #include "platform/memory_host.h"
 #include "platform/system_host.h"
@@ -101,30 +102,12 @@ morvex_result Open(morvex_archive* archive, Host& host, const char* name) {
 const char* NameAmong(const morvex_volume* volumes, std::size_t count) {
   for (const ArchiveMode wanted : {ArchiveMode::Single, ArchiveMode::MultiVolume}) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (ModeFromExtension(volumes[i].name, std::strlen(volumes[i].name)) == wanted) {
+      if (ModeFromExtension(volumes[i].name) == wanted) {
         return volumes[i].name;
       }
     }
   }
   return volumes[0].name;
-}
-
-void Describe(const Session& session, uint32_t index, morvex_entry& entry) {
-  const EntryInfo& info = session.entry;
-  const uint8_t* header = info.outputHeader.bytes;
-  entry = morvex_entry{};
-  entry.index = index;
-  std::memcpy(entry.display_name, info.displayName, sizeof entry.display_name);
-  std::memcpy(entry.name, header, sizeof entry.name);
-  entry.type = header[8];
-  entry.start = static_cast<uint16_t>(header[9] | (header[10] << 8));
-  entry.length = static_cast<uint16_t>(header[11] | (header[12] << 8));
-  entry.sectors = header[14];
-  entry.method = info.method;
-  entry.text = (info.flags & 1) != 0 ? 1 : 0;
-  entry.unpacked_size = info.unpackedSize;
-  entry.packed_size = info.packedSize;
-  entry.crc = info.crc;
 }
 
 // Makes entry `index` current and checked, as morvex has it when it extracts the entry.
@@ -275,7 +258,7 @@ morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index, morvex_en
     Session& session = *archive->session;
     const StreamResult read = SeekEntry(session, index, false);
     if (read != kReadDone) return Stopped(*archive, read);
-    Describe(session, index, *entry);
+    FillEntryFields(session.entry, index, *entry);
     return MORVEX_OK;
   });
 }
@@ -385,10 +368,10 @@ morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind, uin
     // A set that begins with a later volume lacks its volume 0.
     const uint32_t first = set.startsWithLater ? 1 : 0;
     for (uint32_t i = 0; i < set.volumes.size() && first + i < morvex::kMaxVolumes; ++i) {
-      names.push_back(stem + ".$Z" + static_cast<char>('0' + first + i));
+      names.push_back(VolumeName(stem, static_cast<int>(first + i)));
       bytes.push_back(morvex::HobetaVolumeOf(files[set.volumes[i]]));
     }
-    names.push_back(stem + ".$Z0");  // the name to open
+    names.push_back(VolumeName(stem, 0));  // the name to open
     return MORVEX_OK;
   });
   if (read != MORVEX_OK) return read;

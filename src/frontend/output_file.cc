@@ -1,6 +1,7 @@
 // output_file.cc: the file an entry becomes: its bytes, its free name and its writing.
 #include <cstring>
 
+#include "archive/archive_name.h"
 #include "frontend/session.h"
 #include "platform/platform.h"
 
@@ -17,34 +18,17 @@ char Allowed(char c) {
   return c == '\x7F' || std::strchr(kForbiddenNameChars, c) != nullptr ? '_' : c;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // True when `name` is one the archive's own volumes go by (NAME.$Z, or NAME.$Z0 to NAME.$Z9,
 // in either case) and the archive lies in the current folder. A file written under such a name
 // would be read as a volume of the archive itself: it would shadow the archive in later runs,
 // or be opened as its next volume in this one.
-bool IsArchiveOwnName(Session& session, const char* name) {
+bool IsOwnVolumeHere(Session& session, const char* name) {
   const char* archive = session.stream.archiveName;
-  const char* slash = std::strrchr(archive, '/');
-  const char* file = slash != nullptr ? slash + 1 : archive;
-  std::size_t base = std::strlen(file);  // the file name without ".$Z" and its digit
-  if (base >= 1 && file[base - 1] >= '0' && file[base - 1] <= '9') --base;
-  if (base < 3 || file[base - 3] != '.' || file[base - 2] != '$' || Lower(file[base - 1]) != 'z') {
-    return false;
-  }
-  base -= 3;
-  const std::size_t length = std::strlen(name);
-  if (length != base + 3 && length != base + 4) return false;
-  for (std::size_t i = 0; i < base; ++i) {
-    if (Lower(name[i]) != Lower(file[i])) return false;
-  }
-  if (name[base] != '.' || name[base + 1] != '$' || Lower(name[base + 2]) != 'z') return false;
-  if (length == base + 4 && (name[base + 3] < '0' || name[base + 3] > '9')) return false;
-  return IsInCurrentFolder(session.host, archive);
+  return IsArchiveOwnName(archive, name) && IsInCurrentFolder(session.host, archive);
 }
 
 bool Taken(Session& session, const char* name) {
-  return NameIsTaken(session.host, name) || IsArchiveOwnName(session, name);
+  return NameIsTaken(session.host, name) || IsOwnVolumeHere(session, name);
 }
 
 }  // namespace

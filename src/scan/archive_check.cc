@@ -30,12 +30,7 @@ bool Included(const CheckOptions& options, const char* displayName) {
 
 void Describe(const EntryInfo& info, CheckedEntry& entry) {
   std::memcpy(entry.displayName, info.displayName, sizeof entry.displayName);
-  const uint8_t* header = info.outputHeader.bytes;
-  std::memcpy(entry.name, header, sizeof entry.name);
-  entry.type = header[8];
-  entry.start = ReadLittle16(header + 9);
-  entry.length = ReadLittle16(header + 11);
-  entry.sectors = header[14];
+  entry.catalogue = EntryCatalogue(info);
   entry.method = info.method;
   entry.flags = info.flags;
   entry.packedSize = info.packedSize;

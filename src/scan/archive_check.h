@@ -29,11 +29,7 @@ enum class EntryResult : uint8_t {
 
 struct CheckedEntry {
   char displayName[11] = {};  // as morvex shows it: 8 name characters, a blank, the type
-  uint8_t name[8] = {};       // raw catalogue values
-  uint8_t type = 0;
-  uint16_t start = 0;
-  uint16_t length = 0;
-  uint8_t sectors = 0;
+  CatalogueValues catalogue;  // raw: name, type, start, length and sectors
   uint8_t method = 0;
   uint8_t flags = 0;
   uint32_t packedSize = 0;

@@ -7,12 +7,14 @@
 #include <set>
 #include <utility>
 
+#include "archive/archive_name.h"
 #include "platform/directory_walk.h"
 #include "platform/platform.h"
 #include "platform/whole_file.h"
 #include "platform/zip_reader.h"
 #include "scan/archive_check.h"
 #include "scan/natural_order.h"
+#include "trdos/trd_image.h"
 
 namespace morvex {
 namespace {
@@ -29,37 +31,26 @@ struct FolderFile {
 // What a file's name says it is.
 enum class NameKind { Other, Single, FirstVolume, LaterVolume, Image, Zip };
 
-bool EndsWithNoCase(const std::string& name, const char* tail) {
-  const std::size_t length = std::char_traits<char>::length(tail);
-  if (name.size() < length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = name[name.size() - length + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
-
 NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
-  const std::size_t n = name.size();
   // NAME.$Z, NAME.$Zd, either case of z; the name before the point may be empty, as morvex
   // allows.
-  if (n >= 3 && name.compare(n - 3, 2, ".$") == 0 && (name[n - 1] == 'Z' || name[n - 1] == 'z')) {
-    return NameKind::Single;
+  switch (ModeFromExtension(name)) {
+    case ArchiveMode::Single:
+      return NameKind::Single;
+    case ArchiveMode::MultiVolume:
+      return VolumeDigit(name) == 0 ? NameKind::FirstVolume : NameKind::LaterVolume;
+    default:
+      break;
   }
-  if (n >= 4 && name.compare(n - 4, 2, ".$") == 0 && (name[n - 2] == 'Z' || name[n - 2] == 'z') &&
-      name[n - 1] >= '0' && name[n - 1] <= '9') {
-    return name[n - 1] == '0' ? NameKind::FirstVolume : NameKind::LaterVolume;
-  }
-  if (EndsWithNoCase(name, ".trd")) {
+  if (HasExtension(name, "trd")) {
     imageKind = ImageKind::Trd;
     return NameKind::Image;
   }
-  if (EndsWithNoCase(name, ".scl")) {
+  if (HasExtension(name, "scl")) {
     imageKind = ImageKind::Scl;
     return NameKind::Image;
   }
-  if (EndsWithNoCase(name, ".zip")) return NameKind::Zip;
+  if (HasExtension(name, "zip")) return NameKind::Zip;
   return NameKind::Other;
 }
 
@@ -124,7 +115,7 @@ ImageVolumeInfo VolumeInfo(const ImageSummary& image, uint32_t fileIndex) {
   const TrdosFile& file = image.catalogue[fileIndex];
   ImageVolumeInfo info;
   info.fileIndex = fileIndex;
-  info.bytes = 17 + uint64_t{file.sectors} * 256;
+  info.bytes = kHobetaHeaderSize + uint64_t{file.sectors} * kSectorSize;
   info.name = file.name;
   return info;
 }
@@ -138,13 +129,14 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
   if (image.kind == ImageKind::Trd) {
     // The catalogue is all that grouping needs; the workers read the volumes.
     uint64_t size = 0;
-    if (!LoadSourceHead(finder.host, image.file.source, 9 * 256, bytes, size, error)) {
+    if (!LoadSourceHead(finder.host, image.file.source, kTrdCatalogueAreaSize, bytes, size,
+                        error)) {
       Problem(finder, image.shown, error);
       return;
     }
     read = ReadTrdCatalogue(bytes.data(), bytes.size(), size, files);
   } else {
-    if (!LoadSource(finder.host, image.file.source, kMaxImageFileSize, bytes, error)) {
+    if (!LoadSource(finder.host, image.file.source, kLargestImageFileSize, bytes, error)) {
       Problem(finder, image.shown, error);
       return;
     }
@@ -482,7 +474,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
 bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
                     std::vector<uint8_t>& bytes, uint64_t& size, std::string& error) {
   if (source.inZip) {
-    if (!LoadSource(host, source, kMaxImageFileSize, bytes, error)) return false;
+    if (!LoadSource(host, source, kLargestImageFileSize, bytes, error)) return false;
     size = bytes.size();
     return true;
   }
@@ -506,7 +498,7 @@ bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
 
 bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes, uint64_t& size,
                   std::string& error) {
-  if (source.inZip) return LoadSourceHead(host, source, kMaxImageFileSize, bytes, size, error);
+  if (source.inZip) return LoadSourceHead(host, source, kLargestImageFileSize, bytes, size, error);
   bytes.clear();
   FileHandle file;
   if (!OpenExistingFile(host, source.path.c_str(), file)) {
@@ -517,7 +509,7 @@ bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& by
   if (!ok) error = "can't tell its size";
   if (ok) {
     // The catalogue first; then on to the end of the last file it names.
-    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(9 * 256, size)));
+    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(kTrdCatalogueAreaSize, size)));
     ok = ReadFile(host, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
     const uint64_t inUse = std::min(TrdBytesInUse(bytes.data(), bytes.size()), size);
     if (ok && inUse > bytes.size()) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/hobeta_header.h"
 #include "platform/host.h"
 #include "scan/scan_job.h"
+#include "trdos/scl_container.h"
 
 namespace morvex {
 
@@ -34,9 +36,8 @@ struct FindResult {
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result);
 
-// The largest file each kind can be; anything larger is not read.
-inline constexpr uint64_t kMaxHobetaFileSize = 17 + 255 * 256;
-inline constexpr uint64_t kMaxImageFileSize = 8 + 1 + 255 * (14 + 255 * 256) + 4;
+// The largest disk image read whole: an .scl container's limit, far above a .trd image's size.
+inline constexpr uint64_t kLargestImageFileSize = kSclLargestSize;
 
 // What LoadSource says of a file larger than its limit.
 inline constexpr char kTooLargeError[] = "too large to be what its name says";

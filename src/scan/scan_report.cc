@@ -207,9 +207,9 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
     out += i == 0 ? "\n" : ",\n";
     out += "        {\"name\": " + JsonString(std::string(entry.displayName, 8)) +
            ", \"type\": " + JsonString(std::string(1, entry.displayName[9])) +
-           ", \"start\": " + std::to_string(entry.start) +
-           ", \"length\": " + std::to_string(entry.length) +
-           ", \"sectors\": " + std::to_string(entry.sectors) + ", \"method\": \"" +
+           ", \"start\": " + std::to_string(entry.catalogue.start) +
+           ", \"length\": " + std::to_string(entry.catalogue.length) +
+           ", \"sectors\": " + std::to_string(entry.catalogue.sectors) + ", \"method\": \"" +
            MethodName(entry.method) + "\", \"method_number\": " + std::to_string(entry.method) +
            ", \"text\": " + ((entry.flags & 1) != 0 ? "true" : "false") +
            ", \"packed_size\": " + std::to_string(entry.packedSize) +
