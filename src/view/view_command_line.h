@@ -15,15 +15,19 @@ struct ViewCommandLine {
   const char* output = nullptr;  // -o: where the screen's PNG goes
   int scale = 1;                 // --scale: pixels per Spectrum pixel each way
   bool force = false;            // -f: replace an existing output
+  const char* block = nullptr;   // -b: the tape's file to show, by number (from 1) or name
+  bool marks = false;            // --marks: a listing with its control codes and hidden numbers
+  bool asImage = false;          // --as-image: a listing drawn as the machine shows it, to -o
+  bool border = false;           // --border: the picture with the border around it
   bool help = false;             // -h
   bool version = false;          // --version
 };
 
 // Reads the arguments after argv[0]. Options may come anywhere before "--": -t TYPE, -o FILE,
-// --scale N (also -tTYPE, -oFILE, --type=, --output=, --scale=), -f/--force, -h/--help,
-// --version. TYPE is one printable character; a letter is taken in upper case. N is 1 to 8.
-// Returns true, or false with `error` saying what is wrong. With -h or --version the rest need
-// not be complete.
+// --scale N, -b BLOCK (also -tTYPE, -oFILE, -bBLOCK, --type=, --output=, --scale=, --block=),
+// -f/--force, --marks, --as-image, --border, -h/--help, --version. FILE "-" is standard input. TYPE
+// is one printable character; a letter is taken in upper case. N is 1 to 8. Returns true, or false
+// with `error` saying what is wrong. With -h or --version the rest need not be complete.
 [[nodiscard]] bool ParseViewCommandLine(int argc, char** argv, ViewCommandLine& commandLine,
                                         std::string& error);
 

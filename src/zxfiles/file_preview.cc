@@ -23,13 +23,15 @@ PreviewKind ChoosePreview(const ZxFile& file) {
   return PreviewKind::Hex;
 }
 
-void WritePreviewText(const ZxFile& file, PreviewKind kind, TextSink& sink) {
+BasicProgram BasicOf(const ZxFile& file) {
+  return file.hasCatalogue ? BasicFromTrdosFile(file.data, file.size, file.start, file.length)
+                           : BasicFromRaw(file.data, file.size);
+}
+
+void WritePreviewText(const ZxFile& file, PreviewKind kind, TextSink& sink, ListingStyle style) {
   switch (kind) {
     case PreviewKind::Basic:
-      ListBasic(file.hasCatalogue
-                    ? BasicFromTrdosFile(file.data, file.size, file.start, file.length)
-                    : BasicFromRaw(file.data, file.size),
-                sink);
+      ListBasic(BasicOf(file), sink, style);
       return;
     case PreviewKind::Text:
       WriteText(file.data, ContentSize(file), sink);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zxfiles/basic_listing.h"
 #include "zxfiles/screen_formats.h"
 #include "zxfiles/text_sink.h"
 
@@ -36,12 +37,18 @@ struct ZxFile {
 // (screen_formats.h), else None.
 [[nodiscard]] ScreenFormat ScreenFormatOf(const ZxFile& file);
 
+// The BASIC program of a file: a catalogued file's by its start and length fields, a raw one's
+// with its trailer (basic_listing.h).
+[[nodiscard]] BasicProgram BasicOf(const ZxFile& file);
+
 // The view for the file: Basic for type B, Screen for a file of a screen format, Text when the
 // contents look like text, Hex otherwise.
 [[nodiscard]] PreviewKind ChoosePreview(const ZxFile& file);
 
 // Writes the text of a view: the listing for Basic, the text for Text, a hex dump of the
 // contents for Hex and Screen, its addresses from the start field of a catalogued code file.
-void WritePreviewText(const ZxFile& file, PreviewKind kind, TextSink& sink);
+// A Basic listing in `style` (basic_listing.h).
+void WritePreviewText(const ZxFile& file, PreviewKind kind, TextSink& sink,
+                      ListingStyle style = {});
 
 }  // namespace morvex

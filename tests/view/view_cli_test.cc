@@ -154,7 +154,9 @@ TEST(ViewCli, BasicProgramIsListedWithItsAutostart) {
   const RunResult notScreen = View(directory, {"PROG.$B", "-o", "x.png"});
   EXPECT_EQ(notScreen.exitStatus, 1);
   EXPECT_EQ(notScreen.standardError,
-            "morvex-view: PROG.$B is not a screen (a file of type C, 6912 bytes long)\n");
+            "morvex-view: PROG.$B is not a screen (a file of type C of a screen format's size: "
+            "6912 bytes, or 6976, 7680, 9216, 11136, 12288, 12289, 13824, 18432); a BASIC "
+            "program is drawn with --as-image\n");
   EXPECT_FALSE(FileExists(directory.File("x.png")));
 }
 
@@ -173,13 +175,13 @@ TEST(ViewCli, OtherFilesAreTextOrAHexDump) {
   WriteBytes(directory.File("CODE.$C"), HobetaBytes({"CODE", 'C', 32768, 3, 0, -1, {}, code}));
   const RunResult dump = View(directory, {"CODE.$C"});
   EXPECT_EQ(dump.exitStatus, 0);
-  EXPECT_EQ(dump.standardOutput,
-            "00000000  f3 af c9                                          |...|\n");
+  EXPECT_EQ(dump.standardOutput,  // counted from the code's start address
+            "00008000  f3 af c9                                          |...|\n");
 }
 
 TEST(ViewCli, ReportsEachFailureWithItsStatus) {
   TemporaryDirectory directory;
-  WriteBytes(directory.File("junk"), Bytes(300, 0x41));
+  WriteBytes(directory.File("junk.$C"), Bytes(300, 0x41));
   WriteBytes(directory.File("huge"), Bytes(17 + 65536 + 1, 0));
   struct Case {
     std::vector<std::string> arguments;
@@ -188,9 +190,9 @@ TEST(ViewCli, ReportsEachFailureWithItsStatus) {
   };
   const Case cases[] = {
       {{"missing"}, 1, "morvex-view: can't open missing\n"},
-      {{"junk"}, 1, "morvex-view: junk is not a Hobeta file"},
+      {{"junk.$C"}, 1, "morvex-view: junk.$C is not a Hobeta file (damaged Hobeta header"},
       {{"huge"}, 1, "morvex-view: huge is 65554 bytes long, larger than any ZX Spectrum file\n"},
-      {{"-q", "junk"}, 2, "morvex-view: unknown option -q\n\nusage: morvex-view"},
+      {{"-Q", "junk.$C"}, 2, "morvex-view: unknown option -Q\n\nusage: morvex-view"},
       {{}, 2, "morvex-view: no file given\n"},
   };
   for (const Case& c : cases) {
