@@ -123,6 +123,20 @@ MORVEX_API morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, 
 MORVEX_API morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* buffer,
                                             size_t capacity, size_t* size);
 
+/* With MORVEX_NAME_RAW the name is that of the entry's data alone, NAME.T, as morvex-scan --raw
+ * writes them. */
+#define MORVEX_NAME_RAW 1
+
+/* The name morvex gives the file of entry `index` before any suffix that keeps a name free:
+ * NAME.$T, or NAME.T with MORVEX_NAME_RAW. NAME is the entry's eight name characters without
+ * trailing blanks (the first one always kept) and T its type, each character that no file name
+ * holds (a blank, an unprintable byte, DEL, and \ / : * ? " < > | . , + = [ ] ;) as '_'; morvex,
+ * morvex-scan -x and the browser page name files by this rule. The name (at most 11 bytes) goes to
+ * `buffer` with a NUL after it; *length receives its length without the NUL. Returns MORVEX_OK,
+ * MORVEX_BUFFER_TOO_SMALL, MORVEX_INVALID_ARGUMENT, or as morvex_entry_at. */
+MORVEX_API morvex_result morvex_entry_file_name(morvex_archive* archive, uint32_t index, int flags,
+                                                char* buffer, size_t capacity, size_t* length);
+
 /* With MORVEX_TEXT_BANNER the texts begin with morvex's two banner lines. */
 #define MORVEX_TEXT_BANNER 1
 
@@ -326,9 +340,10 @@ MORVEX_API const char* morvex_screen_format_name(morvex_screen_format format);
  * (7 is the machine's own) for a file that does not carry one: a border screen always shows its
  * own, a hi-res screen its paper colour. The picture is 256 x 192 (hi-res 512 x 384, its lines
  * drawn twice), and with a border 320 x 256 (hi-res 640 x 512); a border screen is 384 x 304
- * always. *width and *height receive its size before scaling, *needed the bytes; any of the
- * three may be null. Exactly *needed bytes are written. Returns MORVEX_OK,
- * MORVEX_BUFFER_TOO_SMALL (nothing written) or MORVEX_INVALID_ARGUMENT. */
+ * always. *needed receives the bytes (`rgba` and `capacity` as for every call with a caller's
+ * buffer), *width and *height the size before scaling unless they are null. Exactly *needed bytes
+ * are written. Returns MORVEX_OK, MORVEX_BUFFER_TOO_SMALL (nothing written) or
+ * MORVEX_INVALID_ARGUMENT. */
 MORVEX_API morvex_result morvex_render_picture(const void* bytes, size_t size,
                                                morvex_screen_format format, int flash_phase,
                                                int border, int scale, uint8_t* rgba,

@@ -25,7 +25,7 @@ bool FreeName(Host& host, const std::string& folder, const std::string& name, bo
               const std::string& extension, std::string& path) {
   path = JoinPath(folder, name + extension);
   if (!NameIsTaken(host, path.c_str())) return true;
-  for (const char* suffix = kNameSuffixes; *suffix != '\0'; ++suffix) {
+  for (const char* suffix = kOutputNameSuffixes; *suffix != '\0'; ++suffix) {
     path = suffixAfterStem ? JoinPath(folder, name + *suffix + extension)
                            : JoinPath(folder, name + extension + *suffix);
     if (!NameIsTaken(host, path.c_str())) return true;
@@ -86,11 +86,12 @@ int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const Chec
       ++state.notWritten;
       continue;
     }
-    std::string name = EntryFileName(entry.displayName);
+    const bool raw = state.form == ExtractForm::Raw;
+    const std::string name =
+        EntryFileName(entry.displayName, raw ? FileNameForm::Raw : FileNameForm::Hobeta);
     std::size_t size = entry.hobetaFile.size();
     std::size_t offset = 0;
-    if (state.form == ExtractForm::Raw) {
-      name.erase(name.size() - 2, 1);  // NAME.T
+    if (raw) {
       size = RawLength(entry);
       offset = kHobetaHeaderSize;
     }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "archive/printable.h"
 #include "platform/atomic_output.h"
 #include "platform/process_info.h"
 #include "platform/version.h"
@@ -180,8 +181,12 @@ int WriteDrawn(Host& host, const ViewCommandLine& commandLine, const Drawn& draw
     PrintError(host, "%s: can't encode the picture\n", kViewProgram);
     return kViewNotWritten;
   }
-  return WritePicture(host, commandLine.output, commandLine.force, encoded) ? kViewShown
-                                                                            : kViewNotWritten;
+  if (!WritePicture(host, commandLine.output, commandLine.force, encoded)) return kViewNotWritten;
+  if (commandLine.verbose && !commandLine.quiet) {
+    Print(host, "Wrote %s (%d x %d pixels%s)\n", commandLine.output, drawn.width, drawn.height,
+          drawn.phases.size() > 1 && EndsWithGif(commandLine.output) ? ", two FLASH phases" : "");
+  }
+  return kViewShown;
 }
 
 int Run(Host& host, int argc, char** argv) {
@@ -213,8 +218,10 @@ int Run(Host& host, int argc, char** argv) {
       break;
     case ViewInputResult::TapeListed:
       Print(host, "%s", input.listing.c_str());
-      PrintError(host, "%s: %s holds %zu files; -b N (or -b NAME) shows one\n", kViewProgram, name,
-                 input.files.size());
+      if (!commandLine.quiet) {
+        PrintError(host, "%s: %s holds %zu files; -b N (or -b NAME) shows one\n", kViewProgram,
+                   name, input.files.size());
+      }
       return kViewShown;
     case ViewInputResult::BadHobeta:
       PrintError(host, "%s: %s is not a Hobeta file (%s); -t TYPE reads it raw\n", kViewProgram,
@@ -234,9 +241,18 @@ int Run(Host& host, int argc, char** argv) {
       return kViewBadInput;
   }
   for (const std::string& note : input.notes) {
-    PrintError(host, "%s: %s: %s\n", kViewProgram, name, note.c_str());
+    if (!commandLine.quiet) PrintError(host, "%s: %s: %s\n", kViewProgram, name, note.c_str());
   }
   const ZxFile& file = input.file;
+  if (commandLine.verbose && !commandLine.quiet) {
+    if (file.hasCatalogue) {
+      Print(host, "%s: type %c, start %u, length %u\n", name, AsciiPrintable(file.type),
+            static_cast<unsigned>(file.start), static_cast<unsigned>(file.length));
+    } else {
+      Print(host, "%s: type %c, %zu bytes read raw (%s)\n", name,
+            file.type == 0 ? '-' : AsciiPrintable(file.type), file.size, input.what.c_str());
+    }
+  }
   const PreviewKind kind = ChoosePreview(file);
   if (commandLine.asImage) {
     if (kind != PreviewKind::Basic) {

@@ -180,8 +180,15 @@ TEST(ZxFilesApi, EveryScreenFormatIsKnownAndDrawnIntoExactlyItsBytes) {
               MORVEX_BUFFER_TOO_SMALL);
     EXPECT_EQ(std::count(rgba.begin(), rgba.end(), 0xA5), static_cast<long>(rgba.size()));
     ASSERT_EQ(morvex_render_picture(file.data(), file.size(), c.format, 1, 7, 2, rgba.data(),
-                                    rgba.size(), nullptr, nullptr, nullptr),
+                                    rgba.size(), &needed, nullptr, nullptr),
               MORVEX_OK);
+    // The caller's buffer rule: a size pointer always, no room without a buffer.
+    EXPECT_EQ(morvex_render_picture(file.data(), file.size(), c.format, 0, 7, 2, rgba.data(),
+                                    rgba.size(), nullptr, nullptr, nullptr),
+              MORVEX_INVALID_ARGUMENT);
+    EXPECT_EQ(morvex_render_picture(file.data(), file.size(), c.format, 0, 7, 2, nullptr, 16,
+                                    &needed, nullptr, nullptr),
+              MORVEX_INVALID_ARGUMENT);
     for (std::size_t at = 3; at < needed; at += 4) ASSERT_EQ(rgba[at], 0xFF) << at;
     for (std::size_t at = needed; at < rgba.size(); ++at) ASSERT_EQ(rgba[at], 0xA5) << at;
   }

@@ -192,7 +192,7 @@ TEST(ViewCli, ReportsEachFailureWithItsStatus) {
       {{"missing"}, 1, "morvex-view: can't open missing\n"},
       {{"junk.$C"}, 1, "morvex-view: junk.$C is not a Hobeta file (damaged Hobeta header"},
       {{"huge"}, 1, "morvex-view: huge is 65554 bytes long, larger than any ZX Spectrum file\n"},
-      {{"-Q", "junk.$C"}, 2, "morvex-view: unknown option -Q\n\nusage: morvex-view"},
+      {{"-z", "junk.$C"}, 2, "morvex-view: unknown option -z\n\nusage: morvex-view"},
       {{}, 2, "morvex-view: no file given\n"},
   };
   for (const Case& c : cases) {
