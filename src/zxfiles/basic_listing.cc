@@ -122,6 +122,22 @@ BasicProgram BasicFromRaw(const uint8_t* data, std::size_t size) {
   return result;
 }
 
+bool NextBasicLine(const BasicProgram& program, std::size_t& offset, BasicLine& line) {
+  // Line layout: number (2 bytes, high byte first), length of the rest (2 bytes, low byte
+  // first), then the text, which ends with 0x0D.
+  const uint8_t* bytes = program.bytes;
+  const std::size_t end = program.programLength;
+  if (offset > end || end - offset < 4) return false;
+  line.number = (bytes[offset] << 8) | bytes[offset + 1];
+  if (line.number > kLastLineNumber) return false;
+  const std::size_t stated = static_cast<std::size_t>(bytes[offset + 2] | (bytes[offset + 3] << 8));
+  line.text = offset + 4;
+  // A length that runs past the program area: the line is listed up to that end, the last one.
+  line.end = stated < end - line.text ? line.text + stated : end;
+  offset = stated < end - line.text ? line.end : end;
+  return true;
+}
+
 bool LooksLikeBasic(const uint8_t* data, std::size_t size) {
   std::size_t offset = 0;
   std::size_t lines = 0;
@@ -246,23 +262,15 @@ void ListBasic(const BasicProgram& program, TextSink& sink, ListingStyle style) 
     writer.Put('\n');
   }
   const uint8_t* bytes = program.bytes;
-  const std::size_t end = program.programLength;
-  std::size_t offset = 0;
-  // Line layout: number (2 bytes, high byte first), length of the rest (2 bytes, low byte
-  // first), then the text, which ends with 0x0D.
-  while (end - offset >= 4) {
-    const long number = (bytes[offset] << 8) | bytes[offset + 1];
-    if (number > kLastLineNumber) break;
-    const std::size_t stated =
-        static_cast<std::size_t>(bytes[offset + 2] | (bytes[offset + 3] << 8));
-    const std::size_t text = offset + 4;
-    const std::size_t lineEnd = stated < end - text ? text + stated : end;
-    AppendDecimal(sink, static_cast<unsigned long>(number), 5);
+  BasicLine line;
+  for (std::size_t offset = 0; NextBasicLine(program, offset, line);) {
+    const std::size_t lineEnd = line.end;
+    AppendDecimal(sink, static_cast<unsigned long>(line.number), 5);
     writer.last = '0';
     if (style.marks) {
-      PutMarkedLine(writer, bytes, text, lineEnd);
+      PutMarkedLine(writer, bytes, line.text, lineEnd);
     } else {
-      for (std::size_t at = text; at < lineEnd; ++at) {
+      for (std::size_t at = line.text; at < lineEnd; ++at) {
         const uint8_t code = bytes[at];
         if (code < 0x20) {
           const std::size_t skip = ControlOperandBytes(code);
@@ -273,8 +281,6 @@ void ListBasic(const BasicProgram& program, TextSink& sink, ListingStyle style) 
       }
     }
     writer.Put('\n');
-    if (stated >= end - text) break;
-    offset = text + stated;
   }
 }
 

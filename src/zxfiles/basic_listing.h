@@ -33,6 +33,20 @@ struct BasicProgram {
 // except a trailing 0x80 0xAA and a line number, which name the autostart line.
 [[nodiscard]] BasicProgram BasicFromRaw(const uint8_t* data, std::size_t size);
 
+// One program line: its number and where its text lies in the program's bytes, [text, end),
+// the line end 0x0D included when it is there.
+struct BasicLine {
+  long number = 0;
+  std::size_t text = 0;
+  std::size_t end = 0;
+};
+
+// Reads the line at `offset` (0 for the first) and moves `offset` past it. Lines are found by
+// their stored lengths, as the machine finds them; a line whose length runs past the program area
+// ends there and is the last. Returns false, with `line` unchanged, where no line is left: fewer
+// than four bytes, or a line number of 16384 or more, which ends the program as on the machine.
+[[nodiscard]] bool NextBasicLine(const BasicProgram& program, std::size_t& offset, BasicLine& line);
+
 // How a listing is written. The plain listing leaves control codes and the numbers' stored forms
 // out. The marked one writes what the plain one leaves out in zmakebas's notation, so that
 // zmakebas makes the program again from it: each control code and its operands as \{0xNN} and

@@ -10,7 +10,6 @@ namespace morvex {
 namespace {
 
 constexpr uint8_t kFirstKeyword = 0xA5;
-constexpr long kLastLineNumber = 16383;
 
 // The colours a character is printed in.
 struct Colours {
@@ -125,20 +124,13 @@ void PutNumber(CellWriter& writer, long number) {
 
 void WalkListing(const BasicProgram& program, CellWriter& writer) {
   const uint8_t* bytes = program.bytes;
-  const std::size_t end = program.programLength;
-  std::size_t offset = 0;
+  BasicLine line;
   bool first = true;
-  while (end - offset >= 4) {
-    const long number = (bytes[offset] << 8) | bytes[offset + 1];
-    if (number > kLastLineNumber) break;
-    const std::size_t stated =
-        static_cast<std::size_t>(bytes[offset + 2] | (bytes[offset + 3] << 8));
-    const std::size_t text = offset + 4;
-    const std::size_t lineEnd = stated < end - text ? text + stated : end;
+  for (std::size_t offset = 0; NextBasicLine(program, offset, line); first = false) {
     if (!first) writer.NewLine();
-    first = false;
-    PutNumber(writer, number);
-    for (std::size_t at = text; at < lineEnd; ++at) {
+    PutNumber(writer, line.number);
+    const std::size_t lineEnd = line.end;
+    for (std::size_t at = line.text; at < lineEnd; ++at) {
       const uint8_t code = bytes[at];
       if (code < 0x20) {
         const std::size_t operands = ControlOperandBytes(code);
@@ -152,8 +144,6 @@ void WalkListing(const BasicProgram& program, CellWriter& writer) {
         writer.Put(code);
       }
     }
-    if (stated >= end - text) break;
-    offset = text + stated;
   }
 }
 

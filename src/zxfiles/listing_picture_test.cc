@@ -54,9 +54,13 @@ TEST(CharacterSet, BlockGraphicsAndUserGraphicsFollowTheMachine) {
 
 Bytes Line(int number, Bytes text) {
   text.push_back(0x0D);
-  Bytes line = {static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number),
-                static_cast<uint8_t>(text.size()), static_cast<uint8_t>(text.size() >> 8)};
-  line.insert(line.end(), text.begin(), text.end());
+  Bytes line;
+  for (const std::size_t value :
+       {static_cast<std::size_t>(number >> 8), static_cast<std::size_t>(number), text.size(),
+        text.size() >> 8}) {
+    line.push_back(static_cast<uint8_t>(value));
+  }
+  for (const uint8_t byte : text) line.push_back(byte);
   return line;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/version.h"
 #include "support/archive_builder.h"
 #include "support/run_binary.h"
+#include "view/view_test_support.h"
 
 namespace morvex::testing {
 namespace {
@@ -58,27 +59,6 @@ Bytes ExpectedRgb(const Bytes& screen, int scale) {
     }
   }
   return rgb;
-}
-
-struct Picture {
-  bool read = false;
-  unsigned width = 0;
-  unsigned height = 0;
-  Bytes rgb;
-};
-
-Picture ReadPng(const Bytes& file) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) return picture;
-  image.format = PNG_FORMAT_RGB;
-  picture.width = image.width;
-  picture.height = image.height;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  picture.read = png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return picture;
 }
 
 Bytes Line(int number, Bytes text) {

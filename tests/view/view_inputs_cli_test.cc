@@ -13,6 +13,7 @@
 
 #include "support/run_binary.h"
 #include "support/tape_builder.h"
+#include "view/view_test_support.h"
 
 namespace morvex::testing {
 namespace {
@@ -21,27 +22,6 @@ using Bytes = std::vector<uint8_t>;
 
 RunResult View(const TemporaryDirectory& directory, const std::vector<std::string>& arguments) {
   return RunProgram("morvex-view", arguments, directory.path());
-}
-
-struct Picture {
-  bool read = false;
-  unsigned width = 0;
-  unsigned height = 0;
-  Bytes rgb;
-};
-
-Picture ReadPng(const Bytes& file) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) return picture;
-  image.format = PNG_FORMAT_RGB;
-  picture.width = image.width;
-  picture.height = image.height;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  picture.read = png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return picture;
 }
 
 Bytes Rgb(const Picture& picture, unsigned x, unsigned y) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "view/view_test_support.h"
 
 #ifndef MORVEX_ZMAKEBAS
 #define MORVEX_ZMAKEBAS ""
@@ -90,18 +91,6 @@ TEST(ZmakebasPeer, HiddenNumbersAreMarkedAndMadeAgainAsStored) {
   std::copy(zmakebasHalf.begin(), zmakebasHalf.end(),
             expected.begin() + 14 + 4 + 4);  // line 2: after line 1, its head, PRINT .5 and 0x0E
   EXPECT_EQ(Made(directory, listed), expected);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // zmakebas takes input lines of fewer than 2048 characters.
