@@ -35,6 +35,7 @@ bool MemoryHost::OpenExistingFile(const char* name, FileHandle& file) {
   if (index < 0 || (*memoryFiles)[static_cast<std::size_t>(index)].isDirectory) return false;
   file.id = index;
   ++openFiles;
+  ++opens;
   return true;
 }
 
