@@ -33,15 +33,6 @@ struct morvex_archive {
 namespace morvex {
 namespace {
 
-class StringOut final : public TextOut {
- public:
-  explicit StringOut(std::string& text) : text_(text) {}
-  void Write(const char* text, std::size_t length) override { text_.append(text, length); }
-
- private:
-  std::string& text_;
-};
-
 morvex_result FromFatal(FatalError error) { return static_cast<morvex_result>(error); }
 
 morvex_result FromCheck(EntryCheck check) {
@@ -57,16 +48,6 @@ morvex_result FromCheck(EntryCheck check) {
     default:
       return MORVEX_CORRUPTED_DATA;
   }
-}
-
-// The message of a fatal error with its argument, as morvex prints it after "Error: ".
-std::string FatalText(FatalError error, const char* argument) {
-  std::string text;
-  StringOut out(text);
-  WriteFatalError(out, error, argument);
-  // "\nError: " before the message and "\n" after it are morvex's framing, not the message.
-  constexpr std::size_t kFrame = sizeof("\nError: ") - 1;
-  return text.substr(kFrame, text.size() - kFrame - 1);
 }
 
 // Records the fatal error that ended a read; returns its result.

@@ -111,7 +111,7 @@ void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& work
     const FatalError error = result == kReadDone ? kInsufficientMemory : FatalErrorOf(result);
     archive.fatal = error;
     archive.fatalVolume = session.stream.archiveName;
-    archive.fatalText = FatalMessage(error, session.stream.archiveName);
+    archive.fatalText = FatalText(error, session.stream.archiveName);
   }
 }
 
@@ -121,13 +121,6 @@ void SetName(ArchiveStream& stream, const std::string& name, bool multiVolume) {
   stream.archiveName[length] = '\0';
   stream.mode = multiVolume ? ArchiveMode::MultiVolume : ArchiveMode::Single;
 }
-
-// Keeps the text of a report in a string.
-class StringOut final : public TextOut {
- public:
-  std::string text;
-  void Write(const char* bytes, std::size_t length) override { text.append(bytes, length); }
-};
 
 }  // namespace
 
@@ -181,7 +174,7 @@ void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
   if (name.size() >= kArchiveNameSize) {
     archive.fatal = kCantOpenArchive;
     archive.fatalVolume = name;
-    archive.fatalText = FatalMessage(kCantOpenArchive, name);
+    archive.fatalText = FatalText(kCantOpenArchive, name.c_str());
     return;
   }
   // The decoder's window makes a session too large for a worker's stack.
@@ -216,16 +209,5 @@ std::string CleanTrdosName(const uint8_t* name) {
   return file.substr(0, file.size() - 3);  // without ".$Z"
 }
 
-std::string FatalMessage(int number, const std::string& argument) {
-  if (number < 1 || number > 8) return "unreadable archive";
-  StringOut out;
-  WriteFatalError(out, static_cast<FatalError>(number), argument.c_str());
-  // "\nError: " and the message, then a line end.
-  std::string& text = out.text;
-  const std::string prefix = "\nError: ";
-  if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
 
 }  // namespace morvex

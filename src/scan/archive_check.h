@@ -60,8 +60,8 @@ struct CheckedArchive {
   std::string ownName;         // the first volume's name, printable; empty when none opened
   uint32_t volumesOpened = 0;  // volumes that opened and passed their checks
   std::vector<CheckedEntry> entries;
-  int fatal = 0;              // morvex's FatalError number, 0 when the archive was read to its end
-  std::string fatalText;      // morvex's message for it ("probably missing volume X.$Z3")
+  FatalError fatal = kNoFatalError;  // morvex's, kNoFatalError when read to its clean end
+  std::string fatalText;             // morvex's message for it ("probably missing volume X.$Z3")
   std::string fatalVolume;    // the name of the volume concerned, for a message that names one
   bool filesDropped = false;  // the files passed CheckOptions::keepLimit and were dropped
   // Salvage: read by the salvage reader; the ranges it skipped; what it made of each volume.
@@ -129,8 +129,5 @@ void Describe(const EntryInfo& info, CheckedEntry& entry);
 // The name morvex gives an entry's file (EntryFileName of session.h, which it exports here) for
 // eight raw name bytes alone, without ".$T", for the folder of an archive named on an image.
 [[nodiscard]] std::string CleanTrdosName(const uint8_t* name);
-
-// morvex's message for FatalError `number` with `argument` in place of its placeholder.
-[[nodiscard]] std::string FatalMessage(int number, const std::string& argument);
 
 }  // namespace morvex

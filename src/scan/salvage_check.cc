@@ -74,8 +74,8 @@ void SalvageArchive(Host& host, const std::vector<SalvagePlace>& places, bool si
   salvageOptions.tests = kSalvageTests;
   salvageOptions.keepDamaged = options.keepDamaged;
   if (OpenSalvage(*reader, host, volumes, count, single, salvageOptions) != SalvageOpen::Ok) {
-    archive.fatal = 7;
-    archive.fatalText = FatalMessage(7, "");
+    archive.fatal = kInsufficientMemory;
+    archive.fatalText = FatalText(kInsufficientMemory, nullptr);
     return;
   }
   const SalvageStream& stream = reader->stream;

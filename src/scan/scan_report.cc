@@ -88,7 +88,7 @@ std::string FailureReason(const CheckedEntry& entry) {
 }  // namespace
 
 bool ArchiveHasErrors(const CheckedArchive& archive) {
-  return archive.fatal != 0 || GoodCount(archive) != archive.entries.size() ||
+  return archive.fatal != kNoFatalError || GoodCount(archive) != archive.entries.size() ||
          !archive.skipped.empty();
 }
 
@@ -117,7 +117,7 @@ std::string SalvageLines(const ScanJob& job, const CheckedArchive& archive) {
       std::to_string(good) + " recovered, " + std::to_string(archive.entries.size() - good) +
       " lost, " + Plural(archive.skipped.size(), "range", "ranges") + " skipped (" +
       Plural(skippedBytes, "byte", "bytes") + ")";
-  if (archive.fatal != 0) text += "; " + archive.fatalText;
+  if (archive.fatal != kNoFatalError) text += "; " + archive.fatalText;
   text += "\n";
   for (const std::string& note : archive.volumeNotes) text += "  volume " + note + "\n";
   // Entries and ranges in stream order, as the reader found them.
@@ -155,7 +155,7 @@ std::string ArchiveLine(const ScanJob& job, const JobResult& result, bool everyE
   line += Trimmed(archive.ownName) + ": " + Plural(archive.volumesOpened, "volume", "volumes") +
           ", " + Plural(archive.entries.size(), "entry", "entries") + ", " + std::to_string(good) +
           " good, " + std::to_string(archive.entries.size() - good) + " failed";
-  if (archive.fatal != 0) line += "; " + archive.fatalText;
+  if (archive.fatal != kNoFatalError) line += "; " + archive.fatalText;
   line += "\n";
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.result != EntryResult::Good) {
@@ -274,10 +274,10 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
   out += "      \"good\": " + std::to_string(good) +
          ",\n      \"failed\": " + std::to_string(archive.entries.size() - good) +
          ",\n      \"error\": ";
-  if (archive.fatal == 0) {
+  if (archive.fatal == kNoFatalError) {
     out += "null";
   } else {
-    out += "{\"number\": " + std::to_string(archive.fatal) +
+    out += "{\"number\": " + std::to_string(static_cast<int>(archive.fatal)) +
            ", \"message\": " + JsonString(archive.fatalText) + "}";
   }
   return out + "\n    }";

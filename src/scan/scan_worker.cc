@@ -158,7 +158,7 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
       std::string where;
       std::string error;
       if (!LoadVolumes(host, job, cache, volumes, where, error)) {
-        archive.fatal = 1;
+        archive.fatal = kCantOpenArchive;
         archive.fatalText = "can't read " + where + ": " + error;
         return result;
       }
@@ -174,7 +174,7 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
       break;
     }
   }
-  if (archive.fatal == 4 && !job.lookedAt.empty()) archive.fatalText += "; " + job.lookedAt;
+  if (archive.fatal == kMissingVolume && !job.lookedAt.empty()) archive.fatalText += "; " + job.lookedAt;
   return result;
 }
 
