@@ -35,21 +35,6 @@ namespace {
 
 morvex_result FromFatal(FatalError error) { return static_cast<morvex_result>(error); }
 
-morvex_result FromCheck(EntryCheck check) {
-  switch (check) {
-    case EntryCheck::Good:
-      return MORVEX_OK;
-    case EntryCheck::BadCrc:
-      return MORVEX_CRC_MISMATCH;
-    case EntryCheck::NoMemory:
-      return MORVEX_NO_MEMORY_TO_PROCESS;
-    case EntryCheck::UnknownMethod:
-      return MORVEX_UNKNOWN_METHOD;
-    default:
-      return MORVEX_CORRUPTED_DATA;
-  }
-}
-
 // Records the fatal error that ended a read; returns its result.
 morvex_result Stopped(morvex_archive& archive, StreamResult result) {
   if (result == kReadEnd) return MORVEX_END;
@@ -255,7 +240,8 @@ morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffe
     EntryCheck check = EntryCheck::Good;
     const morvex_result read = CheckedEntry(*archive, index, check);
     if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good && check != EntryCheck::BadCrc) return FromCheck(check);
+    if (check != EntryCheck::Good && check != EntryCheck::BadCrc)
+      return EntryResultOf(FateOf(check));
     const Session& session = *archive->session;
     const uint32_t unpacked = session.entry.unpackedSize;
     *size = unpacked;
@@ -263,7 +249,7 @@ morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffe
     const uint8_t* bytes =
         session.entry.method == kStored ? session.inputBuffer : session.outputBuffer;
     if (unpacked > 0) std::memcpy(buffer, bytes, unpacked);
-    return FromCheck(check);
+    return EntryResultOf(FateOf(check));
   });
 }
 
@@ -277,7 +263,7 @@ morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* 
     EntryCheck check = EntryCheck::Good;
     const morvex_result read = CheckedEntry(*archive, index, check);
     if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good) return FromCheck(check);
+    if (check != EntryCheck::Good) return EntryResultOf(FateOf(check));
     const Session& session = *archive->session;
     const uint32_t fileSize = HobetaFileSize(session.entry);
     *size = fileSize;

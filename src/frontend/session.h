@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/entry_fate.h"
 #include "archive/entry_header.h"
 #include "archive/extracted_file.h"
 #include "archive/fatal_error.h"
@@ -101,6 +102,10 @@ void RewindArchive(Session& session);
 // Unpacks the current entry when it is imploded and checks its CRC, printing nothing; a second
 // call gives the first one's result. Returns an EntryCheck.
 [[nodiscard]] EntryCheck CheckEntry(Session& session);
+
+// What became of the entry, by its check: Good, CrcFailed, Corrupted (either fault of the
+// decoder), NoMemory or UnknownMethod.
+[[nodiscard]] EntryFate FateOf(EntryCheck check);
 
 // --- The file an entry becomes -------------------------------------------------------------
 

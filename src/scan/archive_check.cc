@@ -33,23 +33,6 @@ void Describe(const EntryInfo& info, CheckedEntry& entry) {
 
 namespace {
 
-EntryResult ResultOf(EntryCheck check) {
-  switch (check) {
-    case EntryCheck::Good:
-      return EntryResult::Good;
-    case EntryCheck::BadCrc:
-      return EntryResult::CrcFailed;
-    case EntryCheck::NoMemory:
-      return EntryResult::NoMemory;
-    case EntryCheck::UnknownMethod:
-      return EntryResult::UnknownMethod;
-    case EntryCheck::InvalidCode:
-    case EntryCheck::OverSubscribedCode:
-      break;
-  }
-  return EntryResult::Corrupted;
-}
-
 // Reads every entry of the archive named in `session` on the workspace's buffers, then closes
 // it. Every entry is checked, also one that -i leaves out of the report: the decoder's window
 // goes on from entry to entry, so the entries after it unpack as they do in morvex.
@@ -76,8 +59,8 @@ void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& work
       if (!Included(options, info.displayName)) continue;
       CheckedEntry entry;
       Describe(info, entry);
-      entry.result = ResultOf(check);
-      if (entry.result == EntryResult::Good && keepFiles) {
+      entry.result = FateOf(check);
+      if (entry.result == EntryFate::Good && keepFiles) {
         entry.hobetaFile.resize(HobetaFileSize(info));
         CopyHobetaFile(session, entry.hobetaFile.data());
         if (options.onFile) {
@@ -124,21 +107,21 @@ void SetName(ArchiveStream& stream, const std::string& name, bool multiVolume) {
 
 }  // namespace
 
-const char* EntryResultWord(EntryResult result) {
+const char* EntryFateWord(EntryFate result) {
   switch (result) {
-    case EntryResult::Good:
+    case EntryFate::Good:
       return "good";
-    case EntryResult::CrcFailed:
+    case EntryFate::CrcFailed:
       return "crc";
-    case EntryResult::Corrupted:
+    case EntryFate::Corrupted:
       return "corrupted";
-    case EntryResult::NoMemory:
+    case EntryFate::NoMemory:
       return "no memory";
-    case EntryResult::UnknownMethod:
+    case EntryFate::UnknownMethod:
       return "unknown method";
-    case EntryResult::DataMissing:
+    case EntryFate::DataMissing:
       return "data missing";
-    case EntryResult::StreamEnds:
+    case EntryFate::StreamEnds:
       return "stream ends";
   }
   return "";
@@ -208,6 +191,5 @@ std::string CleanTrdosName(const uint8_t* name) {
   std::string file = EntryFileName(display);
   return file.substr(0, file.size() - 3);  // without ".$Z"
 }
-
 
 }  // namespace morvex

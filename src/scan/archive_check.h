@@ -15,18 +15,8 @@
 
 namespace morvex {
 
-enum class EntryResult : uint8_t {
-  Good,           // unpacked, and the CRC matches
-  CrcFailed,      // "file fails CRC check"
-  Corrupted,      // the decoder met data that cannot be right
-  NoMemory,       // no memory for the decoder's tables
-  UnknownMethod,  // neither stored nor imploded: skipped, as morvex skips it
-  DataMissing,    // salvage: its data run into bytes that are missing
-  StreamEnds,     // salvage: its data run past the end of the stream
-};
-
-// The word that names a result in the report and the JSON ("good", "crc", ...).
-[[nodiscard]] const char* EntryResultWord(EntryResult result);
+// The word that names what became of an entry in the report and the JSON ("good", "crc", ...).
+[[nodiscard]] const char* EntryFateWord(EntryFate result);
 
 struct CheckedEntry {
   char displayName[11] = {};  // as morvex shows it: 8 name characters, a blank, the type
@@ -36,7 +26,7 @@ struct CheckedEntry {
   uint32_t packedSize = 0;
   uint32_t unpackedSize = 0;
   uint32_t crc = 0;
-  EntryResult result = EntryResult::Good;
+  EntryFate result = EntryFate::Good;
   // Good entries, when files were asked for: the Hobeta file morvex writes for the entry (its
   // 17-byte header, then sectors x 256 bytes).
   std::vector<uint8_t> hobetaFile;

@@ -81,7 +81,7 @@ int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const Chec
   bool folderMade = false;
   int count = 0;
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result != EntryResult::Good || entry.hobetaFile.empty()) continue;
+    if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     if (state.limitReached || state.writeFailed) {
       ++state.notWritten;
       continue;
@@ -135,7 +135,7 @@ int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const Chec
                  std::string& report) {
   std::vector<TrdosFile> files;
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result == EntryResult::Good && !entry.hobetaFile.empty()) {
+    if (entry.result == EntryFate::Good && !entry.hobetaFile.empty()) {
       files.push_back(EntryAsFile(entry));
     }
   }

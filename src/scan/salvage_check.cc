@@ -11,24 +11,6 @@
 namespace morvex {
 namespace {
 
-EntryResult ResultOf(LostReason reason) {
-  switch (reason) {
-    case LostReason::CorruptData:
-      return EntryResult::Corrupted;
-    case LostReason::CrcFailed:
-      return EntryResult::CrcFailed;
-    case LostReason::NoMemory:
-      return EntryResult::NoMemory;
-    case LostReason::UnknownMethod:
-      return EntryResult::UnknownMethod;
-    case LostReason::DataMissing:
-      return EntryResult::DataMissing;
-    case LostReason::StreamEnds:
-      break;
-  }
-  return EntryResult::StreamEnds;
-}
-
 std::vector<uint8_t> FileOf(const SalvageEvent& event) {
   std::vector<uint8_t> file(ExtractedFileSize(event.entry));
   CopyExtractedFile(event.entry, event.data, file.data());
@@ -93,10 +75,10 @@ void SalvageArchive(Host& host, const std::vector<SalvagePlace>& places, bool si
     entry.volume = event.place.volume;
     entry.offset = event.place.offset;
     if (event.kind == SalvageEventKind::Recovered) {
-      entry.result = EntryResult::Good;
+      entry.result = EntryFate::Good;
       if (options.keepFiles) entry.hobetaFile = FileOf(event);
     } else {
-      entry.result = ResultOf(event.lost);
+      entry.result = FateOf(event.lost);
       if (event.hasData && options.keepFiles) entry.damagedFile = FileOf(event);
     }
     archive.entries.push_back(std::move(entry));

@@ -29,7 +29,7 @@ std::string Hex8(uint32_t value) {
 
 uint64_t GoodCount(const CheckedArchive& archive) {
   uint64_t good = 0;
-  for (const CheckedEntry& entry : archive.entries) good += entry.result == EntryResult::Good;
+  for (const CheckedEntry& entry : archive.entries) good += entry.result == EntryFate::Good;
   return good;
 }
 
@@ -67,19 +67,19 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
 // Why an entry failed, as its line under the archive's says it.
 std::string FailureReason(const CheckedEntry& entry) {
   switch (entry.result) {
-    case EntryResult::CrcFailed:
+    case EntryFate::CrcFailed:
       return "fails its CRC check";
-    case EntryResult::Corrupted:
+    case EntryFate::Corrupted:
       return "its data do not unpack (corrupted)";
-    case EntryResult::NoMemory:
+    case EntryFate::NoMemory:
       return "no memory to unpack it";
-    case EntryResult::UnknownMethod:
+    case EntryFate::UnknownMethod:
       return "unknown method " + std::to_string(entry.method) + ", skipped";
-    case EntryResult::DataMissing:
+    case EntryFate::DataMissing:
       return "its data are missing";
-    case EntryResult::StreamEnds:
+    case EntryFate::StreamEnds:
       return "its data run past the end of the archive";
-    case EntryResult::Good:
+    case EntryFate::Good:
       break;
   }
   return "good";
@@ -100,7 +100,7 @@ void CountArchive(const JobResult& result, ScanTotals& totals) {
   totals.good += good;
   totals.failed += archive.entries.size() - good;
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result == EntryResult::Good) totals.bytes += entry.unpackedSize;
+    if (entry.result == EntryFate::Good) totals.bytes += entry.unpackedSize;
   }
   if (ArchiveHasErrors(archive)) ++totals.archivesWithErrors;
 }
@@ -134,11 +134,11 @@ std::string SalvageLines(const ScanJob& job, const CheckedArchive& archive) {
     while (range < archive.skipped.size() && before(archive.skipped[range], entry)) {
       text += rangeLine(archive.skipped[range++]);
     }
-    if (entry.result == EntryResult::Good) continue;
+    if (entry.result == EntryFate::Good) continue;
     const std::string at =
         entry.volume < archive.volumeNames.size() ? archive.volumeNames[entry.volume] : "";
     text += "  lost " + EntryFileName(entry.displayName) + " at " + at + ", offset " +
-            std::to_string(entry.offset) + ": " + EntryResultWord(entry.result) + "\n";
+            std::to_string(entry.offset) + ": " + EntryFateWord(entry.result) + "\n";
   }
   while (range < archive.skipped.size()) text += rangeLine(archive.skipped[range++]);
   return text;
@@ -158,7 +158,7 @@ std::string ArchiveLine(const ScanJob& job, const JobResult& result, bool everyE
   if (archive.fatal != kNoFatalError) line += "; " + archive.fatalText;
   line += "\n";
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result != EntryResult::Good) {
+    if (entry.result != EntryFate::Good) {
       line += "  failed " + EntryFileName(entry.displayName) + ": " + FailureReason(entry) + "\n";
     } else if (everyEntry) {
       line += "  good " + EntryFileName(entry.displayName) + ": " +
@@ -247,7 +247,7 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
            ", \"text\": " + ((entry.flags & 1) != 0 ? "true" : "false") +
            ", \"packed_size\": " + std::to_string(entry.packedSize) +
            ", \"unpacked_size\": " + std::to_string(entry.unpackedSize) + ", \"crc\": \"" +
-           Hex8(entry.crc) + "\", \"result\": \"" + EntryResultWord(entry.result) + "\"" +
+           Hex8(entry.crc) + "\", \"result\": \"" + EntryFateWord(entry.result) + "\"" +
            (archive.salvaged ? ", \"volume\": " + std::to_string(entry.volume) +
                                    ", \"offset\": " + std::to_string(entry.offset)
                              : std::string()) +

@@ -276,7 +276,7 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.damagedFile.empty()) continue;
     CheckedEntry copy = entry;
-    copy.result = EntryResult::Good;  // for the writer: the file it is handed is written
+    copy.result = EntryFate::Good;  // for the writer: the file it is handed is written
     copy.hobetaFile = entry.damagedFile;
     damaged.entries.push_back(std::move(copy));
   }
