@@ -5,14 +5,17 @@
 
 #include "archive/archive_name.h"
 #include "explode/crc32.h"
+#include "platform/any_case_open.h"
 #include "platform/platform.h"
 
 namespace morvex {
 namespace {
 
-bool Opens(Host& host, const char* name) {
+// Opens and closes `name`, or the one name of its folder that differs only in case, which then
+// stands in `name`.
+bool Opens(Host& host, char* name) {
   FileHandle file;
-  if (!OpenExistingFile(host, name, file)) return false;
+  if (!OpenExistingFileAnyCase(host, name, file)) return false;
   CloseFile(host, file);
   return true;
 }

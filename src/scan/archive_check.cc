@@ -14,6 +14,19 @@
 #include "scan/glob_match.h"
 
 namespace morvex {
+bool ResolveArchiveOnDisk(Host& host, const std::string& argument, std::string& diskName,
+                          bool& multiVolume, std::string& error) {
+  ArchiveStream stream;
+  const char* errorArgument = nullptr;
+  if (ResolveArchiveName(host, argument.c_str(), stream, errorArgument) != kNoFatalError) {
+    error = FatalMessage(kCantOpenArchive, errorArgument);
+    return false;
+  }
+  diskName = stream.archiveName;
+  multiVolume = stream.mode == ArchiveMode::MultiVolume;
+  return true;
+}
+
 bool Included(const CheckOptions& options, const char* displayName) {
   if (options.include == nullptr || options.include->empty()) return true;
   const std::string name = EntryFileName(displayName);

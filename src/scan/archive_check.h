@@ -110,6 +110,14 @@ void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& 
                           bool multiVolume, const CheckOptions& options, CheckWorkspace& workspace,
                           CheckedArchive& archive);
 
+// Resolves an archive's name as morvex takes it (`argument` GAMES: GAMES.$Z, else the set from
+// GAMES.$Z0; GAMES.$Z3: the set from GAMES.$Z0; a name differing only in case where none is
+// exact). Returns true with the file to open in `diskName` and whether it is a set, or false
+// with morvex's message for the name that could not be opened in `error`.
+[[nodiscard]] bool ResolveArchiveOnDisk(Host& host, const std::string& argument,
+                                        std::string& diskName, bool& multiVolume,
+                                        std::string& error);
+
 // True when -i keeps the entry of this display name (always, without -i).
 [[nodiscard]] bool Included(const CheckOptions& options, const char* displayName);
 
