@@ -19,7 +19,7 @@ bool ResolveArchiveOnDisk(Host& host, const std::string& argument, std::string& 
   ArchiveStream stream;
   const char* errorArgument = nullptr;
   if (ResolveArchiveName(host, argument.c_str(), stream, errorArgument) != kNoFatalError) {
-    error = FatalMessage(kCantOpenArchive, errorArgument);
+    error = FatalText(kCantOpenArchive, errorArgument);
     return false;
   }
   diskName = stream.archiveName;

@@ -471,7 +471,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
         ScanJob job;
         job.kind = JobKind::Failed;
         job.shown = given;
-        job.fatal = 1;
+        job.fatal = kCantOpenArchive;
         job.fatalText = error;
         result.jobs.push_back(std::move(job));
         continue;
