@@ -484,7 +484,9 @@ TEST(Salvage, ManyFindingsAfterAKeptDamagedCandidateStayAsTheyAre) {
   const Bytes leftover = entries.back().data;
   for (std::size_t i = 0; i < 100; ++i) {
     const Bytes content = testing::SampleBytes(10, 50 + static_cast<uint32_t>(i));
-    Entry small = testing::StoredEntry("T" + std::to_string(i), 'C', content);
+    std::string name = "T";
+    name += std::to_string(i);
+    Entry small = testing::StoredEntry(name, 'C', content);
     Bytes covered = content;
     covered.insert(covered.end(), leftover.begin() + 10, leftover.begin() + 20);
     small.header.length = 20;
@@ -512,7 +514,9 @@ TEST(Salvage, ManyFindingsAfterAKeptDamagedCandidateStayAsTheyAre) {
     EXPECT_EQ(a.kind, b.kind);
     EXPECT_EQ(a.position, b.position);
     EXPECT_EQ(a.length, b.length);
-    if (b.kind == SalvageEventKind::Skipped) EXPECT_FALSE(b.hasData);
+    if (b.kind == SalvageEventKind::Skipped) {
+      EXPECT_FALSE(b.hasData);
+    }
     if (b.kind == SalvageEventKind::Lost) {
       EXPECT_EQ(a.lost, b.lost);
       damagedSeen = damagedSeen || NameOf(b.entry) == EntryName(first);
