@@ -376,6 +376,7 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   WorkQueue queue;
   queue.host = &host;
   queue.options.keepFiles = !commandLine.extractTo.empty();
+  queue.options.digests = !commandLine.json.empty();
   queue.options.include = &commandLine.includes;
   queue.options.keepLimit = kKeptFilesLimit;
   queue.options.salvage = commandLine.salvage;
