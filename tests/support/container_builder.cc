@@ -1,7 +1,7 @@
 // container_builder.cc: containers written through libarchive's writer.
 #include "support/container_builder.h"
 
-#if MORVEX_HAVE_LIBARCHIVE
+#if MORVEX_HAVE_LIBARCHIVE && !defined(_WIN32)
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
@@ -9,7 +9,7 @@
 
 namespace morvex::testing {
 
-#if MORVEX_HAVE_LIBARCHIVE
+#if MORVEX_HAVE_LIBARCHIVE && !defined(_WIN32)
 
 namespace {
 
