@@ -100,6 +100,9 @@ std::vector<uint8_t> BuildContainer(ContainerFormat format, const std::vector<Bu
 
 #else
 
+// Without libarchive, or on Windows (where its writer takes names in the process's code page and
+// has no per-thread locale to make them UTF-8), the tests write no containers: the scan of
+// containers under Wine is checked against this build's by tests/windows/scan_same.sh.
 bool ContainerWritingBuilt() { return false; }
 
 std::vector<uint8_t> BuildContainer(ContainerFormat, const std::vector<BuiltMember>&, bool) {
