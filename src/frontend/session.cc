@@ -100,6 +100,7 @@ void RewindArchive(Session& session) {
   stream.volumeNumber = 0;
   // Volume 0 gives the name again; the digit of a set is written when each volume opens.
   std::memset(stream.ownName, 0, sizeof stream.ownName);
+  std::memset(stream.ownNameBytes, 0, sizeof stream.ownNameBytes);
   if (session.inputBuffer != nullptr) std::memset(session.inputBuffer, 0, kEntryBufferSize);
   if (session.outputBuffer != nullptr) std::memset(session.outputBuffer, 0, kEntryBufferSize);
   session.explode = ExplodeState{};

@@ -90,6 +90,11 @@ void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& work
       CheckedEntry entry;
       Describe(info, entry);
       entry.result = ResultOf(check);
+      if (entry.result == EntryResult::Good && options.digests) {
+        const EntryData data = DataToWrite(session);
+        entry.hasSha1 =
+            ComputeSha1(data.bytes, std::min(data.count, info.unpackedSize), entry.sha1);
+      }
       if (entry.result == EntryResult::Good && keepFiles) {
         entry.hobetaFile.resize(HobetaFileSize(info));
         CopyHobetaFile(session, entry.hobetaFile.data());
@@ -117,6 +122,8 @@ void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& work
   CloseArchive(session);
 
   archive.ownName = session.stream.ownName;
+  std::copy_n(session.stream.ownNameBytes, archive.ownNameBytes.size(),
+              archive.ownNameBytes.begin());
   archive.volumesOpened = session.stream.mode == ArchiveMode::Single
                               ? (archive.ownName.empty() ? 0 : 1)
                               : session.stream.volumeNumber;

@@ -4,6 +4,7 @@
 // names and messages. The rest of the program knows the library only through this file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "archive/entry_header.h"
 #include "frontend/session.h"
 #include "platform/host.h"
+#include "scan/entry_digest.h"
 
 namespace morvex {
 
@@ -37,6 +39,10 @@ struct CheckedEntry {
   uint32_t unpackedSize = 0;
   uint32_t crc = 0;
   EntryResult result = EntryResult::Good;
+  // Good entries, when digests were asked for and the build has them: the SHA-1 of the bytes
+  // that the CRC covers.
+  bool hasSha1 = false;
+  Sha1Digest sha1{};
   // Good entries, when files were asked for: the Hobeta file morvex writes for the entry (its
   // 17-byte header, then sectors x 256 bytes).
   std::vector<uint8_t> hobetaFile;
@@ -57,8 +63,9 @@ struct SkippedRange {
 };
 
 struct CheckedArchive {
-  std::string ownName;         // the first volume's name, printable; empty when none opened
-  uint32_t volumesOpened = 0;  // volumes that opened and passed their checks
+  std::string ownName;  // the first volume's name, printable; empty when none opened
+  std::array<uint8_t, 8> ownNameBytes{};  // the same as it stands in the volume's header
+  uint32_t volumesOpened = 0;             // volumes that opened and passed their checks
   std::vector<CheckedEntry> entries;
   int fatal = 0;              // morvex's FatalError number, 0 when the archive was read to its end
   std::string fatalText;      // morvex's message for it ("probably missing volume X.$Z3")
@@ -73,6 +80,7 @@ struct CheckedArchive {
 
 struct CheckOptions {
   bool keepFiles = false;                             // fill hobetaFile of good entries
+  bool digests = false;                               // fill sha1 of good entries
   const std::vector<std::string>* include = nullptr;  // globs on EntryFileName; null: all
   // The most bytes of files kept for one archive: past it they are all dropped again
   // (CheckedArchive::filesDropped), for an archive of small entries can unpack to gigabytes.

@@ -1,6 +1,7 @@
 // salvage_check.cc: one archive through the salvage reader, into morvex-scan's record.
 #include "scan/salvage_check.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "archive/extracted_file.h"
@@ -94,6 +95,10 @@ void SalvageArchive(Host& host, const std::vector<SalvagePlace>& places, bool si
     entry.offset = event.place.offset;
     if (event.kind == SalvageEventKind::Recovered) {
       entry.result = EntryResult::Good;
+      if (options.digests) {
+        entry.hasSha1 = ComputeSha1(
+            event.data.bytes, std::min(event.data.count, event.entry.unpackedSize), entry.sha1);
+      }
       if (options.keepFiles) entry.hobetaFile = FileOf(event);
     } else {
       entry.result = ResultOf(event.lost);
@@ -102,6 +107,9 @@ void SalvageArchive(Host& host, const std::vector<SalvagePlace>& places, bool si
     archive.entries.push_back(std::move(entry));
   }
   archive.ownName = stream.ownNameKnown ? stream.ownName : "";
+  if (stream.ownNameKnown && places[0].bytes.size() >= archive.ownNameBytes.size()) {
+    std::copy_n(places[0].bytes.begin(), archive.ownNameBytes.size(), archive.ownNameBytes.begin());
+  }
   for (uint8_t k = 0; k < count; ++k) {
     const VolumeReading& reading = stream.volumes[k];
     if (reading.state == VolumeState::Read) ++archive.volumesOpened;

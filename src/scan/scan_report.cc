@@ -40,6 +40,20 @@ std::string JsonHexString(const std::string& bytes) {
   return out + "\"";
 }
 
+// Text that needs no escaping, as a JSON string.
+std::string Quoted(const std::string& text) {
+  std::string quoted(1, '"');
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+// A name as the JSON gives it: the trailing blanks cut, but never its first character.
+std::string NameText(std::string name) {
+  while (name.size() > 1 && name.back() == ' ') name.pop_back();
+  return name;
+}
+
 uint64_t GoodCount(const CheckedArchive& archive) {
   uint64_t good = 0;
   for (const CheckedEntry& entry : archive.entries) good += entry.result == EntryResult::Good;
@@ -199,15 +213,20 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string JsonStart() {
-  return "{\n  \"format\": \"morvex-scan\",\n  \"schema\": 1,\n  \"archives\": [";
+  return "{\n  \"format\": \"morvex-scan\",\n  \"schema\": 2,\n  \"archives\": [";
 }
 
 std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first) {
   const CheckedArchive& archive = result.archive;
   std::string out = first ? "\n" : ",\n";
   out += "    {\n      \"path\": " + JsonString(job.shown) + ",\n";
-  out += "      \"own_name\": " +
-         (archive.volumesOpened == 0 ? std::string("null") : JsonString(archive.ownName)) + ",\n";
+  const bool named = archive.volumesOpened != 0;
+  out +=
+      "      \"own_name\": " + (named ? JsonString(NameText(archive.ownName)) : "null") +
+      ",\n      \"own_name_bytes\": " +
+      (named ? JsonHexString(std::string(archive.ownNameBytes.begin(), archive.ownNameBytes.end()))
+             : std::string("null")) +
+      ",\n";
   out += "      \"volumes\": [";
   for (std::size_t i = 0; i < result.volumes.size(); ++i) {
     const JobResult::Found& found = result.volumes[i];
@@ -220,7 +239,10 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
   for (std::size_t i = 0; i < archive.entries.size(); ++i) {
     const CheckedEntry& entry = archive.entries[i];
     out += i == 0 ? "\n" : ",\n";
-    out += "        {\"name\": " + JsonString(std::string(entry.displayName, 8)) +
+    const bool good = entry.result == EntryResult::Good;
+    out += "        {\"name\": " + JsonString(NameText(std::string(entry.displayName, 8))) +
+           ", \"name_bytes\": " +
+           JsonHexString(std::string(entry.catalogue.name.begin(), entry.catalogue.name.end())) +
            ", \"type\": " + JsonString(std::string(1, entry.displayName[9])) +
            ", \"start\": " + std::to_string(entry.catalogue.start) +
            ", \"length\": " + std::to_string(entry.catalogue.length) +
@@ -229,7 +251,12 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
            ", \"text\": " + ((entry.flags & 1) != 0 ? "true" : "false") +
            ", \"packed_size\": " + std::to_string(entry.packedSize) +
            ", \"unpacked_size\": " + std::to_string(entry.unpackedSize) + ", \"crc\": \"" +
-           Hex8(entry.crc) + "\", \"result\": \"" + EntryResultWord(entry.result) + "\"" +
+           Hex8(entry.crc) +
+           "\", \"crc32\": " + (good ? Quoted(Hex8(~entry.crc)) : std::string("null")) +
+           ", \"sha1\": " +
+           (good && entry.hasSha1 ? JsonHexString(std::string(entry.sha1.begin(), entry.sha1.end()))
+                                  : std::string("null")) +
+           ", \"result\": \"" + EntryResultWord(entry.result) + "\"" +
            (archive.salvaged ? ", \"volume\": " + std::to_string(entry.volume) +
                                    ", \"offset\": " + std::to_string(entry.offset)
                              : std::string()) +
