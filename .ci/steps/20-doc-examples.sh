@@ -112,6 +112,12 @@ for document in README.md docs/*.1; do
     ran=$((ran + 1))
     status=0
     (cd "$work" && PATH="$bin:$PATH" bash -c "$example") >"$work.out" 2>&1 </dev/null || status=$?
+    # A peer tool that is not installed (zmakebas) leaves its example out, said so.
+    if [ "$status" = 127 ] && grep -q "command not found" "$work.out" &&
+      ! grep -q "morvex[-a-z]*: command not found" "$work.out"; then
+      echo "$document: not run, a tool it needs is missing: $(grep -m1 'command not found' "$work.out")"
+      continue
+    fi
     if [ "$status" -ge 2 ]; then
       echo "$document: \$ $example"
       echo "  ended with status $status:"

@@ -144,6 +144,23 @@ StreamResult SeekEntry(Session& session, uint32_t index) {
   return kReadDone;
 }
 
+EntryFate FateOf(EntryCheck check) {
+  switch (check) {
+    case EntryCheck::Good:
+      return EntryFate::Good;
+    case EntryCheck::BadCrc:
+      return EntryFate::CrcFailed;
+    case EntryCheck::NoMemory:
+      return EntryFate::NoMemory;
+    case EntryCheck::UnknownMethod:
+      return EntryFate::UnknownMethod;
+    case EntryCheck::InvalidCode:
+    case EntryCheck::OverSubscribedCode:
+      break;
+  }
+  return EntryFate::Corrupted;
+}
+
 EntryCheck CheckEntry(Session& session) {
   if (session.entryChecked) return session.check;
   const EntryInfo& entry = session.entry;

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 namespace morvex {
@@ -27,6 +28,24 @@ int TerminalColumns() {
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
+}
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+StandardInputResult ReadStandardInput(std::vector<uint8_t>& bytes, std::size_t limit) {
+  bytes.clear();
+  uint8_t block[16384];
+  while (bytes.size() <= limit) {
+    const std::size_t room = limit + 1 - bytes.size();
+    const ssize_t got = read(STDIN_FILENO, block, room < sizeof block ? room : sizeof block);
+    if (got == 0) return StandardInputResult::Read;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return StandardInputResult::CantRead;
+    }
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  return StandardInputResult::TooLarge;
 }
 
 double MonotonicSeconds() {

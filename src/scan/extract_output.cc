@@ -74,14 +74,13 @@ bool MakeFolder(ExtractState& state, const std::string& below, std::string& repo
   return false;
 }
 
-int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
+void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
                  std::string& report) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
   const std::string folder = JoinPath(state.root, below);
   bool folderMade = false;
-  int count = 0;
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result != EntryResult::Good || entry.hobetaFile.empty()) continue;
+    if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     if (state.limitReached || state.writeFailed) {
       ++state.notWritten;
       continue;
@@ -119,9 +118,7 @@ int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const Chec
       continue;
     }
     state.written += size;
-    ++count;
   }
-  return count;
 }
 
 TrdosFile EntryAsFile(const CheckedEntry& entry) {
@@ -131,11 +128,11 @@ TrdosFile EntryAsFile(const CheckedEntry& entry) {
   return file;
 }
 
-int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
+void ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
                  std::string& report) {
   std::vector<TrdosFile> files;
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result != EntryResult::Good || entry.hobetaFile.empty()) continue;
+    if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     TrdosFile file = EntryAsFile(entry);
     // TR-DOS would end the catalogue there, or see a deleted file: the files after it would be
     // lost from sight, so this one stays off the image, and the run says so.
@@ -147,10 +144,10 @@ int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const Chec
     }
     files.push_back(std::move(file));
   }
-  if (files.empty()) return 0;
+  if (files.empty()) return;
   if (state.limitReached || state.writeFailed) {
     ++state.notWritten;
-    return 0;
+    return;
   }
   std::vector<uint8_t> image;
   const bool trd = state.form == ExtractForm::Trd;
@@ -169,41 +166,41 @@ int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const Chec
     report += job.shown + ": its files do not fit one " + (trd ? ".trd disk" : ".scl container") +
               " (" + std::to_string(files.size()) + " files); not written\n";
     ++state.notWritten;
-    return 0;
+    return;
   }
   if (!TakeBudget(state, image.size(), report)) {
     ++state.notWritten;
-    return 0;
+    return;
   }
   if (!MakeFolder(state, job.extractFolder, report)) {
     ++state.notWritten;
-    return 0;
+    return;
   }
   std::string path;
   const std::string folder = JoinPath(state.root, job.extractFolder);
   if (!FreeName(host, folder, job.archiveName, true, trd ? ".trd" : ".scl", path)) {
     report += JoinPath(folder, job.archiveName) + ": can't save: all 37 names are taken\n";
     ++state.notWritten;
-    return 0;
+    return;
   }
   if (!WriteNewFile(host, path, image, image.size())) {
     report += "can't write " + path + " (is the disk full?); the partial file is removed\n";
     state.writeFailed = true;
     ++state.notWritten;
-    return 0;
+    return;
   }
   state.written += image.size();
-  return 1;
 }
 
 }  // namespace
 
-int ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
-                   const CheckedArchive& archive, std::string& report) {
+void ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
+                    const CheckedArchive& archive, std::string& report) {
   if (state.form == ExtractForm::Trd || state.form == ExtractForm::Scl) {
-    return ExtractImage(host, state, job, archive, report);
+    ExtractImage(host, state, job, archive, report);
+  } else {
+    ExtractFiles(host, state, job, archive, report);
   }
-  return ExtractFiles(host, state, job, archive, report);
 }
 
 }  // namespace morvex

@@ -12,24 +12,6 @@
 namespace morvex {
 namespace {
 
-EntryResult ResultOf(LostReason reason) {
-  switch (reason) {
-    case LostReason::CorruptData:
-      return EntryResult::Corrupted;
-    case LostReason::CrcFailed:
-      return EntryResult::CrcFailed;
-    case LostReason::NoMemory:
-      return EntryResult::NoMemory;
-    case LostReason::UnknownMethod:
-      return EntryResult::UnknownMethod;
-    case LostReason::DataMissing:
-      return EntryResult::DataMissing;
-    case LostReason::StreamEnds:
-      break;
-  }
-  return EntryResult::StreamEnds;
-}
-
 std::vector<uint8_t> FileOf(const SalvageEvent& event) {
   std::vector<uint8_t> file(ExtractedFileSize(event.entry));
   CopyExtractedFile(event.entry, event.data, file.data());
@@ -75,8 +57,8 @@ void SalvageArchive(Host& host, const std::vector<SalvagePlace>& places, bool si
   salvageOptions.tests = kSalvageTests;
   salvageOptions.keepDamaged = options.keepDamaged;
   if (OpenSalvage(*reader, host, volumes, count, single, salvageOptions) != SalvageOpen::Ok) {
-    archive.fatal = 7;
-    archive.fatalText = FatalMessage(7, "");
+    archive.fatal = kInsufficientMemory;
+    archive.fatalText = FatalText(kInsufficientMemory, nullptr);
     return;
   }
   const SalvageStream& stream = reader->stream;
@@ -94,14 +76,14 @@ void SalvageArchive(Host& host, const std::vector<SalvagePlace>& places, bool si
     entry.volume = event.place.volume;
     entry.offset = event.place.offset;
     if (event.kind == SalvageEventKind::Recovered) {
-      entry.result = EntryResult::Good;
+      entry.result = EntryFate::Good;
       if (options.digests) {
         entry.hasSha1 = ComputeSha1(
             event.data.bytes, std::min(event.data.count, event.entry.unpackedSize), entry.sha1);
       }
       if (options.keepFiles) entry.hobetaFile = FileOf(event);
     } else {
-      entry.result = ResultOf(event.lost);
+      entry.result = FateOf(event.lost);
       if (event.hasData && options.keepFiles) entry.damagedFile = FileOf(event);
     }
     archive.entries.push_back(std::move(entry));

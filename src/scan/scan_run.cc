@@ -277,13 +277,13 @@ void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob&
     }
     CheckedArchive one;
     one.entries.push_back(std::move(entry));
-    (void)ExtractArchive(host, extract, job, one, report);
+    ExtractArchive(host, extract, job, one, report);
   };
   ImageCache cache;
   const JobResult result = RunJob(host, job, again, workspace, cache);
   if (image) {
     gathered.ownName = result.archive.ownName;
-    (void)ExtractArchive(host, extract, job, gathered, report);
+    ExtractArchive(host, extract, job, gathered, report);
   }
 }
 
@@ -313,7 +313,7 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.damagedFile.empty()) continue;
     CheckedEntry copy = entry;
-    copy.result = EntryResult::Good;  // for the writer: the file it is handed is written
+    copy.result = EntryFate::Good;  // for the writer: the file it is handed is written
     copy.hobetaFile = entry.damagedFile;
     damaged.entries.push_back(std::move(copy));
   }
@@ -322,7 +322,7 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
   below.extractFolder =
       job.extractFolder.empty() ? job.archiveName : job.extractFolder + "/" + job.archiveName;
   below.archiveName = "damaged";
-  (void)ExtractArchive(host, extract, below, damaged, report);
+  ExtractArchive(host, extract, below, damaged, report);
 }
 
 }  // namespace
@@ -478,7 +478,7 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
       if (result->archive.filesDropped) {
         ExtractReadingAgain(host, queue.options, job, extract, mainWorkspace, report);
       } else {
-        (void)ExtractArchive(host, extract, job, result->archive, report);
+        ExtractArchive(host, extract, job, result->archive, report);
       }
       if (commandLine.keepDamaged) ExtractDamaged(host, extract, job, result->archive, report);
       std::size_t begin = 0;

@@ -73,7 +73,7 @@ ScanJob KnownFailure(const std::string& shown) {
   ScanJob job;
   job.kind = JobKind::Failed;
   job.shown = shown;
-  job.fatal = 1;
+  job.fatal = kCantOpenArchive;
   job.fatalText = "can't open archive " + shown;
   return job;
 }
