@@ -13,9 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/directory_walk.h"
 #include "platform/platform.h"
-#include "platform/process_info.h"
 #include "scan/collection_finder.h"
 #include "scan/extract_output.h"
 #include "scan/progress_bar.h"
@@ -198,16 +196,16 @@ bool Inside(const std::string& inner, const std::string& outer) {
 }
 
 // The output folder may not lie in a scanned folder, nor hold one.
-bool CheckOutputFolder(const ScanCommandLine& commandLine, std::string& error) {
-  const std::string output = CanonicalPath(commandLine.extractTo);
+bool CheckOutputFolder(Host& host, const ScanCommandLine& commandLine, std::string& error) {
+  const std::string output = host.CanonicalPath(commandLine.extractTo.c_str());
   if (output.empty()) {
     error = "can't resolve the folder " + commandLine.extractTo;
     return false;
   }
   for (const std::string& path : commandLine.paths) {
     PathInfo info;
-    if (!LookAtPath(path, info) || info.kind != PathKind::Directory) continue;
-    const std::string scanned = CanonicalPath(path);
+    if (!host.LookAtPath(path.c_str(), info) || info.kind != PathKind::Directory) continue;
+    const std::string scanned = host.CanonicalPath(path.c_str());
     if (Inside(output, scanned) || Inside(scanned, output)) {
       error = "-x " + commandLine.extractTo + " lies in the scanned folder " + path +
               " or holds it; choose a folder outside what is scanned";
@@ -253,7 +251,7 @@ void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob&
 }
 
 void DrawProgress(Host& host, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
-  const double now = MonotonicSeconds();
+  const double now = host.MonotonicSeconds();
   if (!force && now - bar.lastDrawSeconds < 0.1) return;
   bar.lastDrawSeconds = now;
   PrintError(host, "\r%s\x1b[K",
@@ -308,12 +306,12 @@ int RunScan(Host& host, int argc, char** argv) {
     FlushConsole(host);
     return kScanClean;
   }
-  if (!commandLine.extractTo.empty() && !CheckOutputFolder(commandLine, error)) {
+  if (!commandLine.extractTo.empty() && !CheckOutputFolder(host, commandLine, error)) {
     PrintError(host, "%s: %s\n", kScanProgram, error.c_str());
     return kScanUsageOrOutput;
   }
 
-  const double start = MonotonicSeconds();
+  const double start = host.MonotonicSeconds();
   JsonOutput json;
   json.host = &host;
   if (!commandLine.json.empty() && !OpenJson(json, commandLine.json)) {
@@ -340,7 +338,7 @@ int RunScan(Host& host, int argc, char** argv) {
   queue.options.keepDamaged = commandLine.keepDamaged;
   queue.results.resize(found.jobs.size());
   queue.units = WorkUnits(found.jobs);
-  const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : ProcessorCount();
+  const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : host.ProcessorCount();
   // How far the workers may run ahead of the reports: far, when a result is only its entries'
   // descriptions, so that a busy machine's scheduling of this thread never idles them; a few
   // archives each when results carry the files to extract.
@@ -351,9 +349,9 @@ int RunScan(Host& host, int argc, char** argv) {
   for (std::size_t i = 0; i < threadCount; ++i) threads.emplace_back(Work, std::ref(queue));
 
   ProgressBar bar;
-  const bool showProgress = StandardErrorIsTerminal() && !commandLine.quiet && !console.toError;
+  const bool showProgress = host.ErrorsGoToTerminal() && !commandLine.quiet && !console.toError;
   bar.startSeconds = start;
-  bar.columns = showProgress ? TerminalColumns() : 80;
+  bar.columns = showProgress ? host.TerminalColumns() : 80;
   bar.totalArchives = found.jobs.size();
   for (const ScanJob& job : found.jobs) bar.totalBytes += job.bytes;
 
@@ -394,6 +392,7 @@ int RunScan(Host& host, int argc, char** argv) {
   }
   for (std::thread& thread : threads) thread.join();
   CloseWorkspace(mainWorkspace);
+  CloseExtract(host, extract);
   if (showProgress) ClearProgress(host, bar);
 
   totals.written = extract.written;
@@ -402,7 +401,7 @@ int RunScan(Host& host, int argc, char** argv) {
   const bool jsonWritten = CloseJson(json);
   console.Line(SummaryLine(totals));
   const bool consoleWritten = !host.ConsoleFailed();
-  const double elapsed = MonotonicSeconds() - start;
+  const double elapsed = host.MonotonicSeconds() - start;
   PrintError(host, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
              elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,
              elapsed > 0 ? static_cast<double>(bytesDone) / elapsed / 1e6 : 0.0);
