@@ -36,8 +36,9 @@ FolderResult Step(Host& host, FolderHandle& parent, const std::string& name, boo
     return FolderResult::InTheWay;  // there, but no folder to go through
   }
   if (!host.MakeFolderIn(parent, name.c_str(), error)) {
-    // Made by someone else meanwhile is as good, if it is a folder.
-    if (host.OpenFolderIn(parent, name.c_str(), false, folder, error)) return FolderResult::Held;
+    // Made by someone else meanwhile is as good, if it is a folder; else the make's error holds.
+    int again = 0;
+    if (host.OpenFolderIn(parent, name.c_str(), false, folder, again)) return FolderResult::Held;
     return host.LookInFolder(parent, name.c_str(), info) ? FolderResult::InTheWay
                                                          : FolderResult::Failed;
   }

@@ -302,7 +302,9 @@ bool MemoryHost::OpenFolderIn(FolderHandle& parent, const char* name, bool follo
     error = ELOOP;
     return false;
   }
-  return OpenFolder(("/" + path).c_str(), folder, error);
+  std::string whole(1, '/');
+  whole += path;
+  return OpenFolder(whole.c_str(), folder, error);
 }
 
 bool MemoryHost::MakeFolderIn(FolderHandle& parent, const char* name, int& error) {
@@ -354,7 +356,9 @@ bool MemoryHost::LookInFolder(FolderHandle& folder, const char* name, PathInfo& 
     info.error = ENOENT;
     return false;
   }
-  return LookAtPath(("/" + JoinName(path, name)).c_str(), info);
+  std::string whole(1, '/');  // from the top: `path` is the folder's whole path
+  whole += JoinName(path, name);
+  return LookAtPath(whole.c_str(), info);
 }
 
 bool MemoryHost::OpenFileInFolder(FolderHandle& folder, const char* name, FileHandle& file) {

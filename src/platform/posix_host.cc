@@ -312,23 +312,28 @@ bool PosixHost::RemoveFile(const char* name) {
   return removed;
 }
 
-bool PosixHost::RenameFile(const char* from, const char* to, bool replace) {
-  bool renamed = false;
-  if (replace) {
-    renamed = rename(from, to) == 0;
-  } else if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
-    renamed = true;
-  } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-    // No no-replace rename here: a hard link never replaces either; where there are no hard
-    // links, an exclusive placeholder does the same.
-    if (link(from, to) == 0) {
-      unlink(from);
-      renamed = true;
-    } else if (errno == EPERM || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP ||
-               errno == EMLINK) {
-      renamed = RenameOverPlaceholder(from, to);
-    }
+bool RenameWithoutReplacing(const char* from, const char* to, NoReplaceRename noReplace) {
+  if (noReplace(from, to) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // No no-replace rename here: a hard link never replaces either; where there are no hard
+  // links, an exclusive placeholder does the same.
+  if (link(from, to) == 0) {
+    unlink(from);
+    return true;
   }
+  if (errno == EPERM || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP ||
+      errno == EMLINK) {
+    return RenameOverPlaceholder(from, to);
+  }
+  return false;
+}
+
+bool PosixHost::RenameFile(const char* from, const char* to, bool replace) {
+  const bool renamed =
+      replace ? rename(from, to) == 0
+              : RenameWithoutReplacing(from, to, [](const char* source, const char* target) {
+                  return renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE);
+                });
   if (renamed) ForgetName(AT_FDCWD, from);
   return renamed;
 }

@@ -9,6 +9,17 @@
 
 namespace morvex {
 
+// The system's no-replace rename (renameat2 with RENAME_NOREPLACE), as RenameWithoutReplacing
+// calls it: 0 on success, else -1 with errno set.
+using NoReplaceRename = int (*)(const char* from, const char* to);
+
+// Gives `from` the name `to` only when nothing stands there, however late it came: by
+// `noReplace` where the file system has it, else (EINVAL, ENOSYS, ENOTSUP) by a hard link, else
+// by an exclusive placeholder renamed over. Returns true on success; both names stay as they
+// were on failure. RenameFile's no-replace form; a test hands in a `noReplace` that fails.
+[[nodiscard]] bool RenameWithoutReplacing(const char* from, const char* to,
+                                          NoReplaceRename noReplace);
+
 class PosixHost final : public Host {
  public:
   // Whether the host takes the process's signals as described above. A program's host does; a
