@@ -42,8 +42,9 @@ void StoreHobetaChecksum(uint8_t* header);
 // The volume rules in order: size, checksum, sector field, length (the archive marker is the
 // volume chain's). Returns 0 when the volume passes, 2 when it is not a well-formed Hobeta file,
 // 6 when it is one that cannot be an archive volume. `header` is only looked at when the size
-// rule passes.
-[[nodiscard]] int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header);
+// rule passes. With `ignoreChecksum` a checksum that alone is wrong passes.
+[[nodiscard]] int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header,
+                                    bool ignoreChecksum = false);
 
 // Writes a Hobeta header for a file of `values`: name, type, start and length at their places,
 // the zero byte, the sector count and the checksum. Tests none of the volume rules: an extracted

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/archive_name.h"
+#include "capi/caller_buffer.h"
 #include "capi/entry_fields.h"
 #include "frontend/session.h"
 #include "platform/memory_host.h"
@@ -114,7 +115,7 @@ const char* NameAmong(const morvex_volume* volumes, std::size_t count) {
 morvex_result CheckedEntry(morvex_archive& archive, uint32_t index, EntryCheck& check) {
   if (archive.openResult != MORVEX_OK) return archive.openResult;
   Session& session = *archive.session;
-  const StreamResult read = SeekEntry(session, index, true);
+  const StreamResult read = SeekEntry(session, index);
   if (read != kReadDone) return Stopped(archive, read);
   check = CheckEntry(session);
   return MORVEX_OK;
@@ -256,7 +257,7 @@ morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index, morvex_en
   if (archive->openResult != MORVEX_OK) return archive->openResult;
   return Guarded([&] {
     Session& session = *archive->session;
-    const StreamResult read = SeekEntry(session, index, false);
+    const StreamResult read = SeekEntry(session, index);
     if (read != kReadDone) return Stopped(*archive, read);
     FillEntryFields(session.entry, index, *entry);
     return MORVEX_OK;
@@ -265,7 +266,7 @@ morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index, morvex_en
 
 morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffer, size_t capacity,
                             size_t* size) {
-  if (archive == nullptr || size == nullptr || (buffer == nullptr && capacity > 0)) {
+  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
     return MORVEX_INVALID_ARGUMENT;
   }
   *size = 0;
@@ -287,7 +288,7 @@ morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffe
 
 morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* buffer,
                                  size_t capacity, size_t* size) {
-  if (archive == nullptr || size == nullptr || (buffer == nullptr && capacity > 0)) {
+  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
     return MORVEX_INVALID_ARGUMENT;
   }
   *size = 0;
@@ -301,6 +302,27 @@ morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* 
     *size = fileSize;
     if (capacity < fileSize) return MORVEX_BUFFER_TOO_SMALL;
     CopyHobetaFile(session, static_cast<uint8_t*>(buffer));
+    return MORVEX_OK;
+  });
+}
+
+morvex_result morvex_entry_file_name(morvex_archive* archive, uint32_t index, int flags,
+                                     char* buffer, size_t capacity, size_t* length) {
+  if (archive == nullptr || !CallerBufferValid(buffer, capacity, length)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  if (archive->openResult != MORVEX_OK) return archive->openResult;
+  return Guarded([&] {
+    Session& session = *archive->session;
+    const StreamResult read = SeekEntry(session, index);
+    if (read != kReadDone) return Stopped(*archive, read);
+    char name[kEntryFileNameSize];
+    const FileNameForm form =
+        (flags & MORVEX_NAME_RAW) != 0 ? FileNameForm::Raw : FileNameForm::Hobeta;
+    const std::size_t written = WriteEntryFileName(session.entry.displayName, form, name);
+    *length = written;
+    if (capacity < written + 1) return MORVEX_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, name, written + 1);
     return MORVEX_OK;
   });
 }

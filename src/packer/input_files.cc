@@ -13,6 +13,9 @@ namespace {
 // read into memory.
 constexpr uint64_t kLargestInput = 4 * 1024 * 1024;
 
+// Where the Spectrum's screen memory begins: a ".scr" file is loaded there.
+constexpr uint16_t kScreenStart = 16384;
+
 // Reads the whole file. Returns 0, or 1 with `message` set.
 int LoadFile(Host& host, const std::string& path, std::vector<uint8_t>& bytes,
              std::string& message) {
@@ -36,6 +39,14 @@ int LoadFile(Host& host, const std::string& path, std::vector<uint8_t>& bytes,
   return 1;
 }
 
+// The values of a raw file: those given, else what its extension says of it.
+RawFileValues ValuesOfRawFile(const std::string& path, const RawFileValues& given) {
+  RawFileValues values = given;
+  if (HasExtension(path, "bas") && !given.typeGiven) values.type = 'B';
+  if (HasExtension(path, "scr") && !given.startGiven) values.start = kScreenStart;
+  return values;
+}
+
 }  // namespace
 
 InputKind KindOfInput(const std::string& path) {
@@ -57,7 +68,7 @@ std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
   return name;
 }
 
-int ReadInputFile(Host& host, const std::string& path, const RawFileValues& raw,
+int ReadInputFile(Host& host, const std::string& path, const RawFileValues& given,
                   InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
   std::vector<uint8_t> bytes;
   if (LoadFile(host, path, bytes, message) != 0) return 1;
@@ -72,6 +83,7 @@ int ReadInputFile(Host& host, const std::string& path, const RawFileValues& raw,
     }
     return 1;
   }
+  const RawFileValues raw = ValuesOfRawFile(path, given);
   const bool basic = raw.type == 'B';
   const uint32_t largest = basic ? kMaxFileBytes - kBasicTrailerSize : kMaxFileBytes;
   if (bytes.size() > largest) {

@@ -46,6 +46,13 @@ struct PathInfo {
   int error = 0;      // the system's error number when the name could not be looked at
 };
 
+// What a folder holds under a name, the case of its ASCII letters aside.
+enum class CaseMatch : uint8_t {
+  None,     // no other name, or the name itself stands there (the exact name always wins)
+  One,      // exactly one other name
+  Several,  // two or more, and not the name itself: none of them is chosen
+};
+
 class Host {
  public:
   Host() = default;
@@ -108,6 +115,15 @@ class Host {
   // alone (on Windows: CON, NUL, COM1, ... with any extension; see device_names.h). Output names
   // steer clear of such names. No name is a device on a host that does not say otherwise.
   [[nodiscard]] virtual bool NameIsDevice(const char* /*name*/) { return false; }
+
+  // Looks in the folder of `name` (the part before its last '/') for the names that equal its
+  // last part but for the case of ASCII letters, as the file systems of the Spectrum's PC tools
+  // find names. Returns One with that name in `found` (the folder part as given, the same
+  // length), else None or Several. A host whose file system finds names so itself, or that has
+  // no folders to look in, finds None.
+  [[nodiscard]] virtual CaseMatch FindNameIgnoringCase(const char* /*name*/, char* /*found*/) {
+    return CaseMatch::None;
+  }
 
   // True when the folder that holds `name` is the current folder itself (the same folder, not
   // merely one of the same name).

@@ -90,6 +90,7 @@ class MemoryHost final : public Host {
   bool RemoveFile(const char* name) override;
   [[nodiscard]] bool RenameFile(const char* from, const char* to, bool replace) override;
   [[nodiscard]] bool NameIsTaken(const char* name) override;
+  [[nodiscard]] CaseMatch FindNameIgnoringCase(const char* name, char* found) override;
   [[nodiscard]] bool NameIsDevice(const char* name) override;
   // The files held in memory all lie in one folder, the current one: names without a '/'.
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;

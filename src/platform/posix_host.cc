@@ -20,6 +20,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/any_case_open.h"
+
 namespace morvex {
 namespace {
 
@@ -342,6 +344,36 @@ bool PosixHost::NameIsTaken(const char* name) {
   struct stat status;
   if (lstat(name, &status) != 0) return false;
   return !S_ISDIR(status.st_mode);
+}
+
+CaseMatch PosixHost::FindNameIgnoringCase(const char* name, char* found) {
+  const char* slash = std::strrchr(name, '/');
+  const char* last = slash == nullptr ? name : slash + 1;
+  const std::size_t length = std::strlen(last);
+  if (length == 0) return CaseMatch::None;
+  DIR* folder = opendir(FolderOf(name).c_str());
+  if (folder == nullptr) return CaseMatch::None;
+  int matches = 0;
+  bool exact = false;
+  std::string match;
+  while (const dirent* entry = readdir(folder)) {
+    if (std::strlen(entry->d_name) != length ||
+        !EqualIgnoringAsciiCase(entry->d_name, last, length)) {
+      continue;
+    }
+    if (std::memcmp(entry->d_name, last, length) == 0) {
+      exact = true;  // it stands there, though it did not open: it is the one meant
+    } else if (++matches == 1) {
+      match = entry->d_name;
+    }
+  }
+  closedir(folder);
+  if (exact || matches == 0) return CaseMatch::None;
+  if (matches > 1) return CaseMatch::Several;
+  const std::size_t folderLength = static_cast<std::size_t>(last - name);
+  std::memcpy(found, name, folderLength);
+  std::memcpy(found + folderLength, match.data(), length);
+  return CaseMatch::One;
 }
 
 bool PosixHost::IsInCurrentFolder(const char* name) {

@@ -40,6 +40,7 @@ class PosixHost final : public Host {
   bool RemoveFile(const char* name) override;
   [[nodiscard]] bool RenameFile(const char* from, const char* to, bool replace) override;
   [[nodiscard]] bool NameIsTaken(const char* name) override;
+  [[nodiscard]] CaseMatch FindNameIgnoringCase(const char* name, char* found) override;
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
   [[nodiscard]] bool LookAtPath(const char* path, PathInfo& info) override;
   [[nodiscard]] std::string CanonicalPath(const char* path) override;

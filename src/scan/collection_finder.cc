@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <utility>
@@ -464,9 +465,34 @@ void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result) {
   Finder finder{host, options, result, {}, {}};
-  for (const std::string& path : paths) {
+  for (const std::string& given : paths) {
+    std::string path = given;
     PathInfo info;
-    if (!host.LookAtPath(path.c_str(), info)) {
+    bool looked = host.LookAtPath(path.c_str(), info);
+    // An archive named as morvex takes it: a name that is no file or folder (GAMES for
+    // GAMES.$Z or the set from GAMES.$Z0, or a name that differs only in case), or a later
+    // volume, which is read with its set from the first.
+    const bool absent = !looked && (info.error == ENOENT || info.error == ENOTDIR);
+    const bool laterVolume = looked && info.kind == PathKind::File &&
+                             ModeFromExtension(path) == ArchiveMode::MultiVolume;
+    if (absent || laterVolume) {
+      std::string diskName;
+      bool multiVolume = false;
+      std::string error;
+      if (ResolveArchiveOnDisk(host, given, diskName, multiVolume, error)) {
+        path = diskName;
+        looked = host.LookAtPath(path.c_str(), info);
+      } else if (absent) {
+        ScanJob job;
+        job.kind = JobKind::Failed;
+        job.shown = given;
+        job.fatal = 1;
+        job.fatalText = error;
+        result.jobs.push_back(std::move(job));
+        continue;
+      }
+    }
+    if (!looked) {
       Problem(finder, path, "can't look at it: " + host.ErrorText(info.error));
       continue;
     }

@@ -156,11 +156,11 @@ TEST(CollectionFinder, PathsOnTheCommandLine) {
   std::vector<MemoryFile> files{Folder("c"), File("c/A.$Z"), Link("to-c", "c"), File("B.$Z"),
                                 Link("lost", "nowhere")};
   // A folder named twice, once through a link, is walked once; a named link to a folder is
-  // followed; a missing path and a dangling link are problems.
+  // followed; a missing name is an archive that cannot be opened, as morvex would say; a
+  // dangling link is a problem.
   const Found found = Find(files, {"to-c", "c", "B.$Z", "absent", "lost"});
-  EXPECT_EQ(found.shown, (Names{"to-c/A.$Z", "B.$Z"}));
-  EXPECT_EQ(found.problems, (Names{"absent: can't look at it: No such file or directory",
-                                   "lost: a link to nothing: No such file or directory"}));
+  EXPECT_EQ(found.shown, (Names{"to-c/A.$Z", "B.$Z", "absent"}));
+  EXPECT_EQ(found.problems, (Names{"lost: a link to nothing: No such file or directory"}));
 }
 
 // What a folder's listing said no longer holds when its entries are looked at or opened.

@@ -26,7 +26,7 @@ bool FreeName(Host& host, FolderHandle& folder, const std::string& name, bool su
               const std::string& extension, std::string& chosen) {
   chosen = name + extension;
   if (!host.NameIsTakenInFolder(folder, chosen.c_str())) return true;
-  for (const char* suffix = kNameSuffixes; *suffix != '\0'; ++suffix) {
+  for (const char* suffix = kOutputNameSuffixes; *suffix != '\0'; ++suffix) {
     chosen = suffixAfterStem ? name + *suffix + extension : name + extension + *suffix;
     if (!host.NameIsTakenInFolder(folder, chosen.c_str())) return true;
   }
@@ -96,11 +96,12 @@ int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const Chec
       ++state.notWritten;
       continue;
     }
-    std::string name = EntryFileName(entry.displayName);
+    const bool raw = state.form == ExtractForm::Raw;
+    const std::string name =
+        EntryFileName(entry.displayName, raw ? FileNameForm::Raw : FileNameForm::Hobeta);
     std::size_t size = entry.hobetaFile.size();
     std::size_t offset = 0;
-    if (state.form == ExtractForm::Raw) {
-      name.erase(name.size() - 2, 1);  // NAME.T
+    if (raw) {
       size = RawLength(entry);
       offset = kHobetaHeaderSize;
     }

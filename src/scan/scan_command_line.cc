@@ -131,6 +131,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
           const char letter = argument[k];
           if (letter == 'q') {
             commandLine.quiet = true;
+          } else if (letter == 'v') {
+            commandLine.verbose = true;
           } else if (letter == 'L') {
             commandLine.followLinks = true;
           } else if (letter == 'h') {
@@ -164,6 +166,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
       commandLine.version = true;
     } else if (name == "-q" || name == "--quiet") {
       commandLine.quiet = true;
+    } else if (name == "-v" || name == "--verbose") {
+      commandLine.verbose = true;
     } else if (name == "-L" || name == "--follow-links") {
       commandLine.followLinks = true;
     } else if (name == "--salvage") {
@@ -203,7 +207,8 @@ const char* ScanHelpText() {
          "Finds every Kelpa archive under the PATHs (files and folders, recursively): Hobeta\n"
          "archives NAME.$Z and volume sets NAME.$Z0..., archives on .trd and .scl disk images,\n"
          "and both inside .zip files. Reads each as morvex does, unpacks and checks every\n"
-         "entry, and prints one line per archive and a summary.\n"
+         "entry, and prints one line per archive, each failed entry under it with the\n"
+         "reason, and a summary.\n"
          "\n"
          "Options:\n"
          "  -x, --extract-to DIR  write every good entry under DIR/<folder>/<archive>/, as the\n"
@@ -225,9 +230,12 @@ const char* ScanHelpText() {
          "  -j, --jobs N          N workers (default: one per processor); the output is the\n"
          "                        same for every N\n"
          "  -L, --follow-links    follow links to folders (links to files are always read)\n"
-         "  -q, --quiet           print the summary only\n"
+         "  -q, --quiet           print only what went wrong: nothing at all when every\n"
+         "                        archive is good (no summary, no timing line)\n"
+         "  -v, --verbose         also every good entry under its archive's line\n"
          "  -h, --help            show this text\n"
          "      --version         show the version\n"
+         "  --                    every argument after it is a PATH\n"
          "\n"
          "Exit status: 0 when every archive was read whole and every entry checked good;\n"
          "1 when anything failed (an entry, an archive, an unreadable file or folder, the\n"

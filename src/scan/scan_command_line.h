@@ -20,7 +20,8 @@ enum class ExtractForm : uint8_t {
 struct ScanCommandLine {
   bool help = false;
   bool version = false;
-  bool quiet = false;                      // -q: the summary only
+  bool quiet = false;                      // -q: only what went wrong; nothing when all is well
+  bool verbose = false;                    // -v: every entry under its archive's line
   bool followLinks = false;                // -L: links to folders are followed
   std::vector<std::string> includes;       // -i GLOB, repeatable
   uint64_t maxOutput = uint64_t{1} << 30;  // --max-output: bytes written under -x at most

@@ -64,7 +64,33 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
   return length;
 }
 
+// Why an entry failed, as its line under the archive's says it.
+std::string FailureReason(const CheckedEntry& entry) {
+  switch (entry.result) {
+    case EntryResult::CrcFailed:
+      return "fails its CRC check";
+    case EntryResult::Corrupted:
+      return "its data do not unpack (corrupted)";
+    case EntryResult::NoMemory:
+      return "no memory to unpack it";
+    case EntryResult::UnknownMethod:
+      return "unknown method " + std::to_string(entry.method) + ", skipped";
+    case EntryResult::DataMissing:
+      return "its data are missing";
+    case EntryResult::StreamEnds:
+      return "its data run past the end of the archive";
+    case EntryResult::Good:
+      break;
+  }
+  return "good";
+}
+
 }  // namespace
+
+bool ArchiveHasErrors(const CheckedArchive& archive) {
+  return archive.fatal != 0 || GoodCount(archive) != archive.entries.size() ||
+         !archive.skipped.empty();
+}
 
 void CountArchive(const JobResult& result, ScanTotals& totals) {
   const CheckedArchive& archive = result.archive;
@@ -76,9 +102,7 @@ void CountArchive(const JobResult& result, ScanTotals& totals) {
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.result == EntryResult::Good) totals.bytes += entry.unpackedSize;
   }
-  if (archive.fatal != 0 || good != archive.entries.size() || !archive.skipped.empty()) {
-    ++totals.archivesWithErrors;
-  }
+  if (ArchiveHasErrors(archive)) ++totals.archivesWithErrors;
 }
 
 // --salvage: the line of the archive, then a line for each volume that was not read as morvex
@@ -120,7 +144,7 @@ std::string SalvageLines(const ScanJob& job, const CheckedArchive& archive) {
   return text;
 }
 
-std::string ArchiveLine(const ScanJob& job, const JobResult& result) {
+std::string ArchiveLine(const ScanJob& job, const JobResult& result, bool everyEntry) {
   const CheckedArchive& archive = result.archive;
   if (archive.salvaged) return SalvageLines(job, archive);
   std::string line = job.shown + ": ";
@@ -132,7 +156,16 @@ std::string ArchiveLine(const ScanJob& job, const JobResult& result) {
           ", " + Plural(archive.entries.size(), "entry", "entries") + ", " + std::to_string(good) +
           " good, " + std::to_string(archive.entries.size() - good) + " failed";
   if (archive.fatal != 0) line += "; " + archive.fatalText;
-  return line + "\n";
+  line += "\n";
+  for (const CheckedEntry& entry : archive.entries) {
+    if (entry.result != EntryResult::Good) {
+      line += "  failed " + EntryFileName(entry.displayName) + ": " + FailureReason(entry) + "\n";
+    } else if (everyEntry) {
+      line += "  good " + EntryFileName(entry.displayName) + ": " +
+              Plural(entry.unpackedSize, "byte", "bytes") + "\n";
+    }
+  }
+  return line;
 }
 
 std::string SummaryLine(const ScanTotals& totals) {

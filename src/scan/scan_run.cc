@@ -370,7 +370,9 @@ int RunScan(Host& host, int argc, char** argv) {
     const ScanJob& job = found.jobs[index];
     CountArchive(*result, totals);
     if (showProgress) ClearProgress(host, bar);
-    if (!commandLine.quiet) console.Line(ArchiveLine(job, *result));
+    if (!commandLine.quiet || ArchiveHasErrors(result->archive)) {
+      console.Line(ArchiveLine(job, *result, commandLine.verbose && !commandLine.quiet));
+    }
     if (!commandLine.extractTo.empty()) {
       std::string report;
       if (result->archive.filesDropped) {
@@ -399,12 +401,16 @@ int RunScan(Host& host, int argc, char** argv) {
   totals.extractionStopped = extract.limitReached || extract.writeFailed;
   AddJson(json, JsonEnd(found, totals));
   const bool jsonWritten = CloseJson(json);
-  console.Line(SummaryLine(totals));
+  const bool clean = totals.archivesWithErrors == 0 && totals.problems == 0 &&
+                     !extract.limitReached && extract.notWritten == 0;
+  if (!commandLine.quiet || !clean) console.Line(SummaryLine(totals));
   const bool consoleWritten = !host.ConsoleFailed();
   const double elapsed = host.MonotonicSeconds() - start;
-  PrintError(host, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
-             elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,
-             elapsed > 0 ? static_cast<double>(bytesDone) / elapsed / 1e6 : 0.0);
+  if (!commandLine.quiet) {
+    PrintError(host, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
+               elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,
+               elapsed > 0 ? static_cast<double>(bytesDone) / elapsed / 1e6 : 0.0);
+  }
   if (!jsonWritten) {
     PrintError(host, "%s: can't write %s\n", kScanProgram, commandLine.json.c_str());
     return kScanUsageOrOutput;
@@ -414,8 +420,6 @@ int RunScan(Host& host, int argc, char** argv) {
     PrintError(host, "%s: standard output could not take the report\n", kScanProgram);
     return kScanUsageOrOutput;
   }
-  const bool clean = totals.archivesWithErrors == 0 && totals.problems == 0 &&
-                     !extract.limitReached && extract.notWritten == 0;
   return clean ? kScanClean : kScanFailures;
 }
 
