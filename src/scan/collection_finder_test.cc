@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +54,9 @@ Found Find(std::vector<MemoryFile>& files, const std::vector<std::string>& paths
 }
 
 using Names = std::vector<std::string>;
+
+// What the system calls a loop of links (ELOOP); not every C library has words for it.
+const std::string kLoopText = std::strerror(ELOOP);
 
 TEST(CollectionFinder, WalksFilesBeforeFoldersInNaturalOrder) {
   std::vector<MemoryFile> files{
@@ -116,7 +121,7 @@ TEST(CollectionFinder, LinksLoopsTwinsAndSpecialFiles) {
        with({Link("c/self.$Z", "self.$Z")}),
        false,
        {"c/A.$Z"},
-       {"c/self.$Z: a link to nothing: Too many levels of symbolic links"},
+       {"c/self.$Z: a link to nothing: " + kLoopText},
        0},
       {"a dangling link is a problem",
        with({Link("c/gone.$Z", "nowhere")}),
@@ -199,7 +204,7 @@ TEST(CollectionFinder, AFolderThatChangesBetweenListingAndReading) {
          host.memoryFiles->push_back(link);
        },
        {"c/A.$Z", "c/B.$Z", "c/sub/S.$Z"},
-       {"c/zed: can't read the folder: Too many levels of symbolic links"}},
+       {"c/zed: can't read the folder: " + kLoopText}},
       {"a folder looked at, then swapped for another before it is opened",
        [](MemoryHost& host, const std::string& folder) {
          if (folder != "c/sub") return;
