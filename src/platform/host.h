@@ -71,6 +71,11 @@ class Host {
   // of the file), or -1 on an error.
   [[nodiscard]] virtual long ReadFile(FileHandle& file, void* destination, std::size_t count) = 0;
 
+  // Moves the read position of a file open for reading to `offset` bytes from its start (at or
+  // past its end: the next read gives 0 bytes). Returns true on success; false on a host or a
+  // file that cannot seek, whose reader then reads on instead.
+  [[nodiscard]] virtual bool SeekFile(FileHandle& /*file*/, uint64_t /*offset*/) { return false; }
+
   // Creates a new file for writing. Never empties, replaces or follows what already stands under
   // that name (a file, a link, a directory): the create then fails. Returns true on success.
   [[nodiscard]] virtual bool CreateNewFile(const char* name, FileHandle& file) = 0;

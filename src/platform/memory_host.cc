@@ -132,6 +132,7 @@ bool MemoryHost::OpenExistingFile(const char* name, FileHandle& file) {
   if (!IsOrdinary(found) || found.unreadable) return false;
   file.id = index;
   ++openFiles;
+  ++opens;
   return true;
 }
 

@@ -45,6 +45,9 @@ class MemoryHost final : public Host {
   long liveBlocks = 0;
   // Files opened or created and not yet closed, for leak checks.
   long openFiles = 0;
+  // Existing files opened for reading since the host was made, for checks that a reader opens a
+  // file once.
+  long opens = 0;
   // Syncs of files and folders asked for, for checks that outputs are made durable.
   long syncs = 0;
   // True: standard output refuses text (ConsoleFailed says so).
@@ -72,6 +75,10 @@ class MemoryHost final : public Host {
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
   [[nodiscard]] long ReadFile(FileHandle& file, void* destination, std::size_t count) override;
+  [[nodiscard]] bool SeekFile(FileHandle& file, uint64_t offset) override {
+    file.position = offset;
+    return true;
+  }
   [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override {
     return CreateNewFile(name, file);

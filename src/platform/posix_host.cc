@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "platform/any_case_open.h"
@@ -221,6 +222,11 @@ bool PosixHost::GetFileSize(FileHandle& file, uint64_t& size) {
   if (fstat(static_cast<int>(file.id), &status) != 0 || status.st_size < 0) return false;
   size = static_cast<uint64_t>(status.st_size);
   return true;
+}
+
+bool PosixHost::SeekFile(FileHandle& file, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  return lseek(static_cast<int>(file.id), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 long PosixHost::ReadFile(FileHandle& file, void* destination, std::size_t count) {

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,6 +224,13 @@ bool WindowsHost::GetFileSize(FileHandle& file, uint64_t& size) {
   if (!GetFileSizeEx(ToHandle(file), &value) || value.QuadPart < 0) return false;
   size = static_cast<uint64_t>(value.QuadPart);
   return true;
+}
+
+bool WindowsHost::SeekFile(FileHandle& file, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(ToHandle(file), to, nullptr, FILE_BEGIN) != 0;
 }
 
 long WindowsHost::ReadFile(FileHandle& file, void* destination, std::size_t count) {

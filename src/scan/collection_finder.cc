@@ -11,15 +11,16 @@
 #include "archive/archive_name.h"
 #include "platform/platform.h"
 #include "platform/whole_file.h"
-#include "platform/zip_reader.h"
 #include "scan/archive_check.h"
+#include "scan/container_walk.h"
 #include "scan/natural_order.h"
+#include "trdos/input_kind.h"
 #include "trdos/trd_image.h"
 
 namespace morvex {
 namespace {
 
-// One file of a folder, on disk or in a .zip file.
+// One file of a folder, on disk or in a container.
 struct FolderFile {
   std::string name;
   FileSource source;
@@ -29,7 +30,7 @@ struct FolderFile {
 };
 
 // What a file's name says it is.
-enum class NameKind { Other, Single, FirstVolume, LaterVolume, Image, Zip };
+enum class NameKind { Other, Single, FirstVolume, LaterVolume, Image, Container };
 
 NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
   // NAME.$Z, NAME.$Zd, either case of z; the name before the point may be empty, as morvex
@@ -50,7 +51,7 @@ NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
     imageKind = ImageKind::Scl;
     return NameKind::Image;
   }
-  if (HasExtension(name, "zip")) return NameKind::Zip;
+  if (ContainerNameOf(name) != ContainerName::None) return NameKind::Container;
   return NameKind::Other;
 }
 
@@ -91,12 +92,12 @@ struct Finder {
 };
 
 void Problem(Finder& finder, const std::string& path, const std::string& message) {
-  finder.result.problems.push_back(FindProblem{path, message});
+  finder.result.problems.push_back(FindProblem{path, message, {}, {}});
 }
 
-// True the first time a file on disk is met (a file in a .zip file is always new).
+// True the first time a file on disk is met (a member of a container is always new).
 bool FirstTime(Finder& finder, const FolderFile& file) {
-  if (file.source.inZip) return true;
+  if (InContainer(file.source)) return true;
   return finder.seenFiles.insert({file.device, file.inode}).second;
 }
 
@@ -238,8 +239,8 @@ void AddImageJobs(Finder& finder, std::vector<ImageSummary>& images) {
   }
 }
 
-void AddZipJobs(Finder& finder, const FolderFile& zip, const std::string& shown,
-                const std::string& relative);
+void AddContainerJobs(Finder& finder, const FolderFile& container, const std::string& shown,
+                      const std::string& relative);
 
 // The files of one folder: `shownFolder` is how reports show it, `relativeFolder` its path
 // under -x DIR.
@@ -256,7 +257,7 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     ImageKind imageKind = ImageKind::Trd;
     const NameKind kind = KindOfName(file.name, imageKind);
     const std::string shown = Join(shownFolder, file.name);
-    if (kind == NameKind::Other || (kind == NameKind::Zip && file.source.inZip)) {
+    if (kind == NameKind::Other) {
       ++finder.result.skipped;
       continue;
     }
@@ -270,8 +271,10 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
       images.push_back(std::move(image));
       continue;
     }
-    if (kind == NameKind::Zip) {
-      if (FirstTime(finder, file)) AddZipJobs(finder, file, shown, Join(relativeFolder, file.name));
+    if (kind == NameKind::Container) {
+      if (FirstTime(finder, file)) {
+        AddContainerJobs(finder, file, shown, Join(relativeFolder, file.name));
+      }
       continue;
     }
     // Hobeta archives. A later volume is read only as part of its set, from volume 0; one
@@ -288,7 +291,7 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     job.archiveName = SafeFolderName(prefix.substr(0, prefix.size() - 3));
     job.multiVolume = kind != NameKind::Single;
     const std::string firstName = job.multiVolume ? prefix + "0" : file.name;
-    if (!file.source.inZip) {
+    if (!InContainer(file.source)) {
       job.kind = JobKind::OnDisk;
       job.diskName = Join(shownFolder, firstName);
       for (char digit = '0'; digit <= '9' && job.multiVolume; ++digit) {
@@ -328,59 +331,62 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
   AddImageJobs(finder, images);
 }
 
-// A member path that cannot leave the folder it is unpacked in: relative, no "..".
-bool SafeMemberPath(const std::string& name) {
-  if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t slash = name.find('/', start);
-    if (slash == std::string::npos) slash = name.size();
-    if (name.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
-    start = slash + 1;
+// What the finder reads of a member of a container, by its name.
+MemberPlan PlanOf(const std::string& name, int depth) {
+  ImageKind imageKind = ImageKind::Trd;
+  MemberPlan plan;
+  switch (KindOfName(name, imageKind)) {
+    case NameKind::Other:
+      break;
+    case NameKind::Single:
+    case NameKind::FirstVolume:
+    case NameKind::LaterVolume:
+      plan = MemberPlan{MemberWant::Read, kMaxHobetaFileSize, "a Hobeta file"};
+      break;
+    case NameKind::Image:
+      plan = imageKind == ImageKind::Trd
+                 ? MemberPlan{MemberWant::Read, kLargestImageFileSize, "a .trd image"}
+                 : MemberPlan{MemberWant::Read, kLargestImageFileSize, "an .scl image"};
+      break;
+    case NameKind::Container:
+      plan = depth >= kMaxContainerDepth
+                 ? MemberPlan{MemberWant::TooDeep, 0, ""}
+                 : MemberPlan{MemberWant::Read, kMaxInnerContainerSize, "an inner container"};
+      break;
   }
-  return true;
+  return plan;
 }
 
-void AddZipJobs(Finder& finder, const FolderFile& zip, const std::string& shown,
-                const std::string& relative) {
-  ZipFile handle;
+// The members of a container, read in one pass, then folder by folder in natural order as the
+// files of a folder on disk are.
+void AddContainerJobs(Finder& finder, const FolderFile& container, const std::string& shown,
+                      const std::string& relative) {
+  ContainerPlace place;
+  place.path = InContainer(container.source) ? container.name : container.source.path;
+  place.bytes = container.source.bytes;
+  const int depth = container.source.depth + 1;
+  ContainerWalk walk;
   std::string error;
-  std::vector<ZipMember> members;
-  if (!OpenZipFile(zip.source.path, handle, error)) {
-    Problem(finder, shown, error);
-    return;
+  const bool read = WalkContainer(
+      finder.host, place, finder.options.container,
+      [depth](const std::string& name) { return PlanOf(name, depth); }, walk, error);
+  if (!read) Problem(finder, shown, "can't read it: " + error);
+  finder.result.skipped += walk.skipped;
+  finder.result.containerBytes += walk.bytesRead;
+  for (const WalkProblem& problem : walk.problems) {
+    finder.result.problems.push_back(
+        FindProblem{Join(shown, problem.path), problem.message, SkipReasonName(problem.reason),
+                    problem.rawPath.empty() ? std::string() : Join(shown, problem.rawPath)});
   }
-  const bool listed = ListZipMembers(handle, members, error);
-  CloseZipFile(handle);
-  if (!listed) {
-    Problem(finder, shown, error);
-    return;
-  }
-  // Members by folder, the folders in natural order.
   std::map<std::string, std::vector<FolderFile>> folders;
-  for (const ZipMember& member : members) {
-    if (member.isDirectory) continue;
-    if (!SafeMemberPath(member.name)) {
-      Problem(finder, Join(shown, member.name),
-              "a member path that leads out of its folder; skipped");
-      continue;
-    }
-    // "./a/b" and "a//b" name the same place as "a/b".
-    std::string clean;
-    std::size_t start = 0;
-    while (start <= member.name.size()) {
-      std::size_t slash = member.name.find('/', start);
-      if (slash == std::string::npos) slash = member.name.size();
-      const std::string part = member.name.substr(start, slash - start);
-      if (!part.empty() && part != ".") clean = Join(clean, part);
-      start = slash + 1;
-    }
-    const std::size_t slash = clean.find_last_of('/');
+  for (WalkedMember& member : walk.members) {
     FolderFile file;
-    file.name = slash == std::string::npos ? clean : clean.substr(slash + 1);
-    file.source = FileSource{zip.source.path, true, member.index};
-    file.size = member.size;
-    folders[slash == std::string::npos ? std::string() : clean.substr(0, slash)].push_back(file);
+    file.name = member.name;
+    file.source.path = Join(Join(shown, member.folder), member.name);
+    file.source.bytes = std::move(member.bytes);
+    file.source.depth = depth;
+    file.size = file.source.bytes->size();
+    folders[member.folder].push_back(std::move(file));
   }
   std::vector<std::string> names;
   for (const auto& folder : folders) names.push_back(folder.first);
@@ -532,7 +538,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
 
 bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
                     std::vector<uint8_t>& bytes, uint64_t& size, std::string& error) {
-  if (source.inZip) {
+  if (InContainer(source)) {
     if (!LoadSource(host, source, kLargestImageFileSize, bytes, error)) return false;
     size = bytes.size();
     return true;
@@ -557,7 +563,8 @@ bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
 
 bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes, uint64_t& size,
                   std::string& error) {
-  if (source.inZip) return LoadSourceHead(host, source, kLargestImageFileSize, bytes, size, error);
+  if (InContainer(source))
+    return LoadSourceHead(host, source, kLargestImageFileSize, bytes, size, error);
   bytes.clear();
   FileHandle file;
   if (!OpenExistingFile(host, source.path.c_str(), file)) {
@@ -586,12 +593,13 @@ bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& by
 bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vector<uint8_t>& bytes,
                 std::string& error) {
   bytes.clear();
-  if (source.inZip) {
-    ZipFile zip;
-    if (!OpenZipFile(source.path, zip, error)) return false;
-    const bool ok = ReadZipMember(zip, source.memberIndex, limit, bytes, error);
-    CloseZipFile(zip);
-    return ok;
+  if (InContainer(source)) {
+    if (source.bytes->size() > limit) {
+      error = kTooLargeError;
+      return false;
+    }
+    bytes = *source.bytes;
+    return true;
   }
   uint64_t size = 0;
   switch (ReadWholeFile(host, source.path.c_str(), limit, bytes, size)) {

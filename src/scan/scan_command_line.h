@@ -31,6 +31,7 @@ struct ScanCommandLine {
   bool salvage = false;      // --salvage: bring back what damaged archives still hold
   bool keepDamaged = false;  // --keep-damaged: with --salvage -x, failed entries under damaged/
   unsigned jobs = 0;         // -j N; 0: one per processor
+  std::string nameCharset;   // --name-charset: of container names that say none
   std::vector<std::string> paths;
 };
 

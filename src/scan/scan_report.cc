@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/name_charset.h"
+
 namespace morvex {
 namespace {
 
@@ -27,41 +29,21 @@ std::string Hex8(uint32_t value) {
   return text;
 }
 
+// Bytes as a string of two lower-case hex digits each, for names kept as they were stored.
+std::string JsonHexString(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : bytes) {
+    out += kDigits[static_cast<unsigned char>(c) >> 4];
+    out += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return out + "\"";
+}
+
 uint64_t GoodCount(const CheckedArchive& archive) {
   uint64_t good = 0;
   for (const CheckedEntry& entry : archive.entries) good += entry.result == EntryResult::Good;
   return good;
-}
-
-// The length of the UTF-8 sequence at `text[i]`, or 0 when it is not a valid one.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t length = 0;
-  uint32_t point = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    point = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    point = (point << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and points past the last one are not UTF-8.
-  if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10FFFF)) ||
-      (point >= 0xD800 && point <= 0xDFFF)) {
-    return 0;
-  }
-  return length;
 }
 
 // Why an entry failed, as its line under the archive's says it.
@@ -199,7 +181,7 @@ std::string JsonString(const std::string& text) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else {
-      const std::size_t length = Utf8Length(text, i);
+      const std::size_t length = Utf8SequenceLength(text, i);
       if (length == 0) {
         char escape[8];
         std::snprintf(escape, sizeof escape, "\\u%04x", c);
@@ -288,8 +270,12 @@ std::string JsonEnd(const FindResult& found, const ScanTotals& totals) {
   out += "  \"problems\": [";
   for (std::size_t i = 0; i < found.problems.size(); ++i) {
     out += i == 0 ? "\n" : ",\n";
-    out += "    {\"path\": " + JsonString(found.problems[i].path) +
-           ", \"message\": " + JsonString(found.problems[i].message) + "}";
+    const FindProblem& problem = found.problems[i];
+    out += "    {\"path\": " + JsonString(problem.path);
+    if (!problem.rawPath.empty()) out += ", \"path_bytes\": " + JsonHexString(problem.rawPath);
+    out += ", \"message\": " + JsonString(problem.message);
+    if (!problem.reason.empty()) out += ", \"reason\": " + JsonString(problem.reason);
+    out += "}";
   }
   out += found.problems.empty() ? "],\n" : "\n  ],\n";
   out += "  \"summary\": {\"archives\": " + std::to_string(totals.archives) +

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/container_reader.h"
 #include "platform/platform.h"
 #include "scan/collection_finder.h"
 #include "scan/extract_output.h"
@@ -88,7 +89,7 @@ std::vector<std::pair<std::size_t, std::size_t>> WorkUnits(const std::vector<Sca
     const FileSource* image = FirstImageOf(jobs[begin]);
     while (image != nullptr && end < jobs.size()) {
       const FileSource* next = FirstImageOf(jobs[end]);
-      if (next == nullptr || next->path != image->path || next->memberIndex != image->memberIndex) {
+      if (next == nullptr || next->path != image->path || next->bytes != image->bytes) {
         break;
       }
       ++end;
@@ -306,6 +307,11 @@ int RunScan(Host& host, int argc, char** argv) {
     FlushConsole(host);
     return kScanClean;
   }
+  if (!commandLine.nameCharset.empty() && !NameCharsetKnown(commandLine.nameCharset)) {
+    PrintError(host, "%s: --name-charset %s: a charset this system does not convert\n",
+               kScanProgram, commandLine.nameCharset.c_str());
+    return kScanUsageOrOutput;
+  }
   if (!commandLine.extractTo.empty() && !CheckOutputFolder(host, commandLine, error)) {
     PrintError(host, "%s: %s\n", kScanProgram, error.c_str());
     return kScanUsageOrOutput;
@@ -323,7 +329,10 @@ int RunScan(Host& host, int argc, char** argv) {
   console.toError = json.toStandardOutput;
 
   FindResult found;
-  FindArchives(host, commandLine.paths, FindOptions{commandLine.followLinks}, found);
+  FindOptions findOptions;
+  findOptions.followLinks = commandLine.followLinks;
+  findOptions.container.nameCharset = commandLine.nameCharset;
+  FindArchives(host, commandLine.paths, findOptions, found);
   for (const FindProblem& problem : found.problems) {
     PrintError(host, "%s: %s: %s\n", kScanProgram, problem.path.c_str(), problem.message.c_str());
   }

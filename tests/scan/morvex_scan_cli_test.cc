@@ -19,8 +19,8 @@
 #include "support/test_data.h"
 #include "trdos/trd_image.h"
 
-#if MORVEX_HAVE_LIBZIP
-#include <zip.h>
+#if MORVEX_HAVE_LIBARCHIVE
+#include "support/container_builder.h"
 #define MORVEX_TEST_ZIP 1
 #endif
 
@@ -42,15 +42,11 @@ void CopyFile(const std::string& from, const std::string& to) { WriteBytes(to, R
 // A .zip file of the given members (name, bytes), stored as they are.
 void WriteZip(const std::string& path,
               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& member : members) {
-    zip_source_t* source = zip_source_buffer(zip, member.second.data(), member.second.size(), 0);
-    ASSERT_NE(source, nullptr);
-    ASSERT_GE(zip_file_add(zip, member.first.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  }
-  ASSERT_EQ(zip_close(zip), 0);
+  std::vector<BuiltMember> built;
+  for (const auto& member : members) built.push_back(FileMember(member.first, member.second));
+  const std::vector<uint8_t> zip = BuildContainer(ContainerFormat::Zip, built);
+  ASSERT_FALSE(zip.empty());
+  WriteBytes(path, zip);
 }
 #endif
 
