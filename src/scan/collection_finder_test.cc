@@ -41,7 +41,9 @@ Found Find(std::vector<MemoryFile>& files, const std::vector<std::string>& paths
   MemoryHost& host = given != nullptr ? *given : own;
   host.memoryFiles = &files;
   FindResult result;
-  FindArchives(host, paths, FindOptions{followLinks}, result);
+  FindOptions options;
+  options.followLinks = followLinks;
+  FindArchives(host, paths, options, result);
   EXPECT_EQ(host.heldFolders, 0) << "a folder was left held";
   EXPECT_EQ(host.openFiles, 0) << "a file was left open";
   Found found;
