@@ -271,9 +271,9 @@ TEST(ExtractOutput, ImagesCarryEachEntrysCatalogueFields) {
     EXPECT_EQ(disk.Extract(Job("f", "GAME"), entries), 1);
     const MemoryFile* image = disk.Find(trd ? "out/f/GAME.trd" : "out/f/GAME.scl");
     ASSERT_NE(image, nullptr);
-    std::vector<TrdosFile> files;
+    std::vector<DiskFile> files;
     ASSERT_EQ(ReadImageFiles(image->bytes.data(), image->bytes.size(),
-                             trd ? ImageKind::Trd : ImageKind::Scl, files),
+                             trd ? InputKind::TrdImage : InputKind::SclContainer, files),
               kTrdosOk);
     ASSERT_EQ(files.size(), entries.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
