@@ -46,6 +46,12 @@ struct PathInfo {
   int error = 0;      // the system's error number when the name could not be looked at
 };
 
+enum class StandardInputResult : int {
+  Read = 0,  // every byte up to the end of the input is in `bytes`
+  TooLarge,  // more than the limit came: `bytes` holds the limit and one byte more
+  CantRead,  // a read failed
+};
+
 // What a folder holds under a name, the case of its ASCII letters aside.
 enum class CaseMatch : uint8_t {
   None,     // no other name, or the name itself stands there (the exact name always wins)
@@ -193,6 +199,14 @@ class Host {
   // columns it has (80 when that cannot be told).
   [[nodiscard]] virtual bool ErrorsGoToTerminal() = 0;
   [[nodiscard]] virtual int TerminalColumns() = 0;
+
+  // True when standard output is a terminal (a picture is drawn there only then).
+  [[nodiscard]] virtual bool OutputGoesToTerminal() = 0;
+
+  // Reads standard input to its end into `bytes` (replacing what it held), reading no more than
+  // `limit` + 1 bytes, in binary. Returns a StandardInputResult.
+  [[nodiscard]] virtual StandardInputResult ReadStandardInput(std::vector<uint8_t>& bytes,
+                                                              std::size_t limit) = 0;
 
   // Processors this process may run on; at least 1.
   [[nodiscard]] virtual unsigned ProcessorCount() = 0;

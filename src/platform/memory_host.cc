@@ -2,6 +2,7 @@
 // strings, and budgets that make reads, writes, creates and allocations fail on cue.
 #include "platform/memory_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -414,6 +415,14 @@ bool MemoryHost::RemoveFileInFolder(FolderHandle& folder, const char* name) {
 void MemoryHost::CloseFolder(FolderHandle& folder) {
   if (folder.id >= 0) --heldFolders;
   folder = FolderHandle{};
+}
+
+StandardInputResult MemoryHost::ReadStandardInput(std::vector<uint8_t>& bytes, std::size_t limit) {
+  bytes.clear();
+  if (standardInputFails) return StandardInputResult::CantRead;
+  const std::size_t taken = std::min(standardInput.size(), limit + 1);
+  bytes.assign(standardInput.begin(), standardInput.begin() + static_cast<std::ptrdiff_t>(taken));
+  return taken > limit ? StandardInputResult::TooLarge : StandardInputResult::Read;
 }
 
 void* MemoryHost::AllocateBlock(std::size_t bytes) {

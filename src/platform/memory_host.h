@@ -70,6 +70,10 @@ class MemoryHost final : public Host {
   double clockStep = 0;
   bool errorsToTerminal = false;
   int terminalColumns = 80;
+  bool outputToTerminal = false;
+  // What standard input holds; true: reading it fails.
+  std::vector<uint8_t> standardInput;
+  bool standardInputFails = false;
   unsigned processors = 1;
 
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
@@ -126,6 +130,9 @@ class MemoryHost final : public Host {
   }
   [[nodiscard]] bool ErrorsGoToTerminal() override { return errorsToTerminal; }
   [[nodiscard]] int TerminalColumns() override { return terminalColumns; }
+  [[nodiscard]] bool OutputGoesToTerminal() override { return outputToTerminal; }
+  [[nodiscard]] StandardInputResult ReadStandardInput(std::vector<uint8_t>& bytes,
+                                                      std::size_t limit) override;
   [[nodiscard]] unsigned ProcessorCount() override { return processors; }
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;

@@ -516,6 +516,24 @@ int PosixHost::TerminalColumns() {
   return 80;
 }
 
+bool PosixHost::OutputGoesToTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+StandardInputResult PosixHost::ReadStandardInput(std::vector<uint8_t>& bytes, std::size_t limit) {
+  bytes.clear();
+  uint8_t block[16384];
+  while (bytes.size() <= limit) {
+    const std::size_t room = limit + 1 - bytes.size();
+    const ssize_t got = read(STDIN_FILENO, block, room < sizeof block ? room : sizeof block);
+    if (got == 0) return StandardInputResult::Read;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return StandardInputResult::CantRead;
+    }
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  return StandardInputResult::TooLarge;
+}
+
 unsigned PosixHost::ProcessorCount() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) {

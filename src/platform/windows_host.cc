@@ -539,6 +539,23 @@ bool WindowsHost::ErrorsGoToTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 int WindowsHost::TerminalColumns() { return 80; }
 
+bool WindowsHost::OutputGoesToTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+StandardInputResult WindowsHost::ReadStandardInput(std::vector<uint8_t>& bytes, std::size_t limit) {
+  bytes.clear();
+  _setmode(_fileno(stdin), _O_BINARY);
+  uint8_t block[16384];
+  while (bytes.size() <= limit) {
+    const std::size_t room = limit + 1 - bytes.size();
+    const int got = _read(_fileno(stdin), block,
+                          static_cast<unsigned>(room < sizeof block ? room : sizeof block));
+    if (got == 0) return StandardInputResult::Read;
+    if (got < 0) return StandardInputResult::CantRead;
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  return StandardInputResult::TooLarge;
+}
+
 unsigned WindowsHost::ProcessorCount() {
   const unsigned count = std::thread::hardware_concurrency();
   return count > 0 ? count : 1U;

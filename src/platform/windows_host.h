@@ -57,6 +57,9 @@ class WindowsHost final : public Host {
   [[nodiscard]] double MonotonicSeconds() override;
   [[nodiscard]] bool ErrorsGoToTerminal() override;
   [[nodiscard]] int TerminalColumns() override;
+  [[nodiscard]] bool OutputGoesToTerminal() override;
+  [[nodiscard]] StandardInputResult ReadStandardInput(std::vector<uint8_t>& bytes,
+                                                      std::size_t limit) override;
   [[nodiscard]] unsigned ProcessorCount() override;
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;

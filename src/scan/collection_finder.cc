@@ -172,8 +172,8 @@ ScanJob LostFirstVolumeJob(const ImageSummary& image, const ImageVolumeSet& set)
   ScanJob job;
   job.kind = JobKind::Failed;
   job.shown = image.shown;
-  job.fatal = 1;
-  job.fatalText = FatalMessage(1, Join(image.shown, "********.$Z0")) +
+  job.fatal = kCantOpenArchive;
+  job.fatalText = FatalText(kCantOpenArchive, Join(image.shown, "********.$Z0").c_str()) +
                   " (a later volume whose set begins on no image before it)";
   for (const uint32_t index : set.volumes) {
     job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
@@ -490,7 +490,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
         ScanJob job;
         job.kind = JobKind::Failed;
         job.shown = given;
-        job.fatal = 1;
+        job.fatal = kCantOpenArchive;
         job.fatalText = error;
         result.jobs.push_back(std::move(job));
         continue;

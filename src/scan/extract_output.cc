@@ -84,14 +84,13 @@ bool MakeFolder(Host& host, ExtractState& state, const std::string& below, Folde
   return false;
 }
 
-int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
-                 std::string& report) {
+void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
+                  const CheckedArchive& archive, std::string& report) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
   const std::string shownFolder = JoinPath(state.root, below);
   FolderHandle folder;
-  int count = 0;
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result != EntryResult::Good || entry.hobetaFile.empty()) continue;
+    if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     if (state.limitReached || state.writeFailed) {
       ++state.notWritten;
       continue;
@@ -129,10 +128,8 @@ int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const Chec
       continue;
     }
     state.written += size;
-    ++count;
   }
   host.CloseFolder(folder);
-  return count;
 }
 
 TrdosFile EntryAsFile(const CheckedEntry& entry) {
@@ -142,11 +139,11 @@ TrdosFile EntryAsFile(const CheckedEntry& entry) {
   return file;
 }
 
-int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
-                 std::string& report) {
+void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
+                  const CheckedArchive& archive, std::string& report) {
   std::vector<TrdosFile> files;
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result != EntryResult::Good || entry.hobetaFile.empty()) continue;
+    if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     TrdosFile file = EntryAsFile(entry);
     // TR-DOS would end the catalogue there, or see a deleted file: the files after it would be
     // lost from sight, so this one stays off the image, and the run says so.
@@ -158,10 +155,10 @@ int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const Chec
     }
     files.push_back(std::move(file));
   }
-  if (files.empty()) return 0;
+  if (files.empty()) return;
   if (state.limitReached || state.writeFailed) {
     ++state.notWritten;
-    return 0;
+    return;
   }
   std::vector<uint8_t> image;
   const bool trd = state.form == ExtractForm::Trd;
@@ -180,20 +177,19 @@ int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const Chec
     report += job.shown + ": its files do not fit one " + (trd ? ".trd disk" : ".scl container") +
               " (" + std::to_string(files.size()) + " files); not written\n";
     ++state.notWritten;
-    return 0;
+    return;
   }
   if (!TakeBudget(state, image.size(), report)) {
     ++state.notWritten;
-    return 0;
+    return;
   }
   FolderHandle folder;
   if (!MakeFolder(host, state, job.extractFolder, folder, report)) {
     ++state.notWritten;
-    return 0;
+    return;
   }
   const std::string shownFolder = JoinPath(state.root, job.extractFolder);
   std::string chosen;
-  int written = 0;
   if (!FreeName(host, folder, job.archiveName, true, trd ? ".trd" : ".scl", chosen)) {
     report += JoinPath(shownFolder, job.archiveName) + ": can't save: all 37 names are taken\n";
     ++state.notWritten;
@@ -204,20 +200,19 @@ int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const Chec
     ++state.notWritten;
   } else {
     state.written += image.size();
-    written = 1;
   }
   host.CloseFolder(folder);
-  return written;
 }
 
 }  // namespace
 
-int ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
-                   const CheckedArchive& archive, std::string& report) {
+void ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
+                    const CheckedArchive& archive, std::string& report) {
   if (state.form == ExtractForm::Trd || state.form == ExtractForm::Scl) {
-    return ExtractImage(host, state, job, archive, report);
+    ExtractImage(host, state, job, archive, report);
+  } else {
+    ExtractFiles(host, state, job, archive, report);
   }
-  return ExtractFiles(host, state, job, archive, report);
 }
 
 void CloseExtract(Host& host, ExtractState& state) { host.CloseFolder(state.rootFolder); }

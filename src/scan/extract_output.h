@@ -26,11 +26,11 @@ struct ExtractState {
   int notWritten = 0;         // archives or entries that were good but not written, for status 1
 };
 
-// Writes the good entries of `archive`, found as `job`. Reports every failure on standard error
-// (through `report`, one line each, without the program's name) and returns the number of
-// files written.
-int ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
-                   const CheckedArchive& archive, std::string& report);
+// Writes the good entries of `archive`, found as `job`, adding what it wrote to state.written.
+// Reports every failure on standard error (through `report`, one line each, without the
+// program's name) and counts each good archive or entry not written in state.notWritten.
+void ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
+                    const CheckedArchive& archive, std::string& report);
 
 // Lets go of DIR once nothing more is written.
 void CloseExtract(Host& host, ExtractState& state);

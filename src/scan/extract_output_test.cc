@@ -55,11 +55,14 @@ struct Disk {
     EXPECT_EQ(host.heldFolders, 0) << "a folder was left held";
     EXPECT_EQ(host.openFiles, 0) << "a file was left open";
   }
+  // Extracts an archive of `entries`; returns how many files it left that were not there.
   int Extract(const ScanJob& job, const std::vector<CheckedEntry>& entries) {
     CheckedArchive archive;
     archive.ownName = job.archiveName;
     archive.entries = entries;
-    return ExtractArchive(host, state, job, archive, report);
+    const std::size_t before = Files().size();
+    ExtractArchive(host, state, job, archive, report);
+    return static_cast<int>(Files().size() - before);
   }
   // The names of ordinary files, sorted.
   std::vector<std::string> Files() const {

@@ -275,13 +275,13 @@ void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob&
     }
     CheckedArchive one;
     one.entries.push_back(std::move(entry));
-    (void)ExtractArchive(host, extract, job, one, report);
+    ExtractArchive(host, extract, job, one, report);
   };
   ImageCache cache;
   const JobResult result = RunJob(host, job, again, workspace, cache);
   if (image) {
     gathered.ownName = result.archive.ownName;
-    (void)ExtractArchive(host, extract, job, gathered, report);
+    ExtractArchive(host, extract, job, gathered, report);
   }
 }
 
@@ -311,7 +311,7 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.damagedFile.empty()) continue;
     CheckedEntry copy = entry;
-    copy.result = EntryResult::Good;  // for the writer: the file it is handed is written
+    copy.result = EntryFate::Good;  // for the writer: the file it is handed is written
     copy.hobetaFile = entry.damagedFile;
     damaged.entries.push_back(std::move(copy));
   }
@@ -320,7 +320,7 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
   below.extractFolder =
       job.extractFolder.empty() ? job.archiveName : job.extractFolder + "/" + job.archiveName;
   below.archiveName = "damaged";
-  (void)ExtractArchive(host, extract, below, damaged, report);
+  ExtractArchive(host, extract, below, damaged, report);
 }
 
 }  // namespace
@@ -374,6 +374,7 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   WorkQueue queue;
   queue.host = &host;
   queue.options.keepFiles = !commandLine.extractTo.empty();
+  queue.options.digests = !commandLine.json.empty();
   queue.options.include = &commandLine.includes;
   queue.options.keepLimit = kKeptFilesLimit;
   queue.options.salvage = commandLine.salvage;
@@ -475,7 +476,7 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
       if (result->archive.filesDropped) {
         ExtractReadingAgain(host, queue.options, job, extract, mainWorkspace, report);
       } else {
-        (void)ExtractArchive(host, extract, job, result->archive, report);
+        ExtractArchive(host, extract, job, result->archive, report);
       }
       if (commandLine.keepDamaged) ExtractDamaged(host, extract, job, result->archive, report);
       std::size_t begin = 0;

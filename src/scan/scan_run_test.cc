@@ -50,6 +50,10 @@ class WatchedConsoleHost final : public Host {
   }
   bool ErrorsGoToTerminal() override { return false; }
   int TerminalColumns() override { return 80; }
+  bool OutputGoesToTerminal() override { return false; }
+  StandardInputResult ReadStandardInput(std::vector<uint8_t>&, std::size_t) override {
+    return StandardInputResult::CantRead;
+  }
   unsigned ProcessorCount() override { return 1; }
   void* AllocateBlock(std::size_t bytes) override { return ::operator new(bytes); }
   void ReleaseBlock(void* block) override { ::operator delete(block); }
@@ -95,7 +99,7 @@ ScanJob KnownFailure(const std::string& shown) {
   ScanJob job;
   job.kind = JobKind::Failed;
   job.shown = shown;
-  job.fatal = 1;
+  job.fatal = kCantOpenArchive;
   job.fatalText = "can't open archive " + shown;
   return job;
 }

@@ -27,7 +27,7 @@ set(ZLIB_USE_STATIC_LIBS ON)  # no zlib1.dll beside the tests
 find_package(ZLIB REQUIRED)  # Debian's libz-mingw-w64-dev
 add_library(morvex_test_support STATIC ${morvex_test_support})
 target_include_directories(morvex_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(morvex_test_support PUBLIC morvex_core morvex_container_reader GTest::gtest
+target_link_libraries(morvex_test_support PUBLIC morvex_core morvex_container_reader morvex_scan GTest::gtest
                       PRIVATE ZLIB::ZLIB morvex_warnings)
 target_compile_definitions(morvex_test_support PUBLIC
   MORVEX_SOURCE_DIR="${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
