@@ -29,6 +29,11 @@ add_library(morvex_test_support STATIC ${morvex_test_support})
 target_include_directories(morvex_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(morvex_test_support PUBLIC morvex_core morvex_container_reader morvex_scan GTest::gtest
                       PRIVATE ZLIB::ZLIB morvex_warnings)
+if(morvex_libarchive)  # the tests write the containers that the scan reads
+  target_include_directories(morvex_test_support SYSTEM PRIVATE ${LIBARCHIVE_INCLUDE_DIRS})
+  target_link_libraries(morvex_test_support PRIVATE ${LIBARCHIVE_LINK_LIBRARIES})
+  target_compile_definitions(morvex_test_support PRIVATE LIBARCHIVE_STATIC)
+endif()
 target_compile_definitions(morvex_test_support PUBLIC
   MORVEX_SOURCE_DIR="${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
   MORVEX_BINARY_DIR="${MORVEX_TEST_PATH_PREFIX}${PROJECT_BINARY_DIR}")
