@@ -32,7 +32,8 @@ struct BitWriter {
 // Sends `symbol` in the tree's current code (its bits from the root down) and updates the tree.
 void PutSymbol(BitWriter& writer, LzhufTree& tree, uint32_t symbol) {
   std::vector<uint32_t> path;
-  for (uint32_t node = symbol + kLzhufNodes; node != kLzhufRoot;) {
+  // The leaf's place among the nodes, then each node's place under its parent up to the root.
+  for (uint32_t node = tree.parent[symbol + kLzhufNodes]; node != kLzhufRoot;) {
     const uint32_t parent = tree.parent[node];
     path.push_back(node - tree.child[parent]);
     node = parent;
