@@ -7,7 +7,7 @@
 //                     the parser through the expander; else each is a file as it is
 //   then    for each volume but the last, its size (2 bytes); the last takes the rest
 // Beyond "no crash", no hang and no read outside the input (ASan): a read disk keeps the rules of
-// disk_sectors_check.h; the signature test agrees with a refused first header; a stream that
+// disk_sectors_check.h; the signature test agrees with the refused header of a single file; a stream that
 // expands past the limit is refused, never read in part.
 #include <algorithm>
 #include <cstddef>
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   DiskSectors disk;
   const int result = ReadTd0Volumes(volumes, disk);
   fuzz::CheckDiskSectors(result, disk);
-  if (result == kTd0NoSignature || result == kTd0BadHeader) {
+  // (A later volume's header may be the one refused.)
+  if ((result == kTd0NoSignature || result == kTd0BadHeader) && files.size() == 1) {
     MORVEX_FUZZ_CHECK(!IsTd0Image(files[0].data(), files[0].size()),
                       "a refused first header fails the signature test");
   }
