@@ -28,3 +28,15 @@ endif()
 if(MORVEX_WINE AND EXISTS "${MORVEX_WINE}")
   set(CMAKE_CROSSCOMPILING_EMULATOR ${MORVEX_WINE})
 endif()
+
+# The libraries that MinGW-w64 lacks (libarchive with liblzma and bzip2, libpng, giflib), built
+# static from Debian's sources by tools/windows-libs.sh into build/windows-libs; zlib is Debian's
+# libz-mingw-w64-dev, taken static so that the programs need no DLL beside them.
+set(MORVEX_WINDOWS_LIBS "${CMAKE_CURRENT_LIST_DIR}/../build/windows-libs"
+    CACHE PATH "The prefix of the cross-built libraries (tools/windows-libs.sh)")
+if(EXISTS "${MORVEX_WINDOWS_LIBS}/stamp")
+  get_filename_component(MORVEX_WINDOWS_LIBS "${MORVEX_WINDOWS_LIBS}" REALPATH)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${MORVEX_WINDOWS_LIBS}")
+endif()
+set(ZLIB_USE_STATIC_LIBS ON)
+set(PNG_USE_STATIC_LIBS ON)

@@ -58,8 +58,10 @@ if [ -z "$windows" ]; then
     exit 1
   fi
   windows=$work/windows
+  bash "$top/tools/windows-libs.sh" "$top/build/windows-libs"
   cmake -S "$source" -B "$windows" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVEX_TESTS=OFF \
-    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
+    -DMORVEX_WINDOWS_LIBS="$top/build/windows-libs" >/dev/null
   cmake --build "$windows"
 fi
 folder=morvex-$version-win64

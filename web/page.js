@@ -284,17 +284,10 @@
     return coreBytes();
   }
 
-  // The name morvex gives the file (before any suffix that keeps it unique): the entry's name
-  // without its trailing blanks, '.$' and its type, each byte that a file name cannot hold as '_'.
-  function hobetaName(entry) {
-    const allowed = (text) => text.replace(/[^!-~]|[\\/:*?"<>| .,+=\[\];]/g, '_');
-    return (allowed(entry.name) || '_') + '.$' + allowed(entry.type);
-  }
-
-  function rawName(entry) {
-    const type = /[A-Za-z0-9#]/.test(entry.type) ? entry.type : '_';
-    return (entry.name.replace(/[^A-Za-z0-9_-]/g, '_') || 'file') + '.' + type;
-  }
+  // The names morvex gives the files (before any suffix that keeps a name free), as the core
+  // makes them: NAME.$T for the Hobeta file, NAME.T for the data alone.
+  function hobetaName(entry) { return entry.fileName; }
+  function rawName(entry) { return entry.rawName; }
 
   function download(name, bytes, mime) {
     const url = URL.createObjectURL(new Blob([bytes], {type: mime || 'application/octet-stream'}));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvex/morvex.h"
@@ -140,8 +141,8 @@ PAGE_EXPORT void page_result_message(int result) {
 }
 
 // Every entry of the open archive as JSON, into the text: an array of records with the
-// listing's fields and the verdict of unpacking the entry, in stream order, up to the clean end
-// or the fatal error that stops the reading.
+// listing's fields, the names of its files and the verdict of unpacking the entry, in stream order,
+// up to the clean end or the fatal error that stops the reading.
 PAGE_EXPORT void page_entries_json() {
   PageSession& session = Session();
   std::string json = "[";
@@ -177,6 +178,16 @@ PAGE_EXPORT void page_entries_json() {
         ",\"size\":" + std::to_string(entry.packed_size) + ",\"crc\":" + std::to_string(entry.crc) +
         ",\"good\":" + (result == MORVEX_OK ? "true" : "false") + ",\"verdict\":";
     AppendJsonString(json, Verdict(result));
+    // The names morvex gives its files: the Hobeta file and the data alone.
+    for (const auto& [key, flags] :
+         {std::pair{",\"fileName\":", 0}, {",\"rawName\":", MORVEX_NAME_RAW}}) {
+      char fileName[16] = {};
+      std::size_t length = 0;
+      static_cast<void>(morvex_entry_file_name(session.archive, index, flags, fileName,
+                                               sizeof fileName, &length));
+      json += key;
+      AppendJsonString(json, fileName);
+    }
     json += '}';
   }
   json += ']';

@@ -10,7 +10,7 @@ top=$(pwd)
 started=$SECONDS
 elapsed() { echo "-- windows: $1 after $((SECONDS - started)) s"; }
 
-packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev googletest)
+packages=(g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev googletest dpkg-dev xz-utils)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -37,6 +37,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 elapsed "Wine prefix ready"
 
+# What MinGW lacks, cross-built from Debian's sources once and kept in build/windows-libs.
+bash tools/windows-libs.sh
+elapsed "libraries"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 elapsed "cross build"

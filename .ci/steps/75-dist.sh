@@ -21,7 +21,12 @@ elapsed "make dist"
 version=$(sed -n 's/^project(morvex VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=dist/morvex_${version}_amd64.deb
 (cd dist && sha256sum -c SHA256SUMS)
-unzip -l "dist/morvex-$version-win64.zip" | grep "morvex-$version-win64/bin/morvex.exe" >/dev/null  # reads the whole list: no SIGPIPE for unzip
+# The Windows zip carries every program that the Linux build has.
+listing=$(unzip -l "dist/morvex-$version-win64.zip")
+for program in morvex morvex-pack morvex-image morvex-scan morvex-view; do
+  grep -q "morvex-$version-win64/bin/$program.exe" <<<"$listing" ||
+    { echo "dist: the Windows zip lacks $program.exe"; exit 1; }
+done
 
 if dpkg-query -W -f='${Status}' morvex 2>/dev/null | grep -q "install ok installed"; then
   echo "dist: SKIPPED the install check: a morvex package is installed here already"

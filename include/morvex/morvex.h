@@ -123,6 +123,20 @@ MORVEX_API morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, 
 MORVEX_API morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* buffer,
                                             size_t capacity, size_t* size);
 
+/* With MORVEX_NAME_RAW the name is that of the entry's data alone, NAME.T, as morvex-scan --raw
+ * writes them. */
+#define MORVEX_NAME_RAW 1
+
+/* The name morvex gives the file of entry `index` before any suffix that keeps a name free:
+ * NAME.$T, or NAME.T with MORVEX_NAME_RAW. NAME is the entry's eight name characters without
+ * trailing blanks (the first one always kept) and T its type, each character that no file name
+ * holds (a blank, an unprintable byte, DEL, and \ / : * ? " < > | . , + = [ ] ;) as '_'; morvex,
+ * morvex-scan -x and the browser page name files by this rule. The name (at most 11 bytes) goes to
+ * `buffer` with a NUL after it; *length receives its length without the NUL. Returns MORVEX_OK,
+ * MORVEX_BUFFER_TOO_SMALL, MORVEX_INVALID_ARGUMENT, or as morvex_entry_at. */
+MORVEX_API morvex_result morvex_entry_file_name(morvex_archive* archive, uint32_t index, int flags,
+                                                char* buffer, size_t capacity, size_t* length);
+
 /* With MORVEX_TEXT_BANNER the texts begin with morvex's two banner lines. */
 #define MORVEX_TEXT_BANNER 1
 

@@ -1,7 +1,35 @@
-// archive_name.cc: the archive's mode from its name's extension.
+// archive_name.cc: the rules on names: path parts, extensions, archive and Hobeta names.
 #include "archive/archive_name.h"
 
 namespace morvex {
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The suffix morvex adds to a name that is taken: a digit or a lower-case letter.
+bool IsNameSuffix(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool HasExtension(std::string_view path, std::string_view extension) {
+  const std::string_view name = FileNameOf(path);
+  if (name.size() < extension.size() + 2) return false;
+  const std::size_t dot = name.size() - extension.size() - 1;
+  return name[dot] == '.' && EqualNoCase(name.substr(dot + 1), extension);
+}
 
 // Only the last point of the last path component counts.
 ArchiveMode ModeFromExtension(const char* name, std::size_t length) {
@@ -19,6 +47,44 @@ ArchiveMode ModeFromExtension(const char* name, std::size_t length) {
     return ArchiveMode::Unresolved;
   }
   return ArchiveMode::Unresolved;
+}
+
+int VolumeDigit(std::string_view name) {
+  return ModeFromExtension(name) == ArchiveMode::MultiVolume ? name.back() - '0' : -1;
+}
+
+std::string_view ArchiveStem(std::string_view name) {
+  switch (ModeFromExtension(name)) {
+    case ArchiveMode::Single:
+      return name.substr(0, name.size() - 3);
+    case ArchiveMode::MultiVolume:
+      return name.substr(0, name.size() - 4);
+    default:
+      return name;
+  }
+}
+
+std::string VolumeName(std::string_view stem, int volume) {
+  std::string name(stem);
+  name += ".$Z";
+  if (volume != kSingleArchive) name += static_cast<char>('0' + volume);
+  return name;
+}
+
+bool IsArchiveOwnName(std::string_view archiveName, std::string_view candidate) {
+  const std::string_view file = FileNameOf(archiveName);
+  if (ModeFromExtension(file) == ArchiveMode::Unresolved) return false;
+  if (ModeFromExtension(candidate) == ArchiveMode::Unresolved) return false;
+  return EqualNoCase(ArchiveStem(file), ArchiveStem(candidate));
+}
+
+bool HasHobetaName(std::string_view path) {
+  const std::string_view name = FileNameOf(path);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension.size() < 2 || extension[0] != '$') return false;
+  return extension.size() == 2 || (extension.size() == 3 && IsNameSuffix(extension[2]));
 }
 
 }  // namespace morvex

@@ -49,6 +49,12 @@ void DescribeEntry(const uint8_t* header, EntryInfo& info) {
   info.unpackedSize = EntryUnpackedSize(values);
 }
 
+CatalogueValues EntryCatalogue(const EntryInfo& info) {
+  CatalogueValues values;
+  LoadHobetaValues(info.outputHeader.bytes, values);
+  return values;
+}
+
 StreamResult ReadEntry(ArchiveStream& stream, Host& host, EntryInfo& info, uint8_t* inputBuffer) {
   uint8_t header[kEntryHeaderSize];
   if (const StreamResult result = ReadStream(stream, host, header, kEntryHeaderSize);

@@ -58,6 +58,14 @@ void WriteEntryHeader(const EntryValues& values, uint8_t* header);
 // Fills `info` from a 22-byte entry header, without reading anything.
 void DescribeEntry(const uint8_t* header, EntryInfo& info);
 
+// The catalogue values the entry is extracted under (the name, type, start, length and sector
+// count of its output header): what every listing, report and interface shows of it.
+[[nodiscard]] CatalogueValues EntryCatalogue(const EntryInfo& info);
+
+// True for a text entry (flags bit 0), which the listing shows as " text " and whose packed
+// data use a text table set.
+[[nodiscard]] inline bool IsTextEntry(const EntryInfo& info) { return (info.flags & 1) != 0; }
+
 // Reads the next entry: its header into `info` and its packed data into `inputBuffer`
 // (kEntryBufferSize bytes; of packed data longer than that only the first kEntryBufferSize bytes
 // are kept, the rest is read and dropped so that the next header follows). Returns -1 when an

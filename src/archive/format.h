@@ -24,6 +24,9 @@ inline constexpr uint32_t kTrdosNameSize = 8;      // a TR-DOS name: raw bytes, 
 inline constexpr uint32_t kHobetaHeaderSize = 17;  // the header of every Hobeta file
 inline constexpr uint32_t kEntryHeaderSize = 22;   // the header of every archive entry
 
+// The largest Hobeta file: its header and the most sectors a file holds.
+inline constexpr uint32_t kMaxHobetaFileSize = kHobetaHeaderSize + kMaxFileBytes;
+
 // An archive is NAME.$Z, or at most ten volumes NAME.$Z0 to NAME.$Z9.
 inline constexpr uint8_t kMaxVolumes = 10;
 

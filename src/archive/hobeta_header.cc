@@ -21,13 +21,15 @@ int CheckVolumeSize(uint64_t fileSize) {
   // 273 bytes (one sector) to 65553 bytes (256 sectors) in whole sectors.
   if (fileSize < kHobetaHeaderSize + kSectorSize) return kInvalidHobeta;
   const uint64_t data = fileSize - kHobetaHeaderSize;
-  if (data % kSectorSize != 0 || data / kSectorSize > 256) return kInvalidHobeta;
+  if (data % kSectorSize != 0 || data / kSectorSize > kMaxVolumeDataSectors) return kInvalidHobeta;
   return 0;
 }
 
-int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header) {
+int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header, bool ignoreChecksum) {
   if (const int result = CheckVolumeSize(fileSize); result != 0) return result;
-  if (ReadLittle16(header + 15) != HobetaChecksum(header)) return kInvalidHobeta;
+  if (!ignoreChecksum && ReadLittle16(header + 15) != HobetaChecksum(header)) {
+    return kInvalidHobeta;
+  }
   // Bytes 13 and 14 read as one number are the data size, so `zero` must be 0 and `sectors`
   // the sector count; 256 sectors never fit the byte.
   const uint64_t data = fileSize - kHobetaHeaderSize;

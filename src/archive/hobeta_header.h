@@ -24,6 +24,12 @@ struct HobetaHeader {
 };
 static_assert(sizeof(HobetaHeader) == kHobetaHeaderSize);
 
+// The largest file that the volume size rule takes (CheckVolumeSize): its header and 256 sectors,
+// which the sector field, one byte, cannot state.
+inline constexpr uint32_t kMaxVolumeDataSectors = 256;
+inline constexpr uint32_t kMaxVolumeFileSize =
+    kHobetaHeaderSize + kMaxVolumeDataSectors * kSectorSize;
+
 // (S x 257 + 105) mod 65536, S being the sum of the first 15 header bytes.
 [[nodiscard]] uint16_t HobetaChecksum(const uint8_t* header);
 
@@ -36,8 +42,9 @@ void StoreHobetaChecksum(uint8_t* header);
 // The volume rules in order: size, checksum, sector field, length (the archive marker is the
 // volume chain's). Returns 0 when the volume passes, 2 when it is not a well-formed Hobeta file,
 // 6 when it is one that cannot be an archive volume. `header` is only looked at when the size
-// rule passes.
-[[nodiscard]] int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header);
+// rule passes. With `ignoreChecksum` a checksum that alone is wrong passes.
+[[nodiscard]] int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header,
+                                    bool ignoreChecksum = false);
 
 // Writes a Hobeta header for a file of `values`: name, type, start and length at their places,
 // the zero byte, the sector count and the checksum. Tests none of the volume rules: an extracted

@@ -7,6 +7,7 @@
 #include "archive/fatal_error.h"
 #include "archive/hobeta_header.h"
 #include "archive/printable.h"
+#include "platform/any_case_open.h"
 
 namespace morvex {
 namespace {
@@ -23,8 +24,11 @@ FatalError CheckOpenVolume(ArchiveStream& stream, Host& host) {
       static_cast<long>(sizeof header)) {
     return kUnexpectedEnd;
   }
-  if (const int result = CheckVolumeHeader(size, header); result != 0) {
+  if (const int result = CheckVolumeHeader(size, header, stream.ignoreChecksum); result != 0) {
     return static_cast<FatalError>(result);
+  }
+  if (stream.ignoreChecksum && ReadLittle16(header + 15) != HobetaChecksum(header)) {
+    ++stream.checksumsIgnored;
   }
   const uint32_t length = ReadLittle16(header + 11);
   stream.bytesLeft = length;
@@ -56,7 +60,11 @@ FatalError OpenNextVolume(ArchiveStream& stream, Host& host) {
     const std::size_t length = std::strlen(stream.archiveName);
     stream.archiveName[length - 1] = static_cast<char>('0' + stream.volumeNumber);
   }
-  if (!OpenExistingFile(host, stream.archiveName, stream.volumeFile)) return kCantOpenArchive;
+  // A later volume may differ from the first in the case of its name, as on the file systems
+  // the archives come from, which find names without regard to it.
+  if (!OpenExistingFileAnyCase(host, stream.archiveName, stream.volumeFile)) {
+    return kCantOpenArchive;
+  }
   const FatalError result = CheckOpenVolume(stream, host);
   if (result != kNoFatalError) stream.bytesLeft = 0;
   return result;

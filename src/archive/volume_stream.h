@@ -29,6 +29,10 @@ struct ArchiveStream {
   uint32_t bytesLeft = 0;    // stream bytes the open volume still holds, from its `length`
   uint8_t volumeNumber = 0;  // volumes opened so far in MultiVolume mode: the next digit
   char ownName[kTrdosNameSize + 1] = {};  // the first volume's `name`, made printable
+  // A companion's --ignore-checksum: a volume whose header checksum alone is wrong is read, and
+  // counted. morvex itself never sets it.
+  bool ignoreChecksum = false;
+  uint8_t checksumsIgnored = 0;  // volumes read so in spite of their checksum
 };
 
 // Closes the open volume, opens the next one and checks it (size, checksum, sector field, length,

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "archive/archive_name.h"
+#include "capi/caller_buffer.h"
+#include "capi/entry_fields.h"
 #include "frontend/session.h"
 #include "platform/memory_host.h"
 #include "platform/system_host.h"
@@ -101,7 +103,7 @@ morvex_result Open(morvex_archive* archive, Host& host, const char* name) {
 const char* NameAmong(const morvex_volume* volumes, std::size_t count) {
   for (const ArchiveMode wanted : {ArchiveMode::Single, ArchiveMode::MultiVolume}) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (ModeFromExtension(volumes[i].name, std::strlen(volumes[i].name)) == wanted) {
+      if (ModeFromExtension(volumes[i].name) == wanted) {
         return volumes[i].name;
       }
     }
@@ -109,29 +111,11 @@ const char* NameAmong(const morvex_volume* volumes, std::size_t count) {
   return volumes[0].name;
 }
 
-void Describe(const Session& session, uint32_t index, morvex_entry& entry) {
-  const EntryInfo& info = session.entry;
-  const uint8_t* header = info.outputHeader.bytes;
-  entry = morvex_entry{};
-  entry.index = index;
-  std::memcpy(entry.display_name, info.displayName, sizeof entry.display_name);
-  std::memcpy(entry.name, header, sizeof entry.name);
-  entry.type = header[8];
-  entry.start = static_cast<uint16_t>(header[9] | (header[10] << 8));
-  entry.length = static_cast<uint16_t>(header[11] | (header[12] << 8));
-  entry.sectors = header[14];
-  entry.method = info.method;
-  entry.text = (info.flags & 1) != 0 ? 1 : 0;
-  entry.unpacked_size = info.unpackedSize;
-  entry.packed_size = info.packedSize;
-  entry.crc = info.crc;
-}
-
 // Makes entry `index` current and checked, as morvex has it when it extracts the entry.
 morvex_result CheckedEntry(morvex_archive& archive, uint32_t index, EntryCheck& check) {
   if (archive.openResult != MORVEX_OK) return archive.openResult;
   Session& session = *archive.session;
-  const StreamResult read = SeekEntry(session, index, true);
+  const StreamResult read = SeekEntry(session, index);
   if (read != kReadDone) return Stopped(archive, read);
   check = CheckEntry(session);
   return MORVEX_OK;
@@ -273,16 +257,16 @@ morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index, morvex_en
   if (archive->openResult != MORVEX_OK) return archive->openResult;
   return Guarded([&] {
     Session& session = *archive->session;
-    const StreamResult read = SeekEntry(session, index, false);
+    const StreamResult read = SeekEntry(session, index);
     if (read != kReadDone) return Stopped(*archive, read);
-    Describe(session, index, *entry);
+    FillEntryFields(session.entry, index, *entry);
     return MORVEX_OK;
   });
 }
 
 morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffer, size_t capacity,
                             size_t* size) {
-  if (archive == nullptr || size == nullptr || (buffer == nullptr && capacity > 0)) {
+  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
     return MORVEX_INVALID_ARGUMENT;
   }
   *size = 0;
@@ -304,7 +288,7 @@ morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffe
 
 morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* buffer,
                                  size_t capacity, size_t* size) {
-  if (archive == nullptr || size == nullptr || (buffer == nullptr && capacity > 0)) {
+  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
     return MORVEX_INVALID_ARGUMENT;
   }
   *size = 0;
@@ -318,6 +302,27 @@ morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* 
     *size = fileSize;
     if (capacity < fileSize) return MORVEX_BUFFER_TOO_SMALL;
     CopyHobetaFile(session, static_cast<uint8_t*>(buffer));
+    return MORVEX_OK;
+  });
+}
+
+morvex_result morvex_entry_file_name(morvex_archive* archive, uint32_t index, int flags,
+                                     char* buffer, size_t capacity, size_t* length) {
+  if (archive == nullptr || !CallerBufferValid(buffer, capacity, length)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  if (archive->openResult != MORVEX_OK) return archive->openResult;
+  return Guarded([&] {
+    Session& session = *archive->session;
+    const StreamResult read = SeekEntry(session, index);
+    if (read != kReadDone) return Stopped(*archive, read);
+    char name[kEntryFileNameSize];
+    const FileNameForm form =
+        (flags & MORVEX_NAME_RAW) != 0 ? FileNameForm::Raw : FileNameForm::Hobeta;
+    const std::size_t written = WriteEntryFileName(session.entry.displayName, form, name);
+    *length = written;
+    if (capacity < written + 1) return MORVEX_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, name, written + 1);
     return MORVEX_OK;
   });
 }
@@ -385,10 +390,10 @@ morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind, uin
     // A set that begins with a later volume lacks its volume 0.
     const uint32_t first = set.startsWithLater ? 1 : 0;
     for (uint32_t i = 0; i < set.volumes.size() && first + i < morvex::kMaxVolumes; ++i) {
-      names.push_back(stem + ".$Z" + static_cast<char>('0' + first + i));
+      names.push_back(VolumeName(stem, static_cast<int>(first + i)));
       bytes.push_back(morvex::HobetaVolumeOf(files[set.volumes[i]]));
     }
-    names.push_back(stem + ".$Z0");  // the name to open
+    names.push_back(VolumeName(stem, 0));  // the name to open
     return MORVEX_OK;
   });
   if (read != MORVEX_OK) return read;

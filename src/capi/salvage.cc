@@ -7,6 +7,7 @@
 
 #include "archive/archive_name.h"
 #include "archive/extracted_file.h"
+#include "capi/entry_fields.h"
 #include "morvex/morvex.h"
 #include "platform/memory_host.h"
 #include "salvage/entry_plausibility.h"
@@ -41,36 +42,18 @@ static_assert(static_cast<int>(LostReason::StreamEnds) ==
 static_assert(static_cast<int>(SkipReason::LostEntryData) ==
               MORVEX_SKIPPED_LOST_ENTRY_DATA - MORVEX_SKIPPED_MISSING_VOLUME);
 
-void Describe(const EntryInfo& info, uint32_t index, morvex_entry& entry) {
-  const uint8_t* header = info.outputHeader.bytes;
-  entry = morvex_entry{};
-  entry.index = index;
-  std::memcpy(entry.display_name, info.displayName, sizeof entry.display_name);
-  std::memcpy(entry.name, header, sizeof entry.name);
-  entry.type = header[8];
-  entry.start = ReadLittle16(header + 9);
-  entry.length = ReadLittle16(header + 11);
-  entry.sectors = header[14];
-  entry.method = info.method;
-  entry.text = (info.flags & 1) != 0 ? 1 : 0;
-  entry.unpacked_size = info.unpackedSize;
-  entry.packed_size = info.packedSize;
-  entry.crc = info.crc;
-}
-
 // Puts the caller's volumes in their places. Returns MORVEX_OK or MORVEX_INVALID_ARGUMENT.
 morvex_result Place(morvex_salvage& salvage, const morvex_volume* volumes, std::size_t count) {
   int single = -1;
   bool taken[kMaxVolumes] = {};
   for (std::size_t i = 0; i < count; ++i) {
     const char* name = volumes[i].name;
-    const std::size_t length = std::strlen(name);
-    const ArchiveMode mode = ModeFromExtension(name, length);
+    const ArchiveMode mode = ModeFromExtension(name);
     if (mode == ArchiveMode::Single) {
       if (single >= 0) return MORVEX_INVALID_ARGUMENT;
       single = static_cast<int>(i);
     } else if (mode == ArchiveMode::MultiVolume) {
-      const int place = name[length - 1] - '0';
+      const int place = VolumeDigit(name);
       if (taken[place]) return MORVEX_INVALID_ARGUMENT;
       taken[place] = true;
     } else {
@@ -79,11 +62,9 @@ morvex_result Place(morvex_salvage& salvage, const morvex_volume* volumes, std::
   }
   // NAME.$Z is an archive of its own: numbered volumes beside it are another set's.
   for (std::size_t i = 0; i < count; ++i) {
-    const char* name = volumes[i].name;
-    const std::size_t length = std::strlen(name);
     const bool isSingle = single >= 0;
     if (isSingle && static_cast<int>(i) != single) continue;
-    const int place = isSingle ? 0 : name[length - 1] - '0';
+    const int place = isSingle ? 0 : VolumeDigit(volumes[i].name);
     std::vector<uint8_t>& bytes = salvage.volumes[place];
     // An empty file still stands in its place: as one byte, which the reader refuses for having
     // no data part.
@@ -158,7 +139,7 @@ morvex_result morvex_salvage_next(morvex_salvage* salvage, morvex_finding* findi
   finding->offset = event.place.offset;
   finding->length = event.length;
   if (event.kind == SalvageEventKind::Skipped) return MORVEX_OK;
-  Describe(event.entry, salvage->entries++, finding->entry);
+  FillEntryFields(event.entry, salvage->entries++, finding->entry);
   if (event.hasData) {
     try {
       salvage->file.resize(ExtractedFileSize(event.entry));

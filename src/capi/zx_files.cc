@@ -8,6 +8,7 @@
 
 #include "archive/format.h"
 #include "archive/hobeta_header.h"
+#include "capi/caller_buffer.h"
 #include "morvex/morvex.h"
 #include "trdos/hobeta_file.h"
 #include "trdos/scl_writer.h"
@@ -58,24 +59,28 @@ morvex_view morvex_view_of(const morvex_zx_file* file) {
 
 morvex_result morvex_view_text(const morvex_zx_file* file, morvex_view view, char* buffer,
                                size_t capacity, size_t* size) {
-  if (file == nullptr || size == nullptr || view < MORVEX_VIEW_SCREEN || view > MORVEX_VIEW_HEX) {
+  if (file == nullptr || !morvex::CallerBufferValid(buffer, capacity, size) ||
+      view < MORVEX_VIEW_SCREEN || view > MORVEX_VIEW_HEX) {
     return MORVEX_INVALID_ARGUMENT;
   }
   const morvex::ZxFile zx = morvex::FromC(*file);
   const auto kind = static_cast<morvex::PreviewKind>(view);
-  // The text straight into the caller's buffer, leaving room for the NUL.
-  morvex::TextSink sink{buffer, buffer == nullptr || capacity == 0 ? 0 : capacity - 1};
+  // Measured first, so that a buffer too small is left as it was; then written straight into
+  // the caller's buffer, with room for the NUL.
+  morvex::TextSink measure{nullptr, 0};
+  morvex::WritePreviewText(zx, kind, measure);
+  *size = measure.length;
+  if (measure.length + 1 > capacity) return MORVEX_BUFFER_TOO_SMALL;
+  morvex::TextSink sink{buffer, capacity - 1};
   morvex::WritePreviewText(zx, kind, sink);
-  *size = sink.length;
-  if (buffer == nullptr || sink.length + 1 > capacity) return MORVEX_BUFFER_TOO_SMALL;
   buffer[sink.length] = '\0';
   return MORVEX_OK;
 }
 
 morvex_result morvex_render_screen(const void* screen, size_t size, int flash_phase, int scale,
                                    uint8_t* rgba, size_t capacity, size_t* needed) {
-  if ((screen == nullptr && size > 0) || needed == nullptr || scale < 1 || scale > 8 ||
-      (flash_phase != 0 && flash_phase != 1)) {
+  if ((screen == nullptr && size > 0) || !morvex::CallerBufferValid(rgba, capacity, needed) ||
+      scale < 1 || scale > 8 || (flash_phase != 0 && flash_phase != 1)) {
     return MORVEX_INVALID_ARGUMENT;
   }
   const auto factor = static_cast<std::size_t>(scale);
@@ -102,7 +107,7 @@ void morvex_palette(uint8_t rgb[48]) {
 
 morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buffer, size_t capacity,
                                    size_t* size) {
-  if (archive == nullptr || size == nullptr ||
+  if (archive == nullptr || !morvex::CallerBufferValid(buffer, capacity, size) ||
       (kind != MORVEX_IMAGE_TRD && kind != MORVEX_IMAGE_SCL)) {
     return MORVEX_INVALID_ARGUMENT;
   }

@@ -9,5 +9,7 @@ int main(int argc, char** argv) {
   morvex::SystemHost host;
   morvex::SystemArguments arguments(argc, argv);
   const int status = morvex::RunMorvex(host, arguments.Count(), arguments.Values());
-  return morvex::FinishConsole(host, "morvex", status, 8);
+  const int finished = morvex::FinishConsole(host, "morvex", status, 8);
+  morvex::HoldOwnConsoleWindow(arguments);
+  return finished;
 }

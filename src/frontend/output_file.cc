@@ -1,6 +1,7 @@
 // output_file.cc: the file an entry becomes: its bytes, its free name and its writing.
 #include <cstring>
 
+#include "archive/archive_name.h"
 #include "frontend/session.h"
 #include "platform/platform.h"
 
@@ -8,70 +9,61 @@ namespace morvex {
 namespace {
 
 constexpr char kForbiddenNameChars[] = "\\/:*?\"<>| .,+=[];";
-constexpr char kSuffixes[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 // The entry's display name already shows bytes below 0x20 and above 0x7F as '?', which is
 // forbidden here too; DEL (0x7F), which the console keeps, is no character of a file name
-// either (FAT refuses it), so it becomes '_' as well.
+// either (FAT refuses it), so it becomes '_' as well. Every program and the C interface name
+// files by this one rule.
 char Allowed(char c) {
   return c == '\x7F' || std::strchr(kForbiddenNameChars, c) != nullptr ? '_' : c;
 }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // True when `name` is one the archive's own volumes go by (NAME.$Z, or NAME.$Z0 to NAME.$Z9,
 // in either case) and the archive lies in the current folder. A file written under such a name
 // would be read as a volume of the archive itself: it would shadow the archive in later runs,
 // or be opened as its next volume in this one.
-bool IsArchiveOwnName(Session& session, const char* name) {
+bool IsOwnVolumeHere(Session& session, const char* name) {
   const char* archive = session.stream.archiveName;
-  const char* slash = std::strrchr(archive, '/');
-  const char* file = slash != nullptr ? slash + 1 : archive;
-  std::size_t base = std::strlen(file);  // the file name without ".$Z" and its digit
-  if (base >= 1 && file[base - 1] >= '0' && file[base - 1] <= '9') --base;
-  if (base < 3 || file[base - 3] != '.' || file[base - 2] != '$' || Lower(file[base - 1]) != 'z') {
-    return false;
-  }
-  base -= 3;
-  const std::size_t length = std::strlen(name);
-  if (length != base + 3 && length != base + 4) return false;
-  for (std::size_t i = 0; i < base; ++i) {
-    if (Lower(name[i]) != Lower(file[i])) return false;
-  }
-  if (name[base] != '.' || name[base + 1] != '$' || Lower(name[base + 2]) != 'z') return false;
-  if (length == base + 4 && (name[base + 3] < '0' || name[base + 3] > '9')) return false;
-  return IsInCurrentFolder(session.host, archive);
+  return IsArchiveOwnName(archive, name) && IsInCurrentFolder(session.host, archive);
 }
 
 bool Taken(Session& session, const char* name) {
-  return NameIsTaken(session.host, name) || IsArchiveOwnName(session, name);
+  return NameIsTaken(session.host, name) || IsOwnVolumeHere(session, name);
 }
 
 }  // namespace
 
+std::size_t WriteEntryFileName(const char* displayName, FileNameForm form, char* name) {
+  std::size_t length = 8;
+  while (length > 1 && displayName[length - 1] == ' ') --length;
+  for (std::size_t i = 0; i < length; ++i) name[i] = Allowed(displayName[i]);
+  name[length++] = '.';
+  if (form == FileNameForm::Hobeta) name[length++] = '$';
+  name[length++] = Allowed(displayName[9]);
+  name[length] = '\0';
+  return length;
+}
+
+std::string EntryFileName(const char* displayName, FileNameForm form) {
+  char name[kEntryFileNameSize];
+  return std::string(name, WriteEntryFileName(displayName, form, name));
+}
+
 OutputNameResult MakeOutputName(Session& session) {
   char* name = session.outputName;
   const char* display = session.entry.displayName;
-  int length = 8;
-  while (length > 1 && display[length - 1] == ' ') --length;
-  for (int i = 0; i < length; ++i) name[i] = Allowed(display[i]);
-  const auto appendType = [&] {
-    name[length] = '.';
-    name[length + 1] = '$';
-    name[length + 2] = Allowed(display[9]);
-    name[length + 3] = '\0';
-  };
-  appendType();
+  std::size_t length = WriteEntryFileName(display, FileNameForm::Hobeta, name);
   // Where a name like CON.$C is a device, it gets '_' after its base (a device's base has at
   // most seven characters, so the name still fits): CON_.$C; then the candidates as usual.
   if (NameIsDevice(session.host, name)) {
-    name[length++] = '_';
-    appendType();
+    std::memmove(name + length - 2, name + length - 3, 4);
+    name[length - 3] = '_';
+    ++length;
   }
   if (!Taken(session, name)) return kOutputNameFree;
-  for (const char* suffix = kSuffixes; *suffix != '\0'; ++suffix) {
-    name[length + 3] = *suffix;
-    name[length + 4] = '\0';
+  for (const char* suffix = kOutputNameSuffixes; *suffix != '\0'; ++suffix) {
+    name[length] = *suffix;
+    name[length + 1] = '\0';
     if (!Taken(session, name)) return kOutputNameFree;
   }
   return kOutputNameTaken;

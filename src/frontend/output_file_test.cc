@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,30 @@ std::vector<MemoryFile> Taken(const std::string& base, int count) {
   std::vector<MemoryFile> files{File(base)};
   for (int i = 0; i < count; ++i) files.push_back(File(base + kSuffixes[i]));
   return files;
+}
+
+TEST(EntryFileName, EveryByteNoFileNameHoldsIsAnUnderscoreInBothForms) {
+  struct Case {
+    const char* display;  // as EntryInfo::displayName: 8 characters, a blank, the type
+    const char* hobeta;
+    const char* raw;
+  };
+  const Case cases[] = {
+      {"PROG     B", "PROG.$B", "PROG.B"},
+      {"AB\x7F" "CD    C", "AB_CD.$C", "AB_CD.C"},  // DEL, which the listing keeps
+      {"A?B      C", "A_B.$C", "A_B.C"},            // an unprintable byte as listed
+      {"        \x7F", "_.$_", "_._"},             // a blank name keeps its first character
+      {"a\\/:*\"<>|C", "a_______.$C", "a_______.C"},
+      {" .,+=[];  ;", "________.$_", "________._"},
+      {"ABCDEFGH #", "ABCDEFGH.$#", "ABCDEFGH.#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hobeta);
+    char name[kEntryFileNameSize];
+    EXPECT_EQ(WriteEntryFileName(c.display, FileNameForm::Hobeta, name), std::strlen(c.hobeta));
+    EXPECT_STREQ(name, c.hobeta);
+    EXPECT_EQ(EntryFileName(c.display, FileNameForm::Raw), c.raw);
+  }
 }
 
 TEST(MakeOutputName, BuildsTheNameAndTakesTheFirstFreeCandidate) {

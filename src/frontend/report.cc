@@ -58,7 +58,7 @@ void WriteListingRow(TextOut& out, const EntryInfo& entry, ListingTotals& totals
   WriteText(out, " %6ld   %s  %6ld  %s  %8lx  %s  %s\n", static_cast<long>(unpacked),
             MethodWord(entry.method), static_cast<long>(packed),
             FormatRatio(SavingRatio(packed, unpacked)).text, static_cast<unsigned long>(entry.crc),
-            (entry.flags & 1) != 0 ? " text " : "binary", entry.displayName);
+            IsTextEntry(entry) ? " text " : "binary", entry.displayName);
 }
 
 void WriteListingTotals(TextOut& out, const ListingTotals& totals) {

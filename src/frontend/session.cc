@@ -5,14 +5,17 @@
 
 #include "archive/archive_name.h"
 #include "explode/crc32.h"
+#include "platform/any_case_open.h"
 #include "platform/platform.h"
 
 namespace morvex {
 namespace {
 
-bool Opens(Host& host, const char* name) {
+// Opens and closes `name`, or the one name of its folder that differs only in case, which then
+// stands in `name`.
+bool Opens(Host& host, char* name) {
   FileHandle file;
-  if (!OpenExistingFile(host, name, file)) return false;
+  if (!OpenExistingFileAnyCase(host, name, file)) return false;
   CloseFile(host, file);
   return true;
 }
@@ -107,16 +110,11 @@ void RewindArchive(Session& session) {
   session.currentIntact = true;
   session.entryChecked = false;
   session.check = EntryCheck::Good;
-  session.inStreamOrder = true;
 }
 
 StreamResult ReadNextEntry(Session& session) {
   session.errorArgument = session.stream.archiveName;
   if (session.ended != kReadDone) return session.ended;
-  // An imploded entry passed over unpacked leaves the window as morvex would not have it.
-  if (session.entriesRead > 0 && !session.entryChecked && session.entry.method == kImplode) {
-    session.inStreamOrder = false;
-  }
   const StreamResult result =
       ReadEntry(session.stream, session.host, session.entry, session.inputBuffer);
   session.errorArgument = session.stream.archiveName;
@@ -131,16 +129,14 @@ StreamResult ReadNextEntry(Session& session) {
   return kReadDone;
 }
 
-StreamResult SeekEntry(Session& session, uint32_t index, bool forUnpacking) {
-  const bool behind = index + 1 < session.entriesRead ||
-                      (index + 1 == session.entriesRead && !session.currentIntact);
-  if (behind || (forUnpacking && !session.inStreamOrder)) {
-    RewindArchive(session);
-  }
-  while (session.entriesRead < index + 1) {
-    if (forUnpacking && session.entriesRead > 0 && session.entry.method == kImplode) {
-      static_cast<void>(CheckEntry(session));
-    }
+StreamResult SeekEntry(Session& session, uint32_t index) {
+  // The entries read once entry `index` is current, counted in 64 bits: the last index has no
+  // successor in 32, and would read as a seek to before the first entry.
+  const uint64_t wanted = uint64_t{index} + 1;
+  const bool behind =
+      wanted < session.entriesRead || (wanted == session.entriesRead && !session.currentIntact);
+  if (behind) RewindArchive(session);
+  while (session.entriesRead < wanted) {
     const StreamResult result = ReadNextEntry(session);
     if (result != kReadDone) return result;
   }

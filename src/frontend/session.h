@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "archive/entry_header.h"
 #include "archive/extracted_file.h"
@@ -44,7 +45,7 @@ struct Session {
   EntryInfo entry;                  // the current entry, valid after ReadNextEntry's kReadDone
   uint8_t* inputBuffer = nullptr;   // kEntryBufferSize bytes: the entry's packed data
   uint8_t* outputBuffer = nullptr;  // kEntryBufferSize bytes: the entry's unpacked data
-  ExplodeState explode;             // carried from entry to entry, as the format requires
+  ExplodeState explode;             // the decoder's window and counters, reused entry by entry
   char outputName[kOutputNameSize] = {};  // NAME.$T with an optional suffix, no directory
   const char* errorArgument = nullptr;    // what the message of the last FatalError names
 
@@ -57,9 +58,6 @@ struct Session {
   bool currentIntact = true;
   bool entryChecked = false;  // the current entry has been checked: `check` holds it
   EntryCheck check = EntryCheck::Good;
-  // Every imploded entry before the current one was unpacked in turn, so the window and the
-  // buffers hold what they hold in morvex when it reaches this entry.
-  bool inStreamOrder = true;
 };
 
 // --- Opening and reading -------------------------------------------------------------------
@@ -93,10 +91,12 @@ void RewindArchive(Session& session);
 [[nodiscard]] StreamResult ReadNextEntry(Session& session);
 
 // Makes entry `index` (0 for the first) the current one, reading on, or again from the start for
-// an earlier entry. With `forUnpacking`, every imploded entry before it is unpacked in turn (the
-// archive is read again when one was passed over), so that the entry unpacks as morvex unpacks
-// it. Returns kReadDone, kReadEnd when the archive has fewer entries, or a fatal result.
-[[nodiscard]] StreamResult SeekEntry(Session& session, uint32_t index, bool forUnpacking);
+// an earlier entry. The entry then unpacks as morvex unpacks it whichever entries were unpacked
+// before: what it depends on of the entries before it is what reading them left in the input
+// buffer, and a match reaching back before an entry's start reads zeros, never an earlier
+// entry's bytes. Returns kReadDone, kReadEnd when the archive has fewer entries, or a fatal
+// result.
+[[nodiscard]] StreamResult SeekEntry(Session& session, uint32_t index);
 
 // Unpacks the current entry when it is imploded and checks its CRC, printing nothing; a second
 // call gives the first one's result. Returns an EntryCheck.
@@ -117,15 +117,41 @@ using EntryData = ExtractedData;
 // bytes to `destination`.
 void CopyHobetaFile(const Session& session, uint8_t* destination);
 
+// The two forms of an entry's file: the Hobeta file morvex writes, or the entry's data alone.
+enum class FileNameForm : uint8_t {
+  Hobeta,  // NAME.$T
+  Raw,     // NAME.T
+};
+
+// The longest name WriteEntryFileName writes, its NUL included: eight characters, ".$" and the
+// type.
+inline constexpr std::size_t kEntryFileNameSize = 12;
+
+// Writes to `name` the name morvex gives the file of the entry whose display name (as
+// EntryInfo::displayName: eight name characters, a blank, the type) is `displayName`, before
+// any suffix that keeps it free: the eight characters with trailing blanks cut but never the
+// first, ".$" (Raw: ".") and the type, each character that no file name holds (a blank, '?' for
+// an unprintable byte, DEL, and \ / : * ? " < > | . , + = [ ] ;) as '_'. `name` receives at most
+// kEntryFileNameSize bytes with the NUL. Returns the name's length.
+std::size_t WriteEntryFileName(const char* displayName, FileNameForm form, char* name);
+
+// The same name as a string.
+[[nodiscard]] std::string EntryFileName(const char* displayName,
+                                        FileNameForm form = FileNameForm::Hobeta);
+
+// The suffixes that keep a name free, tried in order after the name itself: NAME.$T0 to
+// NAME.$T9, then NAME.$Ta to NAME.$Tz.
+inline constexpr char kOutputNameSuffixes[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
 enum OutputNameResult : int {
   kOutputNameFree = 0,   // session.outputName holds a name that nothing has taken
   kOutputNameTaken = 1,  // all 37 candidates are taken
 };
 
-// Builds NAME.$T from entry.displayName (the first eight characters, trailing blanks cut but
-// never the first, forbidden characters as '_') and tries it, then NAME.$T0 to NAME.$T9 and
-// NAME.$Ta to NAME.$Tz, leaving the first free one in session.outputName. A name is taken by a
-// file or a link, not by a directory.
+// Builds NAME.$T from entry.displayName (WriteEntryFileName; where the host's NAME.$T is a
+// device, NAME_.$T) and tries it, then NAME.$T0 to NAME.$T9 and NAME.$Ta to NAME.$Tz, leaving
+// the first free one in session.outputName. A name is taken by a file or a link, not by a
+// directory, and by the archive's own volume names when the archive lies in the current folder.
 [[nodiscard]] OutputNameResult MakeOutputName(Session& session);
 
 // Creates session.outputName (never replacing or following what exists) and writes the entry's

@@ -51,11 +51,11 @@ TEST(Session, EntriesInStreamOrderAndAgainFromTheStart) {
     const char* names[] = {"FIRST    C", "BIG      C", "LAST     C"};
     for (const uint32_t index : {0u, 2u, 1u, 1u, 0u, 2u}) {
       SCOPED_TRACE(index);
-      ASSERT_EQ(SeekEntry(session, index, true), kReadDone);
+      ASSERT_EQ(SeekEntry(session, index), kReadDone);
       EXPECT_STREQ(session.entry.displayName, names[index]);
       EXPECT_EQ(CheckEntry(session), EntryCheck::Good);
     }
-    EXPECT_EQ(SeekEntry(session, 3, false), kReadEnd);
+    EXPECT_EQ(SeekEntry(session, 3), kReadEnd);
     // The clean end is kept: the stream is not read again.
     const long openedBefore = host.openFiles;
     EXPECT_EQ(ReadNextEntry(session), kReadEnd);

@@ -69,6 +69,7 @@ FatalError ReadEntries(Session& session, const std::string& origin, ImageContent
 void AddArchive(Host& host, const char* input, ImageContents& contents) {
   // On the stack, as in morvex: the session takes no heap block but its two buffers.
   Session session(host);
+  session.stream.ignoreChecksum = contents.ignoreChecksum;
   const FatalError opened = OpenArchive(session, input);
   if (opened == kInsufficientMemory) {
     NoteMessage(contents, std::string(input) + ": insufficient memory; left out");
@@ -96,6 +97,12 @@ void AddArchive(Host& host, const char* input, ImageContents& contents) {
                     (contents.files.size() > filesBefore ? "the rest of the archive is left out"
                                                          : "nothing from it goes in"));
     ++contents.leftOut;
+  }
+  if (session.stream.checksumsIgnored > 0) {
+    const unsigned count = session.stream.checksumsIgnored;
+    NoteMessage(contents, "warning: " + std::string(input) + ": " + std::to_string(count) +
+                              (count == 1 ? " volume" : " volumes") +
+                              " read in spite of a wrong header checksum (--ignore-checksum)");
   }
   // The first volume has opened once its own name is there (unprintable bytes show as '?').
   if (!contents.haveArchiveLabel && session.stream.ownName[0] != '\0') {

@@ -54,6 +54,8 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       commandLine.force = true;
     } else if (std::strcmp(argument, "--verbose") == 0) {
       commandLine.verbose = true;
+    } else if (std::strcmp(argument, "--quiet") == 0) {
+      commandLine.quiet = true;
     } else if (std::strcmp(argument, "--help") == 0) {
       commandLine.help = true;
     } else if (std::strcmp(argument, "--version") == 0) {
@@ -83,6 +85,8 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
           commandLine.force = true;
         } else if (*flag == 'v') {
           commandLine.verbose = true;
+        } else if (*flag == 'q') {
+          commandLine.quiet = true;
         } else if (*flag == 'h') {
           commandLine.help = true;
         } else if (*flag == 'l') {
@@ -150,7 +154,9 @@ const char* ImageUsageText() {
          "                     (NAME.$Z, NAME.$Zn) included, instead of unpacking archives\n"
          "      --ignore-checksum  take a Hobeta header or tape block whose checksum\n"
          "                     alone is wrong\n"
-         "  -v, --verbose      name every file as it is added\n"
+         "  -q, --quiet        nothing on standard output, and no warnings of files that\n"
+         "                     still went in (what is left out is still reported)\n"
+         "  -v, --verbose      name every file as it is added, and the images written\n"
          "  -h, --help         show this text\n"
          "      --version      show the version\n"
          "  --                 every argument after it is a name\n"

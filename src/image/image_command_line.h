@@ -14,6 +14,7 @@ enum class ImageFormat { Scl, Trd };
 struct ImageCommandLine {
   bool force = false;            // -f: replace an existing output
   bool verbose = false;          // -v: name every file added
+  bool quiet = false;            // -q: no report, no warnings of what still went in
   bool help = false;             // -h: the usage text, nothing else
   bool version = false;          // --version: the version, nothing else
   bool asIs = false;             // --as-is: Hobeta files go on the disk as they are
@@ -27,7 +28,7 @@ struct ImageCommandLine {
 };
 
 // Reads the arguments after argv[0]. Options may come anywhere before "--": -f/--force,
-// -v/--verbose, -h/--help, --version, --as-is, --ignore-checksum, --append, --split,
+// -v/--verbose, -q/--quiet, -h/--help, --version, --as-is, --ignore-checksum, --append, --split,
 // -l NAME/-lNAME/--label NAME/--label=NAME; short flags combine
 // (-fv). The first other argument is the output, the rest are inputs. Returns true, or false
 // with `error` saying what is wrong (an unknown option, a label missing, too long or not

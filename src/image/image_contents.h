@@ -29,6 +29,7 @@ struct ImageContents {
   std::vector<TrdosFile> files;
   std::vector<std::string> origins;  // the input each file came from, as typed
   bool verbose = false;              // name every file added, on standard output
+  bool quiet = false;                // no warnings of what still goes in (errors stay)
   bool ignoreChecksum = false;       // take Hobeta headers and tape blocks whose checksum alone
                                      // is wrong
   bool asIs = false;                 // Hobeta files, archive volumes too, go on as they are
@@ -46,8 +47,12 @@ struct ImageContents {
   bool limitPassed = false;
   std::string limitError;
 
-  std::unordered_map<std::string, std::size_t> names;  // name and type -> the first such file
+  std::unordered_map<std::string, std::size_t> names;        // name and type -> the first such file
+  std::unordered_map<std::string, std::string> namesOnDisk;  // --append: name and type -> the
+                                                             // image that already holds it
   int duplicates = 0;
+  std::unordered_map<std::string, bool> setsWarned;  // --as-is: sets whose later volumes share
+                                                     // a name with files before them
 
   std::vector<std::string> messages;  // warnings and errors, held for the end
   long messagesNotHeld = 0;
@@ -58,6 +63,10 @@ struct ImageContents {
   int disks = 0;  // disks written away so far
 };
 
+// Notes a file that the image appended to already holds, under `image`, so that a new file of
+// its name and type is warned of.
+void NoteFileOnDisk(ImageContents& contents, const TrdosFile& file, const std::string& image);
+
 // Empties `contents` of its files for the next disk (the names and sectors with them).
 void StartNextDisk(ImageContents& contents);
 
@@ -67,7 +76,7 @@ void StartNextDisk(ImageContents& contents);
                                           uint8_t type);
 
 // Holds one line of warning or error for standard error, without the program's name and line
-// end ("x.scl: ...; left out").
+// end ("x.scl: ...; left out"). A warning ("warning: ...") is dropped when `quiet`.
 void NoteMessage(ImageContents& contents, const std::string& text);
 
 // Prints the held messages, each after the program's name, and the count of those not held and

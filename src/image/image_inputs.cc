@@ -54,18 +54,6 @@ bool ReadInputBytes(Host& host, const char* name, InputKind kind, std::vector<ui
   }
 }
 
-// True when the last path component of `name` has the extension of a Hobeta file: ".$" and
-// one character, or that and the suffix character morvex adds to a name taken.
-bool HasHobetaName(const char* name) {
-  const char* slash = std::strrchr(name, '/');
-  const char* base = slash == nullptr ? name : slash + 1;
-  const char* dot = std::strrchr(base, '.');
-  if (dot == nullptr || dot == base || dot[1] != '$' || dot[2] == '\0') return false;
-  const char suffix = dot[3];
-  return suffix == '\0' ||
-         (dot[4] == '\0' && ((suffix >= '0' && suffix <= '9') || (suffix >= 'a' && suffix <= 'z')));
-}
-
 // Reads the file `input`, of `kind` (Raw: by its content), and adds its files.
 void AddFiles(Host& host, const char* input, InputKind kind, ImageContents& contents) {
   std::vector<uint8_t> bytes;

@@ -97,6 +97,7 @@ bool ReadAppendedImage(Host& host, const ImageCommandLine& commandLine, Appended
       return false;
     }
     std::vector<uint8_t>().swap(appended.bytes);
+    for (const TrdosFile& file : appended.files) NoteFileOnDisk(contents, file, output);
     contents.maxFiles = kSclMaxFiles - static_cast<uint32_t>(appended.files.size());
     contents.formatName = "the .scl container appended to";
     return true;
@@ -111,6 +112,7 @@ bool ReadAppendedImage(Host& host, const ImageCommandLine& commandLine, Appended
             "; nothing is appended";
     return false;
   }
+  for (const TrdosFile& file : files) NoteFileOnDisk(contents, file, output);
   appended.label = info.label;
   contents.maxFiles = appended.room.files;
   contents.maxSectors = appended.room.sectors;
@@ -151,12 +153,14 @@ int Run(Host& host, int argc, char** argv) {
     PrintError(host, "%s: %s exists; -f replaces it\n", kImageProgram, firstName.c_str());
     return kImageNotWritten;
   }
-  if (commandLine.label != nullptr && commandLine.format == ImageFormat::Scl) {
+  if (commandLine.label != nullptr && commandLine.format == ImageFormat::Scl &&
+      !commandLine.quiet) {
     PrintError(host, "%s: warning: an .scl container has no label; -l is ignored\n", kImageProgram);
   }
 
   ImageContents contents;
-  contents.verbose = commandLine.verbose;
+  contents.verbose = commandLine.verbose && !commandLine.quiet;
+  contents.quiet = commandLine.quiet;
   contents.asIs = commandLine.asIs;
   contents.ignoreChecksum = commandLine.ignoreChecksum;
   if (commandLine.format == ImageFormat::Scl) {
@@ -212,10 +216,11 @@ int Run(Host& host, int argc, char** argv) {
     PrintError(host, "%s: warning: the replaced file %s could not be removed\n", kImageProgram,
                name.c_str());
   }
-  if (commandLine.verbose) {
+  if (contents.verbose) {
     for (const WrittenDisk& disk : disks) {
-      Print(host, "%s: wrote %s: %zu files, %u sectors", kImageProgram, disk.name.c_str(),
-            disk.files, static_cast<unsigned>(disk.sectors));
+      Print(host, "%s: wrote %s: %zu %s, %u %s", kImageProgram, disk.name.c_str(), disk.files,
+            disk.files == 1 ? "file" : "files", static_cast<unsigned>(disk.sectors),
+            disk.sectors == 1 ? "sector" : "sectors");
       if (commandLine.format == ImageFormat::Trd) {
         const uint32_t room = appended.given ? appended.room.sectors : kTrdFileSectors;
         Print(host, ", %u free", static_cast<unsigned>(room - disk.sectors));

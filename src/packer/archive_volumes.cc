@@ -36,9 +36,7 @@ std::string SingleArchiveName(const std::string& argument) {
 }
 
 OwnName DefaultOwnName(const std::string& singleName) {
-  const std::size_t slash = singleName.find_last_of("/\\");
-  std::string base = slash == std::string::npos ? singleName : singleName.substr(slash + 1);
-  base.resize(base.size() - 3);  // ".$Z"
+  const std::string_view base = ArchiveStem(FileNameOf(singleName));
   OwnName name;
   name.fill(' ');
   std::copy_n(base.begin(), std::min<std::size_t>(base.size(), name.size()), name.begin());

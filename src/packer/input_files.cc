@@ -2,8 +2,8 @@
 #include "packer/input_files.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "archive/archive_name.h"
 #include "platform/whole_file.h"
 
 namespace morvex {
@@ -13,20 +13,8 @@ namespace {
 // read into memory.
 constexpr uint64_t kLargestInput = 4 * 1024 * 1024;
 
-// The file's own name: after the last '/' or '\', as for the archive's own name, so that a
-// Windows path (dir\file.bin) names the file and not its folder.
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string LowerExtension(const std::string& base) {
-  const std::size_t dot = base.find_last_of('.');
-  if (dot == std::string::npos || dot == 0) return std::string();
-  std::string extension = base.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
-}
+// Where the Spectrum's screen memory begins: a ".scr" file is loaded there.
+constexpr uint16_t kScreenStart = 16384;
 
 // Reads the whole file. Returns 0, or 1 with `message` set.
 int LoadFile(Host& host, const std::string& path, std::vector<uint8_t>& bytes,
@@ -51,24 +39,27 @@ int LoadFile(Host& host, const std::string& path, std::vector<uint8_t>& bytes,
   return 1;
 }
 
+// The values of a raw file: those given, else what its extension says of it.
+RawFileValues ValuesOfRawFile(const std::string& path, const RawFileValues& given) {
+  RawFileValues values = given;
+  if (HasExtension(path, "bas") && !given.typeGiven) values.type = 'B';
+  if (HasExtension(path, "scr") && !given.startGiven) values.start = kScreenStart;
+  return values;
+}
+
 }  // namespace
 
 InputKind KindOfInput(const std::string& path) {
-  const std::string base = BaseName(path);
-  const std::string extension = LowerExtension(base);
-  if (extension == "trd") return InputKind::TrdImage;
-  if (extension == "scl") return InputKind::SclContainer;
-  if (extension == "tap") return InputKind::Tap;
-  if (extension == "tzx") return InputKind::Tzx;
-  // The suffix morvex adds to a name taken: a digit or a lower-case letter.
-  const char suffix = extension.size() == 3 ? base.back() : '\0';
-  const bool suffixed = (suffix >= '0' && suffix <= '9') || (suffix >= 'a' && suffix <= 'z');
-  if ((extension.size() == 2 || suffixed) && extension[0] == '$') return InputKind::Hobeta;
+  if (HasExtension(path, "trd")) return InputKind::TrdImage;
+  if (HasExtension(path, "scl")) return InputKind::SclContainer;
+  if (HasExtension(path, "tap")) return InputKind::Tap;
+  if (HasExtension(path, "tzx")) return InputKind::Tzx;
+  if (HasHobetaName(path)) return InputKind::Hobeta;
   return InputKind::Raw;
 }
 
 std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
-  std::string base = BaseName(path);
+  std::string base(FileNameOf(path));
   const std::size_t dot = base.find_last_of('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
   std::array<uint8_t, kTrdosNameSize> name;
@@ -77,7 +68,7 @@ std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
   return name;
 }
 
-int ReadInputFile(Host& host, const std::string& path, const RawFileValues& raw,
+int ReadInputFile(Host& host, const std::string& path, const RawFileValues& given,
                   InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
   std::vector<uint8_t> bytes;
   if (LoadFile(host, path, bytes, message) != 0) return 1;
@@ -92,6 +83,7 @@ int ReadInputFile(Host& host, const std::string& path, const RawFileValues& raw,
     }
     return 1;
   }
+  const RawFileValues raw = ValuesOfRawFile(path, given);
   const bool basic = raw.type == 'B';
   const uint32_t largest = basic ? kMaxFileBytes - kBasicTrailerSize : kMaxFileBytes;
   if (bytes.size() > largest) {

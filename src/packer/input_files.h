@@ -15,7 +15,9 @@
 
 namespace morvex {
 
-// The TR-DOS values that a raw file gets.
+// The TR-DOS values that a raw file gets. Those not given follow the file's extension, in
+// either case: a ".bas" file is a BASIC program (type "B"), a ".scr" file a screen (start
+// 16384); any other gets type "C" at 32768.
 struct RawFileValues {
   uint8_t type = 'C';
   bool startGiven = false;
@@ -24,6 +26,7 @@ struct RawFileValues {
                            // the program's, which `start` gives when given (else the size)
   bool autostartGiven = false;  // type "B": the trailer holds this autostart line
   uint16_t autostart = 0;
+  bool typeGiven = false;  // -t: `type` holds over the extension's
 };
 
 // What the last path component's extension makes of `path`: ".trd", ".scl", ".tap" and ".tzx"

@@ -71,14 +71,15 @@ struct Inputs {
 
 TEST(InputFiles, RawFileGetsItsValuesAndWholeSectors) {
   Inputs inputs;
-  inputs.files.push_back(MemoryFile{"dir/pic.scr", std::vector<uint8_t>(6912, 0x5A), false});
+  inputs.files.push_back(MemoryFile{"dir/pic.bin", std::vector<uint8_t>(6912, 0x5A), false});
   inputs.files.push_back(MemoryFile{"prog.bas", std::vector<uint8_t>(300, 0x11), false});
   std::vector<TrdosFile> files;
   std::string message;
-  ASSERT_EQ(inputs.Read("dir/pic.scr", files, message), 0) << message;
+  ASSERT_EQ(inputs.Read("dir/pic.bin", files, message), 0) << message;
   ASSERT_EQ(inputs.Read("prog.bas", files, message, RawFileValues{'B', false, 0, false, 0}), 0)
       << message;
-  ASSERT_EQ(inputs.Read("prog.bas", files, message, RawFileValues{'C', true, 16384, false, 0}), 0);
+  ASSERT_EQ(
+      inputs.Read("prog.bas", files, message, RawFileValues{'C', true, 16384, false, 0, true}), 0);
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(std::string(files[0].name.begin(), files[0].name.end()), "pic     ");
   EXPECT_EQ(files[0].type, 'C');
@@ -96,8 +97,45 @@ TEST(InputFiles, RawFileGetsItsValuesAndWholeSectors) {
   std::vector<uint8_t> padded(300, 0x11);
   padded.resize(512, 0);
   EXPECT_EQ(files[1].data, padded);
+  EXPECT_EQ(files[2].type, 'C');
   EXPECT_EQ(files[2].start, 16384);
   EXPECT_EQ(files[2].length, 300);
+}
+
+// What is not given on the command line follows the extension: a .bas file is a program with
+// its trailer, a .scr file a screen loaded at 16384; what is given holds over it.
+TEST(InputFiles, RawFileValuesFollowTheExtensionUnlessGiven) {
+  struct Case {
+    const char* path;
+    RawFileValues given;
+    uint8_t type;
+    uint16_t start;
+    uint32_t entrySize;  // what the entry holds: a program's trailer too
+  };
+  const Case cases[] = {
+      {"prog.bas", {}, 'B', 300, 304},
+      {"PROG.BAS", {}, 'B', 300, 304},
+      {"prog.bas", {'C', false, 32768, false, 0, true}, 'C', 32768, 300},
+      {"prog.bas", {'B', true, 200, false, 0}, 'B', 300, 304},
+      {"pic.scr", {}, 'C', 16384, 300},
+      {"PIC.SCR", {}, 'C', 16384, 300},
+      {"pic.scr", {'C', true, 32768, false, 0}, 'C', 32768, 300},
+      {"pic.scr", {'D', false, 32768, false, 0, true}, 'D', 16384, 300},
+      {"prog.bas.bin", {}, 'C', 32768, 300},
+      {"scr", {}, 'C', 32768, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Inputs inputs;
+    inputs.files.push_back(MemoryFile{c.path, std::vector<uint8_t>(300, 0x11), false});
+    std::vector<TrdosFile> files;
+    std::string message;
+    ASSERT_EQ(inputs.Read(c.path, files, message, c.given), 0) << message;
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].type, c.type);
+    EXPECT_EQ(files[0].start, c.start);
+    EXPECT_EQ(EntryUnpackedSize(files[0]), c.entrySize);
+  }
 }
 
 TEST(InputFiles, BasicProgramsGetTheirTrailer) {

@@ -16,10 +16,11 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {'f', "force", false}, {0, "fast", false},   {'h', "help", false},
-    {0, "version", false}, {0, "append", false}, {0, "ignore-checksum", false},
-    {'l', "label", true},  {'n', "name", true},  {'m', "method", true},
-    {'t', "type", true},   {'s', "start", true}, {'a', "autostart", true},
+    {'f', "force", false}, {0, "fast", false},      {'h', "help", false},
+    {0, "version", false}, {0, "append", false},    {0, "ignore-checksum", false},
+    {'l', "label", true},  {'n', "name", true},     {'m', "method", true},
+    {'t', "type", true},   {'s', "start", true},    {'a', "autostart", true},
+    {'q', "quiet", false}, {'v', "verbose", false},
 };
 
 // A TR-DOS name given on the command line: 1 to 8 printable characters.
@@ -73,6 +74,7 @@ int ParseValue(const OptionName& option, const std::string& value, PackCommandLi
         return 1;
       }
       commandLine.raw.type = static_cast<uint8_t>(value[0]);
+      commandLine.raw.typeGiven = true;
       return 0;
     case 's':
       if (!ParseNumber(value, 65535, number)) {
@@ -102,6 +104,8 @@ void SetFlag(const OptionName& option, PackCommandLine& commandLine) {
   if (word == "version") commandLine.version = true;
   if (word == "append") commandLine.append = true;
   if (word == "ignore-checksum") commandLine.ignoreChecksum = true;
+  if (word == "quiet") commandLine.quiet = true;
+  if (word == "verbose") commandLine.verbose = true;
 }
 
 const OptionName* FindOption(const std::string& argument, std::string& attached) {
@@ -212,13 +216,16 @@ const char* PackUsageText() {
          "      --fast           a greedy parse instead of the optimal one\n"
          "  -n, --name NAME      the TR-DOS name of the next FILE (raw files: default its\n"
          "                       base name, cut to 8 characters)\n"
-         "  -t, --type TYPE      TR-DOS type of the raw files after it (default C)\n"
+         "  -t, --type TYPE      TR-DOS type of the raw files after it (default C; B for\n"
+         "                       a .bas file)\n"
          "  -s, --start START    TR-DOS start of the raw files after it (default 32768;\n"
-         "                       type B: the program's length)\n"
+         "                       16384 for a .scr file; type B: the program's length)\n"
          "  -a, --autostart LINE the autostart line of the raw BASIC files after it\n"
          "                       (default: none)\n"
          "      --ignore-checksum  take a Hobeta header or tape block whose checksum\n"
          "                       alone is wrong\n"
+         "  -q, --quiet          no report: nothing on standard output\n"
+         "  -v, --verbose        also name each FILE as it is read, with the files it gave\n"
          "  -h, --help           show this help\n"
          "      --version        show the version\n"
          "  --                   every argument after it is a name\n"

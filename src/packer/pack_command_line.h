@@ -32,6 +32,8 @@ struct PackCommandLine {
   bool force = false;                            // -f: replace an existing archive
   bool append = false;                           // --append: add to an existing archive
   bool ignoreChecksum = false;                   // --ignore-checksum
+  bool quiet = false;                            // -q: no report on standard output
+  bool verbose = false;                          // -v: each input named as it is read
   bool help = false;                             // -h
   bool version = false;                          // --version
 };

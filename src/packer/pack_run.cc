@@ -87,11 +87,12 @@ const char* DamageText(int result) {
 }
 
 // Reads the stream of the archive that --append adds to, entry by entry, into `archive`, with
-// the archive's own name (its first volume's raw name) in `ownName`. Returns 0, or 1 with
-// `message` set.
-int ReadArchiveToAppendTo(Host& host, const std::string& argument, PackedArchive& archive,
-                          OwnName& ownName, std::string& message) {
+// the archive's own name (its first volume's raw name) in `ownName`; with `ignoreChecksum` a
+// volume whose header checksum alone is wrong is read. Returns 0, or 1 with `message` set.
+int ReadArchiveToAppendTo(Host& host, const std::string& argument, bool ignoreChecksum,
+                          PackedArchive& archive, OwnName& ownName, std::string& message) {
   ArchiveStream stream;
+  stream.ignoreChecksum = ignoreChecksum;
   const char* errorArgument = nullptr;
   if (ResolveArchiveName(host, argument.c_str(), stream, errorArgument) != kNoFatalError) {
     message = "can't open the archive " + std::string(errorArgument) + " to append to";
@@ -148,6 +149,10 @@ int PackInputFile(Host& host, Packer& packer, const PackCommandLine& commandLine
   }
   for (const std::string& note : reading.notes) {
     PrintError(host, "%s: warning: %s: %s\n", kPackProgram, input.c_str(), note.c_str());
+  }
+  if (commandLine.verbose && !commandLine.quiet) {
+    Print(host, "Read %s: %zu %s\n", input.c_str(), files.size(),
+          files.size() == 1 ? "file" : "files");
   }
   if (given.nameGiven) {
     if (files.size() != 1) {
@@ -240,7 +245,8 @@ int Run(Host& host, int argc, char** argv) {
   PackedArchive archive;
   OwnName ownName = DefaultOwnName(SingleArchiveName(commandLine.archive));
   if (commandLine.append &&
-      ReadArchiveToAppendTo(host, commandLine.archive, archive, ownName, message) != 0) {
+      ReadArchiveToAppendTo(host, commandLine.archive, commandLine.ignoreChecksum, archive, ownName,
+                            message) != 0) {
     return Fail(host, message);
   }
   if (commandLine.labelGiven) {
@@ -308,7 +314,7 @@ int Run(Host& host, int argc, char** argv) {
     PrintError(host, "%s: warning: the replaced file %s could not be removed\n", kPackProgram,
                name.c_str());
   }
-  PrintPackReport(host, archive.entries, archive.keptEntries, volumes);
+  if (!commandLine.quiet) PrintPackReport(host, archive.entries, archive.keptEntries, volumes);
   return 0;
 }
 

@@ -18,6 +18,13 @@ struct FileHandle {
 
 [[nodiscard]] inline bool IsOpen(const FileHandle& file) { return file.id >= 0; }
 
+// What a folder holds under a name, the case of its ASCII letters aside.
+enum class CaseMatch : uint8_t {
+  None,     // no other name, or the name itself stands there (the exact name always wins)
+  One,      // exactly one other name
+  Several,  // two or more, and not the name itself: none of them is chosen
+};
+
 class Host {
  public:
   Host() = default;
@@ -35,6 +42,11 @@ class Host {
   // Reads up to `count` bytes at the file's position. Returns the number read (less at the end
   // of the file), or -1 on an error.
   [[nodiscard]] virtual long ReadFile(FileHandle& file, void* destination, std::size_t count) = 0;
+
+  // Moves the read position of a file open for reading to `offset` bytes from its start (at or
+  // past its end: the next read gives 0 bytes). Returns true on success; false on a host or a
+  // file that cannot seek, whose reader then reads on instead.
+  [[nodiscard]] virtual bool SeekFile(FileHandle& /*file*/, uint64_t /*offset*/) { return false; }
 
   // Creates a new file for writing. Never empties, replaces or follows what already stands under
   // that name (a file, a link, a directory): the create then fails. Returns true on success.
@@ -80,6 +92,15 @@ class Host {
   // alone (on Windows: CON, NUL, COM1, ... with any extension; see device_names.h). Output names
   // steer clear of such names. No name is a device on a host that does not say otherwise.
   [[nodiscard]] virtual bool NameIsDevice(const char* /*name*/) { return false; }
+
+  // Looks in the folder of `name` (the part before its last '/') for the names that equal its
+  // last part but for the case of ASCII letters, as the file systems of the Spectrum's PC tools
+  // find names. Returns One with that name in `found` (the folder part as given, the same
+  // length), else None or Several. A host whose file system finds names so itself, or that has
+  // no folders to look in, finds None.
+  [[nodiscard]] virtual CaseMatch FindNameIgnoringCase(const char* /*name*/, char* /*found*/) {
+    return CaseMatch::None;
+  }
 
   // True when the folder that holds `name` is the current folder itself (the same folder, not
   // merely one of the same name).

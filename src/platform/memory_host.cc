@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/any_case_open.h"
 #include "platform/device_names.h"
 
 namespace morvex {
@@ -34,6 +35,7 @@ bool MemoryHost::OpenExistingFile(const char* name, FileHandle& file) {
   if (index < 0 || (*memoryFiles)[static_cast<std::size_t>(index)].isDirectory) return false;
   file.id = index;
   ++openFiles;
+  ++opens;
   return true;
 }
 
@@ -107,6 +109,28 @@ bool MemoryHost::CopyPermissions(const char* name, FileHandle& /*file*/) {
 bool MemoryHost::NameIsTaken(const char* name) {
   const long index = FindMemoryFile(*memoryFiles, name);
   return index >= 0 && !(*memoryFiles)[static_cast<std::size_t>(index)].isDirectory;
+}
+
+CaseMatch MemoryHost::FindNameIgnoringCase(const char* name, char* found) {
+  // A memory file's folder is its name up to the last '/', compared as it stands.
+  const std::size_t length = std::strlen(name);
+  const char* slash = std::strrchr(name, '/');
+  const std::size_t folderLength =
+      slash == nullptr ? 0 : static_cast<std::size_t>(slash - name) + 1;
+  int matches = 0;
+  const std::string* match = nullptr;
+  for (const MemoryFile& file : *memoryFiles) {
+    if (file.name.size() != length || file.name.compare(0, folderLength, name, folderLength) != 0 ||
+        !EqualIgnoringAsciiCase(file.name.c_str(), name, length)) {
+      continue;
+    }
+    if (file.name == name) return CaseMatch::None;  // the name itself stands there
+    if (++matches == 1) match = &file.name;
+  }
+  if (matches == 0) return CaseMatch::None;
+  if (matches > 1) return CaseMatch::Several;
+  std::memcpy(found, match->data(), length);
+  return CaseMatch::One;
 }
 
 bool MemoryHost::NameIsDevice(const char* name) {

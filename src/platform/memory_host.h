@@ -36,6 +36,9 @@ class MemoryHost final : public Host {
   long liveBlocks = 0;
   // Files opened or created and not yet closed, for leak checks.
   long openFiles = 0;
+  // Existing files opened for reading since the host was made, for checks that a reader opens a
+  // file once.
+  long opens = 0;
   // Syncs of files and folders asked for, for checks that outputs are made durable.
   long syncs = 0;
   // True: standard output refuses text (ConsoleFailed says so).
@@ -46,6 +49,10 @@ class MemoryHost final : public Host {
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
   [[nodiscard]] long ReadFile(FileHandle& file, void* destination, std::size_t count) override;
+  [[nodiscard]] bool SeekFile(FileHandle& file, uint64_t offset) override {
+    file.position = offset;
+    return true;
+  }
   [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override {
     return CreateNewFile(name, file);
@@ -64,6 +71,7 @@ class MemoryHost final : public Host {
   bool RemoveFile(const char* name) override;
   [[nodiscard]] bool RenameFile(const char* from, const char* to, bool replace) override;
   [[nodiscard]] bool NameIsTaken(const char* name) override;
+  [[nodiscard]] CaseMatch FindNameIgnoringCase(const char* name, char* found) override;
   [[nodiscard]] bool NameIsDevice(const char* name) override;
   // The files held in memory all lie in one folder, the current one: names without a '/'.
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;

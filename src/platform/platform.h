@@ -27,6 +27,9 @@ namespace morvex {
                                    std::size_t count) {
   return host.ReadFile(file, destination, count);
 }
+[[nodiscard]] inline bool SeekFile(Host& host, FileHandle& file, uint64_t offset) {
+  return host.SeekFile(file, offset);
+}
 [[nodiscard]] inline bool CreateNewFile(Host& host, const char* name, FileHandle& file) {
   return host.CreateNewFile(name, file);
 }

@@ -3,6 +3,7 @@
 // does the clean-up of unfinished files when the process is interrupted.
 #include "platform/posix_host.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+
+#include "platform/any_case_open.h"
 
 namespace morvex {
 namespace {
@@ -165,6 +169,11 @@ bool PosixHost::GetFileSize(FileHandle& file, uint64_t& size) {
   return true;
 }
 
+bool PosixHost::SeekFile(FileHandle& file, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  return lseek(static_cast<int>(file.id), static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
 long PosixHost::ReadFile(FileHandle& file, void* destination, std::size_t count) {
   std::size_t done = 0;
   auto* out = static_cast<uint8_t*>(destination);
@@ -281,6 +290,36 @@ bool PosixHost::NameIsTaken(const char* name) {
   struct stat status;
   if (lstat(name, &status) != 0) return false;
   return !S_ISDIR(status.st_mode);
+}
+
+CaseMatch PosixHost::FindNameIgnoringCase(const char* name, char* found) {
+  const char* slash = std::strrchr(name, '/');
+  const char* last = slash == nullptr ? name : slash + 1;
+  const std::size_t length = std::strlen(last);
+  if (length == 0) return CaseMatch::None;
+  DIR* folder = opendir(FolderOf(name).c_str());
+  if (folder == nullptr) return CaseMatch::None;
+  int matches = 0;
+  bool exact = false;
+  std::string match;
+  while (const dirent* entry = readdir(folder)) {
+    if (std::strlen(entry->d_name) != length ||
+        !EqualIgnoringAsciiCase(entry->d_name, last, length)) {
+      continue;
+    }
+    if (std::memcmp(entry->d_name, last, length) == 0) {
+      exact = true;  // it stands there, though it did not open: it is the one meant
+    } else if (++matches == 1) {
+      match = entry->d_name;
+    }
+  }
+  closedir(folder);
+  if (exact || matches == 0) return CaseMatch::None;
+  if (matches > 1) return CaseMatch::Several;
+  const std::size_t folderLength = static_cast<std::size_t>(last - name);
+  std::memcpy(found, name, folderLength);
+  std::memcpy(found + folderLength, match.data(), length);
+  return CaseMatch::One;
 }
 
 bool PosixHost::IsInCurrentFolder(const char* name) {

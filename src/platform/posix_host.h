@@ -18,6 +18,7 @@ class PosixHost final : public Host {
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
   [[nodiscard]] long ReadFile(FileHandle& file, void* destination, std::size_t count) override;
+  [[nodiscard]] bool SeekFile(FileHandle& file, uint64_t offset) override;
   [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
@@ -28,6 +29,7 @@ class PosixHost final : public Host {
   bool RemoveFile(const char* name) override;
   [[nodiscard]] bool RenameFile(const char* from, const char* to, bool replace) override;
   [[nodiscard]] bool NameIsTaken(const char* name) override;
+  [[nodiscard]] CaseMatch FindNameIgnoringCase(const char* name, char* found) override;
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;

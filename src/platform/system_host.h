@@ -47,4 +47,14 @@ class SystemArguments {
 #endif
 };
 
+// Started without arguments in a console window of its own (from Explorer: no other process
+// shares the console), a program's window would close with its usage text still unread: on
+// Windows this waits for a key then. Does nothing anywhere else, nor when arguments were given,
+// a shell started the program, or standard input is not that console.
+#if defined(_WIN32)
+void HoldOwnConsoleWindow(const SystemArguments& arguments);
+#else
+inline void HoldOwnConsoleWindow(const SystemArguments&) {}
+#endif
+
 }  // namespace morvex

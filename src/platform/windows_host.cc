@@ -13,11 +13,13 @@
 #undef WriteConsole
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/device_names.h"
+#include "platform/system_host.h"
 
 namespace morvex {
 namespace {
@@ -188,6 +190,13 @@ bool WindowsHost::GetFileSize(FileHandle& file, uint64_t& size) {
   return true;
 }
 
+bool WindowsHost::SeekFile(FileHandle& file, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(ToHandle(file), to, nullptr, FILE_BEGIN) != 0;
+}
+
 long WindowsHost::ReadFile(FileHandle& file, void* destination, std::size_t count) {
   std::size_t done = 0;
   auto* out = static_cast<uint8_t*>(destination);
@@ -356,6 +365,25 @@ void WindowsHost::FlushConsole() {
 bool WindowsHost::ConsoleFailed() {
   FlushConsole();
   return consoleFailed || std::ferror(stdout) != 0;
+}
+
+void HoldOwnConsoleWindow(const SystemArguments& arguments) {
+  if (arguments.Count() > 1) return;
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE output = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return;
+  static const char kPrompt[] = "\r\nPress a key to close this window.";
+  DWORD written = 0;
+  WriteConsoleA(output, kPrompt, sizeof kPrompt - 1, &written, nullptr);
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (ReadConsoleInputW(input, &record, 1, &read) && read == 1) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
 }
 
 }  // namespace morvex

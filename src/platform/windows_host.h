@@ -23,6 +23,7 @@ class WindowsHost final : public Host {
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
   [[nodiscard]] long ReadFile(FileHandle& file, void* destination, std::size_t count) override;
+  [[nodiscard]] bool SeekFile(FileHandle& file, uint64_t offset) override;
   [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;

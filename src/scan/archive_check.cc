@@ -7,19 +7,25 @@
 #include <cstring>
 #include <memory>
 
+#include "archive/printable.h"
 #include "frontend/session.h"
 #include "platform/memory_host.h"
 #include "platform/platform.h"
 #include "scan/glob_match.h"
 
 namespace morvex {
-namespace {
-
-constexpr char kForbiddenNameChars[] = "\\/:*?\"<>| .,+=[];";
-
-char Allowed(char c) { return std::strchr(kForbiddenNameChars, c) != nullptr ? '_' : c; }
-
-}  // namespace
+bool ResolveArchiveOnDisk(Host& host, const std::string& argument, std::string& diskName,
+                          bool& multiVolume, std::string& error) {
+  ArchiveStream stream;
+  const char* errorArgument = nullptr;
+  if (ResolveArchiveName(host, argument.c_str(), stream, errorArgument) != kNoFatalError) {
+    error = FatalMessage(kCantOpenArchive, errorArgument);
+    return false;
+  }
+  diskName = stream.archiveName;
+  multiVolume = stream.mode == ArchiveMode::MultiVolume;
+  return true;
+}
 
 bool Included(const CheckOptions& options, const char* displayName) {
   if (options.include == nullptr || options.include->empty()) return true;
@@ -30,12 +36,7 @@ bool Included(const CheckOptions& options, const char* displayName) {
 
 void Describe(const EntryInfo& info, CheckedEntry& entry) {
   std::memcpy(entry.displayName, info.displayName, sizeof entry.displayName);
-  const uint8_t* header = info.outputHeader.bytes;
-  std::memcpy(entry.name, header, sizeof entry.name);
-  entry.type = header[8];
-  entry.start = ReadLittle16(header + 9);
-  entry.length = ReadLittle16(header + 11);
-  entry.sectors = header[14];
+  entry.catalogue = EntryCatalogue(info);
   entry.method = info.method;
   entry.flags = info.flags;
   entry.packedSize = info.packedSize;
@@ -218,21 +219,9 @@ void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& 
   ReadAll(*session, options, workspace, archive);
 }
 
-std::string EntryFileName(const char* displayName) {
-  int length = 8;
-  while (length > 1 && displayName[length - 1] == ' ') --length;
-  std::string name;
-  for (int i = 0; i < length; ++i) name += Allowed(displayName[i]);
-  name += ".$";
-  name += Allowed(displayName[9]);
-  return name;
-}
-
 std::string CleanTrdosName(const uint8_t* name) {
   char display[11];
-  for (int i = 0; i < 8; ++i) {
-    display[i] = (name[i] < 0x20 || name[i] > 0x7F) ? '?' : static_cast<char>(name[i]);
-  }
+  for (uint32_t i = 0; i < kTrdosNameSize; ++i) display[i] = ArchivePrintable(name[i]);
   display[8] = ' ';
   display[9] = 'Z';
   display[10] = '\0';

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/entry_header.h"
+#include "frontend/session.h"
 #include "platform/host.h"
 
 namespace morvex {
@@ -29,11 +30,7 @@ enum class EntryResult : uint8_t {
 
 struct CheckedEntry {
   char displayName[11] = {};  // as morvex shows it: 8 name characters, a blank, the type
-  uint8_t name[8] = {};       // raw catalogue values
-  uint8_t type = 0;
-  uint16_t start = 0;
-  uint16_t length = 0;
-  uint8_t sectors = 0;
+  CatalogueValues catalogue;  // raw: name, type, start, length and sectors
   uint8_t method = 0;
   uint8_t flags = 0;
   uint32_t packedSize = 0;
@@ -123,22 +120,23 @@ void CheckArchiveInMemory(std::vector<MemoryVolume> volumes, const std::string& 
                           bool multiVolume, const CheckOptions& options, CheckWorkspace& workspace,
                           CheckedArchive& archive);
 
+// Resolves an archive's name as morvex takes it (`argument` GAMES: GAMES.$Z, else the set from
+// GAMES.$Z0; GAMES.$Z3: the set from GAMES.$Z0; a name differing only in case where none is
+// exact). Returns true with the file to open in `diskName` and whether it is a set, or false
+// with morvex's message for the name that could not be opened in `error`.
+[[nodiscard]] bool ResolveArchiveOnDisk(Host& host, const std::string& argument,
+                                        std::string& diskName, bool& multiVolume,
+                                        std::string& error);
+
 // True when -i keeps the entry of this display name (always, without -i).
 [[nodiscard]] bool Included(const CheckOptions& options, const char* displayName);
 
 // The fields of `info`, as reports and the JSON show them, into `entry`.
 void Describe(const EntryInfo& info, CheckedEntry& entry);
 
-// The name morvex gives an entry's file before any suffix: NAME.$T (trailing blanks cut but
-// never the first character, forbidden characters as '_').
-[[nodiscard]] std::string EntryFileName(const char* displayName);
-
-// The same rule for eight raw name bytes alone (unprintable bytes as '_'), for the folder of an
-// archive named on an image.
+// The name morvex gives an entry's file (EntryFileName of session.h, which it exports here) for
+// eight raw name bytes alone, without ".$T", for the folder of an archive named on an image.
 [[nodiscard]] std::string CleanTrdosName(const uint8_t* name);
-
-// The candidates after the name itself, in order: NAME.$T0 to NAME.$T9, NAME.$Ta to NAME.$Tz.
-inline constexpr char kNameSuffixes[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 // morvex's message for FatalError `number` with `argument` in place of its placeholder.
 [[nodiscard]] std::string FatalMessage(int number, const std::string& argument);

@@ -3,21 +3,25 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "archive/archive_name.h"
 #include "platform/directory_walk.h"
 #include "platform/platform.h"
 #include "platform/whole_file.h"
-#include "platform/zip_reader.h"
 #include "scan/archive_check.h"
+#include "scan/container_walk.h"
 #include "scan/natural_order.h"
+#include "trdos/input_kind.h"
+#include "trdos/trd_image.h"
 
 namespace morvex {
 namespace {
 
-// One file of a folder, on disk or in a .zip file.
+// One file of a folder, on disk or in a container.
 struct FolderFile {
   std::string name;
   FileSource source;
@@ -27,39 +31,28 @@ struct FolderFile {
 };
 
 // What a file's name says it is.
-enum class NameKind { Other, Single, FirstVolume, LaterVolume, Image, Zip };
-
-bool EndsWithNoCase(const std::string& name, const char* tail) {
-  const std::size_t length = std::char_traits<char>::length(tail);
-  if (name.size() < length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    char c = name[name.size() - length + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
+enum class NameKind { Other, Single, FirstVolume, LaterVolume, Image, Container };
 
 NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
-  const std::size_t n = name.size();
   // NAME.$Z, NAME.$Zd, either case of z; the name before the point may be empty, as morvex
   // allows.
-  if (n >= 3 && name.compare(n - 3, 2, ".$") == 0 && (name[n - 1] == 'Z' || name[n - 1] == 'z')) {
-    return NameKind::Single;
+  switch (ModeFromExtension(name)) {
+    case ArchiveMode::Single:
+      return NameKind::Single;
+    case ArchiveMode::MultiVolume:
+      return VolumeDigit(name) == 0 ? NameKind::FirstVolume : NameKind::LaterVolume;
+    default:
+      break;
   }
-  if (n >= 4 && name.compare(n - 4, 2, ".$") == 0 && (name[n - 2] == 'Z' || name[n - 2] == 'z') &&
-      name[n - 1] >= '0' && name[n - 1] <= '9') {
-    return name[n - 1] == '0' ? NameKind::FirstVolume : NameKind::LaterVolume;
-  }
-  if (EndsWithNoCase(name, ".trd")) {
+  if (HasExtension(name, "trd")) {
     imageKind = ImageKind::Trd;
     return NameKind::Image;
   }
-  if (EndsWithNoCase(name, ".scl")) {
+  if (HasExtension(name, "scl")) {
     imageKind = ImageKind::Scl;
     return NameKind::Image;
   }
-  if (EndsWithNoCase(name, ".zip")) return NameKind::Zip;
+  if (ContainerNameOf(name) != ContainerName::None) return NameKind::Container;
   return NameKind::Other;
 }
 
@@ -100,12 +93,12 @@ struct Finder {
 };
 
 void Problem(Finder& finder, const std::string& path, const std::string& message) {
-  finder.result.problems.push_back(FindProblem{path, message});
+  finder.result.problems.push_back(FindProblem{path, message, {}, {}});
 }
 
-// True the first time a file on disk is met (a file in a .zip file is always new).
+// True the first time a file on disk is met (a member of a container is always new).
 bool FirstTime(Finder& finder, const FolderFile& file) {
-  if (file.source.inZip) return true;
+  if (InContainer(file.source)) return true;
   return finder.seenFiles.insert({file.device, file.inode}).second;
 }
 
@@ -124,7 +117,7 @@ ImageVolumeInfo VolumeInfo(const ImageSummary& image, uint32_t fileIndex) {
   const TrdosFile& file = image.catalogue[fileIndex];
   ImageVolumeInfo info;
   info.fileIndex = fileIndex;
-  info.bytes = 17 + uint64_t{file.sectors} * 256;
+  info.bytes = kHobetaHeaderSize + uint64_t{file.sectors} * kSectorSize;
   info.name = file.name;
   return info;
 }
@@ -138,13 +131,14 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
   if (image.kind == ImageKind::Trd) {
     // The catalogue is all that grouping needs; the workers read the volumes.
     uint64_t size = 0;
-    if (!LoadSourceHead(finder.host, image.file.source, 9 * 256, bytes, size, error)) {
+    if (!LoadSourceHead(finder.host, image.file.source, kTrdCatalogueAreaSize, bytes, size,
+                        error)) {
       Problem(finder, image.shown, error);
       return;
     }
     read = ReadTrdCatalogue(bytes.data(), bytes.size(), size, files);
   } else {
-    if (!LoadSource(finder.host, image.file.source, kMaxImageFileSize, bytes, error)) {
+    if (!LoadSource(finder.host, image.file.source, kLargestImageFileSize, bytes, error)) {
       Problem(finder, image.shown, error);
       return;
     }
@@ -246,8 +240,8 @@ void AddImageJobs(Finder& finder, std::vector<ImageSummary>& images) {
   }
 }
 
-void AddZipJobs(Finder& finder, const FolderFile& zip, const std::string& shown,
-                const std::string& relative);
+void AddContainerJobs(Finder& finder, const FolderFile& container, const std::string& shown,
+                      const std::string& relative);
 
 // The files of one folder: `shownFolder` is how reports show it, `relativeFolder` its path
 // under -x DIR.
@@ -264,7 +258,7 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     ImageKind imageKind = ImageKind::Trd;
     const NameKind kind = KindOfName(file.name, imageKind);
     const std::string shown = Join(shownFolder, file.name);
-    if (kind == NameKind::Other || (kind == NameKind::Zip && file.source.inZip)) {
+    if (kind == NameKind::Other) {
       ++finder.result.skipped;
       continue;
     }
@@ -278,8 +272,10 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
       images.push_back(std::move(image));
       continue;
     }
-    if (kind == NameKind::Zip) {
-      if (FirstTime(finder, file)) AddZipJobs(finder, file, shown, Join(relativeFolder, file.name));
+    if (kind == NameKind::Container) {
+      if (FirstTime(finder, file)) {
+        AddContainerJobs(finder, file, shown, Join(relativeFolder, file.name));
+      }
       continue;
     }
     // Hobeta archives. A later volume is read only as part of its set, from volume 0; one
@@ -296,7 +292,7 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     job.archiveName = SafeFolderName(prefix.substr(0, prefix.size() - 3));
     job.multiVolume = kind != NameKind::Single;
     const std::string firstName = job.multiVolume ? prefix + "0" : file.name;
-    if (!file.source.inZip) {
+    if (!InContainer(file.source)) {
       job.kind = JobKind::OnDisk;
       job.diskName = Join(shownFolder, firstName);
       for (char digit = '0'; digit <= '9' && job.multiVolume; ++digit) {
@@ -336,59 +332,62 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
   AddImageJobs(finder, images);
 }
 
-// A member path that cannot leave the folder it is unpacked in: relative, no "..".
-bool SafeMemberPath(const std::string& name) {
-  if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t slash = name.find('/', start);
-    if (slash == std::string::npos) slash = name.size();
-    if (name.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
-    start = slash + 1;
+// What the finder reads of a member of a container, by its name.
+MemberPlan PlanOf(const std::string& name, int depth) {
+  ImageKind imageKind = ImageKind::Trd;
+  MemberPlan plan;
+  switch (KindOfName(name, imageKind)) {
+    case NameKind::Other:
+      break;
+    case NameKind::Single:
+    case NameKind::FirstVolume:
+    case NameKind::LaterVolume:
+      plan = MemberPlan{MemberWant::Read, kMaxHobetaFileSize, "a Hobeta file"};
+      break;
+    case NameKind::Image:
+      plan = imageKind == ImageKind::Trd
+                 ? MemberPlan{MemberWant::Read, kLargestImageFileSize, "a .trd image"}
+                 : MemberPlan{MemberWant::Read, kLargestImageFileSize, "an .scl image"};
+      break;
+    case NameKind::Container:
+      plan = depth >= kMaxContainerDepth
+                 ? MemberPlan{MemberWant::TooDeep, 0, ""}
+                 : MemberPlan{MemberWant::Read, kMaxInnerContainerSize, "an inner container"};
+      break;
   }
-  return true;
+  return plan;
 }
 
-void AddZipJobs(Finder& finder, const FolderFile& zip, const std::string& shown,
-                const std::string& relative) {
-  ZipFile handle;
+// The members of a container, read in one pass, then folder by folder in natural order as the
+// files of a folder on disk are.
+void AddContainerJobs(Finder& finder, const FolderFile& container, const std::string& shown,
+                      const std::string& relative) {
+  ContainerPlace place;
+  place.path = InContainer(container.source) ? container.name : container.source.path;
+  place.bytes = container.source.bytes;
+  const int depth = container.source.depth + 1;
+  ContainerWalk walk;
   std::string error;
-  std::vector<ZipMember> members;
-  if (!OpenZipFile(zip.source.path, handle, error)) {
-    Problem(finder, shown, error);
-    return;
+  const bool read = WalkContainer(
+      finder.host, place, finder.options.container,
+      [depth](const std::string& name) { return PlanOf(name, depth); }, walk, error);
+  if (!read) Problem(finder, shown, "can't read it: " + error);
+  finder.result.skipped += walk.skipped;
+  finder.result.containerBytes += walk.bytesRead;
+  for (const WalkProblem& problem : walk.problems) {
+    finder.result.problems.push_back(
+        FindProblem{Join(shown, problem.path), problem.message, SkipReasonName(problem.reason),
+                    problem.rawPath.empty() ? std::string() : Join(shown, problem.rawPath)});
   }
-  const bool listed = ListZipMembers(handle, members, error);
-  CloseZipFile(handle);
-  if (!listed) {
-    Problem(finder, shown, error);
-    return;
-  }
-  // Members by folder, the folders in natural order.
   std::map<std::string, std::vector<FolderFile>> folders;
-  for (const ZipMember& member : members) {
-    if (member.isDirectory) continue;
-    if (!SafeMemberPath(member.name)) {
-      Problem(finder, Join(shown, member.name),
-              "a member path that leads out of its folder; skipped");
-      continue;
-    }
-    // "./a/b" and "a//b" name the same place as "a/b".
-    std::string clean;
-    std::size_t start = 0;
-    while (start <= member.name.size()) {
-      std::size_t slash = member.name.find('/', start);
-      if (slash == std::string::npos) slash = member.name.size();
-      const std::string part = member.name.substr(start, slash - start);
-      if (!part.empty() && part != ".") clean = Join(clean, part);
-      start = slash + 1;
-    }
-    const std::size_t slash = clean.find_last_of('/');
+  for (WalkedMember& member : walk.members) {
     FolderFile file;
-    file.name = slash == std::string::npos ? clean : clean.substr(slash + 1);
-    file.source = FileSource{zip.source.path, true, member.index};
-    file.size = member.size;
-    folders[slash == std::string::npos ? std::string() : clean.substr(0, slash)].push_back(file);
+    file.name = member.name;
+    file.source.path = Join(Join(shown, member.folder), member.name);
+    file.source.bytes = std::move(member.bytes);
+    file.source.depth = depth;
+    file.size = file.source.bytes->size();
+    folders[member.folder].push_back(std::move(file));
   }
   std::vector<std::string> names;
   for (const auto& folder : folders) names.push_back(folder.first);
@@ -451,9 +450,34 @@ void WalkFolder(Finder& finder, const std::string& path, const std::string& rela
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result) {
   Finder finder{host, options, result, {}, {}};
-  for (const std::string& path : paths) {
+  for (const std::string& given : paths) {
+    std::string path = given;
     PathInfo info;
-    if (!LookAtPath(path, info)) {
+    bool looked = LookAtPath(path, info);
+    // An archive named as morvex takes it: a name that is no file or folder (GAMES for
+    // GAMES.$Z or the set from GAMES.$Z0, or a name that differs only in case), or a later
+    // volume, which is read with its set from the first.
+    const bool absent = !looked && (info.error == ENOENT || info.error == ENOTDIR);
+    const bool laterVolume = looked && info.kind == PathKind::File &&
+                             ModeFromExtension(path) == ArchiveMode::MultiVolume;
+    if (absent || laterVolume) {
+      std::string diskName;
+      bool multiVolume = false;
+      std::string error;
+      if (ResolveArchiveOnDisk(host, given, diskName, multiVolume, error)) {
+        path = diskName;
+        looked = LookAtPath(path, info);
+      } else if (absent) {
+        ScanJob job;
+        job.kind = JobKind::Failed;
+        job.shown = given;
+        job.fatal = 1;
+        job.fatalText = error;
+        result.jobs.push_back(std::move(job));
+        continue;
+      }
+    }
+    if (!looked) {
       Problem(finder, path, "can't look at it: " + SystemErrorText(info.error));
       continue;
     }
@@ -481,8 +505,8 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
 
 bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
                     std::vector<uint8_t>& bytes, uint64_t& size, std::string& error) {
-  if (source.inZip) {
-    if (!LoadSource(host, source, kMaxImageFileSize, bytes, error)) return false;
+  if (InContainer(source)) {
+    if (!LoadSource(host, source, kLargestImageFileSize, bytes, error)) return false;
     size = bytes.size();
     return true;
   }
@@ -506,7 +530,8 @@ bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
 
 bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes, uint64_t& size,
                   std::string& error) {
-  if (source.inZip) return LoadSourceHead(host, source, kMaxImageFileSize, bytes, size, error);
+  if (InContainer(source))
+    return LoadSourceHead(host, source, kLargestImageFileSize, bytes, size, error);
   bytes.clear();
   FileHandle file;
   if (!OpenExistingFile(host, source.path.c_str(), file)) {
@@ -517,7 +542,7 @@ bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& by
   if (!ok) error = "can't tell its size";
   if (ok) {
     // The catalogue first; then on to the end of the last file it names.
-    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(9 * 256, size)));
+    bytes.resize(static_cast<std::size_t>(std::min<uint64_t>(kTrdCatalogueAreaSize, size)));
     ok = ReadFile(host, file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
     const uint64_t inUse = std::min(TrdBytesInUse(bytes.data(), bytes.size()), size);
     if (ok && inUse > bytes.size()) {
@@ -535,12 +560,13 @@ bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& by
 bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vector<uint8_t>& bytes,
                 std::string& error) {
   bytes.clear();
-  if (source.inZip) {
-    ZipFile zip;
-    if (!OpenZipFile(source.path, zip, error)) return false;
-    const bool ok = ReadZipMember(zip, source.memberIndex, limit, bytes, error);
-    CloseZipFile(zip);
-    return ok;
+  if (InContainer(source)) {
+    if (source.bytes->size() > limit) {
+      error = kTooLargeError;
+      return false;
+    }
+    bytes = *source.bytes;
+    return true;
   }
   uint64_t size = 0;
   switch (ReadWholeFile(host, source.path.c_str(), limit, bytes, size)) {

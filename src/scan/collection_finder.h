@@ -1,5 +1,5 @@
 // collection_finder.h: finding the archives under the paths: the walk over folders (links,
-// loops, the same file twice, special files, unreadable parts), the .zip files and their
+// loops, the same file twice, special files, unreadable parts), the containers and their
 // members, the Hobeta names, and the images with their sets across neighbouring images. Reading
 // the archives is the workers' job.
 #pragma once
@@ -8,25 +8,32 @@
 #include <string>
 #include <vector>
 
+#include "archive/hobeta_header.h"
+#include "platform/container_reader.h"
 #include "platform/host.h"
 #include "scan/scan_job.h"
+#include "trdos/scl_container.h"
 
 namespace morvex {
 
 struct FindOptions {
-  bool followLinks = false;  // links to folders are followed (never into a loop)
+  bool followLinks = false;    // links to folders are followed (never into a loop)
+  ContainerOptions container;  // how containers' names are read
 };
 
 // A part of the tree that could not be read, in the order found.
 struct FindProblem {
   std::string path;
   std::string message;
+  std::string reason;   // for what a container held and was not taken: SkipReasonName's word
+  std::string rawPath;  // the path with a member's stored bytes, when they were not UTF-8
 };
 
 struct FindResult {
   std::vector<ScanJob> jobs;  // in the order reports list them
   std::vector<FindProblem> problems;
-  uint64_t skipped = 0;  // files that are neither archives nor images nor .zip files, and such
+  uint64_t skipped = 0;  // files that are neither archives nor images nor containers, and such
+  uint64_t containerBytes = 0;  // the bytes of the containers read
 };
 
 // Finds every archive under `paths`, in order: each path, and under a folder its entries in
@@ -34,9 +41,8 @@ struct FindResult {
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result);
 
-// The largest file each kind can be; anything larger is not read.
-inline constexpr uint64_t kMaxHobetaFileSize = 17 + 255 * 256;
-inline constexpr uint64_t kMaxImageFileSize = 8 + 1 + 255 * (14 + 255 * 256) + 4;
+// The largest disk image read whole: an .scl container's limit, far above a .trd image's size.
+inline constexpr uint64_t kLargestImageFileSize = kSclLargestSize;
 
 // What LoadSource says of a file larger than its limit.
 inline constexpr char kTooLargeError[] = "too large to be what its name says";
@@ -47,12 +53,12 @@ inline constexpr char kTooLargeError[] = "too large to be what its name says";
                               std::vector<uint8_t>& bytes, std::string& error);
 
 // Reads the first `count` bytes of a file on disk into `bytes` and tells its whole size in
-// `size`; a member of a .zip file is read whole. Returns true, or false with `error` set.
+// `size`; a member of a container is read whole. Returns true, or false with `error` set.
 [[nodiscard]] bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
                                   std::vector<uint8_t>& bytes, uint64_t& size, std::string& error);
 
 // Reads the part of a .trd image on disk that its catalogue and live files take (the whole of
-// it from a .zip file), and its whole size. Returns true, or false with `error` set.
+// it from a container), and its whole size. Returns true, or false with `error` set.
 [[nodiscard]] bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes,
                                 uint64_t& size, std::string& error);
 

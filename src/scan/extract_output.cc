@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "archive/format.h"
 #include "platform/directory_walk.h"
 #include "platform/platform.h"
 #include "trdos/scl_writer.h"
@@ -24,7 +25,7 @@ bool FreeName(Host& host, const std::string& folder, const std::string& name, bo
               const std::string& extension, std::string& path) {
   path = JoinPath(folder, name + extension);
   if (!NameIsTaken(host, path.c_str())) return true;
-  for (const char* suffix = kNameSuffixes; *suffix != '\0'; ++suffix) {
+  for (const char* suffix = kOutputNameSuffixes; *suffix != '\0'; ++suffix) {
     path = suffixAfterStem ? JoinPath(folder, name + *suffix + extension)
                            : JoinPath(folder, name + extension + *suffix);
     if (!NameIsTaken(host, path.c_str())) return true;
@@ -47,8 +48,9 @@ bool WriteNewFile(Host& host, const std::string& path, const std::vector<uint8_t
 // The bytes --raw writes for a good entry: a BASIC program with its variables (its start field
 // counts them), any other file its length, never past its sectors.
 std::size_t RawLength(const CheckedEntry& entry) {
-  const std::size_t data = entry.hobetaFile.size() - 17;
-  const std::size_t length = entry.type == 'B' ? entry.start : entry.length;
+  const std::size_t data = entry.hobetaFile.size() - kHobetaHeaderSize;
+  const CatalogueValues& values = entry.catalogue;
+  const std::size_t length = values.type == 'B' ? values.start : values.length;
   return std::min(length, data);
 }
 
@@ -84,13 +86,14 @@ int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const Chec
       ++state.notWritten;
       continue;
     }
-    std::string name = EntryFileName(entry.displayName);
+    const bool raw = state.form == ExtractForm::Raw;
+    const std::string name =
+        EntryFileName(entry.displayName, raw ? FileNameForm::Raw : FileNameForm::Hobeta);
     std::size_t size = entry.hobetaFile.size();
     std::size_t offset = 0;
-    if (state.form == ExtractForm::Raw) {
-      name.erase(name.size() - 2, 1);  // NAME.T
+    if (raw) {
       size = RawLength(entry);
-      offset = 17;
+      offset = kHobetaHeaderSize;
     }
     if (!TakeBudget(state, size, report)) {
       ++state.notWritten;
@@ -123,12 +126,8 @@ int ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const Chec
 
 TrdosFile EntryAsFile(const CheckedEntry& entry) {
   TrdosFile file;
-  std::copy(entry.name, entry.name + 8, file.name.begin());
-  file.type = entry.type;
-  file.start = entry.start;
-  file.length = entry.length;
-  file.sectors = entry.sectors;
-  file.data.assign(entry.hobetaFile.begin() + 17, entry.hobetaFile.end());
+  static_cast<CatalogueValues&>(file) = entry.catalogue;
+  file.data.assign(entry.hobetaFile.begin() + kHobetaHeaderSize, entry.hobetaFile.end());
   return file;
 }
 

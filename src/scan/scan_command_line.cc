@@ -44,6 +44,12 @@ bool TakeValue(const std::string& name, const std::string& value, ScanCommandLin
       error = name + " needs a number of workers from 1 to 1024: \"" + value + "\"";
       return false;
     }
+  } else if (name == "--name-charset") {
+    if (value.empty()) {
+      error = "--name-charset needs a charset such as CP866";
+      return false;
+    }
+    commandLine.nameCharset = value;
   } else if (name == "--max-output") {
     if (!ParseSize(value, commandLine.maxOutput)) {
       error = "--max-output needs a size such as 500M or 2G: \"" + value + "\"";
@@ -55,7 +61,8 @@ bool TakeValue(const std::string& name, const std::string& value, ScanCommandLin
 
 bool NeedsValue(const std::string& name) {
   return name == "-i" || name == "--include" || name == "-x" || name == "--extract-to" ||
-         name == "--json" || name == "-j" || name == "--jobs" || name == "--max-output";
+         name == "--json" || name == "-j" || name == "--jobs" || name == "--max-output" ||
+         name == "--name-charset";
 }
 
 bool SetForm(ExtractForm form, const char* name, ScanCommandLine& commandLine, bool& formGiven,
@@ -131,6 +138,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
           const char letter = argument[k];
           if (letter == 'q') {
             commandLine.quiet = true;
+          } else if (letter == 'v') {
+            commandLine.verbose = true;
           } else if (letter == 'L') {
             commandLine.followLinks = true;
           } else if (letter == 'h') {
@@ -164,6 +173,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
       commandLine.version = true;
     } else if (name == "-q" || name == "--quiet") {
       commandLine.quiet = true;
+    } else if (name == "-v" || name == "--verbose") {
+      commandLine.verbose = true;
     } else if (name == "-L" || name == "--follow-links") {
       commandLine.followLinks = true;
     } else if (name == "--salvage") {
@@ -202,8 +213,10 @@ const char* ScanHelpText() {
   return "Usage: morvex-scan [options] PATH...\n"
          "Finds every Kelpa archive under the PATHs (files and folders, recursively): Hobeta\n"
          "archives NAME.$Z and volume sets NAME.$Z0..., archives on .trd and .scl disk images,\n"
-         "and both inside .zip files. Reads each as morvex does, unpacks and checks every\n"
-         "entry, and prints one line per archive and a summary.\n"
+         "and both inside containers (.zip, .7z, .rar, .tar and .tar.gz/.bz2/.xz, .lha,\n"
+         ".lzh, .cab, .iso, single .gz/.bz2/.xz files), nested up to 4 deep. Reads each as\n"
+         "morvex does, unpacks and checks every entry, and prints one line per archive, each\n"
+         "failed entry under it with the reason, and a summary.\n"
          "\n"
          "Options:\n"
          "  -x, --extract-to DIR  write every good entry under DIR/<folder>/<archive>/, as the\n"
@@ -225,9 +238,15 @@ const char* ScanHelpText() {
          "  -j, --jobs N          N workers (default: one per processor); the output is the\n"
          "                        same for every N\n"
          "  -L, --follow-links    follow links to folders (links to files are always read)\n"
-         "  -q, --quiet           print the summary only\n"
+         "      --name-charset CS the charset of names in containers that say none (zip\n"
+         "                        names without the UTF-8 flag, other names that are not\n"
+         "                        UTF-8), such as CP866; default CP437\n"
+         "  -q, --quiet           print only what went wrong: nothing at all when every\n"
+         "                        archive is good (no summary, no timing line)\n"
+         "  -v, --verbose         also every good entry under its archive's line\n"
          "  -h, --help            show this text\n"
          "      --version         show the version\n"
+         "  --                    every argument after it is a PATH\n"
          "\n"
          "Exit status: 0 when every archive was read whole and every entry checked good;\n"
          "1 when anything failed (an entry, an archive, an unreadable file or folder, the\n"

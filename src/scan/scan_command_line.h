@@ -20,7 +20,8 @@ enum class ExtractForm : uint8_t {
 struct ScanCommandLine {
   bool help = false;
   bool version = false;
-  bool quiet = false;                      // -q: the summary only
+  bool quiet = false;                      // -q: only what went wrong; nothing when all is well
+  bool verbose = false;                    // -v: every entry under its archive's line
   bool followLinks = false;                // -L: links to folders are followed
   std::vector<std::string> includes;       // -i GLOB, repeatable
   uint64_t maxOutput = uint64_t{1} << 30;  // --max-output: bytes written under -x at most
@@ -30,6 +31,7 @@ struct ScanCommandLine {
   bool salvage = false;      // --salvage: bring back what damaged archives still hold
   bool keepDamaged = false;  // --keep-damaged: with --salvage -x, failed entries under damaged/
   unsigned jobs = 0;         // -j N; 0: one per processor
+  std::string nameCharset;   // --name-charset: of container names that say none
   std::vector<std::string> paths;
 };
 

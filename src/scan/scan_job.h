@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,15 @@
 
 namespace morvex {
 
-// Where the bytes of a file come from: a file on disk, or a member of a .zip file.
+// Where the bytes of a file come from: a file on disk, or a member of a container, read once
+// when the container was walked and held in memory.
 struct FileSource {
-  std::string path;  // the file itself, or the .zip file that holds it
-  bool inZip = false;
-  uint64_t memberIndex = 0;
+  std::string path;  // the file itself on disk; for a member, where it was found, as shown
+  std::shared_ptr<const std::vector<uint8_t>> bytes;  // a member's bytes; null on disk
+  int depth = 0;                                      // the containers around it: 0 on disk
 };
+
+[[nodiscard]] inline bool InContainer(const FileSource& source) { return source.bytes != nullptr; }
 
 // One volume of a set read from memory.
 struct JobVolume {
@@ -29,7 +33,7 @@ struct JobVolume {
 
 enum class JobKind : uint8_t {
   OnDisk,    // Hobeta files read from disk by name, as morvex reads them
-  InMemory,  // volumes loaded into memory: from images, or from a .zip file
+  InMemory,  // volumes loaded into memory: from images, or from containers
   Failed,    // known to fail before reading: a set whose first volume is not there
 };
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/name_charset.h"
+
 namespace morvex {
 namespace {
 
@@ -27,44 +29,50 @@ std::string Hex8(uint32_t value) {
   return text;
 }
 
+// Bytes as a string of two lower-case hex digits each, for names kept as they were stored.
+std::string JsonHexString(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : bytes) {
+    out += kDigits[static_cast<unsigned char>(c) >> 4];
+    out += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return out + "\"";
+}
+
 uint64_t GoodCount(const CheckedArchive& archive) {
   uint64_t good = 0;
   for (const CheckedEntry& entry : archive.entries) good += entry.result == EntryResult::Good;
   return good;
 }
 
-// The length of the UTF-8 sequence at `text[i]`, or 0 when it is not a valid one.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t length = 0;
-  uint32_t point = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    point = lead & 0x07;
-  } else {
-    return 0;
+// Why an entry failed, as its line under the archive's says it.
+std::string FailureReason(const CheckedEntry& entry) {
+  switch (entry.result) {
+    case EntryResult::CrcFailed:
+      return "fails its CRC check";
+    case EntryResult::Corrupted:
+      return "its data do not unpack (corrupted)";
+    case EntryResult::NoMemory:
+      return "no memory to unpack it";
+    case EntryResult::UnknownMethod:
+      return "unknown method " + std::to_string(entry.method) + ", skipped";
+    case EntryResult::DataMissing:
+      return "its data are missing";
+    case EntryResult::StreamEnds:
+      return "its data run past the end of the archive";
+    case EntryResult::Good:
+      break;
   }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    point = (point << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and points past the last one are not UTF-8.
-  if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10FFFF)) ||
-      (point >= 0xD800 && point <= 0xDFFF)) {
-    return 0;
-  }
-  return length;
+  return "good";
 }
 
 }  // namespace
+
+bool ArchiveHasErrors(const CheckedArchive& archive) {
+  return archive.fatal != 0 || GoodCount(archive) != archive.entries.size() ||
+         !archive.skipped.empty();
+}
 
 void CountArchive(const JobResult& result, ScanTotals& totals) {
   const CheckedArchive& archive = result.archive;
@@ -76,9 +84,7 @@ void CountArchive(const JobResult& result, ScanTotals& totals) {
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.result == EntryResult::Good) totals.bytes += entry.unpackedSize;
   }
-  if (archive.fatal != 0 || good != archive.entries.size() || !archive.skipped.empty()) {
-    ++totals.archivesWithErrors;
-  }
+  if (ArchiveHasErrors(archive)) ++totals.archivesWithErrors;
 }
 
 // --salvage: the line of the archive, then a line for each volume that was not read as morvex
@@ -120,7 +126,7 @@ std::string SalvageLines(const ScanJob& job, const CheckedArchive& archive) {
   return text;
 }
 
-std::string ArchiveLine(const ScanJob& job, const JobResult& result) {
+std::string ArchiveLine(const ScanJob& job, const JobResult& result, bool everyEntry) {
   const CheckedArchive& archive = result.archive;
   if (archive.salvaged) return SalvageLines(job, archive);
   std::string line = job.shown + ": ";
@@ -132,7 +138,16 @@ std::string ArchiveLine(const ScanJob& job, const JobResult& result) {
           ", " + Plural(archive.entries.size(), "entry", "entries") + ", " + std::to_string(good) +
           " good, " + std::to_string(archive.entries.size() - good) + " failed";
   if (archive.fatal != 0) line += "; " + archive.fatalText;
-  return line + "\n";
+  line += "\n";
+  for (const CheckedEntry& entry : archive.entries) {
+    if (entry.result != EntryResult::Good) {
+      line += "  failed " + EntryFileName(entry.displayName) + ": " + FailureReason(entry) + "\n";
+    } else if (everyEntry) {
+      line += "  good " + EntryFileName(entry.displayName) + ": " +
+              Plural(entry.unpackedSize, "byte", "bytes") + "\n";
+    }
+  }
+  return line;
 }
 
 std::string SummaryLine(const ScanTotals& totals) {
@@ -166,7 +181,7 @@ std::string JsonString(const std::string& text) {
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else {
-      const std::size_t length = Utf8Length(text, i);
+      const std::size_t length = Utf8SequenceLength(text, i);
       if (length == 0) {
         char escape[8];
         std::snprintf(escape, sizeof escape, "\\u%04x", c);
@@ -207,9 +222,9 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
     out += i == 0 ? "\n" : ",\n";
     out += "        {\"name\": " + JsonString(std::string(entry.displayName, 8)) +
            ", \"type\": " + JsonString(std::string(1, entry.displayName[9])) +
-           ", \"start\": " + std::to_string(entry.start) +
-           ", \"length\": " + std::to_string(entry.length) +
-           ", \"sectors\": " + std::to_string(entry.sectors) + ", \"method\": \"" +
+           ", \"start\": " + std::to_string(entry.catalogue.start) +
+           ", \"length\": " + std::to_string(entry.catalogue.length) +
+           ", \"sectors\": " + std::to_string(entry.catalogue.sectors) + ", \"method\": \"" +
            MethodName(entry.method) + "\", \"method_number\": " + std::to_string(entry.method) +
            ", \"text\": " + ((entry.flags & 1) != 0 ? "true" : "false") +
            ", \"packed_size\": " + std::to_string(entry.packedSize) +
@@ -255,8 +270,12 @@ std::string JsonEnd(const FindResult& found, const ScanTotals& totals) {
   out += "  \"problems\": [";
   for (std::size_t i = 0; i < found.problems.size(); ++i) {
     out += i == 0 ? "\n" : ",\n";
-    out += "    {\"path\": " + JsonString(found.problems[i].path) +
-           ", \"message\": " + JsonString(found.problems[i].message) + "}";
+    const FindProblem& problem = found.problems[i];
+    out += "    {\"path\": " + JsonString(problem.path);
+    if (!problem.rawPath.empty()) out += ", \"path_bytes\": " + JsonHexString(problem.rawPath);
+    out += ", \"message\": " + JsonString(problem.message);
+    if (!problem.reason.empty()) out += ", \"reason\": " + JsonString(problem.reason);
+    out += "}";
   }
   out += found.problems.empty() ? "],\n" : "\n  ],\n";
   out += "  \"summary\": {\"archives\": " + std::to_string(totals.archives) +

@@ -28,8 +28,15 @@ struct ScanTotals {
 // Adds one archive to the totals.
 void CountArchive(const JobResult& result, ScanTotals& totals);
 
-// "PATH: OWNNAME: 2 volumes, 5 entries, 4 good, 1 failed; unexpected archive end\n".
-[[nodiscard]] std::string ArchiveLine(const ScanJob& job, const JobResult& result);
+// True when the archive ended early, or an entry did not check good, or (salvage) a range was
+// skipped.
+[[nodiscard]] bool ArchiveHasErrors(const CheckedArchive& archive);
+
+// "PATH: OWNNAME: 2 volumes, 5 entries, 4 good, 1 failed; unexpected archive end\n", then a
+// line under it for each entry that failed, with the reason ("  failed GAME.$C: fails its CRC
+// check\n"); with `everyEntry`, for the good ones too ("  good LOADER.$B: 1234 bytes\n").
+[[nodiscard]] std::string ArchiveLine(const ScanJob& job, const JobResult& result,
+                                      bool everyEntry = false);
 
 // "5 archives (1 with errors), 20 entries: 19 good, 1 failed, 123456 bytes; 3 other files
 // skipped\n".

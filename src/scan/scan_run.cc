@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/container_reader.h"
 #include "platform/directory_walk.h"
 #include "platform/platform.h"
 #include "platform/process_info.h"
@@ -90,7 +91,7 @@ std::vector<std::pair<std::size_t, std::size_t>> WorkUnits(const std::vector<Sca
     const FileSource* image = FirstImageOf(jobs[begin]);
     while (image != nullptr && end < jobs.size()) {
       const FileSource* next = FirstImageOf(jobs[end]);
-      if (next == nullptr || next->path != image->path || next->memberIndex != image->memberIndex) {
+      if (next == nullptr || next->path != image->path || next->bytes != image->bytes) {
         break;
       }
       ++end;
@@ -308,6 +309,11 @@ int RunScan(Host& host, int argc, char** argv) {
     FlushConsole(host);
     return kScanClean;
   }
+  if (!commandLine.nameCharset.empty() && !NameCharsetKnown(commandLine.nameCharset)) {
+    PrintError(host, "%s: --name-charset %s: a charset this system does not convert\n",
+               kScanProgram, commandLine.nameCharset.c_str());
+    return kScanUsageOrOutput;
+  }
   if (!commandLine.extractTo.empty() && !CheckOutputFolder(commandLine, error)) {
     PrintError(host, "%s: %s\n", kScanProgram, error.c_str());
     return kScanUsageOrOutput;
@@ -325,7 +331,10 @@ int RunScan(Host& host, int argc, char** argv) {
   console.toError = json.toStandardOutput;
 
   FindResult found;
-  FindArchives(host, commandLine.paths, FindOptions{commandLine.followLinks}, found);
+  FindOptions findOptions;
+  findOptions.followLinks = commandLine.followLinks;
+  findOptions.container.nameCharset = commandLine.nameCharset;
+  FindArchives(host, commandLine.paths, findOptions, found);
   for (const FindProblem& problem : found.problems) {
     PrintError(host, "%s: %s: %s\n", kScanProgram, problem.path.c_str(), problem.message.c_str());
   }
@@ -372,7 +381,9 @@ int RunScan(Host& host, int argc, char** argv) {
     const ScanJob& job = found.jobs[index];
     CountArchive(*result, totals);
     if (showProgress) ClearProgress(host, bar);
-    if (!commandLine.quiet) console.Line(ArchiveLine(job, *result));
+    if (!commandLine.quiet || ArchiveHasErrors(result->archive)) {
+      console.Line(ArchiveLine(job, *result, commandLine.verbose && !commandLine.quiet));
+    }
     if (!commandLine.extractTo.empty()) {
       std::string report;
       if (result->archive.filesDropped) {
@@ -400,12 +411,16 @@ int RunScan(Host& host, int argc, char** argv) {
   totals.extractionStopped = extract.limitReached || extract.writeFailed;
   AddJson(json, JsonEnd(found, totals));
   const bool jsonWritten = CloseJson(json);
-  console.Line(SummaryLine(totals));
+  const bool clean = totals.archivesWithErrors == 0 && totals.problems == 0 &&
+                     !extract.limitReached && extract.notWritten == 0;
+  if (!commandLine.quiet || !clean) console.Line(SummaryLine(totals));
   const bool consoleWritten = !host.ConsoleFailed();
   const double elapsed = MonotonicSeconds() - start;
-  PrintError(host, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
-             elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,
-             elapsed > 0 ? static_cast<double>(bytesDone) / elapsed / 1e6 : 0.0);
+  if (!commandLine.quiet) {
+    PrintError(host, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
+               elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,
+               elapsed > 0 ? static_cast<double>(bytesDone) / elapsed / 1e6 : 0.0);
+  }
   if (!jsonWritten) {
     PrintError(host, "%s: can't write %s\n", kScanProgram, commandLine.json.c_str());
     return kScanUsageOrOutput;
@@ -415,8 +430,6 @@ int RunScan(Host& host, int argc, char** argv) {
     PrintError(host, "%s: standard output could not take the report\n", kScanProgram);
     return kScanUsageOrOutput;
   }
-  const bool clean = totals.archivesWithErrors == 0 && totals.problems == 0 &&
-                     !extract.limitReached && extract.notWritten == 0;
   return clean ? kScanClean : kScanFailures;
 }
 

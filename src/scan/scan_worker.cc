@@ -21,7 +21,7 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
     MemoryVolume loaded;
     if (volume.onImage) {
       loaded.name = job.volumePrefix + static_cast<char>('0' + i);
-      const auto key = std::make_pair(volume.source.path, volume.source.memberIndex);
+      const auto key = std::make_pair(volume.source.path, volume.source.bytes.get());
       auto found = images.find(key);
       if (found == images.end()) {
         std::vector<uint8_t> bytes;
@@ -36,7 +36,7 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
           }
           read = ReadTrdImageHead(bytes.data(), bytes.size(), size, files);
         } else {
-          if (!LoadSource(host, volume.source, kMaxImageFileSize, bytes, error)) {
+          if (!LoadSource(host, volume.source, kLargestImageFileSize, bytes, error)) {
             where = volume.shownAt;
             return false;
           }
@@ -86,7 +86,7 @@ void SalvageJob(Host& host, const ScanJob& job, const CheckOptions& options, Ima
       FileSource source;
       source.path = place.shownAt;
       std::string error;
-      place.given = LoadSource(host, source, kHobetaHeaderSize + 256 * 256, place.bytes, error) ||
+      place.given = LoadSource(host, source, kMaxVolumeFileSize, place.bytes, error) ||
                     error == kTooLargeError;
       places.push_back(std::move(place));
     }

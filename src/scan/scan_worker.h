@@ -24,10 +24,10 @@ struct JobResult {
   std::vector<Found> volumes;
 };
 
-// Images already read, by file and zip member, for the archives of one image in a row: the
+// Images already read, by file and container member, for the archives of one image in a row: the
 // catalogue files with their data.
 struct ImageCache {
-  std::map<std::pair<std::string, uint64_t>, std::vector<TrdosFile>> images;
+  std::map<std::pair<std::string, const void*>, std::vector<TrdosFile>> images;
 };
 
 // Reads the archive of `job` on the worker's `workspace`, taking its images from `cache` or

@@ -15,13 +15,11 @@ namespace morvex {
 uint64_t LargestFileOfKind(InputKind kind) {
   switch (kind) {
     case InputKind::Hobeta:
-      return kHobetaHeaderSize + kMaxFileBytes;
+      return kMaxHobetaFileSize;
     case InputKind::TrdImage:
       return kTrdImageSize;
     case InputKind::SclContainer:
-      // The signature, the count, then per file its catalogue entry and sectors; the sum.
-      return kSclSignatureSize + 1 +
-             uint64_t{kSclMaxFiles} * (kSclCatalogueEntrySize + kMaxFileBytes) + 4;
+      return kSclLargestSize;
     case InputKind::Tap:
     case InputKind::Tzx:
       return LargestFileOfKind(InputKind::SclContainer);

@@ -16,6 +16,14 @@ namespace morvex {
 // start 2, length 2, sectors 1), without the disk position.
 inline constexpr uint32_t kSclCatalogueEntrySize = kCatalogueValuesSize;
 inline constexpr uint32_t kSclSignatureSize = 8;
+inline constexpr uint32_t kSclMaxFiles = 255;  // the count is one byte
+inline constexpr uint32_t kSclChecksumSize = 4;
+
+// The largest container: the signature, the count, then for each of the most files its
+// catalogue entry and the most sectors a file holds, and the sum.
+inline constexpr uint64_t kSclLargestSize =
+    kSclSignatureSize + 1 + uint64_t{kSclMaxFiles} * (kSclCatalogueEntrySize + kMaxFileBytes) +
+    kSclChecksumSize;
 
 // Reads the `size`-byte container `bytes` into `files` (appended in catalogue order; entries
 // whose name begins with byte 1, deleted files, are skipped, their sectors passed over).

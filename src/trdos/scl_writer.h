@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "trdos/scl_container.h"
 #include "trdos/trdos_file.h"
 
 namespace morvex {
-
-inline constexpr uint32_t kSclMaxFiles = 255;  // the count is one byte
 
 enum SclWriteResult : int {
   kSclWritten = 0,

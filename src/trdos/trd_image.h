@@ -31,6 +31,9 @@ inline constexpr uint32_t kTrdCatalogueEntrySize = 16;
 //   0xE4 files in the catalogue (deleted ones included), 0xE5 free sectors (2 bytes),
 //   0xE7 TR-DOS identifier (0x10), 0xF4 deleted files, 0xF5 disk label (8 bytes).
 inline constexpr uint32_t kTrdDiskInfoOffset = 8 * kSectorSize;
+// The catalogue and the disk's description: the first nine sectors, all that a catalogue's
+// reader needs of an image.
+inline constexpr uint32_t kTrdCatalogueAreaSize = kTrdDiskInfoOffset + kSectorSize;
 inline constexpr uint32_t kTrdFirstFreeSectorField = 0xE1;
 inline constexpr uint32_t kTrdFirstFreeTrackField = 0xE2;
 inline constexpr uint32_t kTrdDiskTypeField = 0xE3;

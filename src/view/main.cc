@@ -5,5 +5,7 @@
 int main(int argc, char** argv) {
   morvex::SystemHost host;
   morvex::SystemArguments arguments(argc, argv);
-  return morvex::RunMorvexView(host, arguments.Count(), arguments.Values());
+  const int status = morvex::RunMorvexView(host, arguments.Count(), arguments.Values());
+  morvex::HoldOwnConsoleWindow(arguments);
+  return status;
 }

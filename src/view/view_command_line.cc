@@ -69,6 +69,10 @@ bool ParseViewCommandLine(int argc, char** argv, ViewCommandLine& commandLine, s
       commandLine.version = true;
     } else if (std::strcmp(argument, "-f") == 0 || std::strcmp(argument, "--force") == 0) {
       commandLine.force = true;
+    } else if (std::strcmp(argument, "-q") == 0 || std::strcmp(argument, "--quiet") == 0) {
+      commandLine.quiet = true;
+    } else if (std::strcmp(argument, "-v") == 0 || std::strcmp(argument, "--verbose") == 0) {
+      commandLine.verbose = true;
     } else if (std::strncmp(argument, "-t", 2) == 0 || StartsWithLong(argument, "--type")) {
       const bool longForm = argument[1] == '-';
       if (!ReadType(OptionValue(argc, argv, index, longForm ? 6 : 2, longForm), commandLine,
@@ -108,8 +112,13 @@ const char* ViewUsageText() {
          " -o, --output PNG  write the screen as a PNG picture (256 x 192 per --scale)\n"
          "     --scale N     N x N pixels per Spectrum pixel, 1 to 8 (default 1)\n"
          " -f, --force       replace an existing PNG file\n"
+         " -q, --quiet       no notes on standard error: the contents alone, or with -o\n"
+         "                   nothing at all\n"
+         " -v, --verbose     first the file's TR-DOS type, start and length; with -o, also\n"
+         "                   the picture written\n"
          " -h, --help        this text\n"
          "     --version     the version\n"
+         " --                the argument after it is FILE, even one that begins with -\n"
          "\n"
          "Exit status: 0 shown or written; 1 the file cannot be read or is not what is asked;\n"
          "2 a command-line error; 3 the PNG file cannot be written.\n";

@@ -15,15 +15,17 @@ struct ViewCommandLine {
   const char* output = nullptr;  // -o: where the screen's PNG goes
   int scale = 1;                 // --scale: pixels per Spectrum pixel each way
   bool force = false;            // -f: replace an existing output
+  bool quiet = false;            // -q: no notes, only what was asked for and errors
+  bool verbose = false;          // -v: the file's TR-DOS values first, and the PNG written
   bool help = false;             // -h
   bool version = false;          // --version
 };
 
 // Reads the arguments after argv[0]. Options may come anywhere before "--": -t TYPE, -o FILE,
-// --scale N (also -tTYPE, -oFILE, --type=, --output=, --scale=), -f/--force, -h/--help,
-// --version. TYPE is one printable character; a letter is taken in upper case. N is 1 to 8.
-// Returns true, or false with `error` saying what is wrong. With -h or --version the rest need
-// not be complete.
+// --scale N (also -tTYPE, -oFILE, --type=, --output=, --scale=), -f/--force, -q/--quiet,
+// -v/--verbose, -h/--help, --version. TYPE is one printable character; a letter is taken in upper
+// case. N is 1 to 8. Returns true, or false with `error` saying what is wrong. With -h or --version
+// the rest need not be complete.
 [[nodiscard]] bool ParseViewCommandLine(int argc, char** argv, ViewCommandLine& commandLine,
                                         std::string& error);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/printable.h"
 #include "platform/atomic_output.h"
 #include "platform/version.h"
 #include "platform/whole_file.h"
@@ -121,9 +122,18 @@ int Run(Host& host, int argc, char** argv) {
     file.size = hobeta.data.size();
   }
 
+  if (commandLine.verbose && !commandLine.quiet) {
+    if (file.hasCatalogue) {
+      Print(host, "%s: type %c, start %u, length %u\n", commandLine.file, AsciiPrintable(file.type),
+            static_cast<unsigned>(file.start), static_cast<unsigned>(file.length));
+    } else {
+      Print(host, "%s: type %c, %zu bytes read raw\n", commandLine.file, AsciiPrintable(file.type),
+            file.size);
+    }
+  }
   const PreviewKind kind = ChoosePreview(file);
   if (commandLine.output == nullptr) {
-    if (kind == PreviewKind::Screen) {
+    if (kind == PreviewKind::Screen && !commandLine.quiet) {
       PrintError(host, "%s: %s is a screen; -o FILE.png writes it as a picture\n", kViewProgram,
                  commandLine.file);
     }
@@ -140,8 +150,12 @@ int Run(Host& host, int argc, char** argv) {
     PrintError(host, "%s: can't encode the picture\n", kViewProgram);
     return kViewNotWritten;
   }
-  return WritePicture(host, commandLine.output, commandLine.force, png) ? kViewShown
-                                                                        : kViewNotWritten;
+  if (!WritePicture(host, commandLine.output, commandLine.force, png)) return kViewNotWritten;
+  if (commandLine.verbose && !commandLine.quiet) {
+    Print(host, "Wrote %s (%d x %d pixels)\n", commandLine.output, kScreenWidth * commandLine.scale,
+          kScreenHeight * commandLine.scale);
+  }
+  return kViewShown;
 }
 
 }  // namespace

@@ -114,6 +114,69 @@ TEST(MorvexProgram, CommandLines) {
   }
 }
 
+// Where the name as typed opens nothing, morvex takes the one name of the folder that differs
+// from it only in the case of ASCII letters, for the archive and for each later volume; the
+// name as typed always wins, and two such names open none.
+TEST(MorvexProgram, NamesThatDifferOnlyInCaseAreFound) {
+  const std::vector<uint8_t> two = StreamBytes({StoredEntry("ONE", 'C', SampleBytes(40000, 1)),
+                                                StoredEntry("TWO", 'C', SampleBytes(40000, 2))});
+  const std::string tested =
+      std::string(kBanner) + kArchiveLine + "Testing: ONE      C   OK\nTesting: TWO      C   OK\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, int>> files;  // name, and the volume of `two` it holds
+                                                     // (-1: the digits as a single archive,
+                                                     // -2: bytes that are no archive)
+    std::string argument;
+    int status;
+    std::string output;  // empty: only the status is compared
+  };
+  const std::string digits = std::string(kBanner) + kArchiveLine + "Testing: DEMO     C   OK\n";
+  const Case cases[] = {
+      {"one match", {{"games.$z", -1}}, "GAMES", 0, digits},
+      {"one match, typed with its extension", {{"Games.$Z", -1}}, "GAMES.$z", 0, digits},
+      {"the exact name wins", {{"GAMES.$Z", -1}, {"games.$z", -2}}, "GAMES", 0, digits},
+      {"two matches open none",
+       {{"games.$z", -1}, {"Games.$Z", -1}},
+       "GAMES",
+       1,
+       std::string(kBanner) + "\nError: can't open archive GAMES.$Z\n"},
+      {"a set whose first volume differs in case",
+       {{"games.$z0", 0}, {"games.$z1", 1}},
+       "GAMES",
+       0,
+       tested},
+      {"later volumes of another case", {{"GAMES.$Z0", 0}, {"games.$z1", 1}}, "GAMES", 0, tested},
+      {"a later volume in two cases is missing",
+       {{"GAMES.$Z0", 0}, {"games.$z1", 1}, {"Games.$Z1", 1}},
+       "GAMES",
+       4,
+       ""},
+  };
+  const std::vector<Volume> set = VolumeSet("ARCHIVE", two);
+  ASSERT_EQ(set.size(), 2u);
+  const std::vector<Volume> single = SingleArchive("ARCHIVE", DigitsStream());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory directory;
+    for (const auto& [name, volume] : c.files) {
+      if (volume == -2) {
+        WriteBytes(directory.File(name), SampleBytes(300, 9));
+      } else {
+        Volume file = volume == -1 ? single[0] : set[static_cast<std::size_t>(volume)];
+        file.fileName = name;
+        WriteVolumes(directory.path(), {file});
+      }
+    }
+    const RunResult result = RunProgram("morvex", {"-t", c.argument}, directory.path());
+    EXPECT_EQ(result.exitStatus, c.status) << result.standardOutput;
+    if (!c.output.empty()) {
+      EXPECT_EQ(result.standardOutput, c.output);
+    }
+    EXPECT_EQ(result.standardError, "");
+  }
+}
+
 // The file an entry is extracted to: its Hobeta header, `data`, zero bytes to the sector end.
 std::vector<uint8_t> Extracted(const Entry& entry, const std::vector<uint8_t>& data) {
   HobetaFile file;

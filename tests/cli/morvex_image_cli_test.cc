@@ -166,5 +166,107 @@ TEST(MorvexImageProgram, OutputsInTheWay) {
   }
 }
 
+// What morvex-image says on the way, each case in a fresh folder holding GAME.$Z (ONE.C) and
+// the set TRIO.$Z0 to TRIO.$Z2 (three entries over three volumes).
+TEST(ImageProgram, WarningsThatMeanSomethingAndNoMore) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> runs;  // the last one is checked
+    int status;
+    std::string standardOutput;
+    std::string standardError;
+  };
+  const std::string trio =
+      "morvex-image: warning: the later volumes from TRIO.$Z share the name \"********.Z\" with "
+      "the one from TRIO.$Z1, as the format names them; all are kept\n";
+  const Case cases[] = {
+      {"the report counts one file and one sector in the singular",
+       {{"-v", "disk.trd", "GAME"}},
+       0,
+       "morvex-image: \"ONE.C\" from GAME: 1 sector\n"
+       "morvex-image: wrote disk.trd: 1 file, 1 sector, 2543 free\n",
+       ""},
+      {"a name already on the appended disk is warned of",
+       {{"disk.trd", "GAME"}, {"--append", "disk.trd", "GAME"}},
+       0,
+       "",
+       "morvex-image: warning: \"ONE.C\" from GAME has the name and type of a file already on "
+       "disk.trd; both are kept, and TR-DOS finds the one already there\n"},
+      {"and on an appended container",
+       {{"disk.scl", "GAME"}, {"--append", "disk.scl", "GAME"}},
+       0,
+       "",
+       "morvex-image: warning: \"ONE.C\" from GAME has the name and type of a file already on "
+       "disk.scl; both are kept, and TR-DOS finds the one already there\n"},
+      {"the later volumes of a set put on as they are: one warning for the set",
+       {{"--as-is", "disk.trd", "TRIO"}},
+       0,
+       "",
+       trio},
+      {"-q: no warning of what still went in",
+       {{"disk.trd", "GAME"}, {"-q", "--append", "disk.trd", "GAME"}},
+       0,
+       "",
+       ""},
+      {"-q wins over -v", {{"-q", "-v", "--as-is", "disk.trd", "TRIO"}}, 0, "", ""},
+      {"-q still says what is left out",
+       {{"-q", "disk.trd", "GAME", "NONE"}},
+       1,
+       "",
+       "morvex-image: can't open NONE: no such file, nor an archive NONE.$Z or NONE.$Z0\n"
+       "morvex-image: wrote disk.trd without the 1 item left out above\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory directory;
+    WriteVolumes(directory.path(),
+                 SingleArchive("GAME", StreamBytes({StoredEntry("ONE", 'C', SampleBytes(10, 2))})));
+    WriteVolumes(directory.path(),
+                 VolumeSet("TRIO",
+                           StreamBytes({StoredEntry("A", 'C', SampleBytes(300, 1)),
+                                        StoredEntry("B", 'C', SampleBytes(300, 2)),
+                                        StoredEntry("C", 'C', SampleBytes(300, 3))}),
+                           "TRIO", 300));
+    RunResult run;
+    for (const std::vector<std::string>& arguments : c.runs) {
+      run = RunProgram("morvex-image", arguments, directory.path());
+    }
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(run.standardOutput, c.standardOutput);
+    EXPECT_EQ(run.standardError, c.standardError);
+  }
+}
+
+// --ignore-checksum reads an archive volume whose header checksum alone is wrong, and says so;
+// without it the volume ends the archive as in morvex.
+TEST(ImageProgram, IgnoreChecksumTakesArchiveVolumes) {
+  TemporaryDirectory directory;
+  // Two volumes: the first a full one, as every volume followed by another is.
+  const std::vector<Volume> volumes =
+      VolumeSet("SET",
+                StreamBytes({StoredEntry("A", 'C', SampleBytes(40000, 1)),
+                             StoredEntry("B", 'C', SampleBytes(40000, 2))}),
+                "SET");
+  WriteVolumes(directory.path(), volumes);
+  std::vector<uint8_t> second = ReadBytes(directory.File("SET.$Z1"));
+  second[15] ^= 1;  // the checksum's low byte
+  WriteBytes(directory.File("SET.$Z1"), second);
+  const RunResult strict = RunProgram("morvex-image", {"strict.trd", "SET"}, directory.path());
+  EXPECT_EQ(strict.exitStatus, 1);
+  EXPECT_EQ(strict.standardError.rfind("morvex-image: SET.$Z1: not a valid Hobeta file; ", 0), 0u)
+      << strict.standardError;
+  const RunResult taken =
+      RunProgram("morvex-image", {"--ignore-checksum", "taken.trd", "SET"}, directory.path());
+  EXPECT_EQ(taken.exitStatus, 0);
+  EXPECT_EQ(taken.standardError,
+            "morvex-image: warning: SET: 1 volume read in spite of a wrong header checksum "
+            "(--ignore-checksum)\n");
+  std::vector<TrdosFile> files;
+  TrdDiskInfo info;
+  const std::vector<uint8_t> image = ReadBytes(directory.File("taken.trd"));
+  ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
+  EXPECT_EQ(files.size(), 2u);
+}
+
 }  // namespace
 }  // namespace morvex::testing

@@ -48,7 +48,9 @@ struct Input {
 std::vector<int> CheckImplodedEntries(const std::vector<Input>& inputs,
                                       const std::vector<std::string>& options) {
   TemporaryDirectory directory;
-  std::vector<std::string> arguments = options;
+  // Every input as raw code, whose entry holds its bytes alone, whatever its extension.
+  std::vector<std::string> arguments = {"-t", "C"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.push_back("A");
   for (const Input& input : inputs) {
     WriteBytes(directory.File(input.name), input.bytes);

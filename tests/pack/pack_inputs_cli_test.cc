@@ -262,7 +262,7 @@ TEST(PackInputs, RawNamesThatCollideAreNamedBoth) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.standardError,
             "morvex-pack: warning: basic-come3.bas and basic-corr.bas both have the TR-DOS name "
-            "\"basic-co.C\"; -n gives a file another one\n");
+            "\"basic-co.B\"; -n gives a file another one\n");
 }
 
 TEST(PackInputs, ReportShowsUnprintableNameBytesAsQuestionMarks) {

@@ -165,8 +165,11 @@ TEST(PackRoundTrip, CorpusFilesInEveryModeAndMethod) {
       const TrdosFile file = RawFile(given, bytes);
       expected.push_back({ExtractedName(file), file});
     }
+    // Every file as code at 32768, its .bas or .scr extension notwithstanding.
+    std::vector<std::string> asCode = {"-t", "C", "-s", "32768"};
+    asCode.insert(asCode.end(), options.begin(), options.end());
     TemporaryDirectory directory;
-    const PackRun run = PackAndExtract(inputs, options, directory);
+    const PackRun run = PackAndExtract(inputs, asCode, directory);
     ASSERT_EQ(run.pack.exitStatus, 0) << run.pack.standardError;
     EXPECT_EQ(run.archiveFiles, std::vector<std::string>{"ARCH.$Z"});
     ASSERT_EQ(run.extract.exitStatus, 0) << run.extract.standardOutput;

@@ -19,8 +19,8 @@
 #include "support/test_data.h"
 #include "trdos/trd_image.h"
 
-#if MORVEX_HAVE_LIBZIP
-#include <zip.h>
+#if MORVEX_HAVE_LIBARCHIVE
+#include "support/container_builder.h"
 #define MORVEX_TEST_ZIP 1
 #endif
 
@@ -42,15 +42,11 @@ void CopyFile(const std::string& from, const std::string& to) { WriteBytes(to, R
 // A .zip file of the given members (name, bytes), stored as they are.
 void WriteZip(const std::string& path,
               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_NE(zip, nullptr);
-  for (const auto& member : members) {
-    zip_source_t* source = zip_source_buffer(zip, member.second.data(), member.second.size(), 0);
-    ASSERT_NE(source, nullptr);
-    ASSERT_GE(zip_file_add(zip, member.first.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  }
-  ASSERT_EQ(zip_close(zip), 0);
+  std::vector<BuiltMember> built;
+  for (const auto& member : members) built.push_back(FileMember(member.first, member.second));
+  const std::vector<uint8_t> zip = BuildContainer(ContainerFormat::Zip, built);
+  ASSERT_FALSE(zip.empty());
+  WriteBytes(path, zip);
 }
 #endif
 
@@ -142,6 +138,7 @@ std::string ExpectedLines(bool withZip) {
       "coll/disks/set/disk1.trd: " +
       kBig + "coll/hob/ALPHA.$Z: " + kAlpha +
       "coll/hob/BAD.$Z: ALPHA: 1 volume, 2 entries, 1 good, 1 failed\n"
+      "  failed sped52.$C: fails its CRC check\n"
       "coll/hob/BIG.$Z0: " +
       kBig +
       "coll/hob/CUT.$Z: CUT: 1 volume, 1 entry, 1 good, 0 failed; unexpected archive end\n"
@@ -405,11 +402,45 @@ TEST_F(ScanCollection, OutputInsideTheScannedFolderIsAUsageError) {
   EXPECT_FALSE(FileExists(directory_.File("coll/out")));
 }
 
-TEST_F(ScanCollection, QuietPrintsTheSummaryOnly) {
-  const RunResult result = Scan({"-q", "coll/hob/ALPHA.$Z"});
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.standardOutput,
-            "1 archive, 2 entries: 2 good, 0 failed, 12608 bytes; 0 other files skipped\n");
+// -q says only what went wrong (nothing at all when everything is good, not even the timing
+// line); -v names every entry under its archive's line.
+TEST_F(ScanCollection, QuietSaysOnlyWhatWentWrongAndVerboseEveryEntry) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;
+    bool timingLine;
+  };
+  const std::string badLines =
+      "coll/hob/BAD.$Z: ALPHA: 1 volume, 2 entries, 1 good, 1 failed\n"
+      "  failed sped52.$C: fails its CRC check\n";
+  const Case cases[] = {
+      {{"-q", "coll/hob/ALPHA.$Z"}, 0, "", false},
+      {{"--quiet", "coll/hob/ALPHA.$Z", "coll/hob/BIG.$Z0"}, 0, "", false},
+      {{"-q", "coll/hob/ALPHA.$Z", "coll/hob/BAD.$Z"},
+       1,
+       badLines +
+           "2 archives (1 with errors), 4 entries: 3 good, 1 failed, 19520 bytes; 0 other files "
+           "skipped\n",
+       false},
+      {{"-v", "coll/hob/BAD.$Z"},
+       1,
+       "coll/hob/BAD.$Z: ALPHA: 1 volume, 2 entries, 1 good, 1 failed\n"
+       "  good screen.$C: 6912 bytes\n"
+       "  failed sped52.$C: fails its CRC check\n"
+       "1 archive (1 with errors), 2 entries: 1 good, 1 failed, 6912 bytes; 0 other files "
+       "skipped\n",
+       true},
+      {{"-qv", "coll/hob/ALPHA.$Z"}, 0, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const RunResult result = Scan(c.arguments);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.standardOutput, c.output);
+    EXPECT_EQ(result.standardError.find("morvex-scan: ") == 0, c.timingLine)
+        << result.standardError;
+  }
 }
 
 TEST(ScanWalk, LinksLoopsTwinsAndSpecialFiles) {

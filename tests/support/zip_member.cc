@@ -6,19 +6,10 @@
 
 #include "explode/code_tables.h"
 #include "explode/crc32.h"
+#include "support/little_endian.h"
 
 namespace morvex::testing {
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
 
 // A description in the ZIP form: its first byte is the number of run bytes minus one.
 void PutZipTree(std::vector<uint8_t>& out, const uint8_t* description) {

@@ -190,7 +190,7 @@ TEST(ViewCli, ReportsEachFailureWithItsStatus) {
       {{"missing"}, 1, "morvex-view: can't open missing\n"},
       {{"junk"}, 1, "morvex-view: junk is not a Hobeta file"},
       {{"huge"}, 1, "morvex-view: huge is 65554 bytes long, larger than any ZX Spectrum file\n"},
-      {{"-q", "junk"}, 2, "morvex-view: unknown option -q\n\nusage: morvex-view"},
+      {{"-z", "junk"}, 2, "morvex-view: unknown option -z\n\nusage: morvex-view"},
       {{}, 2, "morvex-view: no file given\n"},
   };
   for (const Case& c : cases) {

@@ -9,7 +9,6 @@
 #   tests/scan/, tests/pack/pack_inputs_cli_test.cc
 #                                    build their fixture trees with POSIX calls (modes, links,
 #                                    FIFOs, the user id)
-#   tests/view/, src/view/           morvex-view needs libpng, which MinGW here lacks
 file(GLOB_RECURSE morvex_test_sources CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/*_test.cc ${PROJECT_SOURCE_DIR}/tests/*_test.cc)
 list(FILTER morvex_test_sources EXCLUDE REGEX
@@ -28,7 +27,7 @@ set(ZLIB_USE_STATIC_LIBS ON)  # no zlib1.dll beside the tests
 find_package(ZLIB REQUIRED)  # Debian's libz-mingw-w64-dev
 add_library(morvex_test_support STATIC ${morvex_test_support})
 target_include_directories(morvex_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(morvex_test_support PUBLIC morvex_core morvex_zip_reader GTest::gtest
+target_link_libraries(morvex_test_support PUBLIC morvex_core morvex_container_reader GTest::gtest
                       PRIVATE ZLIB::ZLIB morvex_warnings)
 target_compile_definitions(morvex_test_support PUBLIC
   MORVEX_SOURCE_DIR="${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
@@ -49,6 +48,22 @@ endif()
 # Listed when they are first run, not at build time: Wine starts once per test, never per build.
 gtest_discover_tests(morvex_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS windows)
+
+# morvex-view and its tests, with the libpng that tools/windows-libs.sh cross-builds.
+if(TARGET morvex_view)
+  file(GLOB morvex_view_test_sources CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/src/view/*_test.cc ${PROJECT_SOURCE_DIR}/tests/view/*_test.cc)
+  add_executable(morvex_view_tests ${morvex_view_test_sources})
+  target_link_libraries(morvex_view_tests PRIVATE morvex_view morvex_test_support GTest::gtest_main
+                        morvex_warnings)
+  add_dependencies(morvex_view_tests morvex-view morvex)
+  gtest_discover_tests(morvex_view_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS windows)
+else()
+  add_test(NAME MissingLibrary.libpng COMMAND ${CMAKE_COMMAND} -E false)
+  set_tests_properties(MissingLibrary.libpng PROPERTIES SKIP_RETURN_CODE 1 LABELS windows)
+  message(STATUS "libpng not cross-built (tools/windows-libs.sh): morvex-view and its tests skipped")
+endif()
 
 # The fuzz targets' saved inputs, through whole runs from memory, as in every build.
 include(${PROJECT_SOURCE_DIR}/fuzz/replay.cmake)
