@@ -7,8 +7,8 @@
 //                     the parser through the expander; else each is a file as it is
 //   then    for each volume but the last, its size (2 bytes); the last takes the rest
 // Beyond "no crash", no hang and no read outside the input (ASan): a read disk keeps the rules of
-// disk_sectors_check.h; the signature test agrees with the refused header of a single file; a stream that
-// expands past the limit is refused, never read in part.
+// disk_sectors_check.h; the signature test agrees with the refused header of a single file; a
+// stream that expands past the limit is refused, never read in part.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

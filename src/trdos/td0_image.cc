@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "trdos/crc16.h"
 #include "trdos/td0_lzhuf.h"
 #include "trdos/trdos_file.h"
 
@@ -190,13 +191,7 @@ void ReadStream(const std::vector<uint8_t>& stream, uint8_t stepping, DiskSector
 }  // namespace
 
 uint16_t TeleDiskCrc16(const uint8_t* bytes, std::size_t size, uint16_t crc) {
-  for (std::size_t i = 0; i < size; ++i) {
-    crc = static_cast<uint16_t>(crc ^ (bytes[i] << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = static_cast<uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0xA097 : crc << 1);
-    }
-  }
-  return crc;
+  return MsbFirstCrc16(bytes, size, 0xA097, crc);
 }
 
 bool IsTd0Image(const uint8_t* head, std::size_t headSize) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "archive/format.h"
+#include "trdos/crc16.h"
 #include "trdos/trdos_file.h"
 
 namespace morvex {
@@ -83,13 +84,7 @@ void ReadMfmTrack(const MfmTrack& track, uint32_t logical, DiskSectors& disk) {
 }  // namespace
 
 uint16_t MfmCrc16(const uint8_t* bytes, std::size_t size, uint16_t crc) {
-  for (std::size_t i = 0; i < size; ++i) {
-    crc = static_cast<uint16_t>(crc ^ (bytes[i] << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = static_cast<uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-  }
-  return crc;
+  return MsbFirstCrc16(bytes, size, 0x1021, crc);
 }
 
 uint32_t UdiCrc32(const uint8_t* bytes, std::size_t size) {
