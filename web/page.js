@@ -12,6 +12,8 @@
   const kHobetaHeader = 17;
   const kPreviewKinds = ['screen', 'BASIC listing', 'text', 'hex dump'];
   const kBadImage = 22;  // MORVEX_BAD_IMAGE
+  // The values of morvex_image_kind.
+  const kImageKind = {auto: -1, trd: 0, scl: 1};
 
   const $ = (id) => document.getElementById(id);
   let core = null;
@@ -97,11 +99,12 @@
   }
 
   function planImage(file) {
-    const format = /\.scl$/i.test(file.name) ? 1 : 0;
+    // The content tells the kind: a .trd that holds an .scl container is read as one.
+    const format = kImageKind.auto;
     const result = withBytes(file.bytes, (p, n) => core._page_open_image(p, n, format, 0));
     const count = core._page_image_archives();
     if (result === kBadImage) {
-      return {error: file.name + ' is not a readable ' + (format ? '.scl container' : '.trd image') + '.'};
+      return {error: file.name + ' is not a readable TR-DOS disk image (.trd or .scl).'};
     }
     if (count === 0) return {error: 'There is no Kelpa archive on ' + file.name + '.'};
     // Each archive by its own name, as its first volume gives it.
@@ -387,7 +390,7 @@
   });
 
   function saveImage(format) {
-    const extension = format === 1 ? '.scl' : '.trd';
+    const extension = format === kImageKind.scl ? '.scl' : '.trd';
     if (core._page_entries_image(format) !== 0) {
       setStatus('The good files do not fit a ' + extension + ' image.', document.body.dataset.state);
       return;
@@ -399,8 +402,8 @@
     const which = shown.plan.archives.indexOf(archive);
     runPlan({...shown.plan, archive, which}, performance.now());
   });
-  $('save-trd').addEventListener('click', () => saveImage(0));
-  $('save-scl').addEventListener('click', () => saveImage(1));
+  $('save-trd').addEventListener('click', () => saveImage(kImageKind.trd));
+  $('save-scl').addEventListener('click', () => saveImage(kImageKind.scl));
   $('flash').addEventListener('change', () => { stopFlash(); drawScreen($('screen'), 0); startFlash(); });
   $('save-png').addEventListener('click', () => {
     const canvas = document.createElement('canvas');

@@ -229,9 +229,13 @@ MORVEX_API const char* morvex_finding_reason_word(morvex_finding_reason reason);
 /* Gives back the salvage and all it holds. Null is allowed. */
 MORVEX_API void morvex_salvage_close(morvex_salvage* salvage);
 
-/* The kinds of TR-DOS disk image. */
-#define MORVEX_IMAGE_TRD 0 /* a .trd disk image: 655360 bytes */
-#define MORVEX_IMAGE_SCL 1 /* an .scl container */
+/* The kinds of TR-DOS disk image. docs/disk-images.md says how each is read. */
+typedef enum morvex_image_kind {
+  MORVEX_IMAGE_AUTO = -1, /* known by its content: an .scl's "SINCLAIR", else a .trd */
+  MORVEX_IMAGE_TRD = 0,   /* a .trd disk image: its sectors in order, of any size that holds the
+                             catalogue, up to 128 cylinders x 2 sides */
+  MORVEX_IMAGE_SCL = 1    /* an .scl container */
+} morvex_image_kind;
 
 /* The archives on a disk image held by the caller: each catalogue file of type 'Z' whose start
  * field holds "IP" is a volume (a later one named with eight asterisks), read as the Hobeta file
@@ -239,8 +243,8 @@ MORVEX_API void morvex_salvage_close(morvex_salvage* salvage);
  * each other in catalogue order, a later one joining the set before it while that set's last
  * volume is full. *count receives the number of sets. Returns MORVEX_OK, MORVEX_BAD_IMAGE or
  * MORVEX_INVALID_ARGUMENT. */
-MORVEX_API morvex_result morvex_image_archives(const uint8_t* image, size_t size, int kind,
-                                               uint32_t* count);
+MORVEX_API morvex_result morvex_image_archives(const uint8_t* image, size_t size,
+                                               morvex_image_kind kind, uint32_t* count);
 
 /* Opens set `index` (0 for the first) of the disk image as morvex_open_memory opens volumes,
  * its volumes named NAME.$Z0, NAME.$Z1, ... (NAME the set's own name; "********" for a set
@@ -248,8 +252,9 @@ MORVEX_API morvex_result morvex_image_archives(const uint8_t* image, size_t size
  * Returns as morvex_open_memory, or MORVEX_BAD_IMAGE, or MORVEX_END when the image holds fewer
  * sets; *archive as for morvex_open. A set that goes on on another disk misses its next
  * volume, as a set of files would. */
-MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind,
-                                           uint32_t index, morvex_archive** archive);
+MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size,
+                                           morvex_image_kind kind, uint32_t index,
+                                           morvex_archive** archive);
 
 /* ---- Showing ZX Spectrum files, and disk images ----------------------------------------------
  * The renderers that morvex-view and the browser page share, and the .trd and .scl images that
@@ -318,8 +323,8 @@ MORVEX_API void morvex_palette(uint8_t rgb[48]);
  * fail are left out. Into `buffer` as morvex_unpack; *size receives its size. Returns MORVEX_OK,
  * MORVEX_BUFFER_TOO_SMALL, MORVEX_IMAGE_FULL when the files do not fit the format, or the fatal
  * error that stops the archive before its first entry. */
-MORVEX_API morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buffer,
-                                              size_t capacity, size_t* size);
+MORVEX_API morvex_result morvex_entries_image(morvex_archive* archive, morvex_image_kind kind,
+                                              void* buffer, size_t capacity, size_t* size);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,7 @@
 #include "archive/archive_name.h"
 #include "capi/caller_buffer.h"
 #include "capi/entry_fields.h"
+#include "capi/image_kind.h"
 #include "frontend/session.h"
 #include "platform/memory_host.h"
 #include "platform/system_host.h"
@@ -340,26 +341,27 @@ morvex_result morvex_test_text(morvex_archive* archive, int flags, const char** 
 namespace {
 
 // The sets of a disk image, read from the caller's bytes.
-morvex_result ImageSets(const uint8_t* image, size_t size, int kind,
-                        std::vector<morvex::TrdosFile>& files,
+morvex_result ImageSets(const uint8_t* image, size_t size, morvex_image_kind kind,
+                        std::vector<morvex::DiskFile>& files,
                         std::vector<morvex::ImageVolumeSet>& sets) {
   using namespace morvex;
-  if ((image == nullptr && size > 0) || (kind != MORVEX_IMAGE_TRD && kind != MORVEX_IMAGE_SCL)) {
-    return MORVEX_INVALID_ARGUMENT;
-  }
-  const ImageKind imageKind = kind == MORVEX_IMAGE_SCL ? ImageKind::Scl : ImageKind::Trd;
-  if (ReadImageFiles(image, size, imageKind, files) != kTrdosOk) return MORVEX_BAD_IMAGE;
+  if (image == nullptr && size > 0) return MORVEX_INVALID_ARGUMENT;
+  InputKind diskKind = InputKind::Raw;
+  const morvex_result known = DiskKindOf(kind, image, size, diskKind);
+  if (known != MORVEX_OK) return known;
+  if (ReadImageFiles(image, size, diskKind, files) != kTrdosOk) return MORVEX_BAD_IMAGE;
   sets = GroupVolumeSets(files);
   return MORVEX_OK;
 }
 
 }  // namespace
 
-morvex_result morvex_image_archives(const uint8_t* image, size_t size, int kind, uint32_t* count) {
+morvex_result morvex_image_archives(const uint8_t* image, size_t size, morvex_image_kind kind,
+                                    uint32_t* count) {
   if (count == nullptr) return MORVEX_INVALID_ARGUMENT;
   *count = 0;
   return Guarded([&] {
-    std::vector<morvex::TrdosFile> files;
+    std::vector<morvex::DiskFile> files;
     std::vector<morvex::ImageVolumeSet> sets;
     const morvex_result result = ImageSets(image, size, kind, files, sets);
     if (result == MORVEX_OK) *count = static_cast<uint32_t>(sets.size());
@@ -367,11 +369,11 @@ morvex_result morvex_image_archives(const uint8_t* image, size_t size, int kind,
   });
 }
 
-morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind, uint32_t index,
-                                morvex_archive** archive) {
+morvex_result morvex_open_image(const uint8_t* image, size_t size, morvex_image_kind kind,
+                                uint32_t index, morvex_archive** archive) {
   if (archive == nullptr) return MORVEX_INVALID_ARGUMENT;
   *archive = nullptr;
-  std::vector<morvex::TrdosFile> files;
+  std::vector<morvex::DiskFile> files;
   std::vector<morvex::ImageVolumeSet> sets;
   std::vector<std::vector<uint8_t>> bytes;
   std::vector<std::string> names;

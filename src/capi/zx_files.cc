@@ -105,8 +105,8 @@ void morvex_palette(uint8_t rgb[48]) {
   }
 }
 
-morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buffer, size_t capacity,
-                                   size_t* size) {
+morvex_result morvex_entries_image(morvex_archive* archive, morvex_image_kind kind, void* buffer,
+                                   size_t capacity, size_t* size) {
   if (archive == nullptr || !morvex::CallerBufferValid(buffer, capacity, size) ||
       (kind != MORVEX_IMAGE_TRD && kind != MORVEX_IMAGE_SCL)) {
     return MORVEX_INVALID_ARGUMENT;
@@ -123,7 +123,10 @@ morvex_result morvex_entries_image(morvex_archive* archive, int kind, void* buff
         continue;  // an entry that fails is left out, as morvex-image leaves it out
       }
       morvex::TrdosFile file;
-      if (morvex::ReadHobetaFile(hobeta.data(), length, file) == morvex::kTrdosOk) {
+      // A name that TR-DOS reads as the end of the catalogue or a deleted file would hide the
+      // files after it: such an entry is left out as a failing one is.
+      if (morvex::ReadHobetaFile(hobeta.data(), length, file) == morvex::kTrdosOk &&
+          !morvex::NameReadsAsMark(file)) {
         files.push_back(std::move(file));
       }
     }

@@ -16,6 +16,7 @@
 #include "trdos/input_kind.h"
 #include "trdos/scl_container.h"
 #include "trdos/scl_writer.h"
+#include "trdos/trd_image.h"
 #include "trdos/trd_writer.h"
 
 namespace morvex {
@@ -102,18 +103,31 @@ bool ReadAppendedImage(Host& host, const ImageCommandLine& commandLine, Appended
     contents.formatName = "the .scl container appended to";
     return true;
   }
-  std::vector<TrdosFile> files;
-  TrdDiskInfo info;
-  const int result = ReadTrdImage(appended.bytes.data(), appended.bytes.size(), files, info);
-  if (result != kTrdosOk || !FindTrdRoom(appended.bytes, appended.room)) {
-    error = std::string(output) + ": " +
-            (result != kTrdosOk ? TrdosErrorMessage(result)
-                                : "its first free sector lies outside the disk") +
-            "; nothing is appended";
+  DiskCatalogue catalogue;
+  const int result = ReadTrdCatalogue(appended.bytes.data(), appended.bytes.size(), catalogue);
+  if (result != kTrdosOk) {
+    error = std::string(output) + ": " + TrdosErrorMessage(result) + "; nothing is appended";
     return false;
   }
-  for (const TrdosFile& file : files) NoteFileOnDisk(contents, file, output);
-  appended.label = info.label;
+  for (const DiskFile& file : catalogue.files) {
+    if (file.deleted || IsWholeFile(file)) continue;
+    error = std::string(output) + ": " + QuotedTrdosName(file.name, file.type) + ": " +
+            SectorTrouble(file) + "; nothing is appended to a disk that lost files";
+    return false;
+  }
+  // A disk cut after its last used track is the whole disk that its description says, the rest
+  // of it empty: the files appended go there.
+  appended.bytes.resize(
+      std::max<std::size_t>((appended.bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize,
+                            std::size_t{DiskTypeSectors(catalogue.info.diskType)} * kSectorSize));
+  if (!FindTrdRoom(appended.bytes, appended.room)) {
+    error = std::string(output) + ": larger than any disk; nothing is appended";
+    return false;
+  }
+  for (const DiskFile& file : catalogue.files) {
+    if (!file.deleted) NoteFileOnDisk(contents, file, output);
+  }
+  appended.label = catalogue.info.label;
   contents.maxFiles = appended.room.files;
   contents.maxSectors = appended.room.sectors;
   contents.formatName = "the .trd disk appended to";

@@ -92,9 +92,21 @@ MemoryFile HobetaInput(const std::string& fileName, const TrdosFile& file) {
   return MemoryFile{fileName, testing::HobetaBytes(hobeta), false};
 }
 
+// An .scl container of `files`, names beginning with byte 0 or 1 (which the writer refuses) put
+// in its catalogue afterwards, as another program may have written them, the sum made again.
 MemoryFile SclInput(const std::string& fileName, const std::vector<TrdosFile>& files) {
   MemoryFile input{fileName, {}, false};
-  EXPECT_EQ(BuildSclContainer(files, input.bytes), kSclWritten);
+  std::vector<TrdosFile> named = files;
+  for (TrdosFile& file : named) {
+    if (NameReadsAsMark(file)) file.name[0] = '_';
+  }
+  EXPECT_EQ(BuildSclContainer(named, input.bytes), kSclWritten);
+  for (std::size_t i = 0; i < files.size(); ++i) input.bytes[9 + 14 * i] = files[i].name[0];
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i + 4 < input.bytes.size(); ++i) sum += input.bytes[i];
+  for (std::size_t i = 0; i < 4; ++i) {
+    input.bytes[input.bytes.size() - 4 + i] = static_cast<uint8_t>(sum >> (8 * i));
+  }
   return input;
 }
 
@@ -316,7 +328,7 @@ TEST(ImageRun, UnreadableInputsAreReportedAndTheRestWritten) {
   MemoryFile badHobeta = HobetaInput("bad.$C", good);
   badHobeta.bytes[15] ^= 1;  // the checksum
   MemoryFile badScl = SclInput("bad.scl", {good});
-  badScl.bytes.back() ^= 1;  // the sum
+  badScl.bytes.resize(8 + 1 + 10);  // cut inside its catalogue
   const MemoryFile shortTrd{"short.trd", std::vector<uint8_t>(1000), false};
   const MemoryFile hugeHobeta{"huge", std::vector<uint8_t>(17 + 256 * 256), false};
   const MemoryFile notArchive = HobetaInput("other.$Z", good);
@@ -331,11 +343,13 @@ TEST(ImageRun, UnreadableInputsAreReportedAndTheRestWritten) {
             "morvex-image: can't open missing.scl\n"
             "morvex-image: bad.$C: damaged Hobeta header: its checksum does not match "
             "(--ignore-checksum takes it); left out\n"
-            "morvex-image: bad.scl: damaged .scl container: its check sum does not match; left "
+            "morvex-image: bad.scl: truncated .scl container: it ends inside its catalogue; left "
             "out\n"
-            "morvex-image: short.trd: not a TR-DOS disk image: a .trd image is 655360 bytes; "
-            "left out\n"
-            "morvex-image: huge: too large for a Hobeta file (65553 bytes); left out\n"
+            "morvex-image: short.trd: not a TR-DOS disk image: it ends before its catalogue "
+            "(track 0, sectors 1 to 9); left out\n"
+            "morvex-image: huge: not a Hobeta file (its first 17 bytes are no Hobeta header that "
+            "agrees with its size), nor a tape, image or archive; raw data go into an archive "
+            "with morvex-pack; left out\n"
             "morvex-image: other.$Z: not a Kelpa archive; nothing from it goes in\n"
             "morvex-image: can't open archive GAMES.$Z0\n"
             "morvex-image: wrote disk.trd without the 8 items left out above\n");
@@ -738,6 +752,62 @@ TEST(ImageRun, AppendAddsToTheImageInPlaceKeepingItsCatalogueAndLabel) {
             "files at most\n"
             "morvex-image: nothing written\n");
   EXPECT_EQ(FindFile(noRoom.files, "full.trd")->bytes, fullDisk[0].bytes);
+}
+
+TEST(ImageRun, AppendBelievesTheCatalogueOverTheDescription) {
+  const TrdosFile a = MakeFile("a", 'C', 0, 300, testing::SampleBytes(300, 60));
+  const TrdosFile b = MakeFile("b", 'C', 0, 600, testing::SampleBytes(600, 61));
+  const TrdosFile c = MakeFile("c", 'B', 5, 5, testing::SampleBytes(9, 62));
+  std::array<uint8_t, 8> label;
+  label.fill(' ');
+  struct Case {
+    const char* what;
+    uint8_t firstFreeTrack, firstFreeSector;
+    uint16_t freeSectors;
+    std::size_t cutTo;  // 0: the whole image
+    uint32_t expectedFirstFree;
+  };
+  // a takes sectors 16 and 17, b 18 to 20: the first free sector is 21.
+  const Case cases[] = {
+      {"the first free place inside b", 1, 2, 2539, 0, 21},
+      {"the first free place inside track 0", 0, 3, 2539, 0, 21},
+      {"no free sectors said", 1, 5, 0, 0, 21},
+      {"a first free place past the disk", 200, 0, 2539, 0, 21},
+      {"more kept aside than the files take", 2, 0, 2528, 0, 32},
+      {"cut after its last used track", 1, 5, 2539, 21 * 256, 21},
+  };
+  for (const Case& c2 : cases) {
+    SCOPED_TRACE(c2.what);
+    MemoryFile old{"disk.trd", {}, false};
+    ASSERT_EQ(BuildTrdImage({a, b}, label, old.bytes), kTrdWritten);
+    uint8_t* info = old.bytes.data() + kTrdDiskInfoOffset;
+    info[kTrdFirstFreeTrackField] = c2.firstFreeTrack;
+    info[kTrdFirstFreeSectorField] = c2.firstFreeSector;
+    info[kTrdFreeSectorsField] = static_cast<uint8_t>(c2.freeSectors);
+    info[kTrdFreeSectorsField + 1] = static_cast<uint8_t>(c2.freeSectors >> 8);
+    if (c2.cutTo != 0) old.bytes.resize(c2.cutTo);
+    const ImageRun run = RunImage({"--append", "disk.trd", "c.$B"}, {old, HobetaInput("c.$B", c)});
+    EXPECT_EQ(run.status, kImageComplete) << run.errors;
+    const ImageRead read = ReadOutput(run, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    // a and b as they were, c after them.
+    ExpectSameFiles(read.files, {a, b, c});
+    const std::vector<uint8_t>& now = FindFile(run.files, "disk.trd")->bytes;
+    ASSERT_EQ(now.size(), kTrdImageSize);
+    EXPECT_EQ(now[2 * 16 + 15] * 16 + now[2 * 16 + 14], c2.expectedFirstFree);
+    EXPECT_EQ(read.info.freeSectors, 2560 - c2.expectedFirstFree - 1);
+  }
+  // A disk whose files run past its end takes nothing.
+  MemoryFile cut{"disk.trd", {}, false};
+  ASSERT_EQ(BuildTrdImage({a, b}, label, cut.bytes), kTrdWritten);
+  cut.bytes.resize(20 * 256);
+  const ImageRun refused =
+      RunImage({"--append", "disk.trd", "c.$B"}, {cut, HobetaInput("c.$B", c)});
+  EXPECT_EQ(refused.status, kImageNotWritten);
+  EXPECT_EQ(refused.errors,
+            "morvex-image: disk.trd: \"b.C\": 1 of its 3 sectors lies past the image's end; "
+            "nothing is appended to a disk that lost files\n");
+  EXPECT_EQ(FindFile(refused.files, "disk.trd")->bytes, cut.bytes);
 }
 
 TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {

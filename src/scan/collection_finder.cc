@@ -33,7 +33,7 @@ struct FolderFile {
 // What a file's name says it is.
 enum class NameKind { Other, Single, FirstVolume, LaterVolume, Image, Container };
 
-NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
+NameKind NameKindOf(const std::string& name, InputKind& imageKind) {
   // NAME.$Z, NAME.$Zd, either case of z; the name before the point may be empty, as morvex
   // allows.
   switch (ModeFromExtension(name)) {
@@ -44,12 +44,9 @@ NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
     default:
       break;
   }
-  if (HasExtension(name, "trd")) {
-    imageKind = ImageKind::Trd;
-    return NameKind::Image;
-  }
-  if (HasExtension(name, "scl")) {
-    imageKind = ImageKind::Scl;
+  const InputKind byName = KindOfName(name.c_str());
+  if (IsDiskKind(byName)) {
+    imageKind = byName;
     return NameKind::Image;
   }
   if (ContainerNameOf(name) != ContainerName::None) return NameKind::Container;
@@ -78,9 +75,9 @@ struct ImageSummary {
   FolderFile file;
   std::string shown;
   std::string relative;  // the image's path under -x DIR
-  ImageKind kind = ImageKind::Trd;
+  InputKind kind = InputKind::TrdImage;
   bool readable = false;
-  std::vector<TrdosFile> catalogue;  // catalogue values only; data dropped
+  std::vector<DiskFile> catalogue;  // live files' catalogue values only; data dropped
   std::vector<ImageVolumeSet> sets;
 };
 
@@ -126,9 +123,9 @@ ImageVolumeInfo VolumeInfo(const ImageSummary& image, uint32_t fileIndex) {
 void SummariseImage(Finder& finder, ImageSummary& image) {
   std::vector<uint8_t> bytes;
   std::string error;
-  std::vector<TrdosFile> files;
+  std::vector<DiskFile> files;
   int read = kTrdosOk;
-  if (image.kind == ImageKind::Trd) {
+  if (image.kind == InputKind::TrdImage) {
     // The catalogue is all that grouping needs; the workers read the volumes.
     uint64_t size = 0;
     if (!LoadSourceHead(finder.host, image.file.source, kTrdCatalogueAreaSize, bytes, size,
@@ -136,9 +133,9 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
       Problem(finder, image.shown, error);
       return;
     }
-    read = ReadTrdCatalogue(bytes.data(), bytes.size(), size, files);
+    read = ReadTrdImageHead(bytes.data(), bytes.size(), size, files);
   } else {
-    if (!LoadSource(finder.host, image.file.source, kLargestImageFileSize, bytes, error)) {
+    if (!LoadSource(finder.host, image.file.source, LargestFileOfKind(image.kind), bytes, error)) {
       Problem(finder, image.shown, error);
       return;
     }
@@ -255,8 +252,8 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
   std::vector<ImageSummary> images;
   std::set<std::string> lostPrefixes;
   for (const FolderFile& file : files) {
-    ImageKind imageKind = ImageKind::Trd;
-    const NameKind kind = KindOfName(file.name, imageKind);
+    InputKind imageKind = InputKind::TrdImage;
+    const NameKind kind = NameKindOf(file.name, imageKind);
     const std::string shown = Join(shownFolder, file.name);
     if (kind == NameKind::Other) {
       ++finder.result.skipped;
@@ -330,13 +327,15 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     return NaturalLess(a.file.name, b.file.name);
   });
   AddImageJobs(finder, images);
+  finder.result.filesFound += files.size();
+  if (finder.options.publish) finder.options.publish(finder.result);
 }
 
 // What the finder reads of a member of a container, by its name.
 MemberPlan PlanOf(const std::string& name, int depth) {
-  ImageKind imageKind = ImageKind::Trd;
+  InputKind imageKind = InputKind::TrdImage;
   MemberPlan plan;
-  switch (KindOfName(name, imageKind)) {
+  switch (NameKindOf(name, imageKind)) {
     case NameKind::Other:
       break;
     case NameKind::Single:
@@ -345,9 +344,8 @@ MemberPlan PlanOf(const std::string& name, int depth) {
       plan = MemberPlan{MemberWant::Read, kMaxHobetaFileSize, "a Hobeta file"};
       break;
     case NameKind::Image:
-      plan = imageKind == ImageKind::Trd
-                 ? MemberPlan{MemberWant::Read, kLargestImageFileSize, "a .trd image"}
-                 : MemberPlan{MemberWant::Read, kLargestImageFileSize, "an .scl image"};
+      plan =
+          MemberPlan{MemberWant::Read, LargestFileOfKind(imageKind), RowOf(imageKind).description};
       break;
     case NameKind::Container:
       plan = depth >= kMaxContainerDepth
@@ -506,7 +504,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
 bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
                     std::vector<uint8_t>& bytes, uint64_t& size, std::string& error) {
   if (InContainer(source)) {
-    if (!LoadSource(host, source, kLargestImageFileSize, bytes, error)) return false;
+    if (!LoadSource(host, source, LargestDiskImage(), bytes, error)) return false;
     size = bytes.size();
     return true;
   }
@@ -531,7 +529,7 @@ bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
 bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes, uint64_t& size,
                   std::string& error) {
   if (InContainer(source))
-    return LoadSourceHead(host, source, kLargestImageFileSize, bytes, size, error);
+    return LoadSourceHead(host, source, LargestDiskImage(), bytes, size, error);
   bytes.clear();
   FileHandle file;
   if (!OpenExistingFile(host, source.path.c_str(), file)) {

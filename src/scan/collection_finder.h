@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,14 @@
 
 namespace morvex {
 
+struct FindResult;
+
 struct FindOptions {
   bool followLinks = false;    // links to folders are followed (never into a loop)
   ContainerOptions container;  // how containers' names are read
+  // Called after each folder's archives were added to the result, which the callee may take
+  // (move its jobs out); may wait, so that the finder reads no faster than the jobs are read.
+  std::function<void(FindResult&)> publish;
 };
 
 // A part of the tree that could not be read, in the order found.
@@ -34,15 +40,13 @@ struct FindResult {
   std::vector<FindProblem> problems;
   uint64_t skipped = 0;  // files that are neither archives nor images nor containers, and such
   uint64_t containerBytes = 0;  // the bytes of the containers read
+  uint64_t filesFound = 0;      // files looked at, on disk and in containers
 };
 
 // Finds every archive under `paths`, in order: each path, and under a folder its entries in
 // natural order of their names, the files of a folder before its subfolders.
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result);
-
-// The largest disk image read whole: an .scl container's limit, far above a .trd image's size.
-inline constexpr uint64_t kLargestImageFileSize = kSclLargestSize;
 
 // What LoadSource says of a file larger than its limit.
 inline constexpr char kTooLargeError[] = "too large to be what its name says";

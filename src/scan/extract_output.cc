@@ -135,9 +135,17 @@ int ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const Chec
                  std::string& report) {
   std::vector<TrdosFile> files;
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result == EntryResult::Good && !entry.hobetaFile.empty()) {
-      files.push_back(EntryAsFile(entry));
+    if (entry.result != EntryResult::Good || entry.hobetaFile.empty()) continue;
+    TrdosFile file = EntryAsFile(entry);
+    // TR-DOS would end the catalogue there, or see a deleted file: the files after it would be
+    // lost from sight, so this one stays off the image, and the run says so.
+    if (NameReadsAsMark(file)) {
+      report += job.shown + ": " + QuotedTrdosName(file.name, file.type) + ": " +
+                MarkNameText(file) + " on a TR-DOS disk; left off the image\n";
+      ++state.notWritten;
+      continue;
     }
+    files.push_back(std::move(file));
   }
   if (files.empty()) return 0;
   if (state.limitReached || state.writeFailed) {

@@ -15,7 +15,13 @@ std::string ProgressText(const ProgressBar& bar, uint64_t archives, uint64_t byt
           : 1.0;
   const double rate = elapsed > 0 ? static_cast<double>(bytes) / elapsed : 0;
   char figures[160];
-  if (rate > 0 && bytes < bar.totalBytes) {
+  if (bar.finding) {
+    // The totals grow yet: no time left can be told.
+    std::snprintf(figures, sizeof figures, " %llu/%llu+ archives, %.1f/%.1f+ MB, %llu files found",
+                  static_cast<unsigned long long>(archives),
+                  static_cast<unsigned long long>(bar.totalArchives), bytes / 1e6,
+                  bar.totalBytes / 1e6, static_cast<unsigned long long>(bar.filesFound));
+  } else if (rate > 0 && bytes < bar.totalBytes) {
     const auto left = static_cast<long>(static_cast<double>(bar.totalBytes - bytes) / rate);
     std::snprintf(figures, sizeof figures,
                   " %llu/%llu archives, %.1f/%.1f MB, %.1f MB/s, %ld:%02ld left",

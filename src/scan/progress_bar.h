@@ -1,5 +1,6 @@
 // progress_bar.h: the one-line progress display on a terminal: archives and bytes done of the
-// total, the rate and the time left. Whether to show it is the run's decision.
+// total (while the finder works: of those found so far, and the files it looked at), the rate
+// and the time left, from the bytes. Whether to show it is the run's decision.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,10 @@
 namespace morvex {
 
 struct ProgressBar {
-  uint64_t totalArchives = 0;
+  uint64_t totalArchives = 0;  // while finding: those found so far
   uint64_t totalBytes = 0;
+  bool finding = false;  // the finder is still at work: the totals will grow
+  uint64_t filesFound = 0;
   double startSeconds = 0;
   double lastDrawSeconds = -1;
   int columns = 80;

@@ -26,7 +26,7 @@ struct JobVolume {
   FileSource source;    // the Hobeta file, or the image that carries the volume
   std::string shownAt;  // where it was found, as reports show it
   bool onImage = false;
-  ImageKind imageKind = ImageKind::Trd;
+  InputKind imageKind = InputKind::TrdImage;
   uint32_t fileIndex = 0;  // on an image: the file's place among its catalogue's files
   uint64_t bytes = 0;      // the volume's size as a Hobeta file
 };

@@ -3,8 +3,11 @@
 // byte written is the same for every number of workers.
 #include "scan/scan_run.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,16 +33,22 @@ namespace {
 // About 100 MB of entry descriptions waiting to be reported.
 constexpr std::size_t kMaxPendingEntries = 1000000;
 
-// The jobs, and the results handed from the workers to the collecting thread. Workers run at
-// most `window` archives ahead of it, so that memory stays that of a few archives.
+// The most bytes of container members held for the jobs found and not yet reported: the
+// finder waits while there are more, so that a collection in containers is read in steps.
+constexpr uint64_t kMaxHeldMemberBytes = uint64_t{1} << 30;
+
+// The jobs as the finder hands them on, and the results handed from the workers to the
+// collecting thread. Workers run at most `window` archives ahead of it, so that memory stays
+// that of a few archives.
 struct WorkQueue {
   Host* host = nullptr;
-  const std::vector<ScanJob>* jobs = nullptr;
   CheckOptions options;
   std::mutex mutex;
-  std::condition_variable resultReady;
+  std::condition_variable resultReady;  // also: jobs or problems found, the finding done
   std::condition_variable roomFreed;
-  std::vector<std::unique_ptr<JobResult>> results;
+  std::deque<ScanJob> jobs;  // a deque: the workers hold references while it grows
+  std::deque<std::unique_ptr<JobResult>> results;
+  std::vector<uint64_t> heldBytes;  // by job: what its container members hold
   std::vector<std::pair<std::size_t, std::size_t>> units;  // ranges of jobs read together
   std::size_t next = 0;                                    // the next unit
   std::size_t collected = 0;
@@ -47,6 +56,11 @@ struct WorkQueue {
   // Entries in results not yet reported: the workers wait while there are too many (an archive
   // may hold tens of thousands), unless theirs is the very next archive to report.
   std::size_t pendingEntries = 0;
+  uint64_t held = 0;              // container bytes of the jobs not yet reported
+  std::vector<FindProblem> news;  // problems found and not yet printed
+  uint64_t filesFound = 0;
+  uint64_t bytesFound = 0;  // the volume bytes of the jobs found
+  bool findingDone = false;
 };
 
 void Work(WorkQueue& queue) {
@@ -56,21 +70,23 @@ void Work(WorkQueue& queue) {
   for (;;) {
     std::size_t begin = 0;
     std::size_t end = 0;
+    std::vector<const ScanJob*> unit;  // taken under the lock: the finder adds to the deque
     {
       std::unique_lock<std::mutex> lock(queue.mutex);
       queue.roomFreed.wait(lock, [&] {
-        if (queue.next >= queue.units.size()) return true;
+        if (queue.next >= queue.units.size()) return queue.findingDone;
         const std::size_t first = queue.units[queue.next].first;
         return first == queue.collected || (first < queue.collected + queue.window &&
                                             queue.pendingEntries < kMaxPendingEntries);
       });
       if (queue.next >= queue.units.size()) break;
       std::tie(begin, end) = queue.units[queue.next++];
+      for (std::size_t index = begin; index < end; ++index) unit.push_back(&queue.jobs[index]);
     }
     ImageCache cache;
     for (std::size_t index = begin; index < end; ++index) {
       auto result = std::make_unique<JobResult>(
-          RunJob(*queue.host, (*queue.jobs)[index], queue.options, workspace, cache));
+          RunJob(*queue.host, *unit[index - begin], queue.options, workspace, cache));
       {
         std::lock_guard<std::mutex> lock(queue.mutex);
         queue.pendingEntries += result->archive.entries.size();
@@ -82,35 +98,53 @@ void Work(WorkQueue& queue) {
   CloseWorkspace(workspace);
 }
 
-// Splits the jobs into units for the workers: the archives that begin on one image together,
-// so that the image is read once; every other archive alone.
-std::vector<std::pair<std::size_t, std::size_t>> WorkUnits(const std::vector<ScanJob>& jobs) {
-  std::vector<std::pair<std::size_t, std::size_t>> units;
-  for (std::size_t begin = 0; begin < jobs.size();) {
-    std::size_t end = begin + 1;
-    const FileSource* image = FirstImageOf(jobs[begin]);
-    while (image != nullptr && end < jobs.size()) {
-      const FileSource* next = FirstImageOf(jobs[end]);
-      if (next == nullptr || next->path != image->path || next->bytes != image->bytes) {
-        break;
-      }
-      ++end;
-    }
-    units.emplace_back(begin, end);
-    begin = end;
+// The bytes of container members that a job holds, each member counted once.
+uint64_t HeldBytes(const ScanJob& job) {
+  uint64_t held = 0;
+  const void* last = nullptr;
+  for (const JobVolume& volume : job.volumes) {
+    if (volume.source.bytes == nullptr || volume.source.bytes.get() == last) continue;
+    last = volume.source.bytes.get();
+    held += volume.source.bytes->size();
   }
-  return units;
+  return held;
 }
 
-std::unique_ptr<JobResult> Collect(WorkQueue& queue, std::size_t index) {
+// Takes the jobs and problems the finder has found so far into the queue, the jobs in units
+// for the workers: the archives that begin on one image together, so that the image is read
+// once; every other archive alone. (The finder hands on whole folders, so that no image's
+// archives are split.) Waits while the jobs not yet reported hold too many member bytes.
+void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken) {
   std::unique_lock<std::mutex> lock(queue.mutex);
-  queue.resultReady.wait(lock, [&] { return queue.results[index] != nullptr; });
-  std::unique_ptr<JobResult> result = std::move(queue.results[index]);
-  queue.collected = index + 1;
-  queue.pendingEntries -= result->archive.entries.size();
+  const std::size_t first = queue.jobs.size();
+  for (ScanJob& job : found.jobs) {
+    queue.heldBytes.push_back(HeldBytes(job));
+    queue.held += queue.heldBytes.back();
+    queue.bytesFound += job.bytes;
+    queue.jobs.push_back(std::move(job));
+    queue.results.emplace_back();
+  }
+  found.jobs.clear();
+  for (std::size_t begin = first; begin < queue.jobs.size();) {
+    std::size_t end = begin + 1;
+    const FileSource* image = FirstImageOf(queue.jobs[begin]);
+    while (image != nullptr && end < queue.jobs.size()) {
+      const FileSource* next = FirstImageOf(queue.jobs[end]);
+      if (next == nullptr || next->path != image->path || next->bytes != image->bytes) break;
+      ++end;
+    }
+    queue.units.emplace_back(begin, end);
+    begin = end;
+  }
+  for (; problemsTaken < found.problems.size(); ++problemsTaken) {
+    queue.news.push_back(found.problems[problemsTaken]);
+  }
+  queue.filesFound = found.filesFound;
   lock.unlock();
   queue.roomFreed.notify_all();
-  return result;
+  queue.resultReady.notify_all();
+  lock.lock();
+  queue.roomFreed.wait(lock, [&] { return queue.held <= kMaxHeldMemberBytes; });
 }
 
 // Where the console lines go: standard output, or standard error when the JSON takes it.
@@ -253,13 +287,15 @@ void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob&
   }
 }
 
-void DrawProgress(Host& host, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
+// Draws the bar, at most ten times a second unless `force`. Returns false when it was too soon.
+bool DrawProgress(Host& host, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
   const double now = MonotonicSeconds();
-  if (!force && now - bar.lastDrawSeconds < 0.1) return;
+  if (!force && now - bar.lastDrawSeconds < 0.1) return false;
   bar.lastDrawSeconds = now;
   PrintError(host, "\r%s\x1b[K",
              ProgressText(bar, archives, bytes, now - bar.startSeconds).c_str());
   bar.drawn = true;
+  return true;
 }
 
 void ClearProgress(Host& host, ProgressBar& bar) {
@@ -292,6 +328,13 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
 }  // namespace
 
 int RunScan(Host& host, int argc, char** argv) {
+  ScanSetup setup;
+  setup.progress = StandardErrorIsTerminal();
+  setup.columns = setup.progress ? TerminalColumns() : 80;
+  return RunScanWith(host, argc, argv, setup);
+}
+
+int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   ScanCommandLine commandLine;
   std::string error;
   if (!ParseScanCommandLine(argc, argv, commandLine, error)) {
@@ -330,41 +373,48 @@ int RunScan(Host& host, int argc, char** argv) {
   console.host = &host;
   console.toError = json.toStandardOutput;
 
-  FindResult found;
-  FindOptions findOptions;
-  findOptions.followLinks = commandLine.followLinks;
-  findOptions.container.nameCharset = commandLine.nameCharset;
-  FindArchives(host, commandLine.paths, findOptions, found);
-  for (const FindProblem& problem : found.problems) {
-    PrintError(host, "%s: %s: %s\n", kScanProgram, problem.path.c_str(), problem.message.c_str());
-  }
-
   WorkQueue queue;
   queue.host = &host;
-  queue.jobs = &found.jobs;
   queue.options.keepFiles = !commandLine.extractTo.empty();
   queue.options.include = &commandLine.includes;
   queue.options.keepLimit = kKeptFilesLimit;
   queue.options.salvage = commandLine.salvage;
   queue.options.keepDamaged = commandLine.keepDamaged;
-  queue.results.resize(found.jobs.size());
-  queue.units = WorkUnits(found.jobs);
   const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : ProcessorCount();
   // How far the workers may run ahead of the reports: far, when a result is only its entries'
   // descriptions, so that a busy machine's scheduling of this thread never idles them; a few
   // archives each when results carry the files to extract.
   queue.window = queue.options.keepFiles ? std::size_t{workers} + 2 : std::size_t{workers} * 256;
+
+  // The finder runs beside the workers, handing on each folder's archives as it has them.
+  FindResult found;
+  std::size_t problemsTaken = 0;
+  FindOptions findOptions;
+  findOptions.followLinks = commandLine.followLinks;
+  findOptions.container.nameCharset = commandLine.nameCharset;
+  findOptions.publish = [&](FindResult& soFar) { Publish(queue, soFar, problemsTaken); };
+  std::thread finder([&] {
+    if (setup.find) {
+      setup.find(commandLine.paths, findOptions, found);
+    } else {
+      FindArchives(host, commandLine.paths, findOptions, found);
+    }
+    Publish(queue, found, problemsTaken);
+    {
+      std::lock_guard<std::mutex> lock(queue.mutex);
+      queue.findingDone = true;
+    }
+    queue.roomFreed.notify_all();
+    queue.resultReady.notify_all();
+  });
   std::vector<std::thread> threads;
-  const std::size_t threadCount = std::min<std::size_t>(workers, queue.units.size());
-  threads.reserve(threadCount);
-  for (std::size_t i = 0; i < threadCount; ++i) threads.emplace_back(Work, std::ref(queue));
+  threads.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) threads.emplace_back(Work, std::ref(queue));
 
   ProgressBar bar;
-  const bool showProgress = StandardErrorIsTerminal() && !commandLine.quiet && !console.toError;
+  const bool showProgress = setup.progress && !commandLine.quiet && !console.toError;
   bar.startSeconds = start;
-  bar.columns = showProgress ? TerminalColumns() : 80;
-  bar.totalArchives = found.jobs.size();
-  for (const ScanJob& job : found.jobs) bar.totalBytes += job.bytes;
+  bar.columns = setup.columns;
 
   CheckWorkspace mainWorkspace;  // for archives read again here, taken when first needed
   ExtractState extract;
@@ -372,13 +422,51 @@ int RunScan(Host& host, int argc, char** argv) {
   extract.form = commandLine.form;
   extract.budget = commandLine.maxOutput;
   ScanTotals totals;
-  totals.skipped = found.skipped;
-  totals.problems = found.problems.size();
   AddJson(json, JsonStart());
   uint64_t bytesDone = 0;
-  for (std::size_t index = 0; index < found.jobs.size(); ++index) {
-    const std::unique_ptr<JobResult> result = Collect(queue, index);
-    const ScanJob& job = found.jobs[index];
+  for (std::size_t index = 0;; ++index) {
+    // Waits for the next result, printing the problems found and drawing the bar meanwhile.
+    std::unique_ptr<JobResult> result;
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    bool drawLater = false;  // what the bar shows is behind: it was drawn too recently
+    for (;;) {
+      if (!queue.news.empty()) {
+        std::vector<FindProblem> news = std::move(queue.news);
+        queue.news.clear();
+        lock.unlock();
+        if (showProgress) ClearProgress(host, bar);
+        for (const FindProblem& problem : news) {
+          PrintError(host, "%s: %s: %s\n", kScanProgram, problem.path.c_str(),
+                     problem.message.c_str());
+        }
+        lock.lock();
+        continue;
+      }
+      if (showProgress) {
+        bar.finding = !queue.findingDone;
+        bar.totalArchives = queue.jobs.size();
+        bar.totalBytes = queue.bytesFound;
+        bar.filesFound = queue.filesFound;
+        lock.unlock();
+        drawLater = !DrawProgress(host, bar, index, bytesDone, false);
+        lock.lock();
+        if (!queue.news.empty()) continue;
+      }
+      if (index < queue.results.size() && queue.results[index] != nullptr) break;
+      if (queue.findingDone && index >= queue.jobs.size()) break;
+      if (drawLater) {
+        queue.resultReady.wait_for(lock, std::chrono::milliseconds(100));
+      } else {
+        queue.resultReady.wait(lock);
+      }
+    }
+    if (index >= queue.jobs.size()) break;
+    result = std::move(queue.results[index]);
+    queue.collected = index + 1;
+    queue.pendingEntries -= result->archive.entries.size();
+    ScanJob& job = queue.jobs[index];
+    lock.unlock();
+    queue.roomFreed.notify_all();
     CountArchive(*result, totals);
     if (showProgress) ClearProgress(host, bar);
     if (!commandLine.quiet || ArchiveHasErrors(result->archive)) {
@@ -401,12 +489,21 @@ int RunScan(Host& host, int argc, char** argv) {
     }
     if (json.active) AddJson(json, JsonArchive(job, *result, index == 0));
     bytesDone += job.bytes;
-    if (showProgress) DrawProgress(host, bar, index + 1, bytesDone, index + 1 == found.jobs.size());
+    // What the job held of its containers is no longer needed; the finder may read on.
+    for (JobVolume& volume : job.volumes) volume.source.bytes.reset();
+    lock.lock();
+    queue.held -= queue.heldBytes[index];
+    lock.unlock();
+    queue.roomFreed.notify_all();
+    if (showProgress) DrawProgress(host, bar, index + 1, bytesDone, false);
   }
+  finder.join();
   for (std::thread& thread : threads) thread.join();
   CloseWorkspace(mainWorkspace);
   if (showProgress) ClearProgress(host, bar);
 
+  totals.skipped = found.skipped;
+  totals.problems = found.problems.size();
   totals.written = extract.written;
   totals.extractionStopped = extract.limitReached || extract.writeFailed;
   AddJson(json, JsonEnd(found, totals));

@@ -123,7 +123,7 @@ int SplitBlocks(const uint8_t* bytes, std::size_t size, bool tzx, std::vector<Ta
   std::size_t offset = 0;
   uint32_t number = 0;
   if (tzx) {
-    if (size < kTzxHeaderSize || std::memcmp(bytes, kTzxSignature, 8) != 0) return kTzxNoSignature;
+    if (size < kTzxHeaderSize || !HasTzxSignature(bytes, size)) return kTzxNoSignature;
     offset = kTzxHeaderSize;
   }
   while (offset < size) {
@@ -178,6 +178,10 @@ TrdosFile MakeBasicFile(const std::array<uint8_t, kTrdosNameSize>& name, const u
     StoreLittle16(file.data.data() + size + 2, static_cast<uint16_t>(autostart));
   }
   return file;
+}
+
+bool HasTzxSignature(const uint8_t* bytes, std::size_t size) {
+  return size >= 8 && std::memcmp(bytes, kTzxSignature, 8) == 0;
 }
 
 int ReadTapeFiles(const uint8_t* bytes, std::size_t size, bool tzx, bool ignoreChecksum,

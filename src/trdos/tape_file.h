@@ -38,6 +38,9 @@ using TapeNotes = std::vector<std::string>;
 // A block whose check byte does not match is refused unless `ignoreChecksum`. Returns kTrdosOk or
 // kTapeTruncated, kTapeBadChecksum, kTzxNoSignature, kTzxUnknownBlock or kTapeFileTooLarge; on
 // failure `files` is unchanged. `notes` gains a line for every block passed over.
+// True when the bytes begin with the .tzx signature "ZXTape!" and its end-of-text byte.
+[[nodiscard]] bool HasTzxSignature(const uint8_t* bytes, std::size_t size);
+
 [[nodiscard]] int ReadTapeFiles(const uint8_t* bytes, std::size_t size, bool tzx,
                                 bool ignoreChecksum, std::vector<TrdosFile>& files,
                                 TapeNotes& notes);

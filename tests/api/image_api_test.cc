@@ -79,10 +79,12 @@ TEST(ImageApi, SetsOnAnImageOpenAsTheirVolumesDo) {
     EXPECT_EQ(archive, nullptr);
   }
   uint32_t count = 7;
-  EXPECT_EQ(morvex_image_archives(trd.data(), trd.size() - 1, MORVEX_IMAGE_TRD, &count),
-            MORVEX_BAD_IMAGE);
+  // Short of its catalogue: no image.
+  EXPECT_EQ(morvex_image_archives(trd.data(), 2303, MORVEX_IMAGE_TRD, &count), MORVEX_BAD_IMAGE);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(morvex_image_archives(trd.data(), trd.size(), 5, &count), MORVEX_INVALID_ARGUMENT);
+  EXPECT_EQ(
+      morvex_image_archives(trd.data(), trd.size(), static_cast<morvex_image_kind>(5), &count),
+      MORVEX_INVALID_ARGUMENT);
 }
 
 }  // namespace

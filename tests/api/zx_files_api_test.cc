@@ -150,7 +150,7 @@ TEST(ZxFilesApi, EntriesImageIsWhatMorvexImageWrites) {
     const testing::RunResult run =
         testing::RunProgram("morvex-image", {name, "SAMPLE"}, directory.path());
     ASSERT_EQ(run.exitStatus, 0) << run.standardError;
-    const int kind =
+    const morvex_image_kind kind =
         std::string(name).find(".scl") != std::string::npos ? MORVEX_IMAGE_SCL : MORVEX_IMAGE_TRD;
     std::size_t size = 0;
     ASSERT_EQ(morvex_entries_image(sample.archive, kind, nullptr, 0, &size),
@@ -159,6 +159,40 @@ TEST(ZxFilesApi, EntriesImageIsWhatMorvexImageWrites) {
     ASSERT_EQ(morvex_entries_image(sample.archive, kind, image.data(), image.size(), &size),
               MORVEX_OK);
     EXPECT_EQ(image, testing::ReadBytes(directory.File(name)));
+  }
+}
+
+TEST(ZxFilesApi, EntriesImageShowsEveryFileItHolds) {
+  // Names that TR-DOS reads as the end of the catalogue and as a deleted file, between two others.
+  const std::vector<testing::Volume> volumes = testing::SingleArchive(
+      "MARKS",
+      testing::StreamBytes(
+          {testing::StoredEntry("FIRST", 'C', testing::SampleBytes(10, 1)),
+           testing::StoredEntry(std::string("\0HIDE", 5), 'C', testing::SampleBytes(10, 2)),
+           testing::StoredEntry("\x01GONE", 'C', testing::SampleBytes(10, 3)),
+           testing::StoredEntry("LAST", 'C', testing::SampleBytes(10, 4))}));
+  const Bytes file = testing::HobetaBytes(volumes[0].file);
+  const morvex_volume list[] = {{"MARKS.$Z", file.data(), file.size()}};
+  for (const morvex_image_kind kind : {MORVEX_IMAGE_TRD, MORVEX_IMAGE_SCL}) {
+    SCOPED_TRACE(kind);
+    morvex_archive* archive = nullptr;
+    ASSERT_EQ(morvex_open_memory(list, 1, nullptr, &archive), MORVEX_OK);
+    std::size_t size = 0;
+    ASSERT_EQ(morvex_entries_image(archive, kind, nullptr, 0, &size), MORVEX_BUFFER_TOO_SMALL);
+    Bytes image(size);
+    ASSERT_EQ(morvex_entries_image(archive, kind, image.data(), image.size(), &size), MORVEX_OK);
+    morvex_close(archive);
+    // The catalogue as TR-DOS reads it: up to the first name of byte 0, byte 1 deleted.
+    std::vector<std::string> names;
+    const std::size_t first = kind == MORVEX_IMAGE_TRD ? 0 : 9;
+    const std::size_t step = kind == MORVEX_IMAGE_TRD ? 16 : 14;
+    const std::size_t count = kind == MORVEX_IMAGE_TRD ? 128 : image[8];
+    for (std::size_t i = 0; i < count; ++i) {
+      const uint8_t* entry = image.data() + first + i * step;
+      if (entry[0] == 0) break;
+      if (entry[0] != 1) names.emplace_back(reinterpret_cast<const char*>(entry), 5);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"FIRST", "LAST "}));
   }
 }
 

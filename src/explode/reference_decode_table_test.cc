@@ -1,6 +1,7 @@
 // Tests of the table builder: the shapes of the built-in tables, small codes slot by slot, the
-// four results, and that every block goes back to the heap.
-#include "explode/decode_table.h"
+// four results, random codes against their canonical codes, and that every block goes back to
+// the heap.
+#include "explode/reference_decode_table.h"
 #include "platform/memory_host.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "explode/code_tables.h"
-#include "explode/reference_decode_table.h"
 
 namespace morvex {
 namespace {
@@ -323,53 +323,7 @@ TEST(BuildDecodeTable, RefusedBlockReleasesEverythingAndReturns3) {
   EXPECT_EQ(host.liveBlocks, 0);
 }
 
-// ---- The builder against the plain code-by-code walk ----
-
-// The tables of a build in chain order, each with its width as the links give it.
-struct ChainedTables {
-  std::vector<const DecodeEntry*> tables;
-  std::vector<uint32_t> widths;
-};
-
-// Both builds have the same blocks in the same chain order, the same widths, and the same entry
-// in every slot, links leading to the tables at the same places of the chain.
-void ExpectSameTables(DecodeTable fast, DecodeTable plain, uint32_t lookupBits) {
-  ChainedTables chained[2];
-  const DecodeTable roots[2] = {fast, plain};
-  std::map<const DecodeEntry*, size_t> place[2];
-  for (int which = 0; which < 2; ++which) {
-    for (const DecodeEntry* t = roots[which]; t != nullptr; t = (t - 1)->subtable) {
-      place[which][t] = chained[which].tables.size();
-      chained[which].tables.push_back(t);
-    }
-    chained[which].widths.assign(chained[which].tables.size(), 0);
-  }
-  ASSERT_EQ(chained[0].tables.size(), chained[1].tables.size());
-  if (chained[0].tables.empty()) return;
-  chained[0].widths[0] = chained[1].widths[0] = lookupBits;
-  for (size_t at = 0; at < chained[0].tables.size(); ++at) {
-    SCOPED_TRACE(at);
-    const uint32_t width = chained[1].widths[at];
-    ASSERT_EQ(chained[0].widths[at], width);  // linked from an earlier table, or the root
-    ASSERT_GE(width, 1u);
-    for (uint32_t index = 0; index < (1u << width); ++index) {
-      const DecodeEntry& a = chained[0].tables[at][index];
-      const DecodeEntry& b = chained[1].tables[at][index];
-      ASSERT_EQ(a.op, b.op) << "slot " << index;
-      ASSERT_EQ(a.bits, b.bits) << "slot " << index;
-      if (b.op > kLiteralOp && b.op != kInvalidOp) {
-        const size_t target = place[1].at(b.subtable);
-        ASSERT_EQ(place[0].count(a.subtable), 1u) << "slot " << index;
-        ASSERT_EQ(place[0].at(a.subtable), target) << "slot " << index;
-        ASSERT_GT(target, at);
-        ASSERT_EQ(chained[1].widths[target], 0u);  // one link per table
-        chained[0].widths[target] = chained[1].widths[target] = b.op - kLiteralOp;
-      } else {
-        ASSERT_EQ(a.value, b.value) << "slot " << index;
-      }
-    }
-  }
-}
+// ---- The builder against the canonical codes ----
 
 struct Code {
   std::vector<uint8_t> lengths;
@@ -379,40 +333,76 @@ struct Code {
   const uint16_t* extraBits;
 };
 
-// Builds `code` with both builders and compares results, widths and tables; then refuses a block
-// (each in turn for codes of up to 40 tables, else the first few, one midway and the last) and
-// checks that the builder gives everything back.
-void ExpectSameBuild(const Code& code) {
+// What the lengths of `code` say of themselves, worked out apart from the builder: over-subscribed
+// when their codes take more than the code space, incomplete when less (but for a lone code of one
+// bit), else complete.
+BuildResult ExpectedResult(const std::vector<uint8_t>& lengths) {
+  uint64_t space = 0;
+  uint32_t codes = 0;
+  uint32_t longest = 0;
+  for (uint8_t length : lengths) {
+    if (length == 0) continue;
+    space += uint64_t{1} << (16 - length);
+    ++codes;
+    longest = std::max<uint32_t>(longest, length);
+  }
+  if (codes == 0 || space == uint64_t{1} << 16) return BuildResult::Complete;
+  if (space > uint64_t{1} << 16) return BuildResult::OverSubscribed;
+  return longest == 1 ? BuildResult::Complete : BuildResult::Incomplete;
+}
+
+// Builds `code` and checks the result, the width and that every symbol's canonical code leads to
+// its own entry, using up exactly its length; then refuses a block (each in turn for codes of up
+// to 40 tables, else the first few, one midway and the last) and checks that the builder gives
+// everything back.
+void ExpectSoundBuild(const Code& code) {
   const uint32_t symbolCount = static_cast<uint32_t>(code.lengths.size());
-  MemoryHost fastPlatform;
-  MemoryHost plainPlatform;
-  DecodeEntry marker[2] = {};
-  DecodeTable fast = &marker[0];
-  DecodeTable plain = &marker[1];
-  uint32_t fastBits = code.lookupBits;
-  uint32_t plainBits = code.lookupBits;
-  // Exact-size copies, so that a read past the lengths shows under ASan.
+  MemoryHost host;
+  DecodeEntry marker{};
+  DecodeTable table = &marker;
+  uint32_t lookupBits = code.lookupBits;
+  // An exact-size copy, so that a read past the lengths shows under ASan.
   std::unique_ptr<uint8_t[]> lengths(new uint8_t[symbolCount]);
   std::copy(code.lengths.begin(), code.lengths.end(), lengths.get());
-  const BuildResult fastResult =
-      BuildDecodeTable(fastPlatform, lengths.get(), symbolCount, code.simpleCount, code.baseValues,
-                       code.extraBits, fast, fastBits);
-  const BuildResult plainResult =
-      PlainBuildDecodeTable(plainPlatform, lengths.get(), symbolCount, code.simpleCount,
-                            code.baseValues, code.extraBits, plain, plainBits);
-  ASSERT_EQ(fastResult, plainResult);
-  EXPECT_EQ(fastPlatform.liveBlocks, plainPlatform.liveBlocks);
-  if (fastResult == BuildResult::OverSubscribed) {
-    EXPECT_EQ(fast, &marker[0]);
-    EXPECT_EQ(fastPlatform.liveBlocks, 0);
+  const BuildResult result = BuildDecodeTable(host, lengths.get(), symbolCount, code.simpleCount,
+                                              code.baseValues, code.extraBits, table, lookupBits);
+  ASSERT_EQ(result, ExpectedResult(code.lengths));
+  if (result == BuildResult::OverSubscribed) {
+    EXPECT_EQ(table, &marker);
+    EXPECT_EQ(host.liveBlocks, 0);
     return;
   }
-  EXPECT_EQ(fastBits, plainBits);
-  ExpectSameTables(fast, plain, plainBits);
-  const long blocks = plainPlatform.liveBlocks;
-  FreeDecodeTable(fastPlatform, fast);
-  FreeDecodeTable(plainPlatform, plain);
-  EXPECT_EQ(fastPlatform.liveBlocks, 0);
+  if (table == nullptr) {
+    EXPECT_EQ(lookupBits, 0u);
+    EXPECT_EQ(host.liveBlocks, 0);
+    return;
+  }
+  const uint32_t shortest =
+      *std::min_element(code.lengths.begin(), code.lengths.end(),
+                        [](uint8_t a, uint8_t b) { return (a == 0 ? 99 : a) < (b == 0 ? 99 : b); });
+  const uint32_t longest = *std::max_element(code.lengths.begin(), code.lengths.end());
+  EXPECT_EQ(lookupBits, std::clamp(code.lookupBits, shortest, longest));
+  const std::vector<uint32_t> codes = StreamCodes(code.lengths);
+  for (uint32_t symbol = 0; symbol < symbolCount; ++symbol) {
+    if (code.lengths[symbol] == 0) continue;
+    SCOPED_TRACE(symbol);
+    for (uint32_t beyond : {0u, 0xFFFFu}) {
+      uint32_t consumed = 0;
+      const DecodeEntry& entry =
+          Lookup(table, lookupBits, codes[symbol] | beyond << code.lengths[symbol], consumed);
+      ASSERT_EQ(consumed, code.lengths[symbol]);
+      if (symbol < code.simpleCount) {
+        ASSERT_EQ(entry.op, kLiteralOp);
+        ASSERT_EQ(entry.value, symbol);
+      } else {
+        ASSERT_EQ(entry.op, code.extraBits[symbol - code.simpleCount] & 0xFF);
+        ASSERT_EQ(entry.value, code.baseValues[symbol - code.simpleCount]);
+      }
+    }
+  }
+  const long blocks = host.liveBlocks;
+  FreeDecodeTable(host, table);
+  EXPECT_EQ(host.liveBlocks, 0);
 
   std::vector<long> refusals;
   for (long granted = 0; granted < blocks; ++granted) {
@@ -425,16 +415,16 @@ void ExpectSameBuild(const Code& code) {
     MemoryHost refusing;
     refusing.allocationsUntilRefusal = granted;
     uint32_t bits = code.lookupBits;
-    DecodeTable table = nullptr;
+    DecodeTable refused = nullptr;
     EXPECT_EQ(BuildDecodeTable(refusing, lengths.get(), symbolCount, code.simpleCount,
-                               code.baseValues, code.extraBits, table, bits),
+                               code.baseValues, code.extraBits, refused, bits),
               BuildResult::NoMemory);
     EXPECT_EQ(refusing.liveBlocks, 0);
     EXPECT_EQ(refusing.allocationsUntilRefusal, 0);
   }
 }
 
-TEST(BuildDecodeTable, BuiltInCodesMatchThePlainWalk) {
+TEST(BuildDecodeTable, BuiltInCodesAtEveryRootWidthDecodeTheirCanonicalCodes) {
   struct Case {
     const char* what;
     const uint8_t* description;
@@ -455,17 +445,17 @@ TEST(BuildDecodeTable, BuiltInCodesMatchThePlainWalk) {
     const bool literal = c.baseValues == nullptr;
     Code code{Expanded(c.description, literal ? 256 : 64), literal ? 256u : 0u, c.lookupBits,
               c.baseValues, literal ? nullptr : kExtraBitsTable.data()};
-    ExpectSameBuild(code);
+    ExpectSoundBuild(code);
     // Other root widths give other shapes from the same lengths.
     for (uint32_t lookupBits = 1; lookupBits <= 16; ++lookupBits) {
       SCOPED_TRACE(lookupBits);
       code.lookupBits = lookupBits;
-      ExpectSameBuild(code);
+      ExpectSoundBuild(code);
     }
   }
 }
 
-TEST(BuildDecodeTable, SmallCodesMatchThePlainWalk) {
+TEST(BuildDecodeTable, SmallCodesDecodeTheirCanonicalCodes) {
   const std::vector<std::vector<uint8_t>> cases = {
       {2, 1, 3, 3}, {0, 0, 0}, {1, 1, 1},
       {2, 2, 2},    {1, 0, 0}, {1},
@@ -476,7 +466,7 @@ TEST(BuildDecodeTable, SmallCodesMatchThePlainWalk) {
   for (const std::vector<uint8_t>& lengths : cases) {
     for (uint32_t lookupBits : {1u, 2u, 3u, 9u}) {
       SCOPED_TRACE(::testing::PrintToString(lengths) + " width " + std::to_string(lookupBits));
-      ExpectSameBuild(
+      ExpectSoundBuild(
           {lengths, static_cast<uint32_t>(lengths.size()), lookupBits, nullptr, nullptr});
     }
   }
@@ -496,7 +486,7 @@ std::vector<uint8_t> RandomCompleteLengths(std::mt19937& random, uint32_t codes)
   return leaves;
 }
 
-TEST(BuildDecodeTable, RandomCodesMatchThePlainWalk) {
+TEST(BuildDecodeTable, RandomCodesDecodeTheirCanonicalCodes) {
   std::mt19937 random(20240611);
   std::vector<uint16_t> baseValues(kMaxSymbolCount);
   std::vector<uint16_t> extraBits(kMaxSymbolCount);
@@ -542,7 +532,7 @@ TEST(BuildDecodeTable, RandomCodesMatchThePlainWalk) {
     }
     const uint32_t simpleCount = random() % 3 == 0 ? symbolCount : random() % (symbolCount + 1);
     const uint32_t lookupBits = random() % 17;
-    ExpectSameBuild({lengths, simpleCount, lookupBits, baseValues.data(), extraBits.data()});
+    ExpectSoundBuild({lengths, simpleCount, lookupBits, baseValues.data(), extraBits.data()});
   }
 }
 
