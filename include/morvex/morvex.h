@@ -44,7 +44,7 @@ typedef enum morvex_result {
   MORVEX_CRC_MISMATCH = 14,         /* the entry unpacked, but its CRC differs */
   MORVEX_BUFFER_TOO_SMALL = 20,     /* the caller's buffer is smaller than *size, which says */
   MORVEX_INVALID_ARGUMENT = 21,     /* a null pointer or a volume without a name */
-  MORVEX_BAD_IMAGE = 22,            /* a disk image that is no readable .trd or .scl */
+  MORVEX_BAD_IMAGE = 22,            /* a disk image that no reader of its kind reads */
   MORVEX_IMAGE_FULL = 23            /* the files do not fit the disk image's format */
 } morvex_result;
 
@@ -231,10 +231,14 @@ MORVEX_API void morvex_salvage_close(morvex_salvage* salvage);
 
 /* The kinds of TR-DOS disk image. docs/disk-images.md says how each is read. */
 typedef enum morvex_image_kind {
-  MORVEX_IMAGE_AUTO = -1, /* known by its content: an .scl's "SINCLAIR", else a .trd */
+  MORVEX_IMAGE_AUTO = -1, /* known by its content: an .scl's "SINCLAIR", an .fdi, .udi or
+                             TeleDisk header, else a .trd */
   MORVEX_IMAGE_TRD = 0,   /* a .trd disk image: its sectors in order, of any size that holds the
                              catalogue, up to 128 cylinders x 2 sides */
-  MORVEX_IMAGE_SCL = 1    /* an .scl container */
+  MORVEX_IMAGE_SCL = 1,   /* an .scl container */
+  MORVEX_IMAGE_FDI = 2,   /* an .fdi image: tracks and sectors with their flags */
+  MORVEX_IMAGE_UDI = 3,   /* an uncompressed .udi image: raw MFM tracks */
+  MORVEX_IMAGE_TD0 = 4    /* a TeleDisk image of one file, normal or advanced compression */
 } morvex_image_kind;
 
 /* The archives on a disk image held by the caller: each catalogue file of type 'Z' whose start

@@ -33,6 +33,9 @@ inline constexpr uint32_t kFdiSectorEntrySize = 7;
 inline constexpr uint8_t kFdiCrcGoodBits = 0x3F;
 inline constexpr uint8_t kFdiNoData = 0x40;
 inline constexpr uint8_t kFdiDeletedData = 0x80;
+// The largest .fdi file taken: a disk of 128 cylinders x 2 sides of 16 sectors of 256 bytes, its
+// tables and a description, with room to spare for tracks of other sectors.
+inline constexpr uint64_t kFdiLargestImage = 4 * 1024 * 1024;
 
 // True when `head` (`headSize` bytes, the whole file or its start) begins like an .fdi image: the
 // signature and a head count of 1 or 2.

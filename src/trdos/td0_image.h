@@ -49,6 +49,7 @@ inline constexpr uint8_t kTd0FirstAdvancedVersion = 20;
 // disk of 128 cylinders x 2 sides is about 1.1 MB of blocks), so that only a broken stream
 // meets it.
 inline constexpr std::size_t kTd0LargestStream = 4 * 1024 * 1024;
+inline constexpr uint64_t kTd0LargestImage = kTd0HeaderSize + kTd0LargestStream;
 
 // TeleDisk's CRC-16: polynomial 0xA097, most significant bit first, from `crc` (0 at the start).
 [[nodiscard]] uint16_t TeleDiskCrc16(const uint8_t* bytes, std::size_t size, uint16_t crc = 0);

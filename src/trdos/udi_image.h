@@ -33,6 +33,9 @@ inline constexpr uint32_t kUdiHeaderSize = 16;
 inline constexpr uint32_t kUdiTrackHeaderSize = 3;
 inline constexpr uint8_t kUdiMfmTrack = 0;
 inline constexpr uint8_t kUdiDescriptionFlag = 0x01;
+// The largest .udi file taken: 256 cylinders x 2 sides of tracks of 6250 bytes and their maps
+// (a standard disk of 80 is 1.1 MB), with room for longer tracks.
+inline constexpr uint64_t kUdiLargestImage = 8 * 1024 * 1024;
 
 // The marks of an MFM track: three mark bytes (0xA1) then the mark that says what follows.
 inline constexpr uint8_t kMfmSyncByte = 0xA1;
