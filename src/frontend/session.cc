@@ -100,6 +100,7 @@ void RewindArchive(Session& session) {
   stream.volumeNumber = 0;
   // Volume 0 gives the name again; the digit of a set is written when each volume opens.
   std::memset(stream.ownName, 0, sizeof stream.ownName);
+  std::memset(stream.ownNameBytes, 0, sizeof stream.ownNameBytes);
   if (session.inputBuffer != nullptr) std::memset(session.inputBuffer, 0, kEntryBufferSize);
   if (session.outputBuffer != nullptr) std::memset(session.outputBuffer, 0, kEntryBufferSize);
   session.explode = ExplodeState{};
@@ -141,6 +142,23 @@ StreamResult SeekEntry(Session& session, uint32_t index) {
     if (result != kReadDone) return result;
   }
   return kReadDone;
+}
+
+EntryFate FateOf(EntryCheck check) {
+  switch (check) {
+    case EntryCheck::Good:
+      return EntryFate::Good;
+    case EntryCheck::BadCrc:
+      return EntryFate::CrcFailed;
+    case EntryCheck::NoMemory:
+      return EntryFate::NoMemory;
+    case EntryCheck::UnknownMethod:
+      return EntryFate::UnknownMethod;
+    case EntryCheck::InvalidCode:
+    case EntryCheck::OverSubscribedCode:
+      break;
+  }
+  return EntryFate::Corrupted;
 }
 
 EntryCheck CheckEntry(Session& session) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/entry_fate.h"
 #include "archive/entry_header.h"
 #include "archive/extracted_file.h"
 #include "archive/fatal_error.h"
@@ -102,6 +103,10 @@ void RewindArchive(Session& session);
 // call gives the first one's result. Returns an EntryCheck.
 [[nodiscard]] EntryCheck CheckEntry(Session& session);
 
+// What became of the entry, by its check: Good, CrcFailed, Corrupted (either fault of the
+// decoder), NoMemory or UnknownMethod.
+[[nodiscard]] EntryFate FateOf(EntryCheck check);
+
 // --- The file an entry becomes -------------------------------------------------------------
 
 // The bytes of the entry that its file carries: the first `count` bytes of `bytes` (what the CRC
@@ -171,6 +176,16 @@ class TextOut {
   virtual void Write(const char* text, std::size_t length) = 0;
 };
 
+// A text kept in a string of the caller's.
+class StringOut final : public TextOut {
+ public:
+  explicit StringOut(std::string& text) : text_(text) {}
+  void Write(const char* text, std::size_t length) override { text_.append(text, length); }
+
+ private:
+  std::string& text_;
+};
+
 // Standard output of a host.
 class ConsoleOut final : public TextOut {
  public:
@@ -193,11 +208,18 @@ void WriteUsage(TextOut& out);
 // The message of FatalError `error` (1 to 8), a format with at most one "%s".
 [[nodiscard]] const char* FatalMessage(FatalError error);
 
-// The short form of FatalError `number` that the companion tools print after a volume's name,
-// without the name ("probably missing volume"); "unreadable archive" for another number.
-[[nodiscard]] const char* FatalSummary(int number);
+// The short form of FatalError `error` that the companion tools print after a volume's name,
+// without the name ("probably missing volume"); "unreadable archive" for kNoFatalError.
+[[nodiscard]] const char* FatalSummary(FatalError error);
 
-// "\nError: ", the message of `error` with `argument` in place of its placeholder, a line end.
+// The message of `error` with `argument` (null: nothing) in place of its placeholder, unframed:
+// "probably missing volume GAMES.$Z1". Nothing for kNoFatalError.
+void WriteFatalText(TextOut& out, FatalError error, const char* argument);
+
+// The same message as a string, as the companion tools and the C interface show it.
+[[nodiscard]] std::string FatalText(FatalError error, const char* argument);
+
+// The message as morvex prints it: "\nError: ", WriteFatalText, a line end.
 void WriteFatalError(TextOut& out, FatalError error, const char* argument);
 
 // The saving in tenths of a percent: 1000 - packed x 1000 / unpacked, 0 when unpacked is 0.

@@ -417,6 +417,24 @@ void SearchStep(SalvageReader& reader, Host& host) {
 
 }  // namespace
 
+EntryFate FateOf(LostReason reason) {
+  switch (reason) {
+    case LostReason::CorruptData:
+      return EntryFate::Corrupted;
+    case LostReason::CrcFailed:
+      return EntryFate::CrcFailed;
+    case LostReason::NoMemory:
+      return EntryFate::NoMemory;
+    case LostReason::UnknownMethod:
+      return EntryFate::UnknownMethod;
+    case LostReason::DataMissing:
+      return EntryFate::DataMissing;
+    case LostReason::StreamEnds:
+      break;
+  }
+  return EntryFate::StreamEnds;
+}
+
 SalvageOpen OpenSalvage(SalvageReader& reader, Host& host, const SalvageVolume* volumes,
                         uint8_t count, bool single, const SalvageOptions& options) {
   reader.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));

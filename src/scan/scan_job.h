@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/fatal_error.h"
 #include "trdos/image_volumes.h"
 
 namespace morvex {
@@ -51,7 +52,7 @@ struct ScanJob {
   // A set on images whose last volume is full: where the rest was looked for.
   std::string lookedAt;
   // Failed: morvex's error for it.
-  int fatal = 0;
+  FatalError fatal = kNoFatalError;
   std::string fatalText;
   uint64_t bytes = 0;  // the volumes' sizes, for the progress bar and the rates
 };

@@ -170,7 +170,7 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
       std::string where;
       std::string error;
       if (!LoadVolumes(host, job, cache, volumes, troubles, where, error)) {
-        archive.fatal = 1;
+        archive.fatal = kCantOpenArchive;
         archive.fatalText = "can't read " + where + ": " + error;
         return result;
       }
@@ -191,7 +191,8 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
       break;
     }
   }
-  if (archive.fatal == 4 && !job.lookedAt.empty()) archive.fatalText += "; " + job.lookedAt;
+  if (archive.fatal == kMissingVolume && !job.lookedAt.empty())
+    archive.fatalText += "; " + job.lookedAt;
   return result;
 }
 

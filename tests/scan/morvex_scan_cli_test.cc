@@ -190,8 +190,10 @@ std::string MorvexLinesFromJson(const std::string& json, const std::string& path
   while (std::getline(lines, line)) {
     const std::size_t name = line.find("{\"name\": \"");
     if (name != std::string::npos) {
-      const std::string display =
-          line.substr(name + 10, 8) + " " + line.substr(line.find("\"type\": \"") + 9, 1);
+      // Names come without their trailing blanks, which morvex's lines keep.
+      std::string shownName = line.substr(name + 10, line.find('"', name + 10) - (name + 10));
+      shownName.resize(8, ' ');
+      const std::string display = shownName + " " + line.substr(line.find("\"type\": \"") + 9, 1);
       const std::string word = line.substr(line.find("\"result\": \"") + 11);
       out += "Testing: " + display;
       if (word.rfind("good", 0) == 0) out += "   OK";
@@ -299,7 +301,7 @@ TEST_F(ScanCollection, SameBytesForEveryNumberOfWorkers) {
     EXPECT_EQ(text, firstJson);
     EXPECT_TRUE(tree == firstTree);
   }
-  EXPECT_EQ(firstJson.rfind("{\n  \"format\": \"morvex-scan\",\n  \"schema\": 1,", 0), 0u);
+  EXPECT_EQ(firstJson.rfind("{\n  \"format\": \"morvex-scan\",\n  \"schema\": 2,", 0), 0u);
 }
 
 TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
@@ -439,6 +441,42 @@ TEST_F(ScanCollection, QuietSaysOnlyWhatWentWrongAndVerboseEveryEntry) {
     EXPECT_EQ(result.standardError.find("morvex-scan: ") == 0, c.timingLine)
         << result.standardError;
   }
+}
+
+// An entry in the JSON: its name without trailing blanks and its raw bytes, the format's own
+// check value beside the common CRC-32 and the SHA-1 of its data (the published values of
+// "123456789"); a failed entry has no digest, for its data are not what was packed.
+TEST(ScanJson, EntriesCarryTheirNamesRawBytesAndDigests) {
+  TemporaryDirectory directory;
+  const std::string digits = "123456789";
+  Entry bad = StoredEntry("BAD", 'C', SampleBytes(10, 1));
+  bad.header.crc ^= 1;
+  WriteVolumes(directory.path(),
+               SingleArchive("GAMES",
+                             StreamBytes({StoredEntry("DEMO", 'C', {digits.begin(), digits.end()}),
+                                          StoredEntry(std::string("\x01Z", 2), 'C', {7}), bad}),
+                             "OWN"));
+  const RunResult run = RunProgram("morvex-scan", {"-q", "--json", "-", "GAMES"}, directory.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string& json = run.standardOutput;
+  EXPECT_NE(json.find("\"own_name\": \"OWN\",\n      \"own_name_bytes\": \"4f574e2020202020\""),
+            std::string::npos)
+      << json;
+  const bool sha1 = json.find("\"sha1\": \"") != std::string::npos;
+  const std::string expected[] = {
+      std::string("{\"name\": \"DEMO\", \"name_bytes\": \"44454d4f20202020\", \"type\": \"C\"") +
+          ", \"start\": 32768, \"length\": 9, \"sectors\": 1, \"method\": \"stored\", "
+          "\"method_number\": 0, \"text\": false, \"packed_size\": 9, \"unpacked_size\": 9, "
+          "\"crc\": \"340bc6d9\", \"crc32\": \"cbf43926\", \"sha1\": " +
+          (sha1 ? "\"f7c3bc1d808e04732adf679965ccc34ca7ae3441\"" : "null") +
+          ", \"result\": \"good\"}",
+      "{\"name\": \"?Z\", \"name_bytes\": \"015a202020202020\",",
+      "\"crc32\": null, \"sha1\": null, \"result\": \"crc\"}",
+  };
+  for (const std::string& text : expected) {
+    EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
+  }
+  if (!sha1) GTEST_SKIP() << "built without nettle: the JSON carries no SHA-1";
 }
 
 TEST(ScanWalk, LinksLoopsTwinsAndSpecialFiles) {
