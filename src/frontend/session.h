@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/entry_buffers.h"
 #include "archive/entry_fate.h"
 #include "archive/entry_header.h"
 #include "archive/extracted_file.h"
