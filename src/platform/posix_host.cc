@@ -1,6 +1,7 @@
-// posix_host.cc: the POSIX host. The only file that includes the system's headers for files;
-// every rule about what may be opened, created or renamed on a real disk lives here, and so
-// does the clean-up of unfinished files when the process is interrupted.
+// posix_host.cc: the POSIX host. Every rule about what may be opened, created or renamed on a
+// real disk lives here, and so does the clean-up of unfinished files when the process is
+// interrupted. The other files of src/platform that call the system say so at their top; no
+// file above src/platform does.
 #include "platform/posix_host.h"
 
 #include <dirent.h>
