@@ -29,7 +29,7 @@ cp "$corpus/text-license-gpl3.txt" GPL3
 cp "$corpus/text-readme-sped52-en.txt" README
 cp "$corpus/text-realdebug.txt" REALDEBG
 
-"$top/$build/morvex-pack" -l SAMPLE SAMPLE \
+"$top/$build/morvex-pack" --label SAMPLE SAMPLE \
   -t B -a 9000 COME3 -a 1 EDITOR2 PAINTER -a 9910 LINER49 \
   -t C -s 0 OPENSE ROMSTART -s 49152 SPED52 -s 58068 CURSOR -s 59891 MEMOEDIT \
   -s 16384 NAVIDAD -s 32768 GPL3 README REALDEBG

@@ -272,7 +272,7 @@ MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size,
 
 /* What a file is best shown as. */
 typedef enum morvex_view {
-  MORVEX_VIEW_SCREEN = 0, /* type C, 6912 bytes: a picture (morvex_render_screen) */
+  MORVEX_VIEW_SCREEN = 0, /* type C of a screen format's size: a picture (morvex_render_picture) */
   MORVEX_VIEW_BASIC = 1,  /* type B: a BASIC listing */
   MORVEX_VIEW_TEXT = 2,   /* printable ASCII, tabs and line ends: the text */
   MORVEX_VIEW_HEX = 3     /* anything else: a hex dump */
@@ -297,13 +297,15 @@ typedef struct morvex_zx_file {
 MORVEX_API morvex_result morvex_zx_file_from_hobeta(const void* bytes, size_t size,
                                                     morvex_zx_file* file);
 
-/* The view that suits the file: SCREEN for type C with 6912 bytes of contents, BASIC for type B,
- * TEXT when the contents read as text, HEX otherwise. */
+/* The view that suits the file: BASIC for type B, SCREEN for type C whose contents are as long as
+ * a screen format's files (morvex_screen_format), TEXT when the contents read as text (printable
+ * ASCII, tabs and line ends, with at most one other byte in 32), HEX otherwise. */
 MORVEX_API morvex_view morvex_view_of(const morvex_zx_file* file);
 
 /* The text of a view: the BASIC listing (line numbers, 48K keywords, numbers as typed, the
- * autostart line named first as "Autostart: LINE n"), the text, or a hex dump (for HEX and
- * SCREEN): printable ASCII and line ends only. It goes to `buffer` (`capacity` bytes; null with
+ * autostart line named first as "Autostart: LINE n"), the text (each other byte marked as \xNN),
+ * or a hex dump (for HEX and SCREEN; addresses from a catalogued code file's start field):
+ * printable ASCII and line ends only. It goes to `buffer` (`capacity` bytes; null with
  * 0 asks only for the size) with a NUL after it; *size receives its length without the NUL.
  * Returns MORVEX_OK, MORVEX_BUFFER_TOO_SMALL or MORVEX_INVALID_ARGUMENT. */
 MORVEX_API morvex_result morvex_view_text(const morvex_zx_file* file, morvex_view view,
@@ -322,6 +324,50 @@ MORVEX_API morvex_result morvex_render_screen(const void* screen, size_t size, i
 /* 1 when a cell of the screen has its FLASH bit set (the picture changes with the phase),
  * else 0. */
 MORVEX_API int morvex_screen_flashes(const void* screen, size_t size);
+
+/* The screen files of the scene, each known by its size alone (bitmaps in the machine's line
+ * order; docs/API.md gives each layout). */
+typedef enum morvex_screen_format {
+  MORVEX_SCREEN_NONE = -1,
+  MORVEX_SCREEN_STANDARD = 0,      /* 6912: bitmap, an attribute per 8 x 8 cell */
+  MORVEX_SCREEN_ULA_PLUS = 1,      /* 6976: a screen and its 64-colour palette */
+  MORVEX_SCREEN_HI_COLOUR = 2,     /* 12288: Timex hi-colour, an attribute per 8 x 1 */
+  MORVEX_SCREEN_HI_RES = 3,        /* 12289: Timex 512 x 192 in two colours */
+  MORVEX_SCREEN_GIGASCREEN = 4,    /* 13824: two screens shown in turn, drawn as their mix */
+  MORVEX_SCREEN_MULTICOLOUR_2 = 5, /* 9216: an attribute per 8 x 2 */
+  MORVEX_SCREEN_MULTICOLOUR_4 = 6, /* 7680: an attribute per 8 x 4 */
+  MORVEX_SCREEN_BORDER = 7,        /* 11136: a screen and its border, 384 x 304 */
+  MORVEX_SCREEN_TRICOLOUR = 8      /* 18432: red, green and blue bitmaps, drawn as their sum */
+} morvex_screen_format;
+
+/* The screen format of the file: that whose size its contents have, for type C; else NONE. */
+MORVEX_API morvex_screen_format morvex_screen_format_of(const morvex_zx_file* file);
+
+/* The format whose files are `size` bytes long, or MORVEX_SCREEN_NONE. */
+MORVEX_API morvex_screen_format morvex_screen_format_of_size(size_t size);
+
+/* A short English name of the format, such as "Timex hi-colour screen"; "" for NONE. */
+MORVEX_API const char* morvex_screen_format_name(morvex_screen_format format);
+
+/* Draws `size` bytes of a screen file of `format` (missing bytes count as 0) as RGBA pixels, 4
+ * bytes each with alpha 255, rows from the top, `scale` 1 to 8 pixels per picture pixel each way,
+ * in FLASH phase `flash_phase` (0 or 1). `border` is -1 for none, else the border's colour 0 to 7
+ * (7 is the machine's own) for a file that does not carry one: a border screen always shows its
+ * own, a hi-res screen its paper colour. The picture is 256 x 192 (hi-res 512 x 384, its lines
+ * drawn twice), and with a border 320 x 256 (hi-res 640 x 512); a border screen is 384 x 304
+ * always. *needed receives the bytes (`rgba` and `capacity` as for every call with a caller's
+ * buffer), *width and *height the size before scaling unless they are null. Exactly *needed bytes
+ * are written. Returns MORVEX_OK, MORVEX_BUFFER_TOO_SMALL (nothing written) or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_render_picture(const void* bytes, size_t size,
+                                               morvex_screen_format format, int flash_phase,
+                                               int border, int scale, uint8_t* rgba,
+                                               size_t capacity, size_t* needed, uint32_t* width,
+                                               uint32_t* height);
+
+/* 1 when the picture of the file changes with the FLASH phase, else 0 (ULA+, hi-res and
+ * tricolour screens never flash). */
+MORVEX_API int morvex_picture_flashes(const void* bytes, size_t size, morvex_screen_format format);
 
 /* The palette, 16 colours of red, green and blue: index = colour (bit 0 blue, bit 1 red, bit 2
  * green) + 8 at BRIGHT level; each value is 0x00, 0xD7 or (BRIGHT) 0xFF. */
