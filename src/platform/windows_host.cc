@@ -1,7 +1,7 @@
-// windows_host.cc: the Windows host. The only file that includes the Windows headers; every
-// rule about what may be opened, created or renamed on a Windows disk lives here: names go to
-// the wide-character API as UTF-16, a create never replaces (CREATE_NEW) nor follows a link or
-// junction, device names never open, and console line ends go out as CR LF exactly once.
+// windows_host.cc: the Windows host. Every rule about what may be opened, created or renamed on
+// a Windows disk lives here: names go to the wide-character API as UTF-16, a create never
+// replaces (CREATE_NEW) nor follows a link or junction, device names never open, and console
+// line ends go out as CR LF exactly once.
 #include "platform/windows_host.h"
 
 #include <fcntl.h>
