@@ -2,6 +2,8 @@
 // processors, whether standard error is a terminal and how wide, and a clock for rates.
 #pragma once
 
+#include <string>
+
 namespace morvex {
 
 // Processors this process may run on; at least 1.
@@ -15,5 +17,9 @@ namespace morvex {
 
 // Seconds on a clock that never goes back, from an arbitrary start.
 [[nodiscard]] double MonotonicSeconds();
+
+// The folder for this user's temporary files (TMPDIR, else /tmp; on Windows the system's), with
+// no '/' at its end.
+[[nodiscard]] std::string TemporaryFolder();
 
 }  // namespace morvex

@@ -11,6 +11,7 @@
 #include "archive/archive_name.h"
 #include "platform/directory_walk.h"
 #include "platform/platform.h"
+#include "platform/process_info.h"
 #include "platform/whole_file.h"
 #include "scan/archive_check.h"
 #include "scan/container_walk.h"
@@ -88,6 +89,7 @@ struct Finder {
   Host& host;
   const FindOptions& options;
   FindResult& result;
+  MemberStore& store;
   std::set<std::pair<uint64_t, uint64_t>> seenFiles;    // device and inode
   std::set<std::pair<uint64_t, uint64_t>> seenFolders;  // device and inode
 };
@@ -367,12 +369,22 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
   ContainerPlace place;
   place.path = InContainer(container.source) ? container.name : container.source.path;
   place.bytes = container.source.bytes;
+  if (container.source.spilled != nullptr) {
+    // An inner container that waited in the temporary file comes back into memory to be read.
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    std::string error;
+    if (!LoadSpilled(finder.host, *container.source.spilled, *bytes, error)) {
+      Problem(finder, shown, error);
+      return;
+    }
+    place.bytes = std::move(bytes);
+  }
   const int depth = container.source.depth + 1;
   ContainerWalk walk;
   std::string error;
   const bool read = WalkContainer(
       finder.host, place, finder.options.container,
-      [depth](const std::string& name) { return PlanOf(name, depth); }, walk, error);
+      [depth](const std::string& name) { return PlanOf(name, depth); }, finder.store, walk, error);
   if (!read) Problem(finder, shown, "can't read it: " + error);
   finder.result.skipped += walk.skipped;
   finder.result.containerBytes += walk.bytesRead;
@@ -386,9 +398,10 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
     FolderFile file;
     file.name = member.name;
     file.source.path = Join(Join(shown, member.folder), member.name);
-    file.source.bytes = std::move(member.bytes);
+    file.source.bytes = std::move(member.source.bytes);
+    file.source.spilled = std::move(member.source.spilled);
     file.source.depth = depth;
-    file.size = file.source.bytes->size();
+    file.size = MemberSize(file.source);
     folders[member.folder].push_back(std::move(file));
   }
   std::vector<std::string> names;
@@ -451,7 +464,11 @@ void WalkFolder(Finder& finder, const std::string& path, const std::string& rela
 
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result) {
-  Finder finder{host, options, result, {}, {}};
+  MemberStore store;
+  store.host = &host;
+  store.folder = TemporaryFolder();
+  store.budget = options.membersInMemory;
+  Finder finder{host, options, result, store, {}, {}};
   for (const std::string& given : paths) {
     std::string path = given;
     PathInfo info;
@@ -563,10 +580,11 @@ bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vecto
                 std::string& error) {
   bytes.clear();
   if (InContainer(source)) {
-    if (source.bytes->size() > limit) {
+    if (MemberSize(source) > limit) {
       error = kTooLargeError;
       return false;
     }
+    if (source.spilled != nullptr) return LoadSpilled(host, *source.spilled, bytes, error);
     bytes = *source.bytes;
     return true;
   }
