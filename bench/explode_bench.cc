@@ -24,11 +24,12 @@
 #include <vector>
 
 #include "bench_corpus.h"
+#include "explode/builtin_tables.h"
 #include "explode/code_tables.h"
 #include "explode/crc32.h"
 #include "explode/explode.h"
-#include "explode/pair_table.h"
 #include "explode/reference_crc32.h"
+#include "explode/reference_explode_loop.h"
 #include "implode/token_encoder.h"
 #include "platform/memory_host.h"
 #include "platform/platform.h"
@@ -186,7 +187,8 @@ void BenchExplode(benchmark::State& run, const Sample* sample) {
   run.counters["packed"] = static_cast<double>(sample->packed.size());
 }
 
-// Builds and frees the decode tables of a set, as ExplodeEntry does around its decoding loop.
+// Builds and frees the plain decode tables of a set, as ExplodeEntry does around the plain loop
+// for an entry larger than the output buffer.
 void BenchTables(benchmark::State& run, TableSet set) {
   MemoryHost host;
   for (auto _ : run) {
@@ -198,32 +200,33 @@ void BenchTables(benchmark::State& run, TableSet set) {
   }
 }
 
-// Builds the packed tables of a set into memory held throughout (ExplodeEntry takes them from the
-// heap for every entry).
+// Takes the blocks of a set's packed tables from the heap, copies the tables into them and gives
+// them back, as ExplodeEntry does for every entry.
 void BenchFastTables(benchmark::State& run, TableSet set) {
-  auto store = std::make_unique<FastTableStore>();
-  const FastTables tables = store->Tables();
+  MemoryHost host;
   for (auto _ : run) {
-    const bool built = BuildFastTableSet(set, tables);
-    benchmark::DoNotOptimize(built);
+    FastTables tables;
+    const bool taken = TakeFastTableSet(host, set, tables);
+    benchmark::DoNotOptimize(taken);
     benchmark::ClobberMemory();
+    FreeFastTableSet(host, tables);
   }
 }
 
-// Builds the match-head table of the long-text set from its packed tables, as the direct loop
-// does for an entry with many matches.
+// Copies the match-head table of the long-text set into its block, as the direct loop does for an
+// entry with many matches.
 void BenchPairTable(benchmark::State& run) {
-  auto store = std::make_unique<FastTableStore>();
-  const FastTables tables = store->Tables();
-  if (!BuildFastTableSet(TableSet::LongText, tables)) {
-    run.SkipWithError("the packed tables do not build");
+  MemoryHost host;
+  FastTables tables;
+  if (!TakeFastTableSet(host, TableSet::LongText, tables)) {
+    run.SkipWithError("the packed tables are not taken");
     return;
   }
   for (auto _ : run) {
-    BuildPairTable(tables.distance, tables.length, kFastLengthBits,
-                   CodesOf(TableSet::LongText).distanceLowBits, tables.pair);
+    CopyPairTables(tables);
     benchmark::ClobberMemory();
   }
+  FreeFastTableSet(host, tables);
 }
 
 void BenchCrc(benchmark::State& run, const Sample* sample) {
@@ -447,10 +450,10 @@ int main(int argc, char** argv) {
   for (TableSet set : {TableSet::LongText, TableSet::ShortText, TableSet::Binary}) {
     benchmark::RegisterBenchmark((std::string("BuildTables/") + SetName(set)).c_str(), BenchTables,
                                  set);
-    benchmark::RegisterBenchmark((std::string("BuildFastTables/") + SetName(set)).c_str(),
+    benchmark::RegisterBenchmark((std::string("TakeFastTables/") + SetName(set)).c_str(),
                                  BenchFastTables, set);
   }
-  benchmark::RegisterBenchmark("BuildPairTable/LongText", BenchPairTable);
+  benchmark::RegisterBenchmark("CopyPairTable/LongText", BenchPairTable);
   benchmark::RegisterBenchmark("CheckEntryCrc/65280", BenchCrc, &samples[0]);
   benchmark::RegisterBenchmark("CrcPerByte/65280", BenchCrcForm, &samples[0], 0);
   benchmark::RegisterBenchmark("CrcSlices/65280", BenchCrcForm, &samples[0], 1);

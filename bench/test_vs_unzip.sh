@@ -29,31 +29,8 @@ command -v unzip >/dev/null || { echo "test_vs_unzip.sh: unzip is not installed"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-for _ in $(seq 8); do cat "$corpus"/zx/*; done > corpus.bin
-split -b 65280 -d -a 2 corpus.bin part
-# Packs the first $1 parts into GAMES; prints the number of volumes, 0 when it did not fit.
-pack() {
-  rm -f GAMES.\$Z*
-  local inputs=()
-  for ((n = 0; n < $1; ++n)); do inputs+=("$(printf 'part%02d' "$n")"); done
-  if "$programs/morvex-pack" GAMES "${inputs[@]}" > /dev/null 2>&1; then
-    ls GAMES.\$Z? | wc -l
-  else
-    echo 0
-  fi
-}
-entries=24
-count=$(pack $entries)
-# Grow the archive part by part until it fills ten volumes, or shrink it when it overflowed.
-while [ "$count" != 10 ]; do
-  if [ "$count" = 0 ]; then entries=$((entries - 1)); else entries=$((entries + 1)); fi
-  if [ "$entries" -lt 1 ] || [ ! -e "$(printf 'part%02d' "$entries")" ]; then
-    echo "test_vs_unzip.sh: the corpus does not fill ten volumes" >&2
-    exit 1
-  fi
-  count=$(pack $entries)
-done
-volumes=(GAMES.\$Z?)
+# shellcheck source=bench/ten_volume_archive.sh
+source "$root/bench/ten_volume_archive.sh"
 "$tools/zip_of_archive" "${volumes[@]}" GAMES.zip
 packed=$(cat "${volumes[@]}" | wc -c)
 echo "archive: $entries entries of 65280 bytes in ${#volumes[@]} volumes, $packed bytes;" \

@@ -10,15 +10,16 @@
 // The decoder must end with 0 (or 3 when the heap refused), give back every table block, stay
 // inside both buffers, produce unpackedSize bytes (a last match may run on by at most 320),
 // never read what an earlier entry left in its window, and leave the CRC check's answer honest.
-// The fast decoding loop must also agree with the plain, fully checked one in every observable.
+// The direct decoding loop, in both of its copy forms, must also agree with the plain, fully
+// checked one in every observable.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "explode/builtin_tables.h"
 #include "explode/code_tables.h"
 #include "explode/crc32.h"
-#include "explode/decode_table.h"
 #include "explode/explode.h"
 #include "explode/explode_loop.h"
 #include "explode/reference_explode_loop.h"
@@ -70,78 +71,59 @@ Decoded Decode(const uint8_t* input, uint8_t flags, uint32_t unpackedSize, long 
   return decoded;
 }
 
-// Runs the fast, the direct and the plain loop on the same tables, input and stale state; they must
-// agree in result, output count, input position and every output byte.
+// Runs the plain loop and the direct loop in both copy forms (the shuffle where the processor has
+// it) on the same input and stale state; they must agree in result, output count, input position
+// and every output byte.
 void CompareLoops(const uint8_t* input, uint8_t flags, uint32_t unpackedSize) {
-  const TableSetCodes codes = CodesOf(ChooseTableSet(flags, unpackedSize));
+  const TableSet set = ChooseTableSet(flags, unpackedSize);
+  const bool coded = set == TableSet::LongText;
   MemoryHost host;
-  DecodeTable tables[3] = {nullptr, nullptr, nullptr};
-  uint32_t widths[3] = {kLiteralLookupBits, kLengthLookupBits, kDistanceLookupBits};
-  const uint8_t* trees[3] = {codes.literalTree, codes.lengthTree, codes.distanceTree};
-  const uint16_t* bases[3] = {nullptr, codes.lengthBase, codes.distanceBase};
-  uint8_t lengths[kLiteralSymbols];
-  for (int kind = 0; kind < 3; ++kind) {
-    if (trees[kind] == nullptr) continue;
-    const uint32_t symbols = kind == 0 ? kLiteralSymbols : kLengthSymbols;
-    MORVEX_FUZZ_CHECK(ExpandTreeDescription(lengths, symbols, trees[kind]) == 0,
-                      "a built-in description expands");
-    MORVEX_FUZZ_CHECK(BuildDecodeTable(host, lengths, symbols, kind == 0 ? kLiteralSymbols : 0,
-                                       bases[kind], kind == 0 ? nullptr : kExtraBitsTable.data(),
-                                       tables[kind], widths[kind]) == BuildResult::Complete,
-                      "a built-in table builds");
-  }
+  TableSetTables plainTables;
+  MORVEX_FUZZ_CHECK(BuildTableSet(host, set, plainTables) == BuildResult::Complete,
+                    "the plain tables of a built-in set build");
   struct Run {
     std::unique_ptr<uint8_t[]> output = std::make_unique<uint8_t[]>(kEntryBufferSize);
     std::unique_ptr<ExplodeState> state = std::make_unique<ExplodeState>();
     DecodeResult result = DecodeResult::NoMemory;  // until the loop has run
   };
-  Run fast;
   Run plain;
-  Run direct;       // in the processor's best form
+  Run shuffled;     // the processor's best form
   Run directPlain;  // with plain match copies
-  for (Run* run : {&fast, &plain, &direct, &directPlain}) {
+  for (Run* run : {&plain, &shuffled, &directPlain}) {
     std::memset(run->output.get(), 0x5A, kEntryBufferSize);
     std::memset(run->state->slidingWindow, 0xC3, kWindowSize);
   }
-  const auto streams = [&](uint8_t* output) {
-    return ExplodeStreams{input,     output,    static_cast<int32_t>(unpackedSize),
-                          tables[0], tables[1], tables[2],
-                          widths[0], widths[1], widths[2]};
+  const ExplodeStreams streams{input,
+                               plain.output.get(),
+                               static_cast<int32_t>(unpackedSize),
+                               plainTables.tables[0],
+                               plainTables.tables[1],
+                               plainTables.tables[2],
+                               plainTables.widths[0],
+                               plainTables.widths[1],
+                               plainTables.widths[2]};
+  plain.result = coded ? ExplodeCodedLiterals(*plain.state, streams)
+                       : ExplodeRawLiterals(*plain.state, streams);
+  FreeTableSet(host, plainTables);
+  const auto runDirect = [&](Run& run, CopyForm form) {
+    FastTables tables;
+    MORVEX_FUZZ_CHECK(TakeFastTableSet(host, set, tables), "the packed tables are taken");
+    run.result =
+        ExplodeBuiltIn(*run.state, input, run.output.get(), unpackedSize, tables, coded, form);
+    FreeFastTableSet(host, tables);
   };
-  const bool coded = codes.literalTree != nullptr;
-  fast.result = coded ? ExplodeCodedLiterals(*fast.state, streams(fast.output.get()))
-                      : ExplodeRawLiterals(*fast.state, streams(fast.output.get()));
-  plain.result = coded ? PlainExplodeCodedLiterals(*plain.state, streams(plain.output.get()))
-                       : PlainExplodeRawLiterals(*plain.state, streams(plain.output.get()));
-  auto store = std::make_unique<FastTableStore>();
-  MORVEX_FUZZ_CHECK(BuildFastTableSet(ChooseTableSet(flags, unpackedSize), store->Tables()),
-                    "the packed tables of a built-in set build");
-  direct.result =
-      ExplodeBuiltIn(*direct.state, streams(direct.output.get()), store->Tables(), coded);
-  directPlain.result = ExplodeBuiltIn(*directPlain.state, streams(directPlain.output.get()),
-                                      store->Tables(), coded, CopyForm::Plain);
-  for (int kind = 2; kind >= 0; --kind) FreeDecodeTable(host, tables[kind]);
-  MORVEX_FUZZ_CHECK(direct.result == plain.result, "the direct loop ends as the plain one");
-  MORVEX_FUZZ_CHECK(direct.state->outputCount == plain.state->outputCount,
-                    "the direct loop writes as many bytes as the plain one");
-  MORVEX_FUZZ_CHECK(direct.state->inputPosition == plain.state->inputPosition,
-                    "the direct loop reads as far as the plain one");
-  MORVEX_FUZZ_CHECK(std::memcmp(direct.output.get(), plain.output.get(), kEntryBufferSize) == 0,
-                    "the direct loop writes the plain one's bytes");
-  MORVEX_FUZZ_CHECK(
-      directPlain.result == plain.result &&
-          directPlain.state->outputCount == plain.state->outputCount &&
-          directPlain.state->inputPosition == plain.state->inputPosition &&
-          std::memcmp(directPlain.output.get(), plain.output.get(), kEntryBufferSize) == 0,
-      "the direct loop with plain match copies ends, reads and writes as the plain one");
+  runDirect(directPlain, CopyForm::Plain);
+  runDirect(shuffled, ShuffleCopyAvailable() ? CopyForm::Shuffle : CopyForm::Plain);
   MORVEX_FUZZ_CHECK(host.liveBlocks == 0, "every table block is given back");
-  MORVEX_FUZZ_CHECK(fast.result == plain.result, "the fast loop ends as the plain one");
-  MORVEX_FUZZ_CHECK(fast.state->outputCount == plain.state->outputCount,
-                    "the fast loop writes as many bytes as the plain one");
-  MORVEX_FUZZ_CHECK(fast.state->inputPosition == plain.state->inputPosition,
-                    "the fast loop reads as far as the plain one");
-  MORVEX_FUZZ_CHECK(std::memcmp(fast.output.get(), plain.output.get(), kEntryBufferSize) == 0,
-                    "the fast loop writes the plain one's bytes");
+  for (const Run* run : {&shuffled, &directPlain}) {
+    MORVEX_FUZZ_CHECK(run->result == plain.result, "the direct loop ends as the plain one");
+    MORVEX_FUZZ_CHECK(run->state->outputCount == plain.state->outputCount,
+                      "the direct loop writes as many bytes as the plain one");
+    MORVEX_FUZZ_CHECK(run->state->inputPosition == plain.state->inputPosition,
+                      "the direct loop reads as far as the plain one");
+    MORVEX_FUZZ_CHECK(std::memcmp(run->output.get(), plain.output.get(), kEntryBufferSize) == 0,
+                      "the direct loop writes the plain one's bytes");
+  }
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // container, a .trd image, a Hobeta file or a Kelpa archive.
 //
 // Input layout:
-//   byte 0  bits 0-1  the input: 0 GAME.scl, 1 GAME.trd (the bytes zero-filled or cut to the
-//                     655360 bytes of an image), 2 FILE.$C (Hobeta), 3 the archive GAME.$Z
+//   byte 0  bits 0-1  the input: 0 GAME.scl, 1 GAME.trd (of any size), 2 FILE.$C (Hobeta), 3
+//                     the archive GAME.$Z
 //           bit 2     the output is an .scl container, else a .trd image
 //           bit 3     -v, naming every file added
 //   rest    the input file's bytes
@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   MemoryFile input;
   input.name = kind == 0 ? "GAME.scl" : kind == 1 ? "GAME.trd" : kind == 2 ? "FILE.$C" : "GAME.$Z";
   input.bytes.assign(data + 1, data + size);
-  if (kind == 1) input.bytes.resize(kTrdImageSize, 0);
 
   std::vector<MemoryFile> files = {input};
   std::string console;

@@ -3,10 +3,12 @@
 // memory, as morvex-scan reads it.
 //
 // Input layout:
-//   byte 0  bit 0  the image is an .scl container, else a .trd image (the bytes zero-filled or
-//                  cut to the 655360 bytes of one)
+//   byte 0  bit 0  the image is an .scl container, else a .trd image of any size
+//           bit 1  (a .trd) the next 64 bytes mark the first 256 sectors: two bits each, 1
+//                  missing, 2 damaged, as the readers of other disk formats mark them
 //   rest    the image's bytes
-// Beyond "no crash": every set holds 1 to 10 volumes in catalogue order, a first volume
+// Beyond "no crash": each live file's data are its sectors x 256 bytes, with what was not read
+// counted no more than it has; every set holds 1 to 10 volumes in catalogue order, a first volume
 // first unless it begins with a later one, later volumes after it, each but the last full; each
 // volume made is a Hobeta file of its sector count with a good checksum; the reader ends every
 // set with its end or a numbered error, with every heap block given back and every file closed.
@@ -29,13 +31,41 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace morvex;
   if (size < 1) return 0;
-  const ImageKind kind = (data[0] & 1) != 0 ? ImageKind::Scl : ImageKind::Trd;
-  std::vector<uint8_t> image(data + 1, data + size);
-  if (kind == ImageKind::Trd) image.resize(kTrdImageSize, 0);
-  std::vector<TrdosFile> files;
-  if (ReadImageFiles(image.data(), image.size(), kind, files) != kTrdosOk) {
+  const bool scl = (data[0] & 1) != 0;
+  const bool marked = !scl && (data[0] & 2) != 0 && size >= 65;
+  const std::size_t skip = marked ? 65 : 1;
+  const std::vector<uint8_t> image(data + skip, data + size);
+  std::vector<DiskFile> files;
+  int read = kTrdosOk;
+  if (marked) {
+    DiskSectors disk;
+    read = ReadTrdSectors(image.data(), image.size(), disk);
+    for (std::size_t sector = 0; read == kTrdosOk && sector < 256 && sector < disk.states.size();
+         ++sector) {
+      const int mark = (data[1 + sector / 4] >> (2 * (sector % 4))) & 3;
+      if (mark == 1) disk.states[sector] = SectorState::Missing;
+      if (mark == 2) disk.states[sector] = SectorState::Damaged;
+    }
+    DiskCatalogue catalogue;
+    if (read == kTrdosOk) read = ReadDiskCatalogue(disk, catalogue);
+    for (DiskFile& file : catalogue.files) {
+      if (!file.deleted) files.push_back(std::move(file));
+    }
+  } else {
+    read = ReadImageFiles(image.data(), image.size(),
+                          scl ? InputKind::SclContainer : InputKind::TrdImage, files);
+  }
+  if (read != kTrdosOk) {
     MORVEX_FUZZ_CHECK(files.empty(), "a refused image gives no files");
     return 0;
+  }
+  for (const DiskFile& file : files) {
+    MORVEX_FUZZ_CHECK(file.data.size() == file.sectors * std::size_t{kSectorSize},
+                      "a file's data are its sectors");
+    MORVEX_FUZZ_CHECK(file.cutSectors + file.missingSectors + file.damagedSectors <= file.sectors &&
+                          file.soundSectors <= file.sectors &&
+                          (file.soundSectors == file.sectors) == IsWholeFile(file),
+                      "what was not read is counted no more than the file has");
   }
   const std::vector<ImageVolumeSet> sets = GroupVolumeSets(files);
   for (const ImageVolumeSet& set : sets) {
@@ -56,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (const ImageVolumeSet& set : sets) {
     std::vector<MemoryFile> volumes;
     for (std::size_t i = 0; i < set.volumes.size(); ++i) {
-      const TrdosFile& file = files[set.volumes[i]];
+      const DiskFile& file = files[set.volumes[i]];
       std::vector<uint8_t> volume = HobetaVolumeOf(file);
       MORVEX_FUZZ_CHECK(volume.size() == kHobetaHeaderSize + file.sectors * kSectorSize,
                         "a volume is its header and its sectors");

@@ -6,12 +6,14 @@
 'use strict';
 
 (function () {
-  const kLargestInput = 1 << 20;  // a .trd image is 640 KB; no volume or image is larger than 1 MB
+  const kLargestInput = 8 << 20;  // a .trd image is 640 KB, a .udi 1.1 MB; none is larger than 8 MB
   const kFlashMilliseconds = 320; // FLASH swaps every 16 frames of 50 Hz
   const kScreenBytes = 6912;
   const kHobetaHeader = 17;
   const kPreviewKinds = ['screen', 'BASIC listing', 'text', 'hex dump'];
   const kBadImage = 22;  // MORVEX_BAD_IMAGE
+  // The values of morvex_image_kind.
+  const kImageKind = {auto: -1, trd: 0, scl: 1};
 
   const $ = (id) => document.getElementById(id);
   let core = null;
@@ -53,7 +55,7 @@
   // ---- Which files make which archive -------------------------------------------------------
 
   const kVolumeName = /^(.*)\.\$z([0-9]?)$/i;
-  const kImageName = /\.(trd|scl)$/i;
+  const kImageName = /\.(trd|scl|fdi|udi|td0)$/i;
 
   // The files as morvex's folder: [{name, bytes}], the archive name to hand morvex, and a note.
   function planArchive(files) {
@@ -97,11 +99,12 @@
   }
 
   function planImage(file) {
-    const format = /\.scl$/i.test(file.name) ? 1 : 0;
+    // The content tells the kind: a .trd that holds an .scl container is read as one.
+    const format = kImageKind.auto;
     const result = withBytes(file.bytes, (p, n) => core._page_open_image(p, n, format, 0));
     const count = core._page_image_archives();
     if (result === kBadImage) {
-      return {error: file.name + ' is not a readable ' + (format ? '.scl container' : '.trd image') + '.'};
+      return {error: file.name + ' is not a readable TR-DOS disk image (.trd, .scl, .fdi, .udi or .td0).'};
     }
     if (count === 0) return {error: 'There is no Kelpa archive on ' + file.name + '.'};
     // Each archive by its own name, as its first volume gives it.
@@ -139,7 +142,7 @@
     for (const file of picked) {
       if (file.size > kLargestInput) {
         setStatus(file.name + ' is ' + file.size + ' bytes long: too large for an archive volume ' +
-                  'or a disk image (1 MB at most). Nothing was read.', 'refused');
+                  'or a disk image (8 MB at most). Nothing was read.', 'refused');
         return;
       }
     }
@@ -387,7 +390,7 @@
   });
 
   function saveImage(format) {
-    const extension = format === 1 ? '.scl' : '.trd';
+    const extension = format === kImageKind.scl ? '.scl' : '.trd';
     if (core._page_entries_image(format) !== 0) {
       setStatus('The good files do not fit a ' + extension + ' image.', document.body.dataset.state);
       return;
@@ -399,8 +402,8 @@
     const which = shown.plan.archives.indexOf(archive);
     runPlan({...shown.plan, archive, which}, performance.now());
   });
-  $('save-trd').addEventListener('click', () => saveImage(0));
-  $('save-scl').addEventListener('click', () => saveImage(1));
+  $('save-trd').addEventListener('click', () => saveImage(kImageKind.trd));
+  $('save-scl').addEventListener('click', () => saveImage(kImageKind.scl));
   $('flash').addEventListener('change', () => { stopFlash(); drawScreen($('screen'), 0); startFlash(); });
   $('save-png').addEventListener('click', () => {
     const canvas = document.createElement('canvas');

@@ -104,9 +104,11 @@ PAGE_EXPORT int page_open(const char* name) {
   return morvex_open_memory(volumes.data(), volumes.size(), name, &session.archive);
 }
 
-// Opens archive number `which` on a .trd (`kind` 0) or .scl (1) image of `size` bytes. Returns
-// the interface's result; page_image_archives gives the number of archives on it.
-PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int kind, int which) {
+// Opens archive number `which` on a disk image of `size` bytes, of `kind` (a morvex_image_kind:
+// MORVEX_IMAGE_AUTO for the kind its content shows). Returns the interface's result;
+// page_image_archives gives the number of archives on it.
+PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int imageKind, int which) {
+  const auto kind = static_cast<morvex_image_kind>(imageKind);
   PageSession& session = Session();
   CloseArchive(session);
   session.imageArchives = 0;
@@ -213,8 +215,10 @@ PAGE_EXPORT int page_entry_bytes(int index, int what) {
   return result;
 }
 
-// The disk image morvex-image writes for the archive, into the bytes: `kind` 0 .trd, 1 .scl.
-PAGE_EXPORT int page_entries_image(int kind) {
+// The disk image morvex-image writes for the archive, into the bytes, of `kind` (a
+// morvex_image_kind: MORVEX_IMAGE_TRD or MORVEX_IMAGE_SCL).
+PAGE_EXPORT int page_entries_image(int imageKind) {
+  const auto kind = static_cast<morvex_image_kind>(imageKind);
   PageSession& session = Session();
   std::size_t size = 0;
   session.bytes.clear();

@@ -12,6 +12,7 @@
 #include "archive/archive_name.h"
 #include "capi/caller_buffer.h"
 #include "capi/entry_fields.h"
+#include "capi/image_kind.h"
 #include "frontend/session.h"
 #include "platform/memory_host.h"
 #include "platform/system_host.h"
@@ -33,41 +34,7 @@ struct morvex_archive {
 namespace morvex {
 namespace {
 
-class StringOut final : public TextOut {
- public:
-  explicit StringOut(std::string& text) : text_(text) {}
-  void Write(const char* text, std::size_t length) override { text_.append(text, length); }
-
- private:
-  std::string& text_;
-};
-
 morvex_result FromFatal(FatalError error) { return static_cast<morvex_result>(error); }
-
-morvex_result FromCheck(EntryCheck check) {
-  switch (check) {
-    case EntryCheck::Good:
-      return MORVEX_OK;
-    case EntryCheck::BadCrc:
-      return MORVEX_CRC_MISMATCH;
-    case EntryCheck::NoMemory:
-      return MORVEX_NO_MEMORY_TO_PROCESS;
-    case EntryCheck::UnknownMethod:
-      return MORVEX_UNKNOWN_METHOD;
-    default:
-      return MORVEX_CORRUPTED_DATA;
-  }
-}
-
-// The message of a fatal error with its argument, as morvex prints it after "Error: ".
-std::string FatalText(FatalError error, const char* argument) {
-  std::string text;
-  StringOut out(text);
-  WriteFatalError(out, error, argument);
-  // "\nError: " before the message and "\n" after it are morvex's framing, not the message.
-  constexpr std::size_t kFrame = sizeof("\nError: ") - 1;
-  return text.substr(kFrame, text.size() - kFrame - 1);
-}
 
 // Records the fatal error that ended a read; returns its result.
 morvex_result Stopped(morvex_archive& archive, StreamResult result) {
@@ -188,7 +155,7 @@ const char* morvex_result_message(morvex_result result) {
     case MORVEX_INVALID_ARGUMENT:
       return "invalid argument";
     case MORVEX_BAD_IMAGE:
-      return "not a readable .trd or .scl disk image";
+      return "not a readable disk image (.trd, .scl, .fdi, .udi or .td0)";
     case MORVEX_IMAGE_FULL:
       return "the files do not fit the disk image";
   }
@@ -274,7 +241,8 @@ morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffe
     EntryCheck check = EntryCheck::Good;
     const morvex_result read = CheckedEntry(*archive, index, check);
     if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good && check != EntryCheck::BadCrc) return FromCheck(check);
+    if (check != EntryCheck::Good && check != EntryCheck::BadCrc)
+      return EntryResultOf(FateOf(check));
     const Session& session = *archive->session;
     const uint32_t unpacked = session.entry.unpackedSize;
     *size = unpacked;
@@ -282,7 +250,7 @@ morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffe
     const uint8_t* bytes =
         session.entry.method == kStored ? session.inputBuffer : session.outputBuffer;
     if (unpacked > 0) std::memcpy(buffer, bytes, unpacked);
-    return FromCheck(check);
+    return EntryResultOf(FateOf(check));
   });
 }
 
@@ -296,7 +264,7 @@ morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* 
     EntryCheck check = EntryCheck::Good;
     const morvex_result read = CheckedEntry(*archive, index, check);
     if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good) return FromCheck(check);
+    if (check != EntryCheck::Good) return EntryResultOf(FateOf(check));
     const Session& session = *archive->session;
     const uint32_t fileSize = HobetaFileSize(session.entry);
     *size = fileSize;
@@ -340,26 +308,27 @@ morvex_result morvex_test_text(morvex_archive* archive, int flags, const char** 
 namespace {
 
 // The sets of a disk image, read from the caller's bytes.
-morvex_result ImageSets(const uint8_t* image, size_t size, int kind,
-                        std::vector<morvex::TrdosFile>& files,
+morvex_result ImageSets(const uint8_t* image, size_t size, morvex_image_kind kind,
+                        std::vector<morvex::DiskFile>& files,
                         std::vector<morvex::ImageVolumeSet>& sets) {
   using namespace morvex;
-  if ((image == nullptr && size > 0) || (kind != MORVEX_IMAGE_TRD && kind != MORVEX_IMAGE_SCL)) {
-    return MORVEX_INVALID_ARGUMENT;
-  }
-  const ImageKind imageKind = kind == MORVEX_IMAGE_SCL ? ImageKind::Scl : ImageKind::Trd;
-  if (ReadImageFiles(image, size, imageKind, files) != kTrdosOk) return MORVEX_BAD_IMAGE;
+  if (image == nullptr && size > 0) return MORVEX_INVALID_ARGUMENT;
+  InputKind diskKind = InputKind::Raw;
+  const morvex_result known = DiskKindOf(kind, image, size, diskKind);
+  if (known != MORVEX_OK) return known;
+  if (ReadImageFiles(image, size, diskKind, files) != kTrdosOk) return MORVEX_BAD_IMAGE;
   sets = GroupVolumeSets(files);
   return MORVEX_OK;
 }
 
 }  // namespace
 
-morvex_result morvex_image_archives(const uint8_t* image, size_t size, int kind, uint32_t* count) {
+morvex_result morvex_image_archives(const uint8_t* image, size_t size, morvex_image_kind kind,
+                                    uint32_t* count) {
   if (count == nullptr) return MORVEX_INVALID_ARGUMENT;
   *count = 0;
   return Guarded([&] {
-    std::vector<morvex::TrdosFile> files;
+    std::vector<morvex::DiskFile> files;
     std::vector<morvex::ImageVolumeSet> sets;
     const morvex_result result = ImageSets(image, size, kind, files, sets);
     if (result == MORVEX_OK) *count = static_cast<uint32_t>(sets.size());
@@ -367,11 +336,11 @@ morvex_result morvex_image_archives(const uint8_t* image, size_t size, int kind,
   });
 }
 
-morvex_result morvex_open_image(const uint8_t* image, size_t size, int kind, uint32_t index,
-                                morvex_archive** archive) {
+morvex_result morvex_open_image(const uint8_t* image, size_t size, morvex_image_kind kind,
+                                uint32_t index, morvex_archive** archive) {
   if (archive == nullptr) return MORVEX_INVALID_ARGUMENT;
   *archive = nullptr;
-  std::vector<morvex::TrdosFile> files;
+  std::vector<morvex::DiskFile> files;
   std::vector<morvex::ImageVolumeSet> sets;
   std::vector<std::vector<uint8_t>> bytes;
   std::vector<std::string> names;

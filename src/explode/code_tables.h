@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "explode/explode.h"
+#include "explode/explode_types.h"
 
 namespace morvex {
 

@@ -12,8 +12,7 @@
 
 #include "explode/code_tables.h"
 #include "explode/crc32.h"
-#include "explode/decode_table.h"
-#include "explode/explode_loop.h"
+#include "explode/reference_explode_loop.h"
 #include "explode/sliding_window.h"
 #include "implode/token_encoder.h"
 #include "support/token_fixture.h"

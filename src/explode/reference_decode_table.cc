@@ -2,9 +2,25 @@
 // code in canonical order, each stored in all the slots it owns before the next is handed out.
 #include "explode/reference_decode_table.h"
 
+#include <cstddef>
+
 namespace morvex {
 
 namespace {
+
+constexpr uint32_t kMaxCodeLengthPlusOne = 17;  // lengths 0 to 16
+
+// Allocates a table of 2^bits entries behind its chain entry (chained to nothing); returns its
+// first entry, or null when the heap refused.
+DecodeEntry* AllocateTable(Host& host, uint32_t bits) {
+  void* block = AllocateBlock(host, ((std::size_t{1} << bits) + 1) * sizeof(DecodeEntry));
+  if (block == nullptr) return nullptr;
+  DecodeEntry* chain = static_cast<DecodeEntry*>(block);
+  chain->op = 0;
+  chain->bits = 0;
+  chain->subtable = nullptr;
+  return chain + 1;
+}
 
 // The end of the run of equal lengths that starts at `symbol`.
 inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolCount) {
@@ -15,10 +31,9 @@ inline uint32_t RunEnd(const uint8_t* lengths, uint32_t symbol, uint32_t symbolC
 
 }  // namespace
 
-BuildResult PlainBuildDecodeTable(Host& host, const uint8_t* lengths, uint32_t symbolCount,
-                                  uint32_t simpleCount, const uint16_t* baseValues,
-                                  const uint16_t* extraBits, DecodeTable& table,
-                                  uint32_t& lookupBits) {
+BuildResult BuildDecodeTable(Host& host, const uint8_t* lengths, uint32_t symbolCount,
+                             uint32_t simpleCount, const uint16_t* baseValues,
+                             const uint16_t* extraBits, DecodeTable& table, uint32_t& lookupBits) {
   // Lengths come in runs of equal values; counting run by run keeps the loop from waiting on
   // its own last store.
   uint32_t count[kMaxCodeLengthPlusOne] = {};
@@ -33,14 +48,25 @@ BuildResult PlainBuildDecodeTable(Host& host, const uint8_t* lengths, uint32_t s
     return BuildResult::Complete;
   }
 
-  CodeShape shape;
-  const bool fits = ShapeOfCode(count, lookupBits, shape);
-  lookupBits = shape.width;
-  if (!fits) return BuildResult::OverSubscribed;
-  const uint32_t shortest = shape.shortest;
-  const uint32_t longest = shape.longest;
-  const uint32_t width = shape.width;
-  const uint32_t unowned = shape.unowned;
+  // The shortest and longest lengths, and the root width within them.
+  uint32_t shortest = 1;
+  while (count[shortest] == 0) ++shortest;
+  uint32_t longest = kMaxCodeLengthPlusOne - 1;
+  while (count[longest] == 0) --longest;
+  uint32_t width = lookupBits;
+  if (width < shortest) width = shortest;
+  if (width > longest) width = longest;
+  lookupBits = width;
+  // Codes of each length left over after the shorter ones; negative means over-subscribed.
+  int32_t spare = int32_t{1} << shortest;
+  for (uint32_t n = shortest; n < longest; ++n) {
+    spare -= static_cast<int32_t>(count[n]);
+    if (spare < 0) return BuildResult::OverSubscribed;
+    spare *= 2;
+  }
+  spare -= static_cast<int32_t>(count[longest]);
+  if (spare < 0) return BuildResult::OverSubscribed;
+  const uint32_t unowned = static_cast<uint32_t>(spare);
   count[longest] += unowned;  // the codes no symbol owns come last, at the longest length
 
   // Symbols with a code, by length and then by number.
@@ -161,6 +187,14 @@ BuildResult PlainBuildDecodeTable(Host& host, const uint8_t* lengths, uint32_t s
 
   table = root;
   return unowned > 0 && longest != 1 ? BuildResult::Incomplete : BuildResult::Complete;
+}
+
+void FreeDecodeTable(Host& host, DecodeTable table) {
+  while (table != nullptr) {
+    DecodeEntry* chain = table - 1;
+    table = chain->subtable;
+    ReleaseBlock(host, chain);
+  }
 }
 
 }  // namespace morvex

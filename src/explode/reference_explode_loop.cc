@@ -1,9 +1,10 @@
 // reference_explode_loop.cc: the plain decoding loop: a 32-bit bit reader that fetches one byte
-// whenever a request needs more bits than it holds, and the checked step for every symbol.
+// whenever a request needs more bits than it holds, and every symbol checked.
 #include "explode/reference_explode_loop.h"
 
-#include "explode/checked_step.h"
+#include "archive/format.h"
 #include "explode/code_tables.h"
+#include "explode/sliding_window.h"
 
 namespace morvex {
 
@@ -61,6 +62,37 @@ inline const DecodeEntry* DecodeSymbol(BitReader& reader, const DecodeEntry* tab
   return entry;
 }
 
+// One literal or match. Returns false when an invalid code was met.
+template <bool kCodedLiterals>
+bool Step(BitReader& reader, Window& window, int32_t& remaining, const ExplodeStreams& streams) {
+  constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
+  if (TakeBits(reader, 1) != 0) {
+    --remaining;
+    uint32_t literal;
+    if constexpr (kCodedLiterals) {
+      const DecodeEntry* entry = DecodeSymbol(reader, streams.literalTable, streams.literalBits);
+      if (entry == nullptr) return false;
+      literal = entry->value & 0xFF;
+    } else {
+      literal = TakeBits(reader, 8);
+    }
+    PutLiteral(window, static_cast<uint8_t>(literal));
+    return true;
+  }
+  const uint32_t low = TakeBits(reader, kLowBits);
+  const DecodeEntry* distanceEntry =
+      DecodeSymbol(reader, streams.distanceTable, streams.distanceBits);
+  if (distanceEntry == nullptr) return false;
+  const uint32_t distance = low + distanceEntry->value;
+  const DecodeEntry* lengthEntry = DecodeSymbol(reader, streams.lengthTable, streams.lengthBits);
+  if (lengthEntry == nullptr) return false;
+  uint32_t length = lengthEntry->value;
+  if (lengthEntry->op != 0) length += TakeBits(reader, 8);
+  remaining -= static_cast<int32_t>(length);  // a last match may run past the end
+  CopyMatch(window, distance, length);
+  return true;
+}
+
 template <bool kCodedLiterals>
 DecodeResult PlainLoop(ExplodeState& state, const ExplodeStreams& streams) {
   uint32_t inputPosition = state.inputPosition;
@@ -70,7 +102,7 @@ DecodeResult PlainLoop(ExplodeState& state, const ExplodeStreams& streams) {
   int32_t remaining = streams.unpackedSize;
   while (remaining > 0 && valid) {
     if constexpr (kCountSteps) ++state.steps.plain;
-    valid = CheckedStep<kCodedLiterals>(reader, window, remaining, streams);
+    valid = Step<kCodedLiterals>(reader, window, remaining, streams);
   }
   state.inputPosition = static_cast<uint16_t>(inputPosition);
   if (!valid) return DecodeResult::InvalidCode;  // the window stays unflushed
@@ -78,14 +110,76 @@ DecodeResult PlainLoop(ExplodeState& state, const ExplodeStreams& streams) {
   return DecodeResult::Finished;
 }
 
+// A failed build of a built-in table as the decoder reports it; the numbers are the same.
+DecodeResult DecodeResultOf(BuildResult result) {
+  switch (result) {
+    case BuildResult::Complete:
+      return DecodeResult::Finished;
+    case BuildResult::Incomplete:
+      return DecodeResult::InvalidCode;
+    case BuildResult::OverSubscribed:
+      return DecodeResult::OverSubscribedCode;
+    case BuildResult::NoMemory:
+      break;
+  }
+  return DecodeResult::NoMemory;
+}
+
 }  // namespace
 
-DecodeResult PlainExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams) {
+DecodeResult ExplodeCodedLiterals(ExplodeState& state, const ExplodeStreams& streams) {
   return PlainLoop<true>(state, streams);
 }
 
-DecodeResult PlainExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams) {
+DecodeResult ExplodeRawLiterals(ExplodeState& state, const ExplodeStreams& streams) {
   return PlainLoop<false>(state, streams);
+}
+
+BuildResult BuildTableSet(Host& host, TableSet set, TableSetTables& built) {
+  const TableSetCodes codes = CodesOf(set);
+  built = TableSetTables{};
+  built.widths[0] = kLiteralLookupBits;
+  built.widths[1] = kLengthLookupBits;
+  built.widths[2] = kDistanceLookupBits;
+  // The descriptions are constants, so their lengths are expanded at compile time.
+  const uint8_t* lengths[3] = {codes.literalLengths, codes.lengthLengths, codes.distanceLengths};
+  const uint16_t* bases[3] = {nullptr, codes.lengthBase, codes.distanceBase};
+  for (int kind = 0; kind < 3; ++kind) {
+    if (lengths[kind] == nullptr) continue;
+    const bool literal = kind == 0;
+    const BuildResult result = BuildDecodeTable(
+        host, lengths[kind], literal ? kLiteralSymbols : kLengthSymbols,
+        literal ? kLiteralSymbols : 0, bases[kind], literal ? nullptr : kExtraBitsTable.data(),
+        built.tables[kind], built.widths[kind]);
+    if (result != BuildResult::Complete) {
+      // Nothing to free after OverSubscribed or NoMemory.
+      if (result != BuildResult::Incomplete) built.tables[kind] = nullptr;
+      FreeTableSet(host, built);
+      return result;
+    }
+  }
+  return BuildResult::Complete;
+}
+
+void FreeTableSet(Host& host, TableSetTables& built) {
+  for (int kind = 2; kind >= 0; --kind) {
+    FreeDecodeTable(host, built.tables[kind]);
+    built.tables[kind] = nullptr;
+  }
+}
+
+DecodeResult ExplodeWithDecodeTables(ExplodeState& state, Host& host, TableSet set,
+                                     int32_t unpackedSize, const uint8_t* input, uint8_t* output) {
+  TableSetTables built;
+  const BuildResult buildResult = BuildTableSet(host, set, built);
+  if (buildResult != BuildResult::Complete) return DecodeResultOf(buildResult);
+  const ExplodeStreams streams{input,           output,          unpackedSize,
+                               built.tables[0], built.tables[1], built.tables[2],
+                               built.widths[0], built.widths[1], built.widths[2]};
+  const DecodeResult result = set == TableSet::LongText ? ExplodeCodedLiterals(state, streams)
+                                                        : ExplodeRawLiterals(state, streams);
+  FreeTableSet(host, built);
+  return result;
 }
 
 }  // namespace morvex

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "archive/format.h"
+
 namespace morvex {
 
 uint32_t FlushWindow(ExplodeState& state, uint8_t* output, uint32_t count) {

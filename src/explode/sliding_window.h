@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "explode/explode.h"
+#include "explode/explode_types.h"
 
 namespace morvex {
 

@@ -9,17 +9,6 @@
 
 namespace morvex {
 
-std::string QuotedTrdosName(const std::array<uint8_t, kTrdosNameSize>& name, uint8_t type) {
-  std::size_t length = name.size();
-  while (length > 1 && name[length - 1] == ' ') --length;
-  std::string text = "\"";
-  for (std::size_t i = 0; i < length; ++i) text += AsciiPrintable(name[i]);
-  text += '.';
-  text += AsciiPrintable(type);
-  text += '"';
-  return text;
-}
-
 void NoteMessage(ImageContents& contents, const std::string& text) {
   if (contents.quiet && text.rfind("warning: ", 0) == 0) return;
   if (contents.messages.size() < kMessagesHeld) {
@@ -97,12 +86,8 @@ bool PassesLimit(const ImageContents& contents, const TrdosFile& file) {
 void AddToImage(Host& host, ImageContents& contents, TrdosFile file, const std::string& origin) {
   if (contents.limitPassed) return;
   const std::string shown = QuotedTrdosName(file.name, file.type);
-  if (file.name[0] == kEndOfCatalogue || file.name[0] == kDeletedFile) {
-    NoteMessage(contents, origin + ": " + shown + ": a name that begins with byte " +
-                              std::to_string(file.name[0]) + " reads as " +
-                              (file.name[0] == kEndOfCatalogue ? "the end of the catalogue"
-                                                               : "a deleted file") +
-                              "; left out");
+  if (NameReadsAsMark(file)) {
+    NoteMessage(contents, origin + ": " + shown + ": " + MarkNameText(file) + "; left out");
     ++contents.leftOut;
     return;
   }

@@ -70,11 +70,6 @@ void NoteFileOnDisk(ImageContents& contents, const TrdosFile& file, const std::s
 // Empties `contents` of its files for the next disk (the names and sectors with them).
 void StartNextDisk(ImageContents& contents);
 
-// The TR-DOS name of a file as messages show it: quoted, trailing blanks cut, a point and the
-// type, unprintable bytes as '?' ("\"MY GAME.B\"").
-[[nodiscard]] std::string QuotedTrdosName(const std::array<uint8_t, kTrdosNameSize>& name,
-                                          uint8_t type);
-
 // Holds one line of warning or error for standard error, without the program's name and line
 // end ("x.scl: ...; left out"). A warning ("warning: ...") is dropped when `quiet`.
 void NoteMessage(ImageContents& contents, const std::string& text);

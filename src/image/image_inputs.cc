@@ -11,41 +11,32 @@
 #include "image/image_command_line.h"
 #include "platform/whole_file.h"
 #include "trdos/input_kind.h"
-#include "trdos/trd_image.h"
 
 namespace morvex {
 namespace {
 
-const char* KindName(InputKind kind) {
-  switch (kind) {
-    case InputKind::Hobeta:
-    case InputKind::Raw:
-      return "a Hobeta file";
-    case InputKind::SclContainer:
-      return "an .scl container";
-    case InputKind::TrdImage:
-      return "a .trd image";
-    case InputKind::Tap:
-    case InputKind::Tzx:
-      return "a tape";
+// The largest file that any kind may be: a file is read before its content says its kind.
+uint64_t LargestInput() {
+  uint64_t largest = 0;
+  for (const InputKindRow& row : InputKindRows()) {
+    if (row.kind != InputKind::Raw && row.largestSize > largest) largest = row.largestSize;
   }
-  return "";
+  return largest;
 }
 
 // Reads the whole file `name` into `bytes`. Reports and returns false when it cannot be
-// opened or read, or is larger than any file of its kind.
-bool ReadInputBytes(Host& host, const char* name, InputKind kind, std::vector<uint8_t>& bytes,
+// opened or read, or is larger than any file of a kind.
+bool ReadInputBytes(Host& host, const char* name, std::vector<uint8_t>& bytes,
                     ImageContents& contents) {
   uint64_t size = 0;
-  const uint64_t limit = LargestFileOfKind(kind == InputKind::Raw ? InputKind::Hobeta : kind);
-  switch (ReadWholeFile(host, name, limit, bytes, size)) {
+  switch (ReadWholeFile(host, name, LargestInput(), bytes, size)) {
     case WholeFileResult::Read:
       return true;
     case WholeFileResult::CantOpen:
       NoteMessage(contents, "can't open " + std::string(name));
       return false;
     case WholeFileResult::TooLarge:
-      NoteMessage(contents, std::string(name) + ": too large for " + KindName(kind) + " (" +
+      NoteMessage(contents, std::string(name) + ": too large for any kind of input (" +
                                 std::to_string(size) + " bytes); left out");
       return false;
     default:
@@ -54,14 +45,35 @@ bool ReadInputBytes(Host& host, const char* name, InputKind kind, std::vector<ui
   }
 }
 
-// Reads the file `input`, of `kind` (Raw: by its content), and adds its files.
-void AddFiles(Host& host, const char* input, InputKind kind, ImageContents& contents) {
+// Reads the files of a disk image of `kind`: its whole live files, the others named and left
+// out; its label offered.
+int ReadDiskFiles(const char* input, InputKind kind, const std::vector<uint8_t>& bytes,
+                  std::vector<TrdosFile>& files, InputReading& reading, ImageContents& contents) {
+  DiskCatalogue catalogue;
+  const int result = ReadImageCatalogue(kind, bytes.data(), bytes.size(), catalogue);
+  if (result != kTrdosOk) return result;
+  reading.notes.insert(reading.notes.end(), catalogue.notes.begin(), catalogue.notes.end());
+  if (catalogue.hasDiskInfo && !contents.haveTrdLabel) {
+    contents.haveTrdLabel = true;
+    contents.trdLabel = catalogue.info.label;
+  }
+  TakeWholeFiles(catalogue, files, reading.leftOut);
+  for (const std::string& file : reading.leftOut) {
+    NoteMessage(contents, std::string(input) + ": " + file + "; left out");
+    ++contents.leftOut;
+  }
+  return kTrdosOk;
+}
+
+// Reads the file `input`, whose name says `byName` (Raw: nothing), as the kind its content
+// shows, and adds its files.
+void AddFiles(Host& host, const char* input, InputKind byName, ImageContents& contents) {
   std::vector<uint8_t> bytes;
-  if (!ReadInputBytes(host, input, kind, bytes, contents)) {
+  if (!ReadInputBytes(host, input, bytes, contents)) {
     ++contents.leftOut;
     return;
   }
-  if (kind == InputKind::Raw) kind = KindOfContent(bytes.data(), bytes.size());
+  const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), bytes.size());
   if (kind == InputKind::Raw) {
     NoteMessage(contents, std::string(input) +
                               ": not a Hobeta file (its first 17 bytes are no Hobeta header "
@@ -70,20 +82,21 @@ void AddFiles(Host& host, const char* input, InputKind kind, ImageContents& cont
     ++contents.leftOut;
     return;
   }
+  if (byName != InputKind::Raw && kind != byName) {
+    NoteMessage(contents, "warning: " + std::string(input) + ": " + ReadAsNote(byName, kind));
+  }
+  if (bytes.size() > LargestFileOfKind(kind)) {
+    NoteMessage(contents, std::string(input) + ": too large for " + RowOf(kind).description + " (" +
+                              std::to_string(bytes.size()) + " bytes); left out");
+    ++contents.leftOut;
+    return;
+  }
   std::vector<TrdosFile> files;
   InputReading reading;
   reading.ignoreChecksum = contents.ignoreChecksum;
-  int result = kTrdosOk;
-  if (kind == InputKind::TrdImage) {
-    TrdDiskInfo info;
-    result = ReadTrdImage(bytes.data(), bytes.size(), files, info);
-    if (result == kTrdosOk && !contents.haveTrdLabel) {
-      contents.haveTrdLabel = true;
-      contents.trdLabel = info.label;
-    }
-  } else {
-    result = ReadTrdosFiles(kind, bytes.data(), bytes.size(), files, reading);
-  }
+  const int result = IsDiskKind(kind)
+                         ? ReadDiskFiles(input, kind, bytes, files, reading, contents)
+                         : ReadTrdosFiles(kind, bytes.data(), bytes.size(), files, reading);
   std::vector<uint8_t>().swap(bytes);
   for (const std::string& note : reading.notes) {
     NoteMessage(contents, "warning: " + std::string(input) + ": " + note);
@@ -123,12 +136,10 @@ bool AddVolumesAsTheyAre(Host& host, const char* input, ImageContents& contents)
 
 void AddInput(Host& host, const char* input, ImageContents& contents) {
   if (contents.limitPassed) return;
-  if (HasExtension(input, ".scl")) {
-    return AddFiles(host, input, InputKind::SclContainer, contents);
+  const InputKind byName = KindOfName(input);
+  if (byName != InputKind::Raw && byName != InputKind::Hobeta) {
+    return AddFiles(host, input, byName, contents);
   }
-  if (HasExtension(input, ".trd")) return AddFiles(host, input, InputKind::TrdImage, contents);
-  if (HasExtension(input, ".tap")) return AddFiles(host, input, InputKind::Tap, contents);
-  if (HasExtension(input, ".tzx")) return AddFiles(host, input, InputKind::Tzx, contents);
   FileHandle file;
   const bool isFile = OpenExistingFile(host, input, file);
   if (isFile) CloseFile(host, file);
@@ -147,8 +158,7 @@ void AddInput(Host& host, const char* input, ImageContents& contents) {
   // A file of exactly that name is a Hobeta file (by its name or its content); otherwise the
   // name is an archive's, given without its extension.
   if (isFile) {
-    return AddFiles(host, input, HasHobetaName(input) ? InputKind::Hobeta : InputKind::Raw,
-                    contents);
+    return AddFiles(host, input, byName, contents);
   }
   AddArchive(host, input, contents);
 }

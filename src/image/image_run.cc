@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/disk_listing.h"
 #include "image/image_command_line.h"
 #include "image/image_contents.h"
 #include "image/image_inputs.h"
@@ -16,6 +17,7 @@
 #include "trdos/input_kind.h"
 #include "trdos/scl_container.h"
 #include "trdos/scl_writer.h"
+#include "trdos/trd_image.h"
 #include "trdos/trd_writer.h"
 
 namespace morvex {
@@ -102,18 +104,31 @@ bool ReadAppendedImage(Host& host, const ImageCommandLine& commandLine, Appended
     contents.formatName = "the .scl container appended to";
     return true;
   }
-  std::vector<TrdosFile> files;
-  TrdDiskInfo info;
-  const int result = ReadTrdImage(appended.bytes.data(), appended.bytes.size(), files, info);
-  if (result != kTrdosOk || !FindTrdRoom(appended.bytes, appended.room)) {
-    error = std::string(output) + ": " +
-            (result != kTrdosOk ? TrdosErrorMessage(result)
-                                : "its first free sector lies outside the disk") +
-            "; nothing is appended";
+  DiskCatalogue catalogue;
+  const int result = ReadTrdCatalogue(appended.bytes.data(), appended.bytes.size(), catalogue);
+  if (result != kTrdosOk) {
+    error = std::string(output) + ": " + TrdosErrorMessage(result) + "; nothing is appended";
     return false;
   }
-  for (const TrdosFile& file : files) NoteFileOnDisk(contents, file, output);
-  appended.label = info.label;
+  for (const DiskFile& file : catalogue.files) {
+    if (file.deleted || IsWholeFile(file)) continue;
+    error = std::string(output) + ": " + QuotedTrdosName(file.name, file.type) + ": " +
+            SectorTrouble(file) + "; nothing is appended to a disk that lost files";
+    return false;
+  }
+  // A disk cut after its last used track is the whole disk that its description says, the rest
+  // of it empty: the files appended go there.
+  appended.bytes.resize(
+      std::max<std::size_t>((appended.bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize,
+                            std::size_t{DiskTypeSectors(catalogue.info.diskType)} * kSectorSize));
+  if (!FindTrdRoom(appended.bytes, appended.room)) {
+    error = std::string(output) + ": larger than any disk; nothing is appended";
+    return false;
+  }
+  for (const DiskFile& file : catalogue.files) {
+    if (!file.deleted) NoteFileOnDisk(contents, file, output);
+  }
+  appended.label = catalogue.info.label;
   contents.maxFiles = appended.room.files;
   contents.maxSectors = appended.room.sectors;
   contents.formatName = "the .trd disk appended to";
@@ -143,6 +158,8 @@ int Run(Host& host, int argc, char** argv) {
     Print(host, "%s %s\n", kImageProgram, ProgramVersion());
     return kImageComplete;
   }
+  if (commandLine.mode == ImageMode::List) return ListDiskImage(host, commandLine);
+  if (commandLine.mode == ImageMode::Extract) return ExtractDiskImage(host, commandLine);
   // Where a name like CON.scl is a device, the image goes to CON_.scl.
   const std::string outputName = OutsideDeviceNames(host, commandLine.output);
   const char* output = outputName.c_str();
@@ -155,7 +172,8 @@ int Run(Host& host, int argc, char** argv) {
   }
   if (commandLine.label != nullptr && commandLine.format == ImageFormat::Scl &&
       !commandLine.quiet) {
-    PrintError(host, "%s: warning: an .scl container has no label; -l is ignored\n", kImageProgram);
+    PrintError(host, "%s: warning: an .scl container has no label; --label is ignored\n",
+               kImageProgram);
   }
 
   ImageContents contents;

@@ -92,9 +92,21 @@ MemoryFile HobetaInput(const std::string& fileName, const TrdosFile& file) {
   return MemoryFile{fileName, testing::HobetaBytes(hobeta), false};
 }
 
+// An .scl container of `files`, names beginning with byte 0 or 1 (which the writer refuses) put
+// in its catalogue afterwards, as another program may have written them, the sum made again.
 MemoryFile SclInput(const std::string& fileName, const std::vector<TrdosFile>& files) {
   MemoryFile input{fileName, {}, false};
-  EXPECT_EQ(BuildSclContainer(files, input.bytes), kSclWritten);
+  std::vector<TrdosFile> named = files;
+  for (TrdosFile& file : named) {
+    if (NameReadsAsMark(file)) file.name[0] = '_';
+  }
+  EXPECT_EQ(BuildSclContainer(named, input.bytes), kSclWritten);
+  for (std::size_t i = 0; i < files.size(); ++i) input.bytes[9 + 14 * i] = files[i].name[0];
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i + 4 < input.bytes.size(); ++i) sum += input.bytes[i];
+  for (std::size_t i = 0; i < 4; ++i) {
+    input.bytes[input.bytes.size() - 4 + i] = static_cast<uint8_t>(sum >> (8 * i));
+  }
   return input;
 }
 
@@ -262,7 +274,7 @@ TEST(ImageRun, ArchiveEntriesGoInAsMorvexExtractsThem) {
     arguments.push_back(name);
   }
   const ImageRun fromHobeta = RunImage(arguments, hobetaFiles);
-  const ImageRun fromArchive = RunImage({"-l", "ARCHIVE", "archive.trd", "GAMES"}, archive);
+  const ImageRun fromArchive = RunImage({"--label", "ARCHIVE", "archive.trd", "GAMES"}, archive);
   ASSERT_EQ(fromHobeta.status, kImageComplete) << fromHobeta.errors;
   ASSERT_EQ(fromArchive.status, kImageComplete) << fromArchive.errors;
   std::vector<uint8_t> loose = FindFile(fromHobeta.files, "loose.trd")->bytes;
@@ -316,7 +328,7 @@ TEST(ImageRun, UnreadableInputsAreReportedAndTheRestWritten) {
   MemoryFile badHobeta = HobetaInput("bad.$C", good);
   badHobeta.bytes[15] ^= 1;  // the checksum
   MemoryFile badScl = SclInput("bad.scl", {good});
-  badScl.bytes.back() ^= 1;  // the sum
+  badScl.bytes.resize(8 + 1 + 10);  // cut inside its catalogue
   const MemoryFile shortTrd{"short.trd", std::vector<uint8_t>(1000), false};
   const MemoryFile hugeHobeta{"huge", std::vector<uint8_t>(17 + 256 * 256), false};
   const MemoryFile notArchive = HobetaInput("other.$Z", good);
@@ -331,11 +343,13 @@ TEST(ImageRun, UnreadableInputsAreReportedAndTheRestWritten) {
             "morvex-image: can't open missing.scl\n"
             "morvex-image: bad.$C: damaged Hobeta header: its checksum does not match "
             "(--ignore-checksum takes it); left out\n"
-            "morvex-image: bad.scl: damaged .scl container: its check sum does not match; left "
+            "morvex-image: bad.scl: truncated .scl container: it ends inside its catalogue; left "
             "out\n"
-            "morvex-image: short.trd: not a TR-DOS disk image: a .trd image is 655360 bytes; "
-            "left out\n"
-            "morvex-image: huge: too large for a Hobeta file (65553 bytes); left out\n"
+            "morvex-image: short.trd: not a TR-DOS disk image: it ends before its catalogue "
+            "(track 0, sectors 1 to 9); left out\n"
+            "morvex-image: huge: not a Hobeta file (its first 17 bytes are no Hobeta header that "
+            "agrees with its size), nor a tape, image or archive; raw data go into an archive "
+            "with morvex-pack; left out\n"
             "morvex-image: other.$Z: not a Kelpa archive; nothing from it goes in\n"
             "morvex-image: can't open archive GAMES.$Z0\n"
             "morvex-image: wrote disk.trd without the 8 items left out above\n");
@@ -454,7 +468,7 @@ TEST(ImageRun, LabelComesFromTheOptionElseTheFirstArchive) {
   const Case cases[] = {
       {{"disk.trd", "ONE", "TWO"}, "FIRST   "},
       {{"disk.trd", "c.$C", "TWO", "ONE"}, "SECOND? "},  // unprintable bytes show as '?'
-      {{"-l", "MY DISK", "disk.trd", "ONE"}, "MY DISK "},
+      {{"--label", "MY DISK", "disk.trd", "ONE"}, "MY DISK "},
       {{"--label=", "disk.trd", "ONE"}, "        "},
       {{"disk.trd", "c.$C"}, "        "},
   };
@@ -466,9 +480,10 @@ TEST(ImageRun, LabelComesFromTheOptionElseTheFirstArchive) {
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), c.label);
   }
-  const ImageRun scl = RunImage({"-l", "X", "disk.scl", "ONE"}, inputs);
+  const ImageRun scl = RunImage({"--label", "X", "disk.scl", "ONE"}, inputs);
   EXPECT_EQ(scl.status, kImageComplete);
-  EXPECT_EQ(scl.errors, "morvex-image: warning: an .scl container has no label; -l is ignored\n");
+  EXPECT_EQ(scl.errors,
+            "morvex-image: warning: an .scl container has no label; --label is ignored\n");
 }
 
 TEST(ImageRun, DuplicateNamesAreKeptWithAWarning) {
@@ -648,7 +663,7 @@ TEST(ImageRun, LabelOfTheFirstTrdInputComesBeforeTheArchives) {
     std::vector<std::string> arguments;
     const char* label;
   } cases[] = {{{"disk.trd", "ONE", "old.trd"}, "OLDDISK "},
-               {{"-l", "MINE", "disk.trd", "ONE", "old.trd"}, "MINE    "},
+               {{"--label", "MINE", "disk.trd", "ONE", "old.trd"}, "MINE    "},
                {{"disk.trd", "ONE"}, "FIRST   "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -738,6 +753,179 @@ TEST(ImageRun, AppendAddsToTheImageInPlaceKeepingItsCatalogueAndLabel) {
             "files at most\n"
             "morvex-image: nothing written\n");
   EXPECT_EQ(FindFile(noRoom.files, "full.trd")->bytes, fullDisk[0].bytes);
+}
+
+TEST(ImageRun, AppendBelievesTheCatalogueOverTheDescription) {
+  const TrdosFile a = MakeFile("a", 'C', 0, 300, testing::SampleBytes(300, 60));
+  const TrdosFile b = MakeFile("b", 'C', 0, 600, testing::SampleBytes(600, 61));
+  const TrdosFile c = MakeFile("c", 'B', 5, 5, testing::SampleBytes(9, 62));
+  std::array<uint8_t, 8> label;
+  label.fill(' ');
+  struct Case {
+    const char* what;
+    uint8_t firstFreeTrack, firstFreeSector;
+    uint16_t freeSectors;
+    std::size_t cutTo;  // 0: the whole image
+    uint32_t expectedFirstFree;
+  };
+  // a takes sectors 16 and 17, b 18 to 20: the first free sector is 21.
+  const Case cases[] = {
+      {"the first free place inside b", 1, 2, 2539, 0, 21},
+      {"the first free place inside track 0", 0, 3, 2539, 0, 21},
+      {"no free sectors said", 1, 5, 0, 0, 21},
+      {"a first free place past the disk", 200, 0, 2539, 0, 21},
+      {"more kept aside than the files take", 2, 0, 2528, 0, 32},
+      {"cut after its last used track", 1, 5, 2539, 21 * 256, 21},
+  };
+  for (const Case& c2 : cases) {
+    SCOPED_TRACE(c2.what);
+    MemoryFile old{"disk.trd", {}, false};
+    ASSERT_EQ(BuildTrdImage({a, b}, label, old.bytes), kTrdWritten);
+    uint8_t* info = old.bytes.data() + kTrdDiskInfoOffset;
+    info[kTrdFirstFreeTrackField] = c2.firstFreeTrack;
+    info[kTrdFirstFreeSectorField] = c2.firstFreeSector;
+    info[kTrdFreeSectorsField] = static_cast<uint8_t>(c2.freeSectors);
+    info[kTrdFreeSectorsField + 1] = static_cast<uint8_t>(c2.freeSectors >> 8);
+    if (c2.cutTo != 0) old.bytes.resize(c2.cutTo);
+    const ImageRun run = RunImage({"--append", "disk.trd", "c.$B"}, {old, HobetaInput("c.$B", c)});
+    EXPECT_EQ(run.status, kImageComplete) << run.errors;
+    const ImageRead read = ReadOutput(run, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    // a and b as they were, c after them.
+    ExpectSameFiles(read.files, {a, b, c});
+    const std::vector<uint8_t>& now = FindFile(run.files, "disk.trd")->bytes;
+    ASSERT_EQ(now.size(), kTrdImageSize);
+    EXPECT_EQ(now[2 * 16 + 15] * 16 + now[2 * 16 + 14], c2.expectedFirstFree);
+    EXPECT_EQ(read.info.freeSectors, 2560 - c2.expectedFirstFree - 1);
+  }
+  // A disk whose files run past its end takes nothing.
+  MemoryFile cut{"disk.trd", {}, false};
+  ASSERT_EQ(BuildTrdImage({a, b}, label, cut.bytes), kTrdWritten);
+  cut.bytes.resize(20 * 256);
+  const ImageRun refused =
+      RunImage({"--append", "disk.trd", "c.$B"}, {cut, HobetaInput("c.$B", c)});
+  EXPECT_EQ(refused.status, kImageNotWritten);
+  EXPECT_EQ(refused.errors,
+            "morvex-image: disk.trd: \"b.C\": 1 of its 3 sectors lies past the image's end; "
+            "nothing is appended to a disk that lost files\n");
+  EXPECT_EQ(FindFile(refused.files, "disk.trd")->bytes, cut.bytes);
+}
+
+TEST(ImageRun, WarningsComeBeforeNothingWrittenWhenTheOutputCannotTakeItsName) {
+  const TrdosFile good = MakeFile("good", 'C', 0, 10, testing::SampleBytes(10, 70));
+  // A folder stands under the output's name: the finished image cannot be renamed there.
+  const MemoryFile folder{"disk.trd", {}, true};
+  const ImageRun run = RunImage({"disk.trd", "a.$C", "b.$C", "missing.$C"},
+                                {folder, HobetaInput("a.$C", good), HobetaInput("b.$C", good)});
+  EXPECT_EQ(run.status, kImageNotWritten);
+  const std::string warnings =
+      "morvex-image: warning: \"good.C\" from b.$C has the name and type of the one from a.$C; "
+      "both are kept, and TR-DOS finds the first\n";
+  const std::string missing = "morvex-image: can't open missing.$C: no such file";
+  const std::size_t said = run.errors.find(missing);
+  const std::size_t warned = run.errors.find(warnings);
+  const std::size_t nothing = run.errors.find("; nothing written\n");
+  ASSERT_NE(said, std::string::npos) << run.errors;
+  ASSERT_NE(warned, std::string::npos) << run.errors;
+  ASSERT_NE(nothing, std::string::npos) << run.errors;
+  EXPECT_LT(said, nothing);
+  EXPECT_LT(warned, nothing);
+  EXPECT_EQ(run.errors.substr(run.errors.rfind('\n', run.errors.size() - 2) + 1)
+                .rfind("morvex-image: ", 0),
+            0u);
+  EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
+}
+
+TEST(ImageRun, HobetaFilesUnderMorvexsSuffixedNamesAreTakenByTheirName) {
+  const TrdosFile file = MakeFile("named", 'C', 0, 10, testing::SampleBytes(10, 71));
+  for (const char* name : {"GAME.$C0", "GAME.$C9", "GAME.$Ca", "GAME.$Cz", "GAME.$C"}) {
+    SCOPED_TRACE(name);
+    MemoryFile spoiled = HobetaInput(name, file);
+    spoiled.bytes[15] ^= 1;  // the checksum
+    const ImageRun refused = RunImage({"disk.trd", name}, {spoiled});
+    EXPECT_EQ(refused.status, kImageNotWritten);
+    EXPECT_EQ(refused.errors.substr(0, refused.errors.find('\n') + 1),
+              "morvex-image: no input gave a file to put on the disk\n");
+    EXPECT_NE(refused.errors.find(std::string("morvex-image: ") + name +
+                                  ": damaged Hobeta header: its checksum does not match "
+                                  "(--ignore-checksum takes it); left out\n"),
+              std::string::npos)
+        << refused.errors;
+    const ImageRun taken = RunImage({"--ignore-checksum", "disk.trd", name}, {spoiled});
+    EXPECT_EQ(taken.status, kImageComplete) << taken.errors;
+    const ImageRead read = ReadOutput(taken, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    ExpectSameFiles(read.files, {file});
+  }
+  // A capital suffix is no name morvex gives: the file is known by its content alone.
+  MemoryFile spoiled = HobetaInput("GAME.$CA", file);
+  spoiled.bytes[15] ^= 1;
+  const ImageRun raw = RunImage({"disk.trd", "GAME.$CA"}, {spoiled});
+  EXPECT_EQ(raw.status, kImageNotWritten);
+  EXPECT_NE(raw.errors.find("GAME.$CA: not a Hobeta file"), std::string::npos) << raw.errors;
+}
+
+// A disk of three files: boot (2 sectors), old (1, deleted) and long (3), cut inside long's last
+// sector.
+MemoryFile DiskOfThree(const TrdosFile& boot, const TrdosFile& old, const TrdosFile& longFile) {
+  MemoryFile disk = TrdInput("disk.trd", {boot, old, longFile});
+  disk.bytes[16] = kDeletedFile;
+  disk.bytes.resize((16 + 2 + 1 + 2) * 256 + 100);
+  return disk;
+}
+
+TEST(ImageRun, ListShowsTheWholeCatalogueOfAnyImage) {
+  const TrdosFile boot = MakeFile("boot", 'B', 300, 296, testing::SampleBytes(296, 80));
+  const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 81));
+  const TrdosFile longFile = MakeFile("long", 'C', 32768, 700, testing::SampleBytes(700, 82));
+  const ImageRun run = RunImage({"-l", "disk.trd"}, {DiskOfThree(boot, old, longFile)});
+  EXPECT_EQ(run.status, kImageIncomplete) << run.errors;
+  EXPECT_EQ(run.console,
+            "disk.trd: a .trd image, label \"        \", 3 files (1 deleted)\n"
+            "   #  Name      Type  Start  Length  Sectors  Where\n"
+            "   1  boot      B       300     296        2  track 1, sector 0\n"
+            "   2  ?ld       C         0      10        1  track 1, sector 2  deleted\n"
+            "   3  long      C     32768     700        3  track 1, sector 3  cut: 1 of its 3 "
+            "sectors lies past the image's end\n");
+  EXPECT_EQ(run.errors, "");
+  // An .scl, named .trd: read as what it is, the place its offset.
+  const ImageRun scl = RunImage({"-l", "other.trd"}, {SclInput("other.trd", {boot})});
+  EXPECT_EQ(scl.status, kImageComplete);
+  EXPECT_EQ(scl.console,
+            "other.trd: an .scl container, 1 file\n"
+            "   #  Name      Type  Start  Length  Sectors  Where\n"
+            "   1  boot      B       300     296        2  offset 23\n");
+  EXPECT_EQ(scl.errors,
+            "morvex-image: warning: other.trd: read as an .scl container, as its content shows; "
+            "its name says a .trd image\n");
+  const ImageRun none = RunImage({"-l", "none.trd"}, {});
+  EXPECT_EQ(none.status, kImageNotWritten);
+  EXPECT_EQ(none.errors, "morvex-image: can't open none.trd\n");
+}
+
+TEST(ImageRun, ExtractWritesTheWholeFilesNeverOverAnother) {
+  const TrdosFile boot = MakeFile("boot", 'B', 300, 296, testing::SampleBytes(296, 90));
+  const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 91));
+  const TrdosFile longFile = MakeFile("long", 'C', 32768, 700, testing::SampleBytes(700, 92));
+  const MemoryFile taken{"out/boot.$B", {'m', 'i', 'n', 'e'}, false};
+  const ImageRun run =
+      RunImage({"-x", "disk.trd", "out"}, {DiskOfThree(boot, old, longFile), taken});
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: disk.trd: \"long.C\": 1 of its 3 sectors lies past the image's end; "
+            "left out\n");
+  EXPECT_EQ(run.console, "morvex-image: wrote 1 file from disk.trd\n");
+  EXPECT_EQ(FindFile(run.files, "out/boot.$B")->bytes, taken.bytes);
+  ASSERT_NE(FindFile(run.files, "out/boot.$B0"), nullptr);
+  EXPECT_EQ(FindFile(run.files, "out/boot.$B0")->bytes, HobetaInput("x", boot).bytes);
+  EXPECT_EQ(FindFile(run.files, "out/old.$C"), nullptr);  // deleted
+  EXPECT_EQ(FindFile(run.files, "out/long.$C"), nullptr);
+  // --raw: the data alone, a program with its variables as its start field says.
+  const ImageRun raw = RunImage({"-x", "--raw", "disk.trd"}, {DiskOfThree(boot, old, longFile)});
+  ASSERT_NE(FindFile(raw.files, "boot.B"), nullptr);
+  std::vector<uint8_t> program = testing::SampleBytes(296, 90);
+  program.resize(300, 0);  // the start field's 300 bytes, the sector's zero bytes after the data
+  EXPECT_EQ(FindFile(raw.files, "boot.B")->bytes, program);
 }
 
 TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {

@@ -49,14 +49,7 @@ RawFileValues ValuesOfRawFile(const std::string& path, const RawFileValues& give
 
 }  // namespace
 
-InputKind KindOfInput(const std::string& path) {
-  if (HasExtension(path, "trd")) return InputKind::TrdImage;
-  if (HasExtension(path, "scl")) return InputKind::SclContainer;
-  if (HasExtension(path, "tap")) return InputKind::Tap;
-  if (HasExtension(path, "tzx")) return InputKind::Tzx;
-  if (HasHobetaName(path)) return InputKind::Hobeta;
-  return InputKind::Raw;
-}
+InputKind KindOfInput(const std::string& path) { return KindOfName(path.c_str()); }
 
 std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
   std::string base(FileNameOf(path));
@@ -72,11 +65,22 @@ int ReadInputFile(Host& host, const std::string& path, const RawFileValues& give
                   InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
   std::vector<uint8_t> bytes;
   if (LoadFile(host, path, bytes, message) != 0) return 1;
-  InputKind kind = KindOfInput(path);
-  if (kind == InputKind::Raw) kind = KindOfContent(bytes.data(), bytes.size());
+  const InputKind byName = KindOfInput(path);
+  const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), bytes.size());
   if (kind != InputKind::Raw) {
+    const std::string readAs = ReadAsNote(byName, kind);
+    if (!readAs.empty() && byName != InputKind::Raw)
+      reading.notes.insert(reading.notes.begin(), readAs);
     const int result = ReadTrdosFiles(kind, bytes.data(), bytes.size(), files, reading);
-    if (result == kTrdosOk) return 0;
+    if (result == kTrdosOk && reading.leftOut.empty()) return 0;
+    if (result == kTrdosOk) {
+      // An archive holds whole files: a disk file that lost sectors is not packed as if whole.
+      message = reading.leftOut.front() + "; only whole files are packed";
+      if (reading.leftOut.size() > 1) {
+        message += " (and " + std::to_string(reading.leftOut.size() - 1) + " more such files)";
+      }
+      return 1;
+    }
     message = TrdosErrorMessage(result);
     if (result == kHobetaBadChecksum || result == kTapeBadChecksum) {
       message += " (--ignore-checksum takes it)";

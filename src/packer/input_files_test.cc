@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "support/archive_builder.h"
 #include "support/test_data.h"
+#include "trdos/trd_writer.h"
 
 namespace morvex {
 namespace {
@@ -237,7 +239,20 @@ TEST(InputFiles, BadInputsAreRefusedWithAReason) {
   inputs.files.push_back(MemoryFile{"big.bin", std::vector<uint8_t>(65281, 0), false});
   inputs.files.push_back(MemoryFile{"full.bin", std::vector<uint8_t>(65280, 0), false});
   inputs.files.push_back(MemoryFile{"inchob.$c", testing::ReadTestData("trdos/inchob.$c"), false});
-  inputs.files.push_back(MemoryFile{"short.trd", std::vector<uint8_t>(655359, 0), false});
+  inputs.files.push_back(MemoryFile{"short.trd", std::vector<uint8_t>(2303, 0), false});
+  // A disk cut inside its only file, of 4 sectors on track 1.
+  TrdosFile file;
+  file.name = {'C', 'U', 'T', ' ', ' ', ' ', ' ', ' '};
+  file.type = 'C';
+  file.length = 1024;
+  file.sectors = 4;
+  file.data.assign(1024, 9);
+  std::vector<uint8_t> disk;
+  std::array<uint8_t, 8> label;
+  label.fill(' ');
+  ASSERT_EQ(BuildTrdImage({file}, label, disk), kTrdWritten);
+  disk.resize(16 * 256 + 3 * 256 + 10);
+  inputs.files.push_back(MemoryFile{"cut.trd", disk, false});
   inputs.files.push_back(MemoryFile{"cut.scl", {'S', 'I', 'N', 'C', 'L', 'A', 'I', 'R', 1}, false});
   inputs.files.push_back(MemoryFile{"folder", {}, true});
   struct Case {
@@ -248,8 +263,11 @@ TEST(InputFiles, BadInputsAreRefusedWithAReason) {
       {"big.bin", "too large for an archive entry: 65281 bytes (at most 65280)"},
       {"inchob.$c",
        "damaged Hobeta header: its checksum does not match (--ignore-checksum takes it)"},
-      {"short.trd", "not a TR-DOS disk image: a .trd image is 655360 bytes"},
-      {"cut.scl", "truncated .scl container"},
+      {"short.trd",
+       "not a TR-DOS disk image: it ends before its catalogue (track 0, sectors 1 to 9)"},
+      {"cut.trd",
+       "\"CUT.C\": 1 of its 4 sectors lies past the image's end; only whole files are packed"},
+      {"cut.scl", "truncated .scl container: it ends inside its catalogue"},
       {"absent.$C", "cannot open it"},
       {"folder", "cannot open it"},
   };

@@ -9,9 +9,7 @@
 #include <utility>
 
 #include "archive/archive_name.h"
-#include "platform/directory_walk.h"
 #include "platform/platform.h"
-#include "platform/process_info.h"
 #include "platform/whole_file.h"
 #include "scan/archive_check.h"
 #include "scan/container_walk.h"
@@ -34,7 +32,7 @@ struct FolderFile {
 // What a file's name says it is.
 enum class NameKind { Other, Single, FirstVolume, LaterVolume, Image, Container };
 
-NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
+NameKind NameKindOf(const std::string& name, InputKind& imageKind) {
   // NAME.$Z, NAME.$Zd, either case of z; the name before the point may be empty, as morvex
   // allows.
   switch (ModeFromExtension(name)) {
@@ -45,12 +43,9 @@ NameKind KindOfName(const std::string& name, ImageKind& imageKind) {
     default:
       break;
   }
-  if (HasExtension(name, "trd")) {
-    imageKind = ImageKind::Trd;
-    return NameKind::Image;
-  }
-  if (HasExtension(name, "scl")) {
-    imageKind = ImageKind::Scl;
+  const InputKind byName = KindOfName(name.c_str());
+  if (IsDiskKind(byName)) {
+    imageKind = byName;
     return NameKind::Image;
   }
   if (ContainerNameOf(name) != ContainerName::None) return NameKind::Container;
@@ -79,9 +74,9 @@ struct ImageSummary {
   FolderFile file;
   std::string shown;
   std::string relative;  // the image's path under -x DIR
-  ImageKind kind = ImageKind::Trd;
+  InputKind kind = InputKind::TrdImage;
   bool readable = false;
-  std::vector<TrdosFile> catalogue;  // catalogue values only; data dropped
+  std::vector<DiskFile> catalogue;  // live files' catalogue values only; data dropped
   std::vector<ImageVolumeSet> sets;
 };
 
@@ -128,9 +123,9 @@ ImageVolumeInfo VolumeInfo(const ImageSummary& image, uint32_t fileIndex) {
 void SummariseImage(Finder& finder, ImageSummary& image) {
   std::vector<uint8_t> bytes;
   std::string error;
-  std::vector<TrdosFile> files;
+  std::vector<DiskFile> files;
   int read = kTrdosOk;
-  if (image.kind == ImageKind::Trd) {
+  if (image.kind == InputKind::TrdImage) {
     // The catalogue is all that grouping needs; the workers read the volumes.
     uint64_t size = 0;
     if (!LoadSourceHead(finder.host, image.file.source, kTrdCatalogueAreaSize, bytes, size,
@@ -138,9 +133,9 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
       Problem(finder, image.shown, error);
       return;
     }
-    read = ReadTrdCatalogue(bytes.data(), bytes.size(), size, files);
+    read = ReadTrdImageHead(bytes.data(), bytes.size(), size, files);
   } else {
-    if (!LoadSource(finder.host, image.file.source, kLargestImageFileSize, bytes, error)) {
+    if (!LoadSource(finder.host, image.file.source, LargestFileOfKind(image.kind), bytes, error)) {
       Problem(finder, image.shown, error);
       return;
     }
@@ -178,8 +173,8 @@ ScanJob LostFirstVolumeJob(const ImageSummary& image, const ImageVolumeSet& set)
   ScanJob job;
   job.kind = JobKind::Failed;
   job.shown = image.shown;
-  job.fatal = 1;
-  job.fatalText = FatalMessage(1, Join(image.shown, "********.$Z0")) +
+  job.fatal = kCantOpenArchive;
+  job.fatalText = FatalText(kCantOpenArchive, Join(image.shown, "********.$Z0").c_str()) +
                   " (a later volume whose set begins on no image before it)";
   for (const uint32_t index : set.volumes) {
     job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
@@ -257,8 +252,8 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
   std::vector<ImageSummary> images;
   std::set<std::string> lostPrefixes;
   for (const FolderFile& file : files) {
-    ImageKind imageKind = ImageKind::Trd;
-    const NameKind kind = KindOfName(file.name, imageKind);
+    InputKind imageKind = InputKind::TrdImage;
+    const NameKind kind = NameKindOf(file.name, imageKind);
     const std::string shown = Join(shownFolder, file.name);
     if (kind == NameKind::Other) {
       ++finder.result.skipped;
@@ -338,9 +333,9 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
 
 // What the finder reads of a member of a container, by its name.
 MemberPlan PlanOf(const std::string& name, int depth) {
-  ImageKind imageKind = ImageKind::Trd;
+  InputKind imageKind = InputKind::TrdImage;
   MemberPlan plan;
-  switch (KindOfName(name, imageKind)) {
+  switch (NameKindOf(name, imageKind)) {
     case NameKind::Other:
       break;
     case NameKind::Single:
@@ -349,9 +344,8 @@ MemberPlan PlanOf(const std::string& name, int depth) {
       plan = MemberPlan{MemberWant::Read, kMaxHobetaFileSize, "a Hobeta file"};
       break;
     case NameKind::Image:
-      plan = imageKind == ImageKind::Trd
-                 ? MemberPlan{MemberWant::Read, kLargestImageFileSize, "a .trd image"}
-                 : MemberPlan{MemberWant::Read, kLargestImageFileSize, "an .scl image"};
+      plan =
+          MemberPlan{MemberWant::Read, LargestFileOfKind(imageKind), RowOf(imageKind).description};
       break;
     case NameKind::Container:
       plan = depth >= kMaxContainerDepth
@@ -412,26 +406,36 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
   }
 }
 
-void WalkFolder(Finder& finder, const std::string& path, const std::string& relative) {
+// True when the folder held is the one that was looked at: a folder swapped for another (or
+// for a link) between the look and the open is not walked as if it were the first.
+bool StillTheSame(Finder& finder, FolderHandle& folder, const PathInfo& lookedAt) {
+  PathInfo now;
+  return finder.host.LookInFolder(folder, ".", now) && now.device == lookedAt.device &&
+         now.inode == lookedAt.inode;
+}
+
+void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
+                const std::string& relative) {
+  Host& host = finder.host;
   std::vector<std::string> names;
   int error = 0;
-  if (!ListDirectory(path, names, error)) {
-    Problem(finder, path, "can't read the folder: " + SystemErrorText(error));
+  if (!host.ListFolder(folder, names, error)) {
+    Problem(finder, path, "can't read the folder: " + host.ErrorText(error));
     if (names.empty()) return;
   }
   std::sort(names.begin(), names.end(), NaturalLess);
   std::vector<FolderFile> files;
-  std::vector<std::string> folders;
+  std::vector<std::pair<std::string, PathInfo>> folders;
   for (const std::string& name : names) {
     const std::string full = Join(path, name);
     PathInfo info;
-    if (!LookAtPath(full, info)) {
-      Problem(finder, full, "can't look at it: " + SystemErrorText(info.error));
+    if (!host.LookInFolder(folder, name.c_str(), info)) {
+      Problem(finder, full, "can't look at it: " + host.ErrorText(info.error));
       continue;
     }
     switch (info.kind) {
       case PathKind::Missing:
-        Problem(finder, full, "a link to nothing: " + SystemErrorText(info.error));
+        Problem(finder, full, "a link to nothing: " + host.ErrorText(info.error));
         break;
       case PathKind::Special:
         ++finder.result.skipped;  // never opened: a pipe or a device could stall the scan
@@ -440,7 +444,7 @@ void WalkFolder(Finder& finder, const std::string& path, const std::string& rela
         if (info.isLink && !finder.options.followLinks) {
           ++finder.result.skipped;
         } else if (finder.seenFolders.insert({info.device, info.inode}).second) {
-          folders.push_back(name);
+          folders.emplace_back(name, info);
         }
         break;
       case PathKind::File: {
@@ -456,8 +460,20 @@ void WalkFolder(Finder& finder, const std::string& path, const std::string& rela
     }
   }
   AddFolderFiles(finder, files, path, relative);
-  for (const std::string& name : folders)
-    WalkFolder(finder, Join(path, name), Join(relative, name));
+  for (const auto& [name, info] : folders) {
+    const std::string full = Join(path, name);
+    FolderHandle below;
+    if (!host.OpenFolderIn(folder, name.c_str(), finder.options.followLinks, below, error)) {
+      Problem(finder, full, "can't read the folder: " + host.ErrorText(error));
+      continue;
+    }
+    if (StillTheSame(finder, below, info)) {
+      WalkFolder(finder, below, full, Join(relative, name));
+    } else {
+      Problem(finder, full, "the folder changed while it was scanned; skipped");
+    }
+    host.CloseFolder(below);
+  }
 }
 
 }  // namespace
@@ -466,13 +482,13 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
                   FindResult& result) {
   MemberStore store;
   store.host = &host;
-  store.folder = TemporaryFolder();
+  store.folder = host.TemporaryFolder();
   store.budget = options.membersInMemory;
   Finder finder{host, options, result, store, {}, {}};
   for (const std::string& given : paths) {
     std::string path = given;
     PathInfo info;
-    bool looked = LookAtPath(path, info);
+    bool looked = host.LookAtPath(path.c_str(), info);
     // An archive named as morvex takes it: a name that is no file or folder (GAMES for
     // GAMES.$Z or the set from GAMES.$Z0, or a name that differs only in case), or a later
     // volume, which is read with its set from the first.
@@ -485,28 +501,40 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
       std::string error;
       if (ResolveArchiveOnDisk(host, given, diskName, multiVolume, error)) {
         path = diskName;
-        looked = LookAtPath(path, info);
+        looked = host.LookAtPath(path.c_str(), info);
       } else if (absent) {
         ScanJob job;
         job.kind = JobKind::Failed;
         job.shown = given;
-        job.fatal = 1;
+        job.fatal = kCantOpenArchive;
         job.fatalText = error;
         result.jobs.push_back(std::move(job));
         continue;
       }
     }
     if (!looked) {
-      Problem(finder, path, "can't look at it: " + SystemErrorText(info.error));
+      Problem(finder, path, "can't look at it: " + host.ErrorText(info.error));
       continue;
     }
     if (info.kind == PathKind::Missing) {
-      Problem(finder, path, "a link to nothing: " + SystemErrorText(info.error));
+      Problem(finder, path, "a link to nothing: " + host.ErrorText(info.error));
     } else if (info.kind == PathKind::Special) {
       ++result.skipped;
     } else if (info.kind == PathKind::Directory) {
       // A folder named on the command line is followed even through a link.
-      if (finder.seenFolders.insert({info.device, info.inode}).second) WalkFolder(finder, path, "");
+      if (!finder.seenFolders.insert({info.device, info.inode}).second) continue;
+      FolderHandle folder;
+      int error = 0;
+      if (!host.OpenFolder(path.c_str(), folder, error)) {
+        Problem(finder, path, "can't read the folder: " + host.ErrorText(error));
+        continue;
+      }
+      if (StillTheSame(finder, folder, info)) {
+        WalkFolder(finder, folder, path, "");
+      } else {
+        Problem(finder, path, "the folder changed while it was scanned; skipped");
+      }
+      host.CloseFolder(folder);
     } else {
       const std::size_t slash = path.find_last_of('/');
       FolderFile file;
@@ -525,7 +553,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
 bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
                     std::vector<uint8_t>& bytes, uint64_t& size, std::string& error) {
   if (InContainer(source)) {
-    if (!LoadSource(host, source, kLargestImageFileSize, bytes, error)) return false;
+    if (!LoadSource(host, source, LargestDiskImage(), bytes, error)) return false;
     size = bytes.size();
     return true;
   }
@@ -550,7 +578,7 @@ bool LoadSourceHead(Host& host, const FileSource& source, uint64_t count,
 bool LoadTrdInUse(Host& host, const FileSource& source, std::vector<uint8_t>& bytes, uint64_t& size,
                   std::string& error) {
   if (InContainer(source))
-    return LoadSourceHead(host, source, kLargestImageFileSize, bytes, size, error);
+    return LoadSourceHead(host, source, LargestDiskImage(), bytes, size, error);
   bytes.clear();
   FileHandle file;
   if (!OpenExistingFile(host, source.path.c_str(), file)) {

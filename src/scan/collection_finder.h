@@ -50,9 +50,6 @@ struct FindResult {
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result);
 
-// The largest disk image read whole: an .scl container's limit, far above a .trd image's size.
-inline constexpr uint64_t kLargestImageFileSize = kSclLargestSize;
-
 // What LoadSource says of a file larger than its limit.
 inline constexpr char kTooLargeError[] = "too large to be what its name says";
 

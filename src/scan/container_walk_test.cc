@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_host.h"
 #include "platform/posix_host.h"
 #include "scan/collection_finder.h"
 #include "scan/scan_report.h"
@@ -85,6 +86,38 @@ TEST(ContainerWalk, MembersInTheTemporaryFileReadAsInMemory) {
   EXPECT_NE(lines[0][0].find("c.zip/f0/A0.$Z: A0: 1 volume, 1 entry, 1 good, 0 failed"),
             std::string::npos)
       << lines[0][0];
+}
+
+// One open of the container for all its members, found and read: the cost of a zip grows with
+// its members, not with their square.
+TEST(ContainerWalk, AContainerIsOpenedOnceForAllItsMembers) {
+  if (!testing::ContainerWritingBuilt()) GTEST_SKIP() << "built without libarchive";
+  std::vector<testing::BuiltMember> members;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "B" + std::to_string(i);
+    const std::vector<testing::Volume> volumes = testing::SingleArchive(
+        name,
+        testing::StreamBytes({testing::StoredEntry("ONE", 'C', testing::SampleBytes(300, i))}),
+        name);
+    members.push_back(FileMember(volumes[0].fileName, testing::HobetaBytes(volumes[0].file)));
+  }
+  std::vector<MemoryFile> files{{"coll.zip", BuildContainer(ContainerFormat::Zip, members), false}};
+  MemoryHost host;
+  host.memoryFiles = &files;
+  FindResult found;
+  FindArchives(host, {"coll.zip"}, FindOptions{}, found);
+  EXPECT_TRUE(found.problems.empty());
+  ASSERT_EQ(found.jobs.size(), 60U);
+  CheckWorkspace workspace;
+  ASSERT_TRUE(OpenWorkspace(host, workspace));
+  for (const ScanJob& job : found.jobs) {
+    ImageCache cache;
+    const JobResult result = RunJob(host, job, {}, workspace, cache);
+    EXPECT_EQ(result.archive.entries.size(), 1U) << job.shown;
+  }
+  CloseWorkspace(workspace);
+  EXPECT_EQ(host.opens, 1);
+  EXPECT_EQ(host.openFiles, 0);
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ bool KeepMember(MemberStore& store, std::vector<uint8_t>&& bytes, FileSource& so
     return true;
   }
   if (spill == nullptr) {
+    if (store.folder.empty()) {
+      error = "no room in memory, and no folder for temporary files";
+      return false;
+    }
     auto file = std::make_shared<SpillFile>();
     for (int attempt = 0; attempt < 100 && !IsOpen(file->writer); ++attempt) {
       file->name = store.folder + "/morvex-scan-members." + std::to_string(attempt);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/fatal_error.h"
 #include "trdos/image_volumes.h"
 
 namespace morvex {
@@ -52,7 +53,7 @@ struct JobVolume {
   FileSource source;    // the Hobeta file, or the image that carries the volume
   std::string shownAt;  // where it was found, as reports show it
   bool onImage = false;
-  ImageKind imageKind = ImageKind::Trd;
+  InputKind imageKind = InputKind::TrdImage;
   uint32_t fileIndex = 0;  // on an image: the file's place among its catalogue's files
   uint64_t bytes = 0;      // the volume's size as a Hobeta file
 };
@@ -77,7 +78,7 @@ struct ScanJob {
   // A set on images whose last volume is full: where the rest was looked for.
   std::string lookedAt;
   // Failed: morvex's error for it.
-  int fatal = 0;
+  FatalError fatal = kNoFatalError;
   std::string fatalText;
   uint64_t bytes = 0;  // the volumes' sizes, for the progress bar and the rates
 };

@@ -11,10 +11,14 @@
 namespace morvex {
 namespace {
 
-// Loads the volumes of an archive held in memory. Returns false with `where` and `error` set
-// for the first that cannot be loaded; the volumes before it are kept.
+// Loads the volumes of an archive held in memory. A volume on an image whose sectors were not all
+// read is cut before the first of them: the reader finds it short, and the salvage takes the rest
+// as damage; what it lacks is said in `troubles`, one line per volume ("" for a whole one).
+// Returns false with `where` and `error` set for the first that cannot be loaded; the volumes
+// before it are kept.
 bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
-                 std::vector<MemoryVolume>& volumes, std::string& where, std::string& error) {
+                 std::vector<MemoryVolume>& volumes, std::vector<std::string>& troubles,
+                 std::string& where, std::string& error) {
   auto& images = cache.images;
   for (std::size_t i = 0; i < job.volumes.size(); ++i) {
     const JobVolume& volume = job.volumes[i];
@@ -25,9 +29,9 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
       auto found = images.find(key);
       if (found == images.end()) {
         std::vector<uint8_t> bytes;
-        std::vector<TrdosFile> files;
+        std::vector<DiskFile> files;
         int read = kTrdosOk;
-        if (volume.imageKind == ImageKind::Trd) {
+        if (volume.imageKind == InputKind::TrdImage) {
           // Only the part of the disk in use: most of an image is empty.
           uint64_t size = 0;
           if (!LoadTrdInUse(host, volume.source, bytes, size, error)) {
@@ -36,7 +40,7 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
           }
           read = ReadTrdImageHead(bytes.data(), bytes.size(), size, files);
         } else {
-          if (!LoadSource(host, volume.source, kLargestImageFileSize, bytes, error)) {
+          if (!LoadSource(host, volume.source, LargestFileOfKind(volume.imageKind), bytes, error)) {
             where = volume.shownAt;
             return false;
           }
@@ -54,11 +58,17 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
         error = "the image changed while it was scanned";
         return false;
       }
-      loaded.bytes = HobetaVolumeOf(found->second[volume.fileIndex]);
+      const DiskFile& file = found->second[volume.fileIndex];
+      loaded.bytes = HobetaVolumeAsRead(file);
+      troubles.resize(volumes.size());
+      if (!IsWholeFile(file)) {
+        troubles.push_back(QuotedTrdosName(file.name, file.type) + ": " + SectorTrouble(file));
+      }
     } else {
       loaded.name = job.multiVolume ? job.volumePrefix + static_cast<char>('0' + volume.fileIndex)
                                     : job.volumePrefix;
-      if (!LoadSource(host, volume.source, kMaxHobetaFileSize, loaded.bytes, error)) {
+      if (!LoadSource(host, volume.source, LargestFileOfKind(InputKind::Hobeta), loaded.bytes,
+                      error)) {
         if (error != kTooLargeError) {
           where = volume.shownAt;
           return false;
@@ -94,10 +104,11 @@ void SalvageJob(Host& host, const ScanJob& job, const CheckOptions& options, Ima
     const bool onImage = !job.volumes.empty() && job.volumes.front().onImage;
     single = single && !onImage;
     std::vector<MemoryVolume> volumes;
+    std::vector<std::string> troubles;
     std::string where;
     std::string error;
     // Only the volumes before one that cannot be loaded; the salvage treats it as missing.
-    (void)LoadVolumes(host, job, cache, volumes, where, error);
+    (void)LoadVolumes(host, job, cache, volumes, troubles, where, error);
     for (std::size_t i = 0; i < volumes.size(); ++i) {
       const std::size_t at = onImage || single ? i : job.volumes[i].fileIndex;
       if (at >= kMaxVolumes) break;
@@ -155,10 +166,11 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
     }
     case JobKind::InMemory: {
       std::vector<MemoryVolume> volumes;
+      std::vector<std::string> troubles;
       std::string where;
       std::string error;
-      if (!LoadVolumes(host, job, cache, volumes, where, error)) {
-        archive.fatal = 1;
+      if (!LoadVolumes(host, job, cache, volumes, troubles, where, error)) {
+        archive.fatal = kCantOpenArchive;
         archive.fatalText = "can't read " + where + ": " + error;
         return result;
       }
@@ -171,10 +183,16 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
         const JobVolume& volume = job.volumes[i];
         result.volumes.push_back({volume.shownAt, volume.onImage, volume.fileIndex + 1});
       }
+      // The volume that ended the reading lost sectors on its image: say so.
+      if (archive.fatal != 0 && archive.volumesOpened < troubles.size() &&
+          !troubles[archive.volumesOpened].empty()) {
+        archive.fatalText += " (" + troubles[archive.volumesOpened] + ")";
+      }
       break;
     }
   }
-  if (archive.fatal == 4 && !job.lookedAt.empty()) archive.fatalText += "; " + job.lookedAt;
+  if (archive.fatal == kMissingVolume && !job.lookedAt.empty())
+    archive.fatalText += "; " + job.lookedAt;
   return result;
 }
 

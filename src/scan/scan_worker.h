@@ -25,9 +25,9 @@ struct JobResult {
 };
 
 // Images already read, by file and container member, for the archives of one image in a row: the
-// catalogue files with their data.
+// live catalogue files with their data.
 struct ImageCache {
-  std::map<std::pair<std::string, const void*>, std::vector<TrdosFile>> images;
+  std::map<std::pair<std::string, const void*>, std::vector<DiskFile>> images;
 };
 
 // Reads the archive of `job` on the worker's `workspace`, taking its images from `cache` or

@@ -1,7 +1,7 @@
-// image_volumes.h: a .trd or .scl image as the Kelpa archive volumes it carries: each catalogue
-// file as the Hobeta volume it becomes when copied off the disk, and the volumes grouped into
-// sets in catalogue order. Reading the images is trd_image.h's and scl_container.h's job; which
-// image comes after this one (where a set runs on) is the caller's.
+// image_volumes.h: a disk image as the Kelpa archive volumes it carries: each catalogue file as
+// the Hobeta volume it becomes when copied off the disk, and the volumes grouped into sets in
+// catalogue order. Reading the images is the registry's readers' job (input_kind.h); which image
+// comes after this one (where a set runs on) is the caller's.
 #pragma once
 
 #include <cstddef>
@@ -9,40 +9,29 @@
 #include <vector>
 
 #include "archive/format.h"
+#include "trdos/disk_catalogue.h"
+#include "trdos/input_kind.h"
 #include "trdos/trdos_file.h"
 
 namespace morvex {
-
-enum class ImageKind : uint8_t { Trd, Scl };
 
 // What a catalogue file is to an archive. A volume is a file of type 'Z' whose start field holds
 // the bytes "IP" (so that bytes 8 to 10 of its Hobeta header read "ZIP"); a later volume's name
 // is eight asterisks as well.
 enum class VolumeRole : uint8_t { None, First, Later };
 
-// Reads the files of the `size`-byte image `bytes` (deleted files skipped) into `files`.
-// Returns kTrdosOk or the reader's error (kTrdWrongSize, kTrdFileOutsideImage, kSclNoSignature,
-// kSclTruncated, kSclTrailingBytes, kSclBadChecksum); `files` is unchanged on failure.
-[[nodiscard]] int ReadImageFiles(const uint8_t* bytes, std::size_t size, ImageKind kind,
-                                 std::vector<TrdosFile>& files);
+// Reads the live files (deleted ones skipped) of the `size`-byte image `bytes` of `kind` into
+// `files`, in catalogue order, whole or not. Returns kTrdosOk or the reader's error; `files` is
+// unchanged on failure.
+[[nodiscard]] int ReadImageFiles(const uint8_t* bytes, std::size_t size, InputKind kind,
+                                 std::vector<DiskFile>& files);
 
-// Reads the catalogue of a .trd image from its first `headSize` bytes (at least the 2048 of its
-// catalogue sectors) and the image's size, as ReadImageFiles would, but without the files'
-// data: `files` get their catalogue values and an empty `data`. Returns kTrdosOk,
-// kTrdWrongSize or kTrdFileOutsideImage; `files` is unchanged on failure.
-[[nodiscard]] int ReadTrdCatalogue(const uint8_t* head, std::size_t headSize, uint64_t imageSize,
-                                   std::vector<TrdosFile>& files);
-
-// The bytes at the start of a .trd image that hold its catalogue and every live file's sectors
-// (the rest of a disk is often empty), from its first 2048 bytes or more; 0 when the catalogue
-// is not whole in them. A catalogue entry that points past the image counts to the image's end.
-[[nodiscard]] uint64_t TrdBytesInUse(const uint8_t* head, std::size_t headSize);
-
-// Reads the files of a .trd image of `imageSize` bytes from its first `headSize` bytes, which
-// must hold every live file (TrdBytesInUse), as ReadImageFiles would from the whole image.
-// Returns kTrdosOk, kTrdWrongSize or kTrdFileOutsideImage; `files` is unchanged on failure.
+// Reads the live files of a .trd image of `imageSize` bytes from its first `headSize` bytes (at
+// least its catalogue), as ReadImageFiles would; sectors after the head read as zero bytes, so
+// that the head must hold every live file (TrdBytesInUse) when their data matter. Returns
+// kTrdosOk or the reader's error; `files` is unchanged on failure.
 [[nodiscard]] int ReadTrdImageHead(const uint8_t* head, std::size_t headSize, uint64_t imageSize,
-                                   std::vector<TrdosFile>& files);
+                                   std::vector<DiskFile>& files);
 
 // The role of a catalogue file.
 [[nodiscard]] VolumeRole RoleOf(const TrdosFile& file);
@@ -53,6 +42,10 @@ enum class VolumeRole : uint8_t { None, First, Later };
 // The Hobeta file that `file` becomes when copied off the disk: the 17-byte header made from its
 // catalogue values (with its checksum), then its sectors.
 [[nodiscard]] std::vector<uint8_t> HobetaVolumeOf(const TrdosFile& file);
+
+// The same file as far as it was read: the header, then its sectors up to the first that is cut,
+// missing or damaged, so that a salvage takes the rest as damage.
+[[nodiscard]] std::vector<uint8_t> HobetaVolumeAsRead(const DiskFile& file);
 
 // One set of volumes on an image, as indexes into its files in catalogue order.
 struct ImageVolumeSet {
@@ -69,6 +62,6 @@ struct ImageVolumeSet {
 // joins the set before it while that set's last volume is full and it has fewer than ten; a
 // later volume that can join nothing begins a set of its own (startsWithLater). Files that are
 // not volumes are passed over.
-[[nodiscard]] std::vector<ImageVolumeSet> GroupVolumeSets(const std::vector<TrdosFile>& files);
+[[nodiscard]] std::vector<ImageVolumeSet> GroupVolumeSets(const std::vector<DiskFile>& files);
 
 }  // namespace morvex

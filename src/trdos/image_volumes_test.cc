@@ -2,6 +2,8 @@
 // copied from, images read with deleted and foreign files among the volumes, and the sets.
 #include "trdos/image_volumes.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,10 +79,10 @@ TEST(ImageVolumes, RolesFollowTheMarkers) {
 
 // A catalogue file of the given kind: 'F' first volume, 'L' later volume, 'o' another file;
 // upper case for a full volume, lower case ('f', 'l') for one that is not.
-std::vector<TrdosFile> Catalogue(const std::string& kinds) {
-  std::vector<TrdosFile> files;
+std::vector<DiskFile> Catalogue(const std::string& kinds) {
+  std::vector<DiskFile> files;
   for (const char kind : kinds) {
-    TrdosFile file;
+    DiskFile file;
     file.name.fill(' ');
     if (kind == 'o') {
       file.type = 'C';
@@ -144,7 +146,7 @@ TEST(ImageVolumes, GroupsVolumesIntoSets) {
 
 // The volumes of both archives and a foreign file on one disk; the catalogue entry of the
 // foreign file marked deleted afterwards.
-std::vector<uint8_t> DiskWithArchives(const Archives& archives, ImageKind kind) {
+std::vector<uint8_t> DiskWithArchives(const Archives& archives, InputKind kind) {
   std::vector<TrdosFile> files;
   files.push_back(FileOf(HobetaBytes(archives.single[0].file)));
   TrdosFile other;
@@ -156,7 +158,7 @@ std::vector<uint8_t> DiskWithArchives(const Archives& archives, ImageKind kind) 
   files.push_back(other);
   for (const Volume& volume : archives.set) files.push_back(FileOf(HobetaBytes(volume.file)));
   std::vector<uint8_t> image;
-  if (kind == ImageKind::Trd) {
+  if (kind == InputKind::TrdImage) {
     std::array<uint8_t, 8> label;
     label.fill(' ');
     EXPECT_EQ(BuildTrdImage(files, label, image), kTrdWritten);
@@ -169,13 +171,13 @@ std::vector<uint8_t> DiskWithArchives(const Archives& archives, ImageKind kind) 
 
 TEST(ImageVolumes, ReadsTheVolumesOffBothKindsOfImage) {
   const Archives archives = MakeArchives();
-  for (const ImageKind kind : {ImageKind::Trd, ImageKind::Scl}) {
-    SCOPED_TRACE(kind == ImageKind::Trd ? "trd" : "scl");
+  for (const InputKind kind : {InputKind::TrdImage, InputKind::SclContainer}) {
+    SCOPED_TRACE(RowOf(kind).word);
     const std::vector<uint8_t> image = DiskWithArchives(archives, kind);
-    std::vector<TrdosFile> files;
+    std::vector<DiskFile> files;
     ASSERT_EQ(ReadImageFiles(image.data(), image.size(), kind, files), kTrdosOk);
     // The deleted file of the .trd is skipped; the .scl keeps it.
-    const uint32_t firstOfSet = kind == ImageKind::Trd ? 1 : 2;
+    const uint32_t firstOfSet = kind == InputKind::TrdImage ? 1 : 2;
     ASSERT_EQ(files.size(), firstOfSet + 3);
     EXPECT_EQ(HobetaVolumeOf(files[0]), HobetaBytes(archives.single[0].file));
     for (uint32_t i = 0; i < 3; ++i) {
@@ -189,45 +191,58 @@ TEST(ImageVolumes, ReadsTheVolumesOffBothKindsOfImage) {
   }
 }
 
-TEST(ImageVolumes, CatalogueAloneAgreesWithTheWholeImage) {
+TEST(ImageVolumes, HeadOfATrdAgreesWithTheWholeImage) {
   const Archives archives = MakeArchives();
-  std::vector<uint8_t> trd = DiskWithArchives(archives, ImageKind::Trd);
-  std::vector<TrdosFile> whole;
-  std::vector<TrdosFile> catalogue;
-  ASSERT_EQ(ReadImageFiles(trd.data(), trd.size(), ImageKind::Trd, whole), kTrdosOk);
-  ASSERT_EQ(ReadTrdCatalogue(trd.data(), 2304, trd.size(), catalogue), kTrdosOk);
+  std::vector<uint8_t> trd = DiskWithArchives(archives, InputKind::TrdImage);
+  std::vector<DiskFile> whole;
+  std::vector<DiskFile> catalogue;
+  ASSERT_EQ(ReadImageFiles(trd.data(), trd.size(), InputKind::TrdImage, whole), kTrdosOk);
+  ASSERT_EQ(ReadTrdImageHead(trd.data(), 2304, trd.size(), catalogue), kTrdosOk);
   ASSERT_EQ(catalogue.size(), whole.size());
   for (std::size_t i = 0; i < whole.size(); ++i) {
     EXPECT_EQ(catalogue[i].name, whole[i].name);
     EXPECT_EQ(catalogue[i].length, whole[i].length);
     EXPECT_EQ(catalogue[i].sectors, whole[i].sectors);
-    EXPECT_TRUE(catalogue[i].data.empty());
+    EXPECT_EQ(catalogue[i].cutSectors, 0);  // the image's size says where it ends
   }
   // The files read from the part in use are those of the whole image.
   const uint64_t inUse = TrdBytesInUse(trd.data(), 2304);
   EXPECT_LT(inUse, trd.size());
-  std::vector<TrdosFile> fromHead;
+  std::vector<DiskFile> fromHead;
   ASSERT_EQ(ReadTrdImageHead(trd.data(), inUse, trd.size(), fromHead), kTrdosOk);
   ASSERT_EQ(fromHead.size(), whole.size());
   for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(fromHead[i].data, whole[i].data);
-  EXPECT_EQ(ReadTrdCatalogue(trd.data(), 2304, trd.size() - 256, catalogue), kTrdWrongSize);
-  trd[15] = 200;
-  EXPECT_EQ(ReadTrdCatalogue(trd.data(), 2304, trd.size(), catalogue), kTrdFileOutsideImage);
+  EXPECT_EQ(ReadTrdImageHead(trd.data(), 2303, trd.size(), catalogue), kTrdNoCatalogue);
 }
 
-TEST(ImageVolumes, DamagedImagesAreRefused) {
+TEST(ImageVolumes, VolumeCutByTheImagesEndIsReadAsFarAsItGoes) {
   const Archives archives = MakeArchives();
-  std::vector<uint8_t> trd = DiskWithArchives(archives, ImageKind::Trd);
-  std::vector<TrdosFile> files;
-  std::vector<uint8_t> cut(trd.begin(), trd.begin() + 300000);
-  EXPECT_EQ(ReadImageFiles(cut.data(), cut.size(), ImageKind::Trd, files), kTrdWrongSize);
-  // The first catalogue entry's file starts on track 200 of a disk of 160.
-  trd[15] = 200;
-  EXPECT_EQ(ReadImageFiles(trd.data(), trd.size(), ImageKind::Trd, files), kTrdFileOutsideImage);
-  std::vector<uint8_t> scl = DiskWithArchives(archives, ImageKind::Scl);
-  scl.resize(scl.size() - 1000);
-  EXPECT_EQ(ReadImageFiles(scl.data(), scl.size(), ImageKind::Scl, files), kSclTruncated);
-  EXPECT_TRUE(files.empty());
+  for (const InputKind kind : {InputKind::TrdImage, InputKind::SclContainer}) {
+    SCOPED_TRACE(RowOf(kind).word);
+    std::vector<uint8_t> image = DiskWithArchives(archives, kind);
+    std::vector<DiskFile> files;
+    ASSERT_EQ(ReadImageFiles(image.data(), image.size(), kind, files), kTrdosOk);
+    const DiskFile last = files.back();
+    ASSERT_GT(last.sectors, 2);
+    // Cut inside the last volume's second sector: one whole sector is left of it.
+    const std::size_t end = last.offset + 256 + 100;
+    image.resize(end);
+    files.clear();
+    ASSERT_EQ(ReadImageFiles(image.data(), image.size(), kind, files), kTrdosOk);
+    const DiskFile& cut = files.back();
+    EXPECT_EQ(cut.cutSectors, last.sectors - 1);
+    EXPECT_EQ(cut.soundSectors, 1);
+    EXPECT_FALSE(IsWholeFile(cut));
+    // Zero bytes where the image ends, as a copy off the disk gives; only what was read for a
+    // salvage.
+    const std::vector<uint8_t> zeroFilled = HobetaVolumeOf(cut);
+    EXPECT_EQ(zeroFilled.size(), 17 + last.sectors * 256u);
+    EXPECT_TRUE(
+        std::equal(zeroFilled.begin() + 17, zeroFilled.begin() + 17 + 256, last.data.begin()));
+    EXPECT_EQ(zeroFilled[17 + 256], 0);
+    const std::vector<uint8_t> asRead = HobetaVolumeAsRead(cut);
+    EXPECT_EQ(asRead, std::vector<uint8_t>(zeroFilled.begin(), zeroFilled.begin() + 17 + 256));
+  }
 }
 
 }  // namespace

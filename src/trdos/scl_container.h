@@ -1,6 +1,8 @@
-// scl_container.h: reads the files of an .scl container: "SINCLAIR", a file count, one
-// 14-byte catalogue entry per file, the files' sectors in catalogue order, and a 4-byte sum of
-// every byte before it. Reading only; containers are written elsewhere.
+// scl_container.h: reads the files of an .scl container: "SINCLAIR", a file count, one 14-byte
+// catalogue entry per file, the files' sectors in catalogue order, and a 4-byte sum of every
+// byte before it. Containers are read as found: any number of sectors, a check sum missing,
+// wrong or followed by more bytes (each a note), a last file cut short. Reading only; containers
+// are written by scl_writer.h.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "archive/catalogue_values.h"
+#include "trdos/disk_catalogue.h"
 #include "trdos/trdos_file.h"
 
 namespace morvex {
@@ -25,10 +28,20 @@ inline constexpr uint64_t kSclLargestSize =
     kSclSignatureSize + 1 + uint64_t{kSclMaxFiles} * (kSclCatalogueEntrySize + kMaxFileBytes) +
     kSclChecksumSize;
 
-// Reads the `size`-byte container `bytes` into `files` (appended in catalogue order; entries
-// whose name begins with byte 1, deleted files, are skipped, their sectors passed over).
-// Returns kTrdosOk, kSclNoSignature, kSclTruncated, kSclTrailingBytes or kSclBadChecksum; on
-// failure `files` is unchanged.
+// True when the bytes begin with "SINCLAIR".
+[[nodiscard]] bool HasSclSignature(const uint8_t* bytes, std::size_t size);
+
+// Reads the `size`-byte container `bytes` into `catalogue` (replacing what it held): every file
+// in catalogue order, deleted ones (name beginning with byte 1) included; a file whose sectors
+// run past the container's end is cut (a partial last sector with them), and so is every file
+// after it. A check sum that is missing, cut, wrong or followed by bytes is a note. Returns
+// kTrdosOk, kSclNoSignature or kSclTruncated (the container ends inside its count or its
+// catalogue); `catalogue` is changed only on success.
+[[nodiscard]] int ReadSclCatalogue(const uint8_t* bytes, std::size_t size,
+                                   DiskCatalogue& catalogue);
+
+// Appends the live files of the container to `files` in catalogue order (a cut file with zero
+// bytes for the sectors it lacks). Returns as ReadSclCatalogue; on failure `files` is unchanged.
 [[nodiscard]] int ReadSclContainer(const uint8_t* bytes, std::size_t size,
                                    std::vector<TrdosFile>& files);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,41 +66,87 @@ TEST(SclContainer, EmptyContainerHasNoFiles) {
   EXPECT_TRUE(files.empty());
 }
 
-TEST(SclContainer, EveryTruncationIsRefused) {
+TEST(SclContainer, EveryTruncationIsReadAsFarAsItGoes) {
   const std::vector<uint8_t> whole =
-      MakeScl({{"a       ", 'C', 0, 256, 1, 7}, {"b       ", 'C', 0, 10, 1, 8}});
+      MakeScl({{"a       ", 'C', 0, 256, 1, 7}, {"b       ", 'C', 0, 10, 2, 8}});
+  constexpr std::size_t kDataStart = 8 + 1 + 2 * 14;
+  constexpr std::size_t kSumStart = kDataStart + 3 * 256;
   for (std::size_t size = 0; size < whole.size(); ++size) {
     SCOPED_TRACE(size);
-    const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + size);  // exactly `size`
-    std::vector<TrdosFile> files;
-    EXPECT_EQ(ReadSclContainer(bytes.data(), bytes.size(), files),
-              size < 8 ? kSclNoSignature : kSclTruncated);
-    EXPECT_TRUE(files.empty());
+    // Exactly `size` bytes on the heap, so that a read past them is seen.
+    const std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<long>(size));
+    DiskCatalogue catalogue;
+    const int result = ReadSclCatalogue(bytes.data(), bytes.size(), catalogue);
+    if (size < 8) {
+      EXPECT_EQ(result, kSclNoSignature);
+      continue;
+    }
+    if (size < kDataStart) {
+      EXPECT_EQ(result, kSclTruncated);
+      continue;
+    }
+    ASSERT_EQ(result, kTrdosOk);
+    ASSERT_EQ(catalogue.files.size(), 2u);
+    // Whole sectors only: a partial one is cut with the rest.
+    const std::size_t sectors = std::min<std::size_t>((size - kDataStart) / 256, 3);
+    EXPECT_EQ(catalogue.files[0].cutSectors, sectors >= 1 ? 0 : 1);
+    EXPECT_EQ(catalogue.files[1].cutSectors,
+              2 - std::min<std::size_t>(2, sectors - std::min<std::size_t>(sectors, 1)));
+    if (sectors >= 1) {
+      EXPECT_EQ(catalogue.files[0].data, std::vector<uint8_t>(256, 7));
+    }
+    // The check sum is looked for once the files are whole.
+    if (size >= kSumStart) {
+      EXPECT_EQ(catalogue.notes, std::vector<std::string>{TrdosErrorMessage(kSclNoChecksum)});
+    } else {
+      EXPECT_TRUE(catalogue.notes.empty());
+    }
   }
 }
 
-TEST(SclContainer, DamagedContainersAreRefused) {
+TEST(SclContainer, DamageAroundTheFilesIsNotedAndTheFilesRead) {
   const std::vector<uint8_t> good = MakeScl({{"a       ", 'C', 0, 256, 1, 7}});
   std::vector<uint8_t> trailing = good;
   trailing.push_back(0);
+  trailing.push_back(0);
   std::vector<uint8_t> badSum = good;
-  badSum[20] ^= 0x40;
-  std::vector<uint8_t> badSignature = good;
-  badSignature[0] = 's';
+  badSum[20] ^= 0x40;  // a data byte
+  std::vector<uint8_t> noSum(good.begin(), good.end() - 4);
   struct Case {
     const char* what;
     const std::vector<uint8_t>& bytes;
-    int expected;
+    std::vector<std::string> notes;
   };
-  const Case cases[] = {{"a byte after the sum", trailing, kSclTrailingBytes},
-                        {"a catalogue byte changed", badSum, kSclBadChecksum},
-                        {"lower-case signature", badSignature, kSclNoSignature}};
+  const Case cases[] = {
+      {"whole", good, {}},
+      {"bytes after the sum",
+       trailing,
+       {"damaged .scl container: bytes follow its check sum (2 bytes)"}},
+      {"a byte changed", badSum, {"damaged .scl container: its check sum does not match"}},
+      {"no sum", noSum, {"damaged .scl container: it has no check sum"}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<TrdosFile> files;
-    EXPECT_EQ(ReadSclContainer(c.bytes.data(), c.bytes.size(), files), c.expected);
-    EXPECT_TRUE(files.empty());
+    DiskCatalogue catalogue;
+    ASSERT_EQ(ReadSclCatalogue(c.bytes.data(), c.bytes.size(), catalogue), kTrdosOk);
+    EXPECT_EQ(catalogue.notes, c.notes);
+    ASSERT_EQ(catalogue.files.size(), 1u);
+    EXPECT_TRUE(IsWholeFile(catalogue.files[0]));
   }
+  std::vector<uint8_t> badSignature = good;
+  badSignature[0] = 's';
+  std::vector<TrdosFile> files;
+  EXPECT_EQ(ReadSclContainer(badSignature.data(), badSignature.size(), files), kSclNoSignature);
+  EXPECT_TRUE(files.empty());
+}
+
+TEST(SclContainer, MoreSectorsThanADiskHoldsAreRead) {
+  // Ten files of 255 sectors: 2550, more than the 2544 of a standard disk.
+  std::vector<SclFile> many(10, SclFile{"big     ", 'C', 0, 65280, 255, 5});
+  const std::vector<uint8_t> bytes = MakeScl(many);
+  std::vector<TrdosFile> files;
+  ASSERT_EQ(ReadSclContainer(bytes.data(), bytes.size(), files), kTrdosOk);
+  EXPECT_EQ(files.size(), 10u);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ std::size_t SclContainerSize(const std::vector<TrdosFile>& files) {
 
 int BuildSclContainer(const std::vector<TrdosFile>& files, std::vector<uint8_t>& container) {
   if (files.size() > kSclMaxFiles) return kSclTooManyFiles;
+  for (const TrdosFile& file : files) {
+    if (NameReadsAsMark(file)) return kSclNameIsAMark;
+  }
   std::vector<uint8_t> bytes(SclContainerSize(files));
   std::memcpy(bytes.data(), kSignature, kSclSignatureSize);
   bytes[kSclSignatureSize] = static_cast<uint8_t>(files.size());

@@ -14,14 +14,15 @@ namespace morvex {
 enum SclWriteResult : int {
   kSclWritten = 0,
   kSclTooManyFiles = 1,  // more than kSclMaxFiles
+  kSclNameIsAMark = 2,   // a name begins with byte 0 or 1 (NameReadsAsMark)
 };
 
 // The size of the container for `files`: 8 + 1 + 14 per file + their sectors + 4.
 [[nodiscard]] std::size_t SclContainerSize(const std::vector<TrdosFile>& files);
 
 // Lays out the container for `files`, in their order and with their names as they are, into
-// `container` (replacing what it held). Returns kSclWritten, or kSclTooManyFiles with
-// `container` unchanged.
+// `container` (replacing what it held). Returns kSclWritten, or kSclTooManyFiles or
+// kSclNameIsAMark with `container` unchanged.
 [[nodiscard]] int BuildSclContainer(const std::vector<TrdosFile>& files,
                                     std::vector<uint8_t>& container);
 

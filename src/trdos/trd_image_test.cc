@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,33 +116,118 @@ TEST(TrdImage, EmptyDiskHasNoFiles) {
   EXPECT_EQ(std::string(info.label.begin(), info.label.end()), "ABCDEFG ");
 }
 
-TEST(TrdImage, WrongSizeIsRefused) {
-  for (std::size_t size :
-       {std::size_t{0}, std::size_t{655359}, std::size_t{655361}, std::size_t{327680}}) {
-    SCOPED_TRACE(size);
-    const std::vector<uint8_t> image(size, 0);
-    std::vector<TrdosFile> files;
-    TrdDiskInfo info;
-    EXPECT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdWrongSize);
+// How many of a file's sectors lie past the whole sectors of an image of `size` bytes.
+uint32_t SectorsPast(uint64_t offset, uint32_t sectors, uint64_t size) {
+  const uint64_t end = size / 256 * 256;
+  const uint64_t fileEnd = offset + uint64_t{sectors} * 256;
+  if (fileEnd <= end) return 0;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(sectors, (fileEnd - std::max(end, offset)) / 256));
+}
+
+TEST(TrdImage, EverySizeThatHoldsTheCatalogueIsRead) {
+  const std::vector<uint8_t> whole = testing::ReadTestData("trdos/savetrd1.trd.gz");
+  DiskCatalogue full;
+  ASSERT_EQ(ReadTrdCatalogue(whole.data(), whole.size(), full), kTrdosOk);
+  struct Case {
+    const char* what;
+    std::size_t size;
+    int expected;
+  };
+  const Case cases[] = {
+      {"empty", 0, kTrdNoCatalogue},
+      {"one byte short of the catalogue", 2303, kTrdNoCatalogue},
+      {"the catalogue alone", 2304, kTrdosOk},
+      {"cut inside the second file", 40 * 256, kTrdosOk},
+      {"40 tracks", 327680, kTrdosOk},
+      {"a partial last sector", 655359, kTrdosOk},
+      {"a byte more", 655361, kTrdosOk},
+      {"86 cylinders", 704512, kTrdosOk},
+      {"128 cylinders", 1048576, kTrdosOk},
+      {"more than 128 cylinders", 1048577, kTrdTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes(whole);
+    bytes.resize(c.size, 0);
+    // Exactly the size: ASan sees a read past it.
+    const std::unique_ptr<uint8_t[]> image(new uint8_t[std::max<std::size_t>(c.size, 1)]);
+    std::copy(bytes.begin(), bytes.end(), image.get());
+    DiskCatalogue catalogue;
+    ASSERT_EQ(ReadTrdCatalogue(image.get(), c.size, catalogue), c.expected);
+    if (c.expected != kTrdosOk) continue;
+    ASSERT_EQ(catalogue.files.size(), full.files.size());
+    EXPECT_EQ(catalogue.imageSectors, c.size / 256);
+    for (std::size_t i = 0; i < full.files.size(); ++i) {
+      const DiskFile& file = catalogue.files[i];
+      SCOPED_TRACE(i);
+      const uint32_t past = SectorsPast(file.offset, file.sectors, c.size);
+      EXPECT_EQ(file.cutSectors, past);
+      EXPECT_EQ(file.soundSectors, file.sectors - past);
+      EXPECT_EQ(file.missingSectors + file.damagedSectors, 0);
+      // What was read is the whole image's; what was not, zero bytes.
+      const std::size_t read = std::size_t{file.sectors - past} * 256;
+      EXPECT_TRUE(std::equal(file.data.begin(), file.data.begin() + static_cast<long>(read),
+                             full.files[i].data.begin()));
+      EXPECT_TRUE(std::all_of(file.data.begin() + static_cast<long>(read), file.data.end(),
+                              [](uint8_t byte) { return byte == 0; }));
+    }
   }
 }
 
-TEST(TrdImage, FilePastTheEndOfTheImageIsRefused) {
+TEST(TrdImage, FilesAreFoundByTheirPlaceWhateverTheDescriptionSays) {
   std::vector<uint8_t> image = testing::ReadTestData("trdos/savetrd1.trd.gz");
   ASSERT_EQ(image.size(), kTrdImageSize);
-  // The fourth file (1 sector) moved to the last sector of the image fits; with 2 sectors not.
+  DiskCatalogue before;
+  ASSERT_EQ(ReadTrdCatalogue(image.data(), image.size(), before), kTrdosOk);
+  // A disk type of a single-sided 40-track disk, no free sectors, a first free place at 0.
+  uint8_t* info = image.data() + kTrdDiskInfoOffset;
+  info[kTrdDiskTypeField] = 0x19;
+  info[kTrdFreeSectorsField] = info[kTrdFreeSectorsField + 1] = 0;
+  info[kTrdFirstFreeSectorField] = info[kTrdFirstFreeTrackField] = 0;
+  DiskCatalogue after;
+  ASSERT_EQ(ReadTrdCatalogue(image.data(), image.size(), after), kTrdosOk);
+  ASSERT_EQ(after.files.size(), before.files.size());
+  for (std::size_t i = 0; i < after.files.size(); ++i) {
+    EXPECT_EQ(after.files[i].data, before.files[i].data);
+  }
+}
+
+TEST(TrdImage, BadPlacesAreCutOrMissingAndNoted) {
+  std::vector<uint8_t> image = testing::ReadTestData("trdos/savetrd1.trd.gz");
+  // The fourth file (1 sector) at the last sector of the image fits; with 2 sectors it is cut.
   image[3 * 16 + 14] = 15;   // first sector
   image[3 * 16 + 15] = 159;  // first track
+  image[3 * 16 + 13] = 2;    // sectors
+  DiskCatalogue catalogue;
+  ASSERT_EQ(ReadTrdCatalogue(image.data(), image.size(), catalogue), kTrdosOk);
+  EXPECT_EQ(catalogue.files[3].cutSectors, 1);
+  EXPECT_EQ(SectorTrouble(catalogue.files[3]), "1 of its 2 sectors lies past the image's end");
+  // Far past the end: cut whole.
+  image[3 * 16 + 15] = 255;
+  ASSERT_EQ(ReadTrdCatalogue(image.data(), image.size(), catalogue), kTrdosOk);
+  EXPECT_EQ(catalogue.files[3].cutSectors, 2);
+  // A sector number no track has: nothing of it can be read, and the note says where it was.
+  image[3 * 16 + 14] = 16;
+  ASSERT_EQ(ReadTrdCatalogue(image.data(), image.size(), catalogue), kTrdosOk);
+  EXPECT_EQ(catalogue.files[3].missingSectors, 2);
+  ASSERT_EQ(catalogue.notes.size(), 1u);
+  EXPECT_EQ(catalogue.notes[0], "\"myfile1.C\": its place (track 255, sector 16) is on no disk");
+  // Without the TR-DOS identifier, such a place means that track 0 is no catalogue.
+  image[kTrdDiskInfoOffset + kTrdosIdField] = 0;
+  EXPECT_EQ(ReadTrdCatalogue(image.data(), image.size(), catalogue), kTrdNotACatalogue);
   std::vector<TrdosFile> files;
   TrdDiskInfo info;
-  EXPECT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
-  image[3 * 16 + 13] = 2;  // sectors
-  files.clear();
-  EXPECT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdFileOutsideImage);
+  EXPECT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdNotACatalogue);
   EXPECT_TRUE(files.empty());
-  image[3 * 16 + 14] = 255;  // a sector number past the track, far past the end
-  image[3 * 16 + 15] = 255;
-  EXPECT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdFileOutsideImage);
+}
+
+TEST(TrdImage, TextIsNoCatalogue) {
+  std::string text;
+  while (text.size() < 4000) text += "10 PRINT \"HELLO, WORLD\": GO TO 10\r\n";
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
+  DiskCatalogue catalogue;
+  EXPECT_EQ(ReadTrdCatalogue(bytes.data(), bytes.size(), catalogue), kTrdNotACatalogue);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ int BuildTrdImage(const std::vector<TrdosFile>& files,
   if (files.size() > kTrdMaxFiles) return kTrdTooManyFiles;
   const uint32_t needed = TrdSectorsNeeded(files);
   if (needed > kTrdFileSectors) return kTrdDiskFull;
+  for (const TrdosFile& file : files) {
+    if (NameReadsAsMark(file)) return kTrdNameIsAMark;
+  }
 
   std::vector<uint8_t> bytes(kTrdImageSize, 0);
   // Sector numbers count from the image's start: logical track n x 16 + sector within it.
@@ -48,22 +51,45 @@ int BuildTrdImage(const std::vector<TrdosFile>& files,
   return kTrdWritten;
 }
 
-bool FindTrdRoom(const std::vector<uint8_t>& image, TrdRoom& room) {
-  if (image.size() != kTrdImageSize) return false;
-  uint32_t slot = 0;
-  while (slot < kTrdCatalogueEntries && image[slot * kTrdCatalogueEntrySize] != kEndOfCatalogue) {
-    ++slot;
+uint32_t DiskTypeSectors(uint8_t diskType) {
+  switch (diskType) {
+    case 0x17:  // 40 tracks, 2 sides
+    case 0x18:  // 80 tracks, 1 side
+      return 1280;
+    case 0x19:  // 40 tracks, 1 side
+      return 640;
+    default:
+      return kTrdImageSize / kSectorSize;
   }
+}
+
+bool FindTrdRoom(const std::vector<uint8_t>& image, TrdRoom& room) {
+  if (image.size() % kSectorSize != 0 || image.size() < kTrdCatalogueAreaSize ||
+      image.size() > kTrdLargestImage) {
+    return false;
+  }
+  const auto imageSectors = static_cast<uint32_t>(image.size() / kSectorSize);
+  // Past every sector a catalogue file holds, and never inside track 0.
+  uint32_t firstFree = kTrdFirstFileSector;
+  uint32_t slot = 0;
+  for (; slot < kTrdCatalogueEntries; ++slot) {
+    const uint8_t* entry = image.data() + slot * kTrdCatalogueEntrySize;
+    if (entry[0] == kEndOfCatalogue) break;
+    if (entry[14] >= kTrdSectorsPerTrack) continue;  // at no place a disk has
+    const auto start = static_cast<uint32_t>(LogicalSector(entry[15], entry[14]));
+    firstFree = std::max(firstFree, start + entry[13]);
+  }
+  // The description may keep more aside, but a place past the disk's end says nothing.
   const uint8_t* info = image.data() + kTrdDiskInfoOffset;
-  const uint32_t firstFree = uint32_t{info[kTrdFirstFreeTrackField]} * kTrdSectorsPerTrack +
-                             info[kTrdFirstFreeSectorField];
-  const uint32_t imageSectors = kTrdImageSize / kSectorSize;
-  if (firstFree < kTrdFirstFileSector || firstFree > imageSectors) return false;
+  const auto described = static_cast<uint32_t>(
+      LogicalSector(info[kTrdFirstFreeTrackField], info[kTrdFirstFreeSectorField]));
+  if (info[kTrdFirstFreeSectorField] < kTrdSectorsPerTrack && described <= imageSectors) {
+    firstFree = std::max(firstFree, described);
+  }
   room.slot = slot;
-  room.firstFreeSector = firstFree;
+  room.firstFreeSector = std::min(firstFree, imageSectors);
   room.files = kTrdCatalogueEntries - slot;
-  room.sectors =
-      std::min<uint32_t>(ReadLittle16(info + kTrdFreeSectorsField), imageSectors - firstFree);
+  room.sectors = imageSectors - room.firstFreeSector;
   return true;
 }
 
@@ -85,8 +111,7 @@ void AppendToTrdImage(std::vector<uint8_t>& image, const TrdRoom& room,
   info[kTrdFirstFreeSectorField] = static_cast<uint8_t>(nextSector % kTrdSectorsPerTrack);
   info[kTrdFirstFreeTrackField] = static_cast<uint8_t>(nextSector / kTrdSectorsPerTrack);
   info[kTrdFileCountField] = static_cast<uint8_t>(info[kTrdFileCountField] + files.size());
-  StoreLittle16(info + kTrdFreeSectorsField,
-                static_cast<uint16_t>(ReadLittle16(info + kTrdFreeSectorsField) - used));
+  StoreLittle16(info + kTrdFreeSectorsField, static_cast<uint16_t>(room.sectors - used));
   std::copy(label.begin(), label.end(), info + kTrdLabelField);
 }
 

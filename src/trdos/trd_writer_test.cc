@@ -3,6 +3,8 @@
 // .trd reader, and the limits of 128 files and 2544 sectors.
 #include "trdos/trd_writer.h"
 
+#include "trdos/scl_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,6 +156,28 @@ TEST(TrdWriter, HoldsAtMost128Files) {
   std::vector<uint8_t> untouched = {1, 2, 3};
   EXPECT_EQ(BuildTrdImage(files, Label("        "), untouched), kTrdTooManyFiles);
   EXPECT_EQ(untouched, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(TrdWriter, NamesThatReadAsMarksAreRefusedByBothWriters) {
+  // Byte 0 would end the catalogue before the files after it; byte 1 reads as deleted.
+  for (const uint8_t first : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(static_cast<int>(first));
+    TrdosFile hidden;
+    hidden.name.fill(' ');
+    hidden.name[0] = first;
+    hidden.type = 'C';
+    hidden.sectors = 1;
+    hidden.data.assign(256, 1);
+    TrdosFile after = hidden;
+    after.name[0] = 'A';
+    std::array<uint8_t, 8> label;
+    label.fill(' ');
+    std::vector<uint8_t> image = {7};
+    EXPECT_EQ(BuildTrdImage({after, hidden, after}, label, image), kTrdNameIsAMark);
+    EXPECT_EQ(image, std::vector<uint8_t>{7});
+    EXPECT_EQ(BuildSclContainer({after, hidden, after}, image), kSclNameIsAMark);
+    EXPECT_EQ(image, std::vector<uint8_t>{7});
+  }
 }
 
 }  // namespace

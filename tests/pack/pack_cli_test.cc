@@ -92,7 +92,7 @@ TEST(PackProgram, BadInputsWriteNothing) {
       {"good.$C", HobetaBytes(good)},
       {"inchob.$c", ReadTestData("trdos/inchob.$c")},
       {"cut.scl", truncatedScl},
-      {"half.trd", std::vector<uint8_t>(327680, 0)},
+      {"half.trd", std::vector<uint8_t>(2000, 0)},
       {"big.bin", std::vector<uint8_t>(65281, 7)},
       {"empty.trd", ReadTestData("trdos/emptytrd_label.trd.gz")},
   };
@@ -103,10 +103,11 @@ TEST(PackProgram, BadInputsWriteNothing) {
        "(--ignore-checksum takes it)\n"},
       {"a truncated .scl",
        {"A", "cut.scl", "good.$C"},
-       "morvex-pack: cut.scl: truncated .scl container\n"},
-      {"a .trd of the wrong size",
+       "morvex-pack: cut.scl: truncated .scl container: it ends inside its catalogue\n"},
+      {"a .trd shorter than its catalogue",
        {"A", "half.trd"},
-       "morvex-pack: half.trd: not a TR-DOS disk image: a .trd image is 655360 bytes\n"},
+       "morvex-pack: half.trd: not a TR-DOS disk image: it ends before its catalogue (track 0, "
+       "sectors 1 to 9)\n"},
       {"a file too large for an entry",
        {"A", "good.$C", "big.bin"},
        "morvex-pack: big.bin: too large for an archive entry: 65281 bytes (at most 65280)\n"},

@@ -61,8 +61,8 @@ void WriteZip(const std::string& path,
 //   disks/games.scl     the same, as an .scl container
 //   disks/set/disk1.trd, disk2.trd   BIG, one volume on each
 //   disks/lone/disk1.trd             BIG's first volume with no image after it
-//   disks/broken/short.trd           an image cut short
-//   disks/broken/past.trd            a catalogue entry that points past the end
+//   disks/broken/short.trd           an image cut short of its catalogue
+//   disks/broken/past.trd            a catalogue entry that points past the end: its volume cut
 //   zips/more.zip       inner/golf.trd (games.trd) and x/ALPHA.$Z
 class ScanCollection : public ::testing::Test {
  protected:
@@ -105,7 +105,7 @@ class ScanCollection : public ::testing::Test {
     CopyFile(disks + "/set/disk1.trd", disks + "/lone/disk1.trd");
     std::vector<uint8_t> image = ReadBytes(disks + "/games.trd");
     WriteBytes(disks + "/broken/short.trd",
-               std::vector<uint8_t>(image.begin(), image.begin() + 100000));
+               std::vector<uint8_t>(image.begin(), image.begin() + 2000));
     image[15] = 200;  // the first file's track
     WriteBytes(disks + "/broken/past.trd", image);
 #ifdef MORVEX_TEST_ZIP
@@ -132,6 +132,8 @@ constexpr char kBig[] = "BIG: 2 volumes, 2 entries, 2 good, 0 failed\n";
 std::string ExpectedLines(bool withZip) {
   std::string lines =
       "coll/disks/games.scl: " + std::string(kAlpha) + "coll/disks/games.trd: " + kAlpha +
+      "coll/disks/broken/past.trd: invalid Hobeta file coll/disks/broken/past.trd/ALPHA.$Z0 "
+      "(\"ALPHA.Z\": 12 of its 12 sectors lie past the image's end)\n"
       "coll/disks/lone/disk1.trd: BIG: 1 volume, 1 entry, 1 good, 0 failed; probably missing "
       "volume coll/disks/lone/disk1.trd/BIG.$Z1; no image follows coll/disks/lone/disk1.trd "
       "in its folder\n"
@@ -162,20 +164,16 @@ TEST_F(ScanCollection, OneLinePerArchiveThenTheSummary) {
   const RunResult result = Scan({"-j", "3", "coll"});
   EXPECT_EQ(result.exitStatus, 1);
   const std::string summary = ZipBuilt()
-                                  ? "11 archives (4 with errors), 18 entries: 17 good, 1 failed, "
-                                  : "9 archives (4 with errors), 14 entries: 13 good, 1 failed, ";
+                                  ? "12 archives (5 with errors), 18 entries: 17 good, 1 failed, "
+                                  : "10 archives (5 with errors), 14 entries: 13 good, 1 failed, ";
   const std::size_t end = result.standardOutput.rfind(summary);
   ASSERT_NE(end, std::string::npos) << result.standardOutput;
   EXPECT_EQ(result.standardOutput.substr(0, end), ExpectedLines(ZipBuilt()));
-  EXPECT_NE(result.standardOutput.find("; 2 paths not read; 1 other file skipped\n", end),
+  EXPECT_NE(result.standardOutput.find("; 1 path not read; 1 other file skipped\n", end),
             std::string::npos)
       << result.standardOutput;
   EXPECT_NE(result.standardError.find("morvex-scan: coll/disks/broken/short.trd: not a TR-DOS "
                                       "disk image"),
-            std::string::npos)
-      << result.standardError;
-  EXPECT_NE(result.standardError.find("morvex-scan: coll/disks/broken/past.trd: damaged TR-DOS "
-                                      "catalogue"),
             std::string::npos)
       << result.standardError;
 }
@@ -192,8 +190,10 @@ std::string MorvexLinesFromJson(const std::string& json, const std::string& path
   while (std::getline(lines, line)) {
     const std::size_t name = line.find("{\"name\": \"");
     if (name != std::string::npos) {
-      const std::string display =
-          line.substr(name + 10, 8) + " " + line.substr(line.find("\"type\": \"") + 9, 1);
+      // Names come without their trailing blanks, which morvex's lines keep.
+      std::string shownName = line.substr(name + 10, line.find('"', name + 10) - (name + 10));
+      shownName.resize(8, ' ');
+      const std::string display = shownName + " " + line.substr(line.find("\"type\": \"") + 9, 1);
       const std::string word = line.substr(line.find("\"result\": \"") + 11);
       out += "Testing: " + display;
       if (word.rfind("good", 0) == 0) out += "   OK";
@@ -301,7 +301,7 @@ TEST_F(ScanCollection, SameBytesForEveryNumberOfWorkers) {
     EXPECT_EQ(text, firstJson);
     EXPECT_TRUE(tree == firstTree);
   }
-  EXPECT_EQ(firstJson.rfind("{\n  \"format\": \"morvex-scan\",\n  \"schema\": 1,", 0), 0u);
+  EXPECT_EQ(firstJson.rfind("{\n  \"format\": \"morvex-scan\",\n  \"schema\": 2,", 0), 0u);
 }
 
 TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
@@ -441,6 +441,42 @@ TEST_F(ScanCollection, QuietSaysOnlyWhatWentWrongAndVerboseEveryEntry) {
     EXPECT_EQ(result.standardError.find("morvex-scan: ") == 0, c.timingLine)
         << result.standardError;
   }
+}
+
+// An entry in the JSON: its name without trailing blanks and its raw bytes, the format's own
+// check value beside the common CRC-32 and the SHA-1 of its data (the published values of
+// "123456789"); a failed entry has no digest, for its data are not what was packed.
+TEST(ScanJson, EntriesCarryTheirNamesRawBytesAndDigests) {
+  TemporaryDirectory directory;
+  const std::string digits = "123456789";
+  Entry bad = StoredEntry("BAD", 'C', SampleBytes(10, 1));
+  bad.header.crc ^= 1;
+  WriteVolumes(directory.path(),
+               SingleArchive("GAMES",
+                             StreamBytes({StoredEntry("DEMO", 'C', {digits.begin(), digits.end()}),
+                                          StoredEntry(std::string("\x01Z", 2), 'C', {7}), bad}),
+                             "OWN"));
+  const RunResult run = RunProgram("morvex-scan", {"-q", "--json", "-", "GAMES"}, directory.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string& json = run.standardOutput;
+  EXPECT_NE(json.find("\"own_name\": \"OWN\",\n      \"own_name_bytes\": \"4f574e2020202020\""),
+            std::string::npos)
+      << json;
+  const bool sha1 = json.find("\"sha1\": \"") != std::string::npos;
+  const std::string expected[] = {
+      std::string("{\"name\": \"DEMO\", \"name_bytes\": \"44454d4f20202020\", \"type\": \"C\"") +
+          ", \"start\": 32768, \"length\": 9, \"sectors\": 1, \"method\": \"stored\", "
+          "\"method_number\": 0, \"text\": false, \"packed_size\": 9, \"unpacked_size\": 9, "
+          "\"crc\": \"340bc6d9\", \"crc32\": \"cbf43926\", \"sha1\": " +
+          (sha1 ? "\"f7c3bc1d808e04732adf679965ccc34ca7ae3441\"" : "null") +
+          ", \"result\": \"good\"}",
+      "{\"name\": \"?Z\", \"name_bytes\": \"015a202020202020\",",
+      "\"crc32\": null, \"sha1\": null, \"result\": \"crc\"}",
+  };
+  for (const std::string& text : expected) {
+    EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
+  }
+  if (!sha1) GTEST_SKIP() << "built without nettle: the JSON carries no SHA-1";
 }
 
 TEST(ScanWalk, LinksLoopsTwinsAndSpecialFiles) {
@@ -600,6 +636,47 @@ TEST(ScanWorkers, EachArchiveStartsOnClearedBuffers) {
 
 namespace morvex::testing {
 namespace {
+
+TEST(ScanImages, NamesThatTrdosReadsAsMarksStayOffTheImage) {
+  TemporaryDirectory directory;
+  WriteVolumes(
+      directory.path(),
+      SingleArchive("MARKS",
+                    StreamBytes({StoredEntry("FIRST", 'C', SampleBytes(10, 1)),
+                                 StoredEntry(std::string("\0HIDE", 5), 'C', SampleBytes(10, 2)),
+                                 StoredEntry("\x01GONE", 'C', SampleBytes(10, 3)),
+                                 StoredEntry("LAST", 'C', SampleBytes(10, 4))}),
+                    "MARKS"));
+  for (const char* form : {"--trd", "--scl"}) {
+    SCOPED_TRACE(form);
+    const std::string out = std::string("out") + form;
+    const RunResult result =
+        RunProgram("morvex-scan", {"-x", out, form, "MARKS.$Z"}, directory.path());
+    // Good files that are not on the image: status 1, and each named.
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string said = result.standardOutput + result.standardError;
+    EXPECT_NE(said.find("MARKS.$Z: \"?HIDE.C\": a name that begins with byte 0 reads as the end "
+                        "of the catalogue on a TR-DOS disk; left off the image"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("MARKS.$Z: \"?GONE.C\": a name that begins with byte 1 reads as a "
+                        "deleted file on a TR-DOS disk; left off the image"),
+              std::string::npos)
+        << said;
+    const std::vector<uint8_t> image =
+        ReadBytes(directory.File(out + "/MARKS" + (form[2] == 't' ? ".trd" : ".scl")));
+    // The catalogue as TR-DOS reads it: up to the first name of byte 0, byte 1 deleted.
+    const bool trd = form[2] == 't';
+    std::vector<std::string> names;
+    const std::size_t count = trd ? 128 : image.at(8);
+    for (std::size_t i = 0; i < count; ++i) {
+      const uint8_t* entry = image.data() + (trd ? 16 * i : 9 + 14 * i);
+      if (entry[0] == 0) break;
+      if (entry[0] != 1) names.emplace_back(reinterpret_cast<const char*>(entry), 5);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"FIRST", "LAST "}));
+  }
+}
 
 TEST(ScanWalk, AnUnreadableFolderIsReportedAndTheScanGoesOn) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder whatever its permissions";

@@ -231,7 +231,7 @@ TEST_F(ContainerCollection, TrapsAreNamedAndSkipped) {
       {"traps.tar.gz//abs/ALPHA.$Z: a member path that leads out of its folder; skipped", ""},
       {"traps.tar.gz/link.trd: a link inside the container; never followed",
        "\"reason\": \"link\""},
-      {"traps.tar.gz/huge.trd: larger than a .trd image can be (16649983 bytes); skipped unread",
+      {"traps.tar.gz/huge.trd: larger than a .trd image can be (1048576 bytes); skipped unread",
        "\"reason\": \"too_large\""},
       {"traps.tar.gz/deep.zip/deeper.zip/deeper.zip/deeper.zip: a container inside 4 others; not "
        "opened",

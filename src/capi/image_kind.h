@@ -1,0 +1,22 @@
+// image_kind.h: the C API's image kinds (morvex_image_kind) as the registry's input kinds, in one
+// place for every call that takes one. What the calls do with an image is theirs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "morvex/morvex.h"
+#include "trdos/input_kind.h"
+
+namespace morvex {
+
+// The registry's kind for `kind`: its row's, or with MORVEX_IMAGE_AUTO the kind that the
+// content of the `size` bytes of `image` shows. Returns MORVEX_OK, MORVEX_INVALID_ARGUMENT (no
+// such kind) or MORVEX_BAD_IMAGE (AUTO, and the content is no disk image's).
+[[nodiscard]] morvex_result DiskKindOf(morvex_image_kind kind, const uint8_t* image,
+                                       std::size_t size, InputKind& diskKind);
+
+// The C API's number for a disk kind of the registry.
+[[nodiscard]] morvex_image_kind ApiKindOf(InputKind kind);
+
+}  // namespace morvex

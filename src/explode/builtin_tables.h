@@ -1,0 +1,45 @@
+// builtin_tables.h: the packed tables of the three sets of built-in codes (fast_table.h), made at
+// compile time, and their copies for one entry: the entry takes a heap block for each table, has
+// the constant tables copied into them and gives the blocks back when it is done.
+#pragma once
+
+#include <cstdint>
+
+#include "explode/explode_types.h"
+#include "explode/fast_table.h"
+#include "platform/platform.h"
+
+namespace morvex {
+
+// A table made at compile time: its slots, of which the first `used` (the root and the
+// sub-tables after it) are the table.
+struct PackedTable {
+  const uint32_t* slots = nullptr;
+  uint32_t used = 0;
+};
+
+// The tables of one set. No literal table and no match-head table where literals are plain
+// bytes; the match-head table's slots are followed by its own literal table (fast_table.h).
+struct BuiltInTables {
+  PackedTable literal;
+  PackedTable length;
+  PackedTable distance;
+  PackedTable pair;
+};
+
+[[nodiscard]] const BuiltInTables& BuiltInTablesOf(TableSet set);
+
+// Takes the blocks of `set` from the heap, one for each code in the order literal, length,
+// distance, then one for the match-head table where literals are coded, and copies the tables of
+// the codes into them (the match-head table is left to CopyPairTables). Returns false when the
+// heap refused a block, every block already given back.
+[[nodiscard]] bool TakeFastTableSet(Host& host, TableSet set, FastTables& tables);
+
+// Copies the match-head table, with its literal table, into the block that TakeFastTableSet took
+// for it.
+void CopyPairTables(const FastTables& tables);
+
+// Gives the blocks of TakeFastTableSet back, the match-head table's first.
+void FreeFastTableSet(Host& host, FastTables& tables);
+
+}  // namespace morvex
