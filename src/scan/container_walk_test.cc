@@ -56,13 +56,16 @@ TEST(ContainerWalk, MembersInTheTemporaryFileReadAsInMemory) {
   testing::TemporaryDirectory directory;
   std::vector<testing::BuiltMember> members;
   for (int i = 0; i < 3; ++i) {
-    const std::string name = "A" + std::to_string(i);
+    std::string name = "A";  // built in steps: GCC 12 misreads "A" + std::to_string(i)
+    name += std::to_string(i);
     const std::vector<testing::Volume> volumes = testing::SingleArchive(
         name,
         testing::StreamBytes({testing::StoredEntry("ONE", 'C', testing::SampleBytes(900, i))}),
         name);
-    members.push_back(FileMember("f" + std::to_string(i) + "/" + volumes[0].fileName,
-                                 testing::HobetaBytes(volumes[0].file)));
+    std::string path = "f";
+    path += std::to_string(i);
+    members.push_back(
+        FileMember(path + "/" + volumes[0].fileName, testing::HobetaBytes(volumes[0].file)));
   }
   testing::WriteBytes(directory.File("c.zip"), BuildContainer(ContainerFormat::Zip, members));
   PosixHost host;
@@ -94,7 +97,8 @@ TEST(ContainerWalk, AContainerIsOpenedOnceForAllItsMembers) {
   if (!testing::ContainerWritingBuilt()) GTEST_SKIP() << "built without libarchive";
   std::vector<testing::BuiltMember> members;
   for (int i = 0; i < 60; ++i) {
-    const std::string name = "B" + std::to_string(i);
+    std::string name = "B";
+    name += std::to_string(i);
     const std::vector<testing::Volume> volumes = testing::SingleArchive(
         name,
         testing::StreamBytes({testing::StoredEntry("ONE", 'C', testing::SampleBytes(300, i))}),
