@@ -160,8 +160,17 @@ ScanJob ImageSetJob(const ImageSummary& image, const ImageVolumeSet& set) {
   job.shown = image.shown;
   job.extractFolder = image.relative;
   const ImageVolumeInfo first = VolumeInfo(image, set.volumes.front());
-  job.archiveName = SafeFolderName(CleanTrdosName(first.name.data()));
-  job.volumePrefix = Join(image.shown, job.archiveName + ".$Z");
+  const std::string ownName = SafeFolderName(CleanTrdosName(first.name.data()));
+  job.volumePrefix = Join(image.shown, ownName + ".$Z");
+  // Two archives of one name on one image get folders apart: NAME@N, N the place of the first
+  // volume in the catalogue (as the JSON counts it).
+  int sharing = 0;
+  for (const ImageVolumeSet& other : image.sets) {
+    if (other.startsWithLater || other.volumes.empty()) continue;
+    sharing += SafeFolderName(CleanTrdosName(image.catalogue[other.volumes.front()].name.data())) ==
+               ownName;
+  }
+  job.archiveName = sharing > 1 ? ownName + "@" + std::to_string(first.fileIndex + 1) : ownName;
   for (const uint32_t index : set.volumes) {
     job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
     job.bytes += job.volumes.back().bytes;
@@ -285,10 +294,10 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     ScanJob job;
     job.shown = shown;
     job.extractFolder = relativeFolder;
-    // The name before ".$Z" or ".$Z0".
-    job.archiveName = SafeFolderName(prefix.substr(0, prefix.size() - 3));
     job.multiVolume = kind != NameKind::Single;
     const std::string firstName = job.multiVolume ? prefix + "0" : file.name;
+    // The file name of the first volume: ALPHA.$Z and ALPHA.$Z0 never share a folder.
+    job.archiveName = SafeFolderName(firstName);
     if (!InContainer(file.source)) {
       job.kind = JobKind::OnDisk;
       job.diskName = Join(shownFolder, firstName);
