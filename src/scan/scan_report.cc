@@ -220,6 +220,11 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
   const CheckedArchive& archive = result.archive;
   std::string out = first ? "\n" : ",\n";
   out += "    {\n      \"path\": " + JsonString(job.shown) + ",\n";
+  // Where a container stored names that were not UTF-8: the path with those bytes.
+  if (!job.volumes.empty() && !job.volumes.front().source.rawPath.empty() &&
+      job.volumes.front().source.path == job.shown) {
+    out += "      \"path_bytes\": " + JsonHexString(job.volumes.front().source.rawPath) + ",\n";
+  }
   const bool named = archive.volumesOpened != 0;
   out +=
       "      \"own_name\": " + (named ? JsonString(NameText(archive.ownName)) : "null") +
