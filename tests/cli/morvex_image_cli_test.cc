@@ -280,7 +280,7 @@ namespace {
 
 // The sample disk as .fdi, .udi and TeleDisk images (normal and compressed): morvex-image copies
 // their files into the same .trd as from the .trd itself; a file with a sector the image marks
-// as damaged, or lacks, is left out and named, with exit status 1.
+// as damaged, or lacks, is left out and named, with exit status 1, and -l lists it so.
 TEST(MorvexImageProgram, CopiesTheFilesOfEverySectorImageFormat) {
   const std::vector<uint8_t> trd = SampleTrd();
   TemporaryDirectory directory;
@@ -326,6 +326,15 @@ TEST(MorvexImageProgram, CopiesTheFilesOfEverySectorImageFormat) {
                                           ": \"screen.C\": " + trouble +
                                           "; left out\nmorvex-image: wrote out.trd without the 1 "
                                           "item left out above\n");
+      // The listing names it.
+      result = RunProgram("morvex-image", {"-l", c.name}, directory.path());
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_NE(
+          result.standardOutput.find(std::string("screen    C     16384    6812       27  track 1, "
+                                                 "sector 2  damaged: ") +
+                                     trouble + "\n"),
+          std::string::npos)
+          << result.standardOutput;
     }
   }
 }
