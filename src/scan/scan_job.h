@@ -81,6 +81,9 @@ struct ScanJob {
   FatalError fatal = kNoFatalError;
   std::string fatalText;
   uint64_t bytes = 0;  // the volumes' sizes, for the progress bar and the rates
+  // The kind its file was read as (the registry's word) when its content said another kind than
+  // its name; empty when they agree.
+  std::string readAs;
 };
 
 }  // namespace morvex
