@@ -25,6 +25,7 @@ struct ScanCommandLine {
   bool followLinks = false;                // -L: links to folders are followed
   bool overwrite = false;                  // -f, --overwrite: -x replaces a differing file
   bool noClobber = false;                  // --no-clobber: -x leaves a differing file alone
+  bool listSkipped = false;                // --list-skipped: a line for each file passed over
   std::vector<std::string> includes;       // -i GLOB, repeatable
   uint64_t maxOutput = uint64_t{1} << 30;  // --max-output: bytes written under -x at most
   std::string extractTo;                   // -x DIR; empty: nothing is extracted
