@@ -255,9 +255,12 @@ bool CheckOutputFolder(Host& host, const ScanCommandLine& commandLine, std::stri
 constexpr uint64_t kKeptFilesLimit = uint64_t{8} << 20;
 
 // Extracts an archive whose files were too many to keep: reads it again on this thread and
-// writes each file as it comes (for an image, gathers them: an image holds at most 255).
+// writes each file as it comes (for an image, gathers them: an image holds at most 255). Sets
+// `outputs` to where each good entry went, in their order ("" for one not written).
 void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob& job,
-                         ExtractState& extract, CheckWorkspace& workspace, std::string& report) {
+                         ExtractState& extract, CheckWorkspace& workspace, std::string& report,
+                         std::vector<std::string>& outputs) {
+  outputs.clear();
   if (workspace.inputBuffer == nullptr && !OpenWorkspace(host, workspace)) {
     report += job.shown + ": insufficient memory to extract it\n";
     ++extract.notWritten;
@@ -275,14 +278,27 @@ void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob&
     }
     CheckedArchive one;
     one.entries.push_back(std::move(entry));
-    ExtractArchive(host, extract, job, one, report);
+    std::vector<std::string> written;
+    ExtractArchive(host, extract, job, one, report, &written);
+    outputs.push_back(written.front());
   };
   ImageCache cache;
   const JobResult result = RunJob(host, job, again, workspace, cache);
   if (image) {
     gathered.ownName = result.archive.ownName;
-    ExtractArchive(host, extract, job, gathered, report);
+    ExtractArchive(host, extract, job, gathered, report, &outputs);
   }
+}
+
+// Each entry's output from those of its good entries in their order.
+std::vector<std::string> OutputsOfGoodEntries(const CheckedArchive& archive,
+                                              const std::vector<std::string>& good) {
+  std::vector<std::string> outputs(archive.entries.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < archive.entries.size() && next < good.size(); ++i) {
+    if (archive.entries[i].result == EntryFate::Good) outputs[i] = good[next++];
+  }
+  return outputs;
 }
 
 // Draws the bar, at most ten times a second unless `force`. Returns false when it was too soon.
@@ -304,12 +320,17 @@ void ClearProgress(Host& host, ProgressBar& bar) {
 
 // --keep-damaged: the entries that unpacked but failed their check, in the same form as the
 // good ones but never among them: under DIR/<folder>/<archive>/damaged/.
+// Sets the outputs of the damaged entries to where they went.
 void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
-                    const CheckedArchive& archive, std::string& report) {
+                    const CheckedArchive& archive, std::string& report,
+                    std::vector<std::string>& outputs) {
   CheckedArchive damaged;
   damaged.ownName = archive.ownName;
-  for (const CheckedEntry& entry : archive.entries) {
+  std::vector<std::size_t> from;  // each damaged entry's place in the archive
+  for (std::size_t i = 0; i < archive.entries.size(); ++i) {
+    const CheckedEntry& entry = archive.entries[i];
     if (entry.damagedFile.empty()) continue;
+    from.push_back(i);
     CheckedEntry copy = entry;
     copy.result = EntryFate::Good;  // for the writer: the file it is handed is written
     copy.hobetaFile = entry.damagedFile;
@@ -320,7 +341,11 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
   below.extractFolder =
       job.extractFolder.empty() ? job.archiveName : job.extractFolder + "/" + job.archiveName;
   below.archiveName = "damaged";
-  ExtractArchive(host, extract, below, damaged, report);
+  std::vector<std::string> written;
+  ExtractArchive(host, extract, below, damaged, report, &written);
+  for (std::size_t i = 0; i < from.size() && from[i] < outputs.size(); ++i) {
+    if (!written[i].empty()) outputs[from[i]] = written[i];
+  }
 }
 
 }  // namespace
@@ -471,14 +496,19 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
     if (!commandLine.quiet || ArchiveHasErrors(result->archive)) {
       console.Line(ArchiveLine(job, *result, commandLine.verbose && !commandLine.quiet));
     }
+    std::vector<std::string> outputs;  // under -x: each entry's file, relative to DIR
     if (!commandLine.extractTo.empty()) {
       std::string report;
       if (result->archive.filesDropped) {
-        ExtractReadingAgain(host, queue.options, job, extract, mainWorkspace, report);
+        std::vector<std::string> good;
+        ExtractReadingAgain(host, queue.options, job, extract, mainWorkspace, report, good);
+        outputs = OutputsOfGoodEntries(result->archive, good);
       } else {
-        ExtractArchive(host, extract, job, result->archive, report);
+        ExtractArchive(host, extract, job, result->archive, report, &outputs);
       }
-      if (commandLine.keepDamaged) ExtractDamaged(host, extract, job, result->archive, report);
+      if (commandLine.keepDamaged) {
+        ExtractDamaged(host, extract, job, result->archive, report, outputs);
+      }
       std::size_t begin = 0;
       while (begin < report.size()) {
         const std::size_t end = report.find('\n', begin);
@@ -486,7 +516,10 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
         begin = end + 1;
       }
     }
-    if (json.active) AddJson(json, JsonArchive(job, *result, index == 0));
+    if (json.active) {
+      AddJson(json, JsonArchive(job, *result, index == 0,
+                                commandLine.extractTo.empty() ? nullptr : &outputs));
+    }
     bytesDone += job.bytes;
     // What the job held of its containers is no longer needed; the finder may read on.
     for (JobVolume& volume : job.volumes) volume.source.bytes.reset();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -371,6 +372,49 @@ TEST_F(ScanCollection, MaxOutputStopsTheExtraction) {
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(result.standardError.find("extraction stopped"), std::string::npos);
   EXPECT_EQ(ListDirectory(directory_.File("out/ALPHA")), std::vector<std::string>{"screen.$C"});
+}
+
+// Under -x each entry names the file it went into, relative to DIR, or null when none was
+// written (a failed entry, one past --max-output); an image holds all of its archive's.
+TEST_F(ScanCollection, TheJsonNamesEachEntrysOutputFile) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> outputs;  // in the order of the entries in the document
+  };
+  const Case cases[] = {
+      {{"-x", "out", "coll/hob/ALPHA.$Z", "coll/hob/BAD.$Z"},
+       {"\"ALPHA/screen.$C\"", "\"ALPHA/sped52.$C\"", "\"BAD/screen.$C\"", "null"}},
+      {{"-x", "out", "--trd", "coll/hob"},
+       {"\"ALPHA.trd\"", "\"ALPHA.trd\"", "\"BAD.trd\"", "null", "\"BIG.trd\"", "\"BIG.trd\"",
+        "\"CUT.trd\""}},
+      {{"-x", "out", "--max-output", "7000", "coll/hob/ALPHA.$Z"}, {"\"ALPHA/screen.$C\"", "null"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    std::filesystem::remove_all(directory_.File("out"));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), {"-q", "--json", "-"});
+    const RunResult result = Scan(arguments);
+    std::vector<std::string> outputs;
+    for (std::size_t at = result.standardOutput.find("\"output\": "); at != std::string::npos;
+         at = result.standardOutput.find("\"output\": ", at + 1)) {
+      const std::size_t start = at + 10;
+      outputs.push_back(
+          result.standardOutput.substr(start, result.standardOutput.find('}', start) - start));
+    }
+    EXPECT_EQ(outputs, c.outputs) << result.standardOutput;
+  }
+  // Without -x no entry carries the field.
+  EXPECT_EQ(Scan({"--json", "-", "coll/hob/ALPHA.$Z"}).standardOutput.find("\"output\""),
+            std::string::npos);
+}
+
+TEST_F(ScanCollection, ASizePastWhat64BitsHoldIsRefused) {
+  const RunResult result = Scan({"-x", "out", "--max-output", "17179869184G", "coll"});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_NE(result.standardError.find("--max-output 17179869184G is too large"), std::string::npos)
+      << result.standardError;
+  EXPECT_FALSE(FileExists(directory_.File("out")));
 }
 
 TEST_F(ScanCollection, AFullDiskIsAClearErrorAndLeavesNoPartialFile) {
