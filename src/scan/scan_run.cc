@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/container_reader.h"
+#include "platform/output_target.h"
 #include "platform/platform.h"
 #include "scan/collection_finder.h"
 #include "scan/extract_output.h"
@@ -163,6 +164,7 @@ struct JsonOutput {
   Host* host = nullptr;
   bool active = false;
   bool toStandardOutput = false;
+  bool intoSpecial = false;  // FILE is a device or pipe, written into as it is
   bool failed = false;
   std::string target;
   std::string temporary;
@@ -170,7 +172,10 @@ struct JsonOutput {
   std::string pending;  // written in blocks
 };
 
-bool OpenJson(JsonOutput& json, const std::string& target) {
+// Opens --json FILE: "-" is standard output; a device or a named pipe (or a link to one) is
+// written into; an ordinary file or nothing gets the document whole, by a rename at the end;
+// a link to anything else, or a folder, is never replaced. Returns false with `error` set.
+bool OpenJson(JsonOutput& json, const std::string& target, std::string& error) {
   Host& host = *json.host;
   json.active = true;
   if (target == "-") {
@@ -178,6 +183,28 @@ bool OpenJson(JsonOutput& json, const std::string& target) {
     return true;
   }
   json.target = target;
+  error = "can't create " + target;
+  switch (LookAtOutput(host, target.c_str())) {
+    case OutputTarget::WriteInto:
+      json.intoSpecial = host.OpenSpecialForWriting(target.c_str(), json.file);
+      if (!json.intoSpecial) {
+        error = "can't write into " + target + ": only a character device or a named pipe is";
+        json.failed = true;
+      }
+      return json.intoSpecial;
+    case OutputTarget::Link:
+      error = target + " is a symbolic link, which --json never replaces; name the file it " +
+              "leads to";
+      json.failed = true;
+      return false;
+    case OutputTarget::Folder:
+    case OutputTarget::CantBeWritten:
+      json.failed = true;
+      return false;
+    case OutputTarget::Create:
+    case OutputTarget::Replace:
+      break;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     json.temporary = target + ".partial" + std::to_string(attempt);
     if (CreateTemporaryFile(host, json.temporary.c_str(), json.file)) return true;
@@ -215,6 +242,7 @@ bool CloseJson(JsonOutput& json) {
     return !host.ConsoleFailed();
   }
   const bool closed = CloseFile(host, json.file);
+  if (json.intoSpecial) return !json.failed && closed;
   if (!json.failed && closed &&
       RenameFile(host, json.temporary.c_str(), json.target.c_str(), true)) {
     return true;
@@ -388,8 +416,8 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   const double start = host.MonotonicSeconds();
   JsonOutput json;
   json.host = &host;
-  if (!commandLine.json.empty() && !OpenJson(json, commandLine.json)) {
-    PrintError(host, "%s: can't create %s\n", kScanProgram, commandLine.json.c_str());
+  if (!commandLine.json.empty() && !OpenJson(json, commandLine.json, error)) {
+    PrintError(host, "%s: %s\n", kScanProgram, error.c_str());
     return kScanUsageOrOutput;
   }
   Console console;

@@ -4,15 +4,18 @@
 // file; its results held line for line to morvex's on the same volumes as Hobeta files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/archive_builder.h"
@@ -407,6 +410,62 @@ TEST_F(ScanCollection, TheJsonNamesEachEntrysOutputFile) {
   // Without -x no entry carries the field.
   EXPECT_EQ(Scan({"--json", "-", "coll/hob/ALPHA.$Z"}).standardOutput.find("\"output\""),
             std::string::npos);
+}
+
+// --json FILE replaces only an ordinary file: a device or a named pipe (or a link to one, as
+// /dev/stdout is) is written into and stays what it was; a link to anything else is refused.
+TEST_F(ScanCollection, JsonIntoADeviceOrAPipeNeverReplacesIt) {
+  const std::string pipe = directory_.File("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+  ASSERT_EQ(symlink("pipe", directory_.File("to-pipe").c_str()), 0);
+  for (const char* name : {"pipe", "to-pipe"}) {
+    SCOPED_TRACE(name);
+    std::string read;
+    std::thread reader([&] {
+      std::ifstream in(pipe, std::ios::binary);
+      read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    const RunResult result = Scan({"-q", "--json", name, "coll/hob/ALPHA.$Z"});
+    reader.join();
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(read.rfind("{\n  \"format\": \"morvex-scan\"", 0), 0u) << read;
+    EXPECT_EQ(read.substr(read.size() - 2), "}\n");
+    struct stat status;
+    ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced";
+  }
+  // A character device of its own (the null device's numbers), where the system lets one be
+  // made: written into, still a device afterwards.
+  const std::string device = directory_.File("null");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    const RunResult result = Scan({"-q", "--json", "null", "coll/hob/ALPHA.$Z"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    struct stat status;
+    ASSERT_EQ(lstat(device.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
+  }
+  // A link to a file, a folder or nothing stays as it is, and so does what it leads to.
+  WriteBytes(directory_.File("kept.json"), {'o', 'l', 'd'});
+  MakeFolder(directory_.File("folder"));
+  ASSERT_EQ(symlink("kept.json", directory_.File("to-file").c_str()), 0);
+  ASSERT_EQ(symlink("folder", directory_.File("to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", directory_.File("dangling").c_str()), 0);
+  for (const char* name : {"to-file", "to-folder", "dangling"}) {
+    SCOPED_TRACE(name);
+    const RunResult result = Scan({"-q", "--json", name, "coll/hob/ALPHA.$Z"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardError,
+              std::string("morvex-scan: ") + name +
+                  " is a symbolic link, which --json never replaces; name the file it leads to\n");
+    struct stat status;
+    ASSERT_EQ(lstat(directory_.File(name).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+  }
+  EXPECT_EQ(ReadBytes(directory_.File("kept.json")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(FileExists(directory_.File("nowhere")));
+  // An ordinary file is replaced whole.
+  EXPECT_EQ(Scan({"-q", "--json", "kept.json", "coll/hob/ALPHA.$Z"}).exitStatus, 0);
+  EXPECT_EQ(ReadBytes(directory_.File("kept.json")).front(), '{');
 }
 
 TEST_F(ScanCollection, ASizePastWhat64BitsHoldIsRefused) {
