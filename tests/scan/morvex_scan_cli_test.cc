@@ -468,6 +468,34 @@ TEST_F(ScanCollection, JsonIntoADeviceOrAPipeNeverReplacesIt) {
   EXPECT_EQ(ReadBytes(directory_.File("kept.json")).front(), '{');
 }
 
+// Archives whose paths are longer than morvex takes a name (259 characters) are read from
+// their folders, and named whole in the report.
+TEST_F(ScanCollection, ArchivesInDeepFoldersAreReadFromTheirFolder) {
+  std::string deep = "deep";
+  MakeFolder(directory_.File(deep));
+  while (deep.size() < 290) {
+    deep += "/" + std::string(40, 'd');
+    MakeFolder(directory_.File(deep));
+  }
+  CopyFile(directory_.File("coll/hob/ALPHA.$Z"), directory_.File(deep + "/ALPHA.$Z"));
+  CopyFile(directory_.File("coll/hob/BIG.$Z0"), directory_.File(deep + "/BIG.$Z0"));
+  CopyFile(directory_.File("coll/hob/BIG.$Z0"), directory_.File(deep + "/HALF.$Z0"));
+  CopyFile(directory_.File("coll/hob/BIG.$Z1"), directory_.File(deep + "/HALF.$Z1"));
+  ASSERT_GT(deep.size() + std::string("/ALPHA.$Z").size(), 297u);
+  const RunResult result = Scan({"deep"});
+  EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+  const std::string big = deep + "/BIG.$Z0: BIG: 1 volume, ";
+  EXPECT_EQ(result.standardOutput.substr(0, result.standardOutput.find(big)),
+            deep + "/ALPHA.$Z: " + kAlpha)
+      << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("probably missing volume " + deep + "/BIG.$Z1"),
+            std::string::npos)
+      << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find(deep + "/HALF.$Z0: BIG: 2 volumes, 2 entries, 2 good"),
+            std::string::npos)
+      << result.standardOutput;
+}
+
 TEST_F(ScanCollection, ASizePastWhat64BitsHoldIsRefused) {
   const RunResult result = Scan({"-x", "out", "--max-output", "17179869184G", "coll"});
   EXPECT_EQ(result.exitStatus, 2);
