@@ -1,7 +1,7 @@
-// windows_host.cc: the Windows host. The only file that includes the Windows headers; every
-// rule about what may be opened, created or renamed on a Windows disk lives here: names go to
-// the wide-character API as UTF-16, a create never replaces (CREATE_NEW) nor follows a link or
-// junction, device names never open, and console line ends go out as CR LF exactly once.
+// windows_host.cc: the Windows host. Every rule about what may be opened, created or renamed on
+// a Windows disk lives here: names go to the wide-character API as UTF-16, a create never
+// replaces (CREATE_NEW) nor follows a link or junction, device names never open, and console
+// line ends go out as CR LF exactly once.
 #include "platform/windows_host.h"
 
 #include <fcntl.h>
@@ -561,6 +561,19 @@ StandardInputResult WindowsHost::ReadStandardInput(std::vector<uint8_t>& bytes, 
     bytes.insert(bytes.end(), block, block + got);
   }
   return StandardInputResult::TooLarge;
+}
+
+std::string WindowsHost::TemporaryFolder() {
+  wchar_t wide[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, wide);
+  if (length == 0 || length > MAX_PATH) return std::string();
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string path(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), path.data(), size, nullptr,
+                      nullptr);
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
 }
 
 unsigned WindowsHost::ProcessorCount() {
