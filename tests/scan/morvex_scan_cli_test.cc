@@ -387,11 +387,12 @@ TEST_F(ScanCollection, TheJsonNamesEachEntrysOutputFile) {
   };
   const Case cases[] = {
       {{"-x", "out", "coll/hob/ALPHA.$Z", "coll/hob/BAD.$Z"},
-       {"\"ALPHA/screen.$C\"", "\"ALPHA/sped52.$C\"", "\"BAD/screen.$C\"", "null"}},
+       {"\"ALPHA.$Z/screen.$C\"", "\"ALPHA.$Z/sped52.$C\"", "\"BAD.$Z/screen.$C\"", "null"}},
       {{"-x", "out", "--trd", "coll/hob"},
-       {"\"ALPHA.trd\"", "\"ALPHA.trd\"", "\"BAD.trd\"", "null", "\"BIG.trd\"", "\"BIG.trd\"",
-        "\"CUT.trd\""}},
-      {{"-x", "out", "--max-output", "7000", "coll/hob/ALPHA.$Z"}, {"\"ALPHA/screen.$C\"", "null"}},
+       {"\"ALPHA.$Z.trd\"", "\"ALPHA.$Z.trd\"", "\"BAD.$Z.trd\"", "null", "\"BIG.$Z0.trd\"",
+        "\"BIG.$Z0.trd\"", "\"CUT.$Z.trd\""}},
+      {{"-x", "out", "--max-output", "7000", "coll/hob/ALPHA.$Z"},
+       {"\"ALPHA.$Z/screen.$C\"", "null"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.back());
