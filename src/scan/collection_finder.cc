@@ -84,6 +84,7 @@ struct Finder {
   Host& host;
   const FindOptions& options;
   FindResult& result;
+  MemberStore& store;
   std::set<std::pair<uint64_t, uint64_t>> seenFiles;    // device and inode
   std::set<std::pair<uint64_t, uint64_t>> seenFolders;  // device and inode
 };
@@ -159,8 +160,17 @@ ScanJob ImageSetJob(const ImageSummary& image, const ImageVolumeSet& set) {
   job.shown = image.shown;
   job.extractFolder = image.relative;
   const ImageVolumeInfo first = VolumeInfo(image, set.volumes.front());
-  job.archiveName = SafeFolderName(CleanTrdosName(first.name.data()));
-  job.volumePrefix = Join(image.shown, job.archiveName + ".$Z");
+  const std::string ownName = SafeFolderName(CleanTrdosName(first.name.data()));
+  job.volumePrefix = Join(image.shown, ownName + ".$Z");
+  // Two archives of one name on one image get folders apart: NAME@N, N the place of the first
+  // volume in the catalogue (as the JSON counts it).
+  int sharing = 0;
+  for (const ImageVolumeSet& other : image.sets) {
+    if (other.startsWithLater || other.volumes.empty()) continue;
+    sharing += SafeFolderName(CleanTrdosName(image.catalogue[other.volumes.front()].name.data())) ==
+               ownName;
+  }
+  job.archiveName = sharing > 1 ? ownName + "@" + std::to_string(first.fileIndex + 1) : ownName;
   for (const uint32_t index : set.volumes) {
     job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
     job.bytes += job.volumes.back().bytes;
@@ -284,10 +294,10 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     ScanJob job;
     job.shown = shown;
     job.extractFolder = relativeFolder;
-    // The name before ".$Z" or ".$Z0".
-    job.archiveName = SafeFolderName(prefix.substr(0, prefix.size() - 3));
     job.multiVolume = kind != NameKind::Single;
     const std::string firstName = job.multiVolume ? prefix + "0" : file.name;
+    // The file name of the first volume: ALPHA.$Z and ALPHA.$Z0 never share a folder.
+    job.archiveName = SafeFolderName(firstName);
     if (!InContainer(file.source)) {
       job.kind = JobKind::OnDisk;
       job.diskName = Join(shownFolder, firstName);
@@ -362,12 +372,22 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
   ContainerPlace place;
   place.path = InContainer(container.source) ? container.name : container.source.path;
   place.bytes = container.source.bytes;
+  if (container.source.spilled != nullptr) {
+    // An inner container that waited in the temporary file comes back into memory to be read.
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    std::string error;
+    if (!LoadSpilled(finder.host, *container.source.spilled, *bytes, error)) {
+      Problem(finder, shown, error);
+      return;
+    }
+    place.bytes = std::move(bytes);
+  }
   const int depth = container.source.depth + 1;
   ContainerWalk walk;
   std::string error;
   const bool read = WalkContainer(
       finder.host, place, finder.options.container,
-      [depth](const std::string& name) { return PlanOf(name, depth); }, walk, error);
+      [depth](const std::string& name) { return PlanOf(name, depth); }, finder.store, walk, error);
   if (!read) Problem(finder, shown, "can't read it: " + error);
   finder.result.skipped += walk.skipped;
   finder.result.containerBytes += walk.bytesRead;
@@ -381,9 +401,10 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
     FolderFile file;
     file.name = member.name;
     file.source.path = Join(Join(shown, member.folder), member.name);
-    file.source.bytes = std::move(member.bytes);
+    file.source.bytes = std::move(member.source.bytes);
+    file.source.spilled = std::move(member.source.spilled);
     file.source.depth = depth;
-    file.size = file.source.bytes->size();
+    file.size = MemberSize(file.source);
     folders[member.folder].push_back(std::move(file));
   }
   std::vector<std::string> names;
@@ -468,7 +489,11 @@ void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
 
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result) {
-  Finder finder{host, options, result, {}, {}};
+  MemberStore store;
+  store.host = &host;
+  store.folder = host.TemporaryFolder();
+  store.budget = options.membersInMemory;
+  Finder finder{host, options, result, store, {}, {}};
   for (const std::string& given : paths) {
     std::string path = given;
     PathInfo info;
@@ -592,10 +617,11 @@ bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vecto
                 std::string& error) {
   bytes.clear();
   if (InContainer(source)) {
-    if (source.bytes->size() > limit) {
+    if (MemberSize(source) > limit) {
       error = kTooLargeError;
       return false;
     }
+    if (source.spilled != nullptr) return LoadSpilled(host, *source.spilled, bytes, error);
     bytes = *source.bytes;
     return true;
   }
