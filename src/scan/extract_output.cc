@@ -63,9 +63,12 @@ enum class Placed : uint8_t { Written, AlreadyThere, Replaced, Kept, NoName, Fai
 
 // Puts `count` of `bytes` in the held folder under the first of its candidate names, as
 // state.existing says for a differing file in the way; `shownFolder` names the folder in reports.
+// Sets `placedAt` to the name that holds the bytes afterwards (written, replaced or already
+// there).
 Placed PlaceFile(Host& host, ExtractState& state, FolderHandle& folder,
                  const std::vector<std::string>& candidates, const std::vector<uint8_t>& bytes,
-                 std::size_t count, const std::string& shownFolder, std::string& report) {
+                 std::size_t count, const std::string& shownFolder, std::string& report,
+                 std::string& placedAt) {
   const std::string* firstFree = nullptr;
   PathInfo atName;
   bool nameTaken = false;
@@ -81,7 +84,10 @@ Placed PlaceFile(Host& host, ExtractState& state, FolderHandle& folder,
       if (firstFree == nullptr) firstFree = &candidate;
       continue;
     }
-    if (HoldsTheSameBytes(host, folder, candidate, info, bytes, count)) return Placed::AlreadyThere;
+    if (HoldsTheSameBytes(host, folder, candidate, info, bytes, count)) {
+      placedAt = candidate;
+      return Placed::AlreadyThere;
+    }
   }
   const std::string& name = candidates.front();
   const bool folderInTheWay = atName.kind == PathKind::Directory && !atName.isLink;
@@ -106,6 +112,7 @@ Placed PlaceFile(Host& host, ExtractState& state, FolderHandle& folder,
       report += "can't replace " + JoinPath(shownFolder, name) + "; it is left as it was\n";
       return Placed::Failed;
     }
+    placedAt = name;
     return Placed::Replaced;
   }
   if (firstFree == nullptr) {
@@ -117,11 +124,13 @@ Placed PlaceFile(Host& host, ExtractState& state, FolderHandle& folder,
               " (is the disk full?); the partial file is removed\n";
     return Placed::Failed;
   }
+  placedAt = *firstFree;
   return Placed::Written;
 }
 
 // Counts what became of one file; a failed write ends the extraction. Returns true when the
-// bytes are on the disk now (written or replaced).
+// entry's bytes are on the disk under the name PlaceFile gave (written, replaced or already
+// there).
 bool CountPlaced(ExtractState& state, Placed placed, std::size_t count) {
   switch (placed) {
     case Placed::Written:
@@ -132,7 +141,7 @@ bool CountPlaced(ExtractState& state, Placed placed, std::size_t count) {
       break;
     case Placed::AlreadyThere:
       ++state.counts.alreadyThere;
-      return false;
+      return true;
     case Placed::Kept:
       ++state.counts.kept;
       return false;
@@ -187,11 +196,13 @@ bool MakeFolder(Host& host, ExtractState& state, const std::string& below, Folde
 }
 
 void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
-                  const CheckedArchive& archive, std::string& report) {
+                  const CheckedArchive& archive, std::string& report,
+                  std::vector<std::string>& outputs) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
   const std::string shownFolder = JoinPath(state.root, below);
   FolderHandle folder;
-  for (const CheckedEntry& entry : archive.entries) {
+  for (std::size_t index = 0; index < archive.entries.size(); ++index) {
+    const CheckedEntry& entry = archive.entries[index];
     if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     if (state.limitReached || state.writeFailed) {
       ++state.notWritten;
@@ -216,10 +227,13 @@ void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
     }
     const std::vector<uint8_t> bytes(entry.hobetaFile.begin() + static_cast<std::ptrdiff_t>(offset),
                                      entry.hobetaFile.end());
-    CountPlaced(state,
-                PlaceFile(host, state, folder, CandidateNames(name, false, ""), bytes, size,
-                          shownFolder, report),
-                size);
+    std::string placedAt;
+    if (CountPlaced(state,
+                    PlaceFile(host, state, folder, CandidateNames(name, false, ""), bytes, size,
+                              shownFolder, report, placedAt),
+                    size)) {
+      outputs[index] = JoinPath(below, placedAt);
+    }
   }
   host.CloseFolder(folder);
 }
@@ -232,9 +246,12 @@ TrdosFile EntryAsFile(const CheckedEntry& entry) {
 }
 
 void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
-                  const CheckedArchive& archive, std::string& report) {
+                  const CheckedArchive& archive, std::string& report,
+                  std::vector<std::string>& outputs) {
   std::vector<TrdosFile> files;
-  for (const CheckedEntry& entry : archive.entries) {
+  std::vector<std::size_t> onImage;  // the entries whose files the image holds
+  for (std::size_t index = 0; index < archive.entries.size(); ++index) {
+    const CheckedEntry& entry = archive.entries[index];
     if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     TrdosFile file = EntryAsFile(entry);
     // TR-DOS would end the catalogue there, or see a deleted file: the files after it would be
@@ -246,6 +263,7 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
       continue;
     }
     files.push_back(std::move(file));
+    onImage.push_back(index);
   }
   if (files.empty()) return;
   if (state.limitReached || state.writeFailed) {
@@ -281,22 +299,29 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
     return;
   }
   const std::string shownFolder = JoinPath(state.root, job.extractFolder);
-  CountPlaced(
-      state,
-      PlaceFile(host, state, folder, CandidateNames(job.archiveName, true, trd ? ".trd" : ".scl"),
-                image, image.size(), shownFolder, report),
-      image.size());
+  std::string placedAt;
+  if (CountPlaced(state,
+                  PlaceFile(host, state, folder,
+                            CandidateNames(job.archiveName, true, trd ? ".trd" : ".scl"), image,
+                            image.size(), shownFolder, report, placedAt),
+                  image.size())) {
+    for (const std::size_t index : onImage) outputs[index] = JoinPath(job.extractFolder, placedAt);
+  }
   host.CloseFolder(folder);
 }
 
 }  // namespace
 
 void ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
-                    const CheckedArchive& archive, std::string& report) {
+                    const CheckedArchive& archive, std::string& report,
+                    std::vector<std::string>* outputs) {
+  std::vector<std::string> own;
+  std::vector<std::string>& paths = outputs != nullptr ? *outputs : own;
+  paths.assign(archive.entries.size(), std::string());
   if (state.form == ExtractForm::Trd || state.form == ExtractForm::Scl) {
-    ExtractImage(host, state, job, archive, report);
+    ExtractImage(host, state, job, archive, report, paths);
   } else {
-    ExtractFiles(host, state, job, archive, report);
+    ExtractFiles(host, state, job, archive, report, paths);
   }
 }
 
