@@ -23,7 +23,6 @@
 #include "archive/hobeta_header.h"
 #include "packer/entry_packer.h"
 #include "platform/posix_host.h"
-#include "platform/process_info.h"
 #include "scan/scan_run.h"
 #include "trdos/trd_writer.h"
 
@@ -217,12 +216,14 @@ int main(int argc, char** argv) {
     collection.temporary = true;
   }
   Generate(count);
+  PosixHost machine(PosixHost::Signals::LeaveAlone);
+  const unsigned processors = machine.ProcessorCount();
   std::printf("collection: %llu archives, %.1f MB of volumes; %u processors\n",
               static_cast<unsigned long long>(collection.archives), collection.volumeBytes / 1e6,
-              ProcessorCount());
+              processors);
   auto* benchmark = benchmark::RegisterBenchmark("Scan/workers", Scan);
-  for (unsigned workers = 1; workers < ProcessorCount(); workers *= 2) benchmark->Arg(workers);
-  benchmark->Arg(ProcessorCount())->UseRealTime()->Unit(benchmark::kMillisecond);
+  for (unsigned workers = 1; workers < processors; workers *= 2) benchmark->Arg(workers);
+  benchmark->Arg(processors)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

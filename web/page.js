@@ -6,7 +6,7 @@
 'use strict';
 
 (function () {
-  const kLargestInput = 1 << 20;  // a .trd image is 640 KB; no volume or image is larger than 1 MB
+  const kLargestInput = 8 << 20;  // a .trd image is 640 KB, a .udi 1.1 MB; none is larger than 8 MB
   const kFlashMilliseconds = 320; // FLASH swaps every 16 frames of 50 Hz
   const kScreenBytes = 6912;
   const kHobetaHeader = 17;
@@ -55,7 +55,7 @@
   // ---- Which files make which archive -------------------------------------------------------
 
   const kVolumeName = /^(.*)\.\$z([0-9]?)$/i;
-  const kImageName = /\.(trd|scl)$/i;
+  const kImageName = /\.(trd|scl|fdi|udi|td0)$/i;
 
   // The files as morvex's folder: [{name, bytes}], the archive name to hand morvex, and a note.
   function planArchive(files) {
@@ -104,7 +104,7 @@
     const result = withBytes(file.bytes, (p, n) => core._page_open_image(p, n, format, 0));
     const count = core._page_image_archives();
     if (result === kBadImage) {
-      return {error: file.name + ' is not a readable TR-DOS disk image (.trd or .scl).'};
+      return {error: file.name + ' is not a readable TR-DOS disk image (.trd, .scl, .fdi, .udi or .td0).'};
     }
     if (count === 0) return {error: 'There is no Kelpa archive on ' + file.name + '.'};
     // Each archive by its own name, as its first volume gives it.
@@ -142,7 +142,7 @@
     for (const file of picked) {
       if (file.size > kLargestInput) {
         setStatus(file.name + ' is ' + file.size + ' bytes long: too large for an archive volume ' +
-                  'or a disk image (1 MB at most). Nothing was read.', 'refused');
+                  'or a disk image (8 MB at most). Nothing was read.', 'refused');
         return;
       }
     }

@@ -4,7 +4,15 @@
  * it, and gives the text that `morvex -v` and `morvex -t` print, made by the code morvex prints
  * with. Usable from C11 and C++. The library keeps no state of its own outside the handles:
  * distinct handles may be used from different threads at once; one handle, from one thread at
- * a time. */
+ * a time.
+ *
+ * Every call that writes into a caller's buffer takes the buffer, its capacity and a pointer
+ * that receives the size needed, and follows one rule: the size pointer is never null; a null
+ * buffer comes with capacity 0 and asks for the size alone; a null buffer with room, or a null
+ * size pointer, is MORVEX_INVALID_ARGUMENT with nothing written; a buffer smaller than the size
+ * (the size and its NUL, for a text) is MORVEX_BUFFER_TOO_SMALL with the size set and the buffer
+ * left as it was. Flag bits that a call does not name are ignored; pass 0 for them, since a later
+ * version may give them a meaning. docs/API.md lists every result of every call. */
 #ifndef MORVEX_MORVEX_H
 #define MORVEX_MORVEX_H
 
@@ -44,7 +52,7 @@ typedef enum morvex_result {
   MORVEX_CRC_MISMATCH = 14,         /* the entry unpacked, but its CRC differs */
   MORVEX_BUFFER_TOO_SMALL = 20,     /* the caller's buffer is smaller than *size, which says */
   MORVEX_INVALID_ARGUMENT = 21,     /* a null pointer or a volume without a name */
-  MORVEX_BAD_IMAGE = 22,            /* a disk image that is no readable .trd or .scl */
+  MORVEX_BAD_IMAGE = 22,            /* a disk image that no reader of its kind reads */
   MORVEX_IMAGE_FULL = 23            /* the files do not fit the disk image's format */
 } morvex_result;
 
@@ -58,8 +66,9 @@ typedef struct morvex_volume {
 /* One entry, with every field of morvex's listing. */
 typedef struct morvex_entry {
   uint32_t index;         /* 0 for the first entry of the archive */
-  char display_name[11];  /* as listed: 8 name characters, a blank, the type; '?' for an
-                             unprintable byte; NUL-terminated */
+  char display_name[11];  /* as listed: 8 name characters, a blank, the type; '?' for a byte
+                             below 0x20 or above 0x7F, DEL (0x7F) kept as morvex lists it;
+                             NUL-terminated */
   uint8_t name[8];        /* the TR-DOS name as stored, raw */
   uint8_t type;           /* the TR-DOS type byte */
   uint16_t start;         /* TR-DOS start field */
@@ -72,7 +81,7 @@ typedef struct morvex_entry {
   uint32_t crc;           /* the stored CRC-32, as listed */
 } morvex_entry;
 
-/* The library's version, such as "1.0.0". */
+/* The library's version, MAJOR.MINOR such as "1.0": a static string, valid for ever. */
 MORVEX_API const char* morvex_version(void);
 
 /* A short text for `result`, such as "probably missing volume". Never null. */
@@ -99,8 +108,8 @@ MORVEX_API void morvex_close(morvex_archive* archive);
  * GAMES.$Z1"; "" when there was none. Valid until the next call with the handle. */
 MORVEX_API const char* morvex_error_text(const morvex_archive* archive);
 
-/* The archive's own name (8 characters, '?' for an unprintable byte) once its first volume has
- * been read, else "". */
+/* The archive's own name (8 characters, shown as display_name shows a name) once its first volume
+ * has been read, else "". Valid until the next call with the handle. */
 MORVEX_API const char* morvex_archive_name(const morvex_archive* archive);
 
 /* Fills *entry with entry `index`. Entries are read in stream order; an earlier index reads the
@@ -110,7 +119,8 @@ MORVEX_API morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index
                                          morvex_entry* entry);
 
 /* Unpacks and checks entry `index` into `buffer` (`capacity` bytes; null with 0 asks only for
- * the size), with the window and buffers carried over from the entries before it as morvex
+ * the size, a null buffer with room is MORVEX_INVALID_ARGUMENT; a buffer too small is left as it
+ * was), with the window and buffers carried over from the entries before it as morvex
  * carries them, so that it comes out as morvex extracts it. *size receives its unpacked size.
  * Returns MORVEX_OK; MORVEX_CRC_MISMATCH with the bytes as they unpacked; MORVEX_BUFFER_TOO_SMALL;
  * MORVEX_UNKNOWN_METHOD, MORVEX_CORRUPTED_DATA or MORVEX_NO_MEMORY_TO_PROCESS with no bytes; or
@@ -218,8 +228,8 @@ MORVEX_API morvex_result morvex_salvage_open(const morvex_volume* volumes, size_
  * has been accounted for. */
 MORVEX_API morvex_result morvex_salvage_next(morvex_salvage* salvage, morvex_finding* finding);
 
-/* The archive's own name from its first volume (8 characters, '?' for an unprintable byte), or
- * "" when the first volume is missing or refused. */
+/* The archive's own name from its first volume (8 characters, shown as display_name shows a
+ * name), or "" when the first volume is missing or refused. Valid until the handle is closed. */
 MORVEX_API const char* morvex_salvage_archive_name(const morvex_salvage* salvage);
 
 /* A stable word for `reason`, such as "missing-volume" or "crc-mismatch"; "" for
@@ -231,10 +241,14 @@ MORVEX_API void morvex_salvage_close(morvex_salvage* salvage);
 
 /* The kinds of TR-DOS disk image. docs/disk-images.md says how each is read. */
 typedef enum morvex_image_kind {
-  MORVEX_IMAGE_AUTO = -1, /* known by its content: an .scl's "SINCLAIR", else a .trd */
+  MORVEX_IMAGE_AUTO = -1, /* known by its content: an .scl's "SINCLAIR", an .fdi, .udi or
+                             TeleDisk header, else a .trd */
   MORVEX_IMAGE_TRD = 0,   /* a .trd disk image: its sectors in order, of any size that holds the
                              catalogue, up to 128 cylinders x 2 sides */
-  MORVEX_IMAGE_SCL = 1    /* an .scl container */
+  MORVEX_IMAGE_SCL = 1,   /* an .scl container */
+  MORVEX_IMAGE_FDI = 2,   /* an .fdi image: tracks and sectors with their flags */
+  MORVEX_IMAGE_UDI = 3,   /* an uncompressed .udi image: raw MFM tracks */
+  MORVEX_IMAGE_TD0 = 4    /* a TeleDisk image of one file, normal or advanced compression */
 } morvex_image_kind;
 
 /* The archives on a disk image held by the caller: each catalogue file of type 'Z' whose start

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "archive/archive_name.h"
-#include "platform/directory_walk.h"
 #include "platform/platform.h"
 #include "platform/whole_file.h"
 #include "scan/archive_check.h"
@@ -395,26 +394,36 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
   }
 }
 
-void WalkFolder(Finder& finder, const std::string& path, const std::string& relative) {
+// True when the folder held is the one that was looked at: a folder swapped for another (or
+// for a link) between the look and the open is not walked as if it were the first.
+bool StillTheSame(Finder& finder, FolderHandle& folder, const PathInfo& lookedAt) {
+  PathInfo now;
+  return finder.host.LookInFolder(folder, ".", now) && now.device == lookedAt.device &&
+         now.inode == lookedAt.inode;
+}
+
+void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
+                const std::string& relative) {
+  Host& host = finder.host;
   std::vector<std::string> names;
   int error = 0;
-  if (!ListDirectory(path, names, error)) {
-    Problem(finder, path, "can't read the folder: " + SystemErrorText(error));
+  if (!host.ListFolder(folder, names, error)) {
+    Problem(finder, path, "can't read the folder: " + host.ErrorText(error));
     if (names.empty()) return;
   }
   std::sort(names.begin(), names.end(), NaturalLess);
   std::vector<FolderFile> files;
-  std::vector<std::string> folders;
+  std::vector<std::pair<std::string, PathInfo>> folders;
   for (const std::string& name : names) {
     const std::string full = Join(path, name);
     PathInfo info;
-    if (!LookAtPath(full, info)) {
-      Problem(finder, full, "can't look at it: " + SystemErrorText(info.error));
+    if (!host.LookInFolder(folder, name.c_str(), info)) {
+      Problem(finder, full, "can't look at it: " + host.ErrorText(info.error));
       continue;
     }
     switch (info.kind) {
       case PathKind::Missing:
-        Problem(finder, full, "a link to nothing: " + SystemErrorText(info.error));
+        Problem(finder, full, "a link to nothing: " + host.ErrorText(info.error));
         break;
       case PathKind::Special:
         ++finder.result.skipped;  // never opened: a pipe or a device could stall the scan
@@ -423,7 +432,7 @@ void WalkFolder(Finder& finder, const std::string& path, const std::string& rela
         if (info.isLink && !finder.options.followLinks) {
           ++finder.result.skipped;
         } else if (finder.seenFolders.insert({info.device, info.inode}).second) {
-          folders.push_back(name);
+          folders.emplace_back(name, info);
         }
         break;
       case PathKind::File: {
@@ -439,8 +448,20 @@ void WalkFolder(Finder& finder, const std::string& path, const std::string& rela
     }
   }
   AddFolderFiles(finder, files, path, relative);
-  for (const std::string& name : folders)
-    WalkFolder(finder, Join(path, name), Join(relative, name));
+  for (const auto& [name, info] : folders) {
+    const std::string full = Join(path, name);
+    FolderHandle below;
+    if (!host.OpenFolderIn(folder, name.c_str(), finder.options.followLinks, below, error)) {
+      Problem(finder, full, "can't read the folder: " + host.ErrorText(error));
+      continue;
+    }
+    if (StillTheSame(finder, below, info)) {
+      WalkFolder(finder, below, full, Join(relative, name));
+    } else {
+      Problem(finder, full, "the folder changed while it was scanned; skipped");
+    }
+    host.CloseFolder(below);
+  }
 }
 
 }  // namespace
@@ -451,7 +472,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
   for (const std::string& given : paths) {
     std::string path = given;
     PathInfo info;
-    bool looked = LookAtPath(path, info);
+    bool looked = host.LookAtPath(path.c_str(), info);
     // An archive named as morvex takes it: a name that is no file or folder (GAMES for
     // GAMES.$Z or the set from GAMES.$Z0, or a name that differs only in case), or a later
     // volume, which is read with its set from the first.
@@ -464,7 +485,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
       std::string error;
       if (ResolveArchiveOnDisk(host, given, diskName, multiVolume, error)) {
         path = diskName;
-        looked = LookAtPath(path, info);
+        looked = host.LookAtPath(path.c_str(), info);
       } else if (absent) {
         ScanJob job;
         job.kind = JobKind::Failed;
@@ -476,16 +497,28 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
       }
     }
     if (!looked) {
-      Problem(finder, path, "can't look at it: " + SystemErrorText(info.error));
+      Problem(finder, path, "can't look at it: " + host.ErrorText(info.error));
       continue;
     }
     if (info.kind == PathKind::Missing) {
-      Problem(finder, path, "a link to nothing: " + SystemErrorText(info.error));
+      Problem(finder, path, "a link to nothing: " + host.ErrorText(info.error));
     } else if (info.kind == PathKind::Special) {
       ++result.skipped;
     } else if (info.kind == PathKind::Directory) {
       // A folder named on the command line is followed even through a link.
-      if (finder.seenFolders.insert({info.device, info.inode}).second) WalkFolder(finder, path, "");
+      if (!finder.seenFolders.insert({info.device, info.inode}).second) continue;
+      FolderHandle folder;
+      int error = 0;
+      if (!host.OpenFolder(path.c_str(), folder, error)) {
+        Problem(finder, path, "can't read the folder: " + host.ErrorText(error));
+        continue;
+      }
+      if (StillTheSame(finder, folder, info)) {
+        WalkFolder(finder, folder, path, "");
+      } else {
+        Problem(finder, path, "the folder changed while it was scanned; skipped");
+      }
+      host.CloseFolder(folder);
     } else {
       const std::size_t slash = path.find_last_of('/');
       FolderFile file;

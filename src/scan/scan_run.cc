@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "platform/container_reader.h"
-#include "platform/directory_walk.h"
 #include "platform/platform.h"
-#include "platform/process_info.h"
 #include "scan/collection_finder.h"
 #include "scan/extract_output.h"
 #include "scan/progress_bar.h"
@@ -233,16 +231,16 @@ bool Inside(const std::string& inner, const std::string& outer) {
 }
 
 // The output folder may not lie in a scanned folder, nor hold one.
-bool CheckOutputFolder(const ScanCommandLine& commandLine, std::string& error) {
-  const std::string output = CanonicalPath(commandLine.extractTo);
+bool CheckOutputFolder(Host& host, const ScanCommandLine& commandLine, std::string& error) {
+  const std::string output = host.CanonicalPath(commandLine.extractTo.c_str());
   if (output.empty()) {
     error = "can't resolve the folder " + commandLine.extractTo;
     return false;
   }
   for (const std::string& path : commandLine.paths) {
     PathInfo info;
-    if (!LookAtPath(path, info) || info.kind != PathKind::Directory) continue;
-    const std::string scanned = CanonicalPath(path);
+    if (!host.LookAtPath(path.c_str(), info) || info.kind != PathKind::Directory) continue;
+    const std::string scanned = host.CanonicalPath(path.c_str());
     if (Inside(output, scanned) || Inside(scanned, output)) {
       error = "-x " + commandLine.extractTo + " lies in the scanned folder " + path +
               " or holds it; choose a folder outside what is scanned";
@@ -289,7 +287,7 @@ void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob&
 
 // Draws the bar, at most ten times a second unless `force`. Returns false when it was too soon.
 bool DrawProgress(Host& host, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
-  const double now = MonotonicSeconds();
+  const double now = host.MonotonicSeconds();
   if (!force && now - bar.lastDrawSeconds < 0.1) return false;
   bar.lastDrawSeconds = now;
   PrintError(host, "\r%s\x1b[K",
@@ -329,8 +327,8 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
 
 int RunScan(Host& host, int argc, char** argv) {
   ScanSetup setup;
-  setup.progress = StandardErrorIsTerminal();
-  setup.columns = setup.progress ? TerminalColumns() : 80;
+  setup.progress = host.ErrorsGoToTerminal();
+  setup.columns = setup.progress ? host.TerminalColumns() : 80;
   return RunScanWith(host, argc, argv, setup);
 }
 
@@ -357,12 +355,12 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
                kScanProgram, commandLine.nameCharset.c_str());
     return kScanUsageOrOutput;
   }
-  if (!commandLine.extractTo.empty() && !CheckOutputFolder(commandLine, error)) {
+  if (!commandLine.extractTo.empty() && !CheckOutputFolder(host, commandLine, error)) {
     PrintError(host, "%s: %s\n", kScanProgram, error.c_str());
     return kScanUsageOrOutput;
   }
 
-  const double start = MonotonicSeconds();
+  const double start = host.MonotonicSeconds();
   JsonOutput json;
   json.host = &host;
   if (!commandLine.json.empty() && !OpenJson(json, commandLine.json)) {
@@ -381,7 +379,7 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   queue.options.keepLimit = kKeptFilesLimit;
   queue.options.salvage = commandLine.salvage;
   queue.options.keepDamaged = commandLine.keepDamaged;
-  const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : ProcessorCount();
+  const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : host.ProcessorCount();
   // How far the workers may run ahead of the reports: far, when a result is only its entries'
   // descriptions, so that a busy machine's scheduling of this thread never idles them; a few
   // archives each when results carry the files to extract.
@@ -501,6 +499,7 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   finder.join();
   for (std::thread& thread : threads) thread.join();
   CloseWorkspace(mainWorkspace);
+  CloseExtract(host, extract);
   if (showProgress) ClearProgress(host, bar);
 
   totals.skipped = found.skipped;
@@ -513,7 +512,7 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
                      !extract.limitReached && extract.notWritten == 0;
   if (!commandLine.quiet || !clean) console.Line(SummaryLine(totals));
   const bool consoleWritten = !host.ConsoleFailed();
-  const double elapsed = MonotonicSeconds() - start;
+  const double elapsed = host.MonotonicSeconds() - start;
   if (!commandLine.quiet) {
     PrintError(host, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
                elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,

@@ -191,7 +191,8 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
       break;
     }
   }
-  if (archive.fatal == kMissingVolume && !job.lookedAt.empty()) archive.fatalText += "; " + job.lookedAt;
+  if (archive.fatal == kMissingVolume && !job.lookedAt.empty())
+    archive.fatalText += "; " + job.lookedAt;
   return result;
 }
 

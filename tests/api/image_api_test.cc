@@ -7,6 +7,9 @@
 
 #include "morvex/morvex.h"
 #include "support/archive_builder.h"
+#include "support/fdi_writer.h"
+#include "support/td0_writer.h"
+#include "support/udi_writer.h"
 #include "trdos/hobeta_file.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
@@ -59,9 +62,17 @@ TEST(ImageApi, SetsOnAnImageOpenAsTheirVolumesDo) {
   morvex_close(fromFiles);
   EXPECT_NE(expected.find("Testing: BIG1"), std::string::npos) << expected;
 
+  // The sector-level formats, written from the .trd, by their kind and known by their content.
+  const std::vector<uint8_t> fdi = FdiOf(trd);
+  const std::vector<uint8_t> udi = UdiOf(trd);
+  const std::vector<uint8_t> td0 = Td0Of(trd, {}, {true, 21, nullptr, 1}).front();
   for (const auto& [kind, image] :
-       {std::make_pair(MORVEX_IMAGE_TRD, trd), std::make_pair(MORVEX_IMAGE_SCL, scl)}) {
+       {std::make_pair(MORVEX_IMAGE_TRD, trd), std::make_pair(MORVEX_IMAGE_SCL, scl),
+        std::make_pair(MORVEX_IMAGE_FDI, fdi), std::make_pair(MORVEX_IMAGE_UDI, udi),
+        std::make_pair(MORVEX_IMAGE_TD0, td0), std::make_pair(MORVEX_IMAGE_AUTO, fdi),
+        std::make_pair(MORVEX_IMAGE_AUTO, udi), std::make_pair(MORVEX_IMAGE_AUTO, td0)}) {
     SCOPED_TRACE(kind);
+    SCOPED_TRACE(image.size());
     uint32_t count = 0;
     ASSERT_EQ(morvex_image_archives(image.data(), image.size(), kind, &count), MORVEX_OK);
     EXPECT_EQ(count, 3u);

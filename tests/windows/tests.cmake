@@ -39,7 +39,9 @@ target_compile_definitions(morvex_test_support PUBLIC
   MORVEX_BINARY_DIR="${MORVEX_TEST_PATH_PREFIX}${PROJECT_BINARY_DIR}")
 
 add_executable(morvex_tests ${morvex_test_sources})
-target_link_libraries(morvex_tests PRIVATE morvex_test_support GTest::gtest_main morvex_warnings)
+# The scan's finder in the core calls the container reader, which comes after the core.
+target_link_libraries(morvex_tests PRIVATE morvex_test_support GTest::gtest_main morvex_warnings
+                      morvex_core morvex_container_reader)
 if(morvex_programs)
   add_dependencies(morvex_tests ${morvex_programs})
 endif()
