@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/name_charset.h"
+#include "scan/shown_path.h"
 
 namespace morvex {
 namespace {
@@ -219,7 +220,7 @@ std::string JsonStart() {
 std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first) {
   const CheckedArchive& archive = result.archive;
   std::string out = first ? "\n" : ",\n";
-  out += "    {\n      \"path\": " + JsonString(job.shown) + ",\n";
+  out += "    {\n      \"path\": " + JsonString(JsonPath(job.shown)) + ",\n";
   const bool named = archive.volumesOpened != 0;
   out +=
       "      \"own_name\": " + (named ? JsonString(NameText(archive.ownName)) : "null") +
@@ -231,7 +232,7 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
   for (std::size_t i = 0; i < result.volumes.size(); ++i) {
     const JobResult::Found& found = result.volumes[i];
     out += i == 0 ? "" : ", ";
-    out += "{\"found_in\": " + JsonString(found.at);
+    out += "{\"found_in\": " + JsonString(JsonPath(found.at));
     if (found.onImage) out += ", \"file\": " + std::to_string(found.file);
     out += "}";
   }
@@ -273,7 +274,7 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
       const SkippedRange& range = archive.skipped[i];
       out += i == 0 ? "\n" : ",\n";
       out += "        {\"volume\": " + std::to_string(range.number) +
-             ", \"found_in\": " + JsonString(range.volume) +
+             ", \"found_in\": " + JsonString(JsonPath(range.volume)) +
              ", \"offset\": " + std::to_string(range.offset) +
              ", \"length\": " + std::to_string(range.length) + ", \"why\": \"" + range.why + "\"}";
     }
@@ -298,7 +299,7 @@ std::string JsonEnd(const FindResult& found, const ScanTotals& totals) {
   for (std::size_t i = 0; i < found.problems.size(); ++i) {
     out += i == 0 ? "\n" : ",\n";
     const FindProblem& problem = found.problems[i];
-    out += "    {\"path\": " + JsonString(problem.path);
+    out += "    {\"path\": " + JsonString(JsonPath(problem.path));
     if (!problem.rawPath.empty()) out += ", \"path_bytes\": " + JsonHexString(problem.rawPath);
     out += ", \"message\": " + JsonString(problem.message);
     if (!problem.reason.empty()) out += ", \"reason\": " + JsonString(problem.reason);
