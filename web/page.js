@@ -106,7 +106,8 @@
     if (result === kBadImage) {
       return {error: file.name + ' is not a readable TR-DOS disk image (.trd, .scl, .fdi, .udi or .td0).'};
     }
-    if (count === 0) return {error: 'There is no Kelpa archive on ' + file.name + '.'};
+    // A plain disk: its catalogue, each file to download.
+    if (count === 0) return {disk: file.bytes, name: file.name};
     // Each archive by its own name, as its first volume gives it.
     const archives = [];
     for (let i = 0; i < count; ++i) {
@@ -161,7 +162,52 @@
       return;
     }
     if (plan.error) { setStatus(plan.error, 'refused'); return; }
+    if (plan.disk) { showDisk(plan); return; }
     runPlan(plan, openStarted);
+  }
+
+  // ---- A plain disk: its catalogue, and its files to download --------------------------------
+
+  function showDisk(plan) {
+    if (withBytes(plan.disk, (p, n) => core._page_disk_open(p, n)) !== 0) {
+      setStatus(plan.name + ' is not a readable TR-DOS disk image (.trd or .scl).', 'refused');
+      return;
+    }
+    core._page_disk_files();
+    const disk = JSON.parse(coreText());
+    $('result').hidden = true;
+    $('disk').hidden = false;
+    $('disk-title').textContent = 'Disk image ' + plan.name;
+    const live = disk.files.filter((file) => !file.deleted).length;
+    $('disk-summary').textContent =
+        (disk.label ? 'Label "' + disk.label + '", ' : '') + disk.files.length + ' files in its catalogue' +
+        (live < disk.files.length ? ' (' + (disk.files.length - live) + ' deleted)' : '') +
+        '; there is no Kelpa archive on it.';
+    const rows = disk.files.map((file) => {
+      const row = document.createElement('tr');
+      const state = file.deleted ? 'deleted' : file.cut ? 'cut by the image\'s end' :
+                    file.damaged ? 'damaged' : 'whole';
+      for (const value of [file.index + 1, file.name.trimEnd(), file.type, file.start, file.length,
+                           file.sectors, file.where, state]) {
+        const cell = document.createElement('td');
+        cell.textContent = String(value);
+        row.append(cell);
+      }
+      const cell = document.createElement('td');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = file.file;
+      button.setAttribute('aria-label', 'Save ' + file.file);
+      button.addEventListener('click', () => {
+        if (core._page_disk_file(file.index) !== 0) return;
+        download(file.file, coreBytes());
+      });
+      cell.append(button);
+      row.append(cell);
+      return row;
+    });
+    $('disk-files').querySelector('tbody').replaceChildren(...rows);
+    setStatus('Read ' + plan.name + ': a disk with ' + live + ' files and no Kelpa archive.', 'ready');
   }
 
   // Opens the plan's archive in the core and shows what it holds.
@@ -210,6 +256,7 @@
     }
     stopFlash();
     $('preview').hidden = true;
+    $('disk').hidden = true;
     $('result').hidden = false;
     $('result-title').textContent = label ? 'Kelpa archive ' + label.trimEnd() : 'Archive ' + plan.archive;
     $('listing').textContent = listing;

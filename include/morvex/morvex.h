@@ -270,6 +270,85 @@ MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size,
                                            morvex_image_kind kind, uint32_t index,
                                            morvex_archive** archive);
 
+/* --- A disk image's catalogue: its files, whatever they hold ------------------------------
+ * A plain disk (no archive on it) is listed and unpacked by these calls: every file of its
+ * catalogue in order, deleted ones included, with every field, what became of its sectors, and
+ * its bytes. docs/disk-images.md says how each kind is read (cut images, damaged sectors). */
+
+/* A disk image read. Made by morvex_image_open, given back by morvex_image_close. */
+typedef struct morvex_image morvex_image;
+
+/* What a file of a catalogue is, besides its fields: bits of morvex_image_file.flags. */
+#define MORVEX_FILE_DELETED 1 /* its name begins with byte 1: deleted, its sectors in place */
+#define MORVEX_FILE_CUT 2     /* some of its sectors lie past the image's end */
+#define MORVEX_FILE_DAMAGED 4 /* some of its sectors are missing from the image or damaged */
+
+/* One file of a catalogue. */
+typedef struct morvex_image_file {
+  uint32_t index;          /* its place in the catalogue, 0 for the first */
+  char display_name[11];   /* 8 name characters, a blank, the type; '?' for an unprintable byte;
+                              NUL-terminated */
+  uint8_t name[8];         /* the TR-DOS name as stored, raw */
+  uint8_t type;            /* the TR-DOS type byte */
+  uint16_t start;          /* TR-DOS start field */
+  uint16_t length;         /* TR-DOS length field */
+  uint8_t sectors;         /* sectors of the file, 0 to 255 */
+  uint8_t first_sector;    /* on a disk: its place, sector 0 to 15 of its track, as the catalogue
+                              gives it; 0 in an .scl container */
+  uint8_t first_track;     /* on a disk: its logical track; 0 in an .scl container */
+  int on_disk;             /* 1 when first_sector and first_track are a place on a disk */
+  uint64_t offset;         /* where its first sector lies in the image, in bytes */
+  uint32_t flags;          /* MORVEX_FILE_DELETED, MORVEX_FILE_CUT, MORVEX_FILE_DAMAGED */
+  uint8_t cut_sectors;     /* of its sectors, those past the image's end */
+  uint8_t missing_sectors; /* those inside the image that it lacks */
+  uint8_t damaged_sectors; /* those the image marks as failing their check */
+} morvex_image_file;
+
+/* Reads the disk image of `size` bytes (copied: the caller may free it on return) as `kind`,
+ * or with MORVEX_IMAGE_AUTO as the kind its content shows. Returns MORVEX_OK with *image set;
+ * MORVEX_BAD_IMAGE (no readable image of that kind; *image null), MORVEX_INVALID_ARGUMENT or
+ * MORVEX_NO_MEMORY. */
+MORVEX_API morvex_result morvex_image_open(const uint8_t* bytes, size_t size,
+                                           morvex_image_kind kind, morvex_image** image);
+
+/* The kind the image was read as. */
+MORVEX_API morvex_image_kind morvex_image_kind_read(const morvex_image* image);
+
+/* The number of files of its catalogue, deleted ones included. */
+MORVEX_API uint32_t morvex_image_file_count(const morvex_image* image);
+
+/* The disk's label (8 characters, '?' for an unprintable byte), or "" for a kind that has none
+ * (.scl). Valid while the handle is open. */
+MORVEX_API const char* morvex_image_label(const morvex_image* image);
+
+/* Fills *file with file `index` of the catalogue. Returns MORVEX_OK, MORVEX_END past the last
+ * file, or MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_image_file_at(const morvex_image* image, uint32_t index,
+                                              morvex_image_file* file);
+
+/* With MORVEX_IMAGE_FILE_HOBETA the bytes are the Hobeta file that the file becomes when copied
+ * off the disk (its 17-byte header, then its sectors). */
+#define MORVEX_IMAGE_FILE_HOBETA 1
+
+/* The bytes of file `index`: its sectors x 256 bytes (zero bytes where they are cut or missing,
+ * as read where damaged), or with MORVEX_IMAGE_FILE_HOBETA its Hobeta file. Into `buffer` as
+ * morvex_unpack (null with 0 asks only for the size); *size receives the size. Returns
+ * MORVEX_OK, MORVEX_BUFFER_TOO_SMALL, MORVEX_END past the last file or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_image_file_bytes(const morvex_image* image, uint32_t index,
+                                                 int flags, void* buffer, size_t capacity,
+                                                 size_t* size);
+
+/* The name morvex gives file `index` when it writes it out, by the rule of
+ * morvex_entry_file_name (MORVEX_NAME_RAW for NAME.T). Returns as morvex_entry_file_name, or
+ * MORVEX_END past the last file. */
+MORVEX_API morvex_result morvex_image_file_name(const morvex_image* image, uint32_t index,
+                                                int flags, char* buffer, size_t capacity,
+                                                size_t* length);
+
+/* Gives back the handle and all it holds. Null is allowed. */
+MORVEX_API void morvex_image_close(morvex_image* image);
+
 /* ---- Showing ZX Spectrum files, and disk images ----------------------------------------------
  * The renderers that morvex-view and the browser page share, and the .trd and .scl images that
  * morvex-image writes. Plain functions over the caller's bytes; none keeps any state. */

@@ -215,6 +215,10 @@ class Host {
   // Processors this process may run on; at least 1.
   [[nodiscard]] virtual unsigned ProcessorCount() = 0;
 
+  // The folder for this user's temporary files, with no separator at its end; empty on a host
+  // that has none (nothing is then put aside in a temporary file).
+  [[nodiscard]] virtual std::string TemporaryFolder() { return std::string(); }
+
   // Heap blocks. AllocateBlock returns nullptr when the heap refuses; ReleaseBlock takes nullptr.
   [[nodiscard]] virtual void* AllocateBlock(std::size_t bytes) = 0;
   virtual void ReleaseBlock(void* block) = 0;

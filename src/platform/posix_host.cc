@@ -534,6 +534,13 @@ StandardInputResult PosixHost::ReadStandardInput(std::vector<uint8_t>& bytes, st
   return StandardInputResult::TooLarge;
 }
 
+std::string PosixHost::TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 unsigned PosixHost::ProcessorCount() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) {

@@ -67,6 +67,7 @@ class PosixHost final : public Host {
   [[nodiscard]] StandardInputResult ReadStandardInput(std::vector<uint8_t>& bytes,
                                                       std::size_t limit) override;
   [[nodiscard]] unsigned ProcessorCount() override;
+  [[nodiscard]] std::string TemporaryFolder() override;
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;
   void WriteConsole(const char* text, std::size_t length) override;

@@ -556,6 +556,19 @@ StandardInputResult WindowsHost::ReadStandardInput(std::vector<uint8_t>& bytes, 
   return StandardInputResult::TooLarge;
 }
 
+std::string WindowsHost::TemporaryFolder() {
+  wchar_t wide[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, wide);
+  if (length == 0 || length > MAX_PATH) return std::string();
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string path(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), path.data(), size, nullptr,
+                      nullptr);
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
 unsigned WindowsHost::ProcessorCount() {
   const unsigned count = std::thread::hardware_concurrency();
   return count > 0 ? count : 1U;

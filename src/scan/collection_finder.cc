@@ -80,12 +80,14 @@ struct ImageSummary {
   bool readable = false;
   std::vector<DiskFile> catalogue;  // live files' catalogue values only; data dropped
   std::vector<ImageVolumeSet> sets;
+  std::string readAs;  // the kind it was read as when its name says another (the registry's word)
 };
 
 struct Finder {
   Host& host;
   const FindOptions& options;
   FindResult& result;
+  MemberStore& store;
   std::set<std::pair<uint64_t, uint64_t>> seenFiles;    // device and inode
   std::set<std::pair<uint64_t, uint64_t>> seenFolders;  // device and inode
 };
@@ -97,6 +99,21 @@ std::string Shown(const Finder& finder, const std::string& folder, const std::st
 
 void Problem(Finder& finder, const std::string& path, const std::string& message) {
   finder.result.problems.push_back(FindProblem{path, message, {}, {}});
+}
+
+void Skipped(Finder& finder, const std::string& path, const std::string& reason) {
+  ++finder.result.skipped;
+  finder.result.skippedFiles.push_back(SkippedFile{path, reason});
+}
+
+// Why a file that holds no image or archive is passed over, by its name and content.
+std::string SkipReason(InputKind byName, InputKind byContent) {
+  const InputKind kind = byContent != InputKind::Raw ? byContent : byName;
+  if (kind == InputKind::Tap || kind == InputKind::Tzx) {
+    return std::string(RowOf(kind).description) + ", which morvex-scan does not read";
+  }
+  if (kind == InputKind::Hobeta) return "a Hobeta file that is no archive volume";
+  return "not an image or archive";
 }
 
 // True the first time a file on disk is met (a member of a container is always new).
@@ -131,14 +148,25 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
   std::string error;
   std::vector<DiskFile> files;
   int read = kTrdosOk;
+  uint64_t size = 0;
+  // The head shows what the file is; for a .trd the catalogue is all that grouping needs, and
+  // the workers read the volumes.
+  if (!LoadSourceHead(finder.host, image.file.source, kSignatureHeadSize, bytes, size, error)) {
+    Problem(finder, image.shown, error);
+    return;
+  }
+  const InputKind byName = image.kind;
+  const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), size);
+  if (!IsDiskKind(kind)) {
+    Skipped(finder, image.shown, ReadAsNote(byName, kind) + ", no disk image");
+    return;
+  }
+  if (kind != byName) {
+    image.kind = kind;
+    image.readAs = RowOf(kind).word;
+    finder.result.notes.push_back(FindProblem{image.shown, ReadAsNote(byName, kind), {}, {}});
+  }
   if (image.kind == InputKind::TrdImage) {
-    // The catalogue is all that grouping needs; the workers read the volumes.
-    uint64_t size = 0;
-    if (!LoadSourceHead(finder.host, image.file.source, kTrdCatalogueAreaSize, bytes, size,
-                        error)) {
-      Problem(finder, image.shown, error);
-      return;
-    }
     read = ReadTrdImageHead(bytes.data(), bytes.size(), size, files);
   } else {
     if (!LoadSource(finder.host, image.file.source, LargestFileOfKind(image.kind), bytes, error)) {
@@ -166,8 +194,18 @@ ScanJob ImageSetJob(const Finder& finder, const ImageSummary& image, const Image
   job.shown = image.shown;
   job.extractFolder = image.relative;
   const ImageVolumeInfo first = VolumeInfo(image, set.volumes.front());
-  job.archiveName = SafeFolderName(CleanTrdosName(first.name.data()));
-  job.volumePrefix = Shown(finder, image.shown, job.archiveName + ".$Z");
+  const std::string ownName = SafeFolderName(CleanTrdosName(first.name.data()));
+  job.volumePrefix = Shown(finder, image.shown, ownName + ".$Z");
+  // Two archives of one name on one image get folders apart: NAME@N, N the place of the first
+  // volume in the catalogue (as the JSON counts it).
+  int sharing = 0;
+  for (const ImageVolumeSet& other : image.sets) {
+    if (other.startsWithLater || other.volumes.empty()) continue;
+    sharing += SafeFolderName(CleanTrdosName(image.catalogue[other.volumes.front()].name.data())) ==
+               ownName;
+  }
+  job.archiveName = sharing > 1 ? ownName + "@" + std::to_string(first.fileIndex + 1) : ownName;
+  job.readAs = image.readAs;
   for (const uint32_t index : set.volumes) {
     job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
     job.bytes += job.volumes.back().bytes;
@@ -247,6 +285,61 @@ void AddImageJobs(Finder& finder, std::vector<ImageSummary>& images) {
 void AddContainerJobs(Finder& finder, const FolderFile& container, const std::string& shown,
                       const std::string& relative);
 
+// A file whose name says no kind the scan reads, known by its content: a disk image (read as
+// one, with a note), a single archive or first volume (read as a single archive), or else
+// passed over with the reason.
+void AddByContent(Finder& finder, const FolderFile& file, const std::string& shown,
+                  const std::string& relativeFolder, std::vector<ImageSummary>& images) {
+  const InputKind byName = KindOfName(file.name.c_str());
+  std::vector<uint8_t> head;
+  uint64_t size = 0;
+  std::string error;
+  if (!LoadSourceHead(finder.host, file.source, kSignatureHeadSize, head, size, error)) {
+    Skipped(finder, shown, "unreadable: " + error);
+    return;
+  }
+  const InputKind byContent = KindOfContent(head.data(), head.size(), size);
+  if (IsDiskKind(byContent)) {
+    ImageSummary image;
+    image.file = file;
+    image.shown = shown;
+    image.relative = Join(relativeFolder, file.name);
+    image.kind = byContent;
+    image.readAs = RowOf(byContent).word;
+    finder.result.notes.push_back(FindProblem{shown, ReadAsNote(byName, byContent), {}, {}});
+    images.push_back(std::move(image));
+    return;
+  }
+  // A Hobeta file whose header carries the first volume's marker: a single archive however it
+  // is named (a later volume belongs to a set whose names it does not share).
+  const bool firstVolume =
+      byContent == InputKind::Hobeta &&
+      std::equal(kFirstVolumeMarker, kFirstVolumeMarker + kFirstVolumeMarkerSize,
+                 head.begin() + kFirstVolumeMarkerOffset) &&
+      !std::all_of(head.begin(), head.begin() + kTrdosNameSize, [](uint8_t b) { return b == '*'; });
+  if (!firstVolume) {
+    Skipped(finder, shown, SkipReason(byName, byContent));
+    return;
+  }
+  finder.result.notes.push_back(FindProblem{shown, ReadAsNote(byName, byContent), {}, {}});
+  ScanJob job;
+  job.kind = JobKind::InMemory;
+  job.shown = shown;
+  job.extractFolder = relativeFolder;
+  const std::size_t dot = file.name.find_last_of('.');
+  job.archiveName =
+      SafeFolderName(dot == std::string::npos || dot == 0 ? file.name : file.name.substr(0, dot));
+  job.volumePrefix = shown;
+  job.readAs = RowOf(byContent).word;
+  JobVolume volume;
+  volume.source = file.source;
+  volume.shownAt = shown;
+  volume.bytes = size;
+  job.volumes.push_back(volume);
+  job.bytes = size;
+  finder.result.jobs.push_back(std::move(job));
+}
+
 // The files of one folder: `shownFolder` is how reports show it, `relativeFolder` its path
 // under -x DIR.
 void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::string& shownFolder,
@@ -263,7 +356,8 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     const NameKind kind = NameKindOf(file.name, imageKind);
     const std::string shown = Shown(finder, shownFolder, file.name);
     if (kind == NameKind::Other) {
-      ++finder.result.skipped;
+      if (!FirstTime(finder, file)) continue;
+      AddByContent(finder, file, shown, relativeFolder, images);
       continue;
     }
     if (kind == NameKind::Image) {
@@ -292,10 +386,10 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     ScanJob job;
     job.shown = shown;
     job.extractFolder = relativeFolder;
-    // The name before ".$Z" or ".$Z0".
-    job.archiveName = SafeFolderName(prefix.substr(0, prefix.size() - 3));
     job.multiVolume = kind != NameKind::Single;
     const std::string firstName = job.multiVolume ? prefix + "0" : file.name;
+    // The file name of the first volume: ALPHA.$Z and ALPHA.$Z0 never share a folder.
+    job.archiveName = SafeFolderName(firstName);
     if (!InContainer(file.source)) {
       job.kind = JobKind::OnDisk;
       job.diskName = Shown(finder, shownFolder, firstName);
@@ -370,12 +464,22 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
   ContainerPlace place;
   place.path = InContainer(container.source) ? container.name : container.source.path;
   place.bytes = container.source.bytes;
+  if (container.source.spilled != nullptr) {
+    // An inner container that waited in the temporary file comes back into memory to be read.
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    std::string error;
+    if (!LoadSpilled(finder.host, *container.source.spilled, *bytes, error)) {
+      Problem(finder, shown, error);
+      return;
+    }
+    place.bytes = std::move(bytes);
+  }
   const int depth = container.source.depth + 1;
   ContainerWalk walk;
   std::string error;
   const bool read = WalkContainer(
       finder.host, place, finder.options.container,
-      [depth](const std::string& name) { return PlanOf(name, depth); }, walk, error);
+      [depth](const std::string& name) { return PlanOf(name, depth); }, finder.store, walk, error);
   if (!read) Problem(finder, shown, "can't read it: " + error);
   finder.result.skipped += walk.skipped;
   finder.result.containerBytes += walk.bytesRead;
@@ -389,9 +493,10 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
     FolderFile file;
     file.name = member.name;
     file.source.path = Shown(finder, Shown(finder, shown, member.folder), member.name);
-    file.source.bytes = std::move(member.bytes);
+    file.source.bytes = std::move(member.source.bytes);
+    file.source.spilled = std::move(member.source.spilled);
     file.source.depth = depth;
-    file.size = file.source.bytes->size();
+    file.size = MemberSize(file.source);
     folders[member.folder].push_back(std::move(file));
   }
   std::vector<std::string> names;
@@ -434,11 +539,12 @@ void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
         Problem(finder, full, "a link to nothing: " + host.ErrorText(info.error));
         break;
       case PathKind::Special:
-        ++finder.result.skipped;  // never opened: a pipe or a device could stall the scan
+        // Never opened: a pipe or a device could stall the scan.
+        Skipped(finder, full, "a device, pipe or socket, never opened");
         break;
       case PathKind::Directory:
         if (info.isLink && !finder.options.followLinks) {
-          ++finder.result.skipped;
+          Skipped(finder, full, "a link to a folder (-L follows it)");
         } else if (finder.seenFolders.insert({info.device, info.inode}).second) {
           folders.emplace_back(name, info);
         }
@@ -476,7 +582,11 @@ void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
 
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result) {
-  Finder finder{host, options, result, {}, {}};
+  MemberStore store;
+  store.host = &host;
+  store.folder = host.TemporaryFolder();
+  store.budget = options.membersInMemory;
+  Finder finder{host, options, result, store, {}, {}};
   for (const std::string& given : paths) {
     std::string path = given;
     PathInfo info;
@@ -511,7 +621,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
     if (info.kind == PathKind::Missing) {
       Problem(finder, path, "a link to nothing: " + host.ErrorText(info.error));
     } else if (info.kind == PathKind::Special) {
-      ++result.skipped;
+      Skipped(finder, path, "a device, pipe or socket, never opened");
     } else if (info.kind == PathKind::Directory) {
       // A folder named on the command line is followed even through a link.
       if (!finder.seenFolders.insert({info.device, info.inode}).second) continue;
@@ -600,10 +710,11 @@ bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vecto
                 std::string& error) {
   bytes.clear();
   if (InContainer(source)) {
-    if (source.bytes->size() > limit) {
+    if (MemberSize(source) > limit) {
       error = kTooLargeError;
       return false;
     }
+    if (source.spilled != nullptr) return LoadSpilled(host, *source.spilled, bytes, error);
     bytes = *source.bytes;
     return true;
   }

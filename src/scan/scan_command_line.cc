@@ -177,6 +177,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
       commandLine.verbose = true;
     } else if (name == "-L" || name == "--follow-links") {
       commandLine.followLinks = true;
+    } else if (name == "--list-skipped") {
+      commandLine.listSkipped = true;
     } else if (name == "--salvage") {
       commandLine.salvage = true;
     } else if (name == "--keep-damaged") {
@@ -238,6 +240,7 @@ const char* ScanHelpText() {
          "  -j, --jobs N          N workers (default: one per processor); the output is the\n"
          "                        same for every N\n"
          "  -L, --follow-links    follow links to folders (links to files are always read)\n"
+         "      --list-skipped    name every file passed over, and why, before the summary\n"
          "      --name-charset CS the charset of names in containers that say none (zip\n"
          "                        names without the UTF-8 flag, other names that are not\n"
          "                        UTF-8), such as CP866; default CP437\n"

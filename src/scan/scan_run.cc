@@ -31,10 +31,6 @@ namespace {
 // About 100 MB of entry descriptions waiting to be reported.
 constexpr std::size_t kMaxPendingEntries = 1000000;
 
-// The most bytes of container members held for the jobs found and not yet reported: the
-// finder waits while there are more, so that a collection in containers is read in steps.
-constexpr uint64_t kMaxHeldMemberBytes = uint64_t{1} << 30;
-
 // The jobs as the finder hands them on, and the results handed from the workers to the
 // collecting thread. Workers run at most `window` archives ahead of it, so that memory stays
 // that of a few archives.
@@ -46,7 +42,6 @@ struct WorkQueue {
   std::condition_variable roomFreed;
   std::deque<ScanJob> jobs;  // a deque: the workers hold references while it grows
   std::deque<std::unique_ptr<JobResult>> results;
-  std::vector<uint64_t> heldBytes;  // by job: what its container members hold
   std::vector<std::pair<std::size_t, std::size_t>> units;  // ranges of jobs read together
   std::size_t next = 0;                                    // the next unit
   std::size_t collected = 0;
@@ -54,7 +49,6 @@ struct WorkQueue {
   // Entries in results not yet reported: the workers wait while there are too many (an archive
   // may hold tens of thousands), unless theirs is the very next archive to report.
   std::size_t pendingEntries = 0;
-  uint64_t held = 0;              // container bytes of the jobs not yet reported
   std::vector<FindProblem> news;  // problems found and not yet printed
   uint64_t filesFound = 0;
   uint64_t bytesFound = 0;  // the volume bytes of the jobs found
@@ -96,28 +90,16 @@ void Work(WorkQueue& queue) {
   CloseWorkspace(workspace);
 }
 
-// The bytes of container members that a job holds, each member counted once.
-uint64_t HeldBytes(const ScanJob& job) {
-  uint64_t held = 0;
-  const void* last = nullptr;
-  for (const JobVolume& volume : job.volumes) {
-    if (volume.source.bytes == nullptr || volume.source.bytes.get() == last) continue;
-    last = volume.source.bytes.get();
-    held += volume.source.bytes->size();
-  }
-  return held;
-}
-
 // Takes the jobs and problems the finder has found so far into the queue, the jobs in units
 // for the workers: the archives that begin on one image together, so that the image is read
 // once; every other archive alone. (The finder hands on whole folders, so that no image's
-// archives are split.) Waits while the jobs not yet reported hold too many member bytes.
-void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken) {
+// archives are split.) The members' bytes wait in memory up to the finder's budget, past it in
+// its temporary file, so that jobs found far ahead of the reports cost no more memory.
+void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken,
+             std::size_t& notesTaken) {
   std::unique_lock<std::mutex> lock(queue.mutex);
   const std::size_t first = queue.jobs.size();
   for (ScanJob& job : found.jobs) {
-    queue.heldBytes.push_back(HeldBytes(job));
-    queue.held += queue.heldBytes.back();
     queue.bytesFound += job.bytes;
     queue.jobs.push_back(std::move(job));
     queue.results.emplace_back();
@@ -128,7 +110,10 @@ void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken) {
     const FileSource* image = FirstImageOf(queue.jobs[begin]);
     while (image != nullptr && end < queue.jobs.size()) {
       const FileSource* next = FirstImageOf(queue.jobs[end]);
-      if (next == nullptr || next->path != image->path || next->bytes != image->bytes) break;
+      if (next == nullptr || next->path != image->path ||
+          MemberIdentity(*next) != MemberIdentity(*image)) {
+        break;
+      }
       ++end;
     }
     queue.units.emplace_back(begin, end);
@@ -137,12 +122,14 @@ void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken) {
   for (; problemsTaken < found.problems.size(); ++problemsTaken) {
     queue.news.push_back(found.problems[problemsTaken]);
   }
+  // A file read as another kind than its name says: its line goes out with the problems.
+  for (; notesTaken < found.notes.size(); ++notesTaken) {
+    queue.news.push_back(found.notes[notesTaken]);
+  }
   queue.filesFound = found.filesFound;
   lock.unlock();
   queue.roomFreed.notify_all();
   queue.resultReady.notify_all();
-  lock.lock();
-  queue.roomFreed.wait(lock, [&] { return queue.held <= kMaxHeldMemberBytes; });
 }
 
 // Where the console lines go: standard output, or standard error when the JSON takes it.
@@ -388,17 +375,20 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   // The finder runs beside the workers, handing on each folder's archives as it has them.
   FindResult found;
   std::size_t problemsTaken = 0;
+  std::size_t notesTaken = 0;
   FindOptions findOptions;
   findOptions.followLinks = commandLine.followLinks;
   findOptions.container.nameCharset = commandLine.nameCharset;
-  findOptions.publish = [&](FindResult& soFar) { Publish(queue, soFar, problemsTaken); };
+  findOptions.publish = [&](FindResult& soFar) {
+    Publish(queue, soFar, problemsTaken, notesTaken);
+  };
   std::thread finder([&] {
     if (setup.find) {
       setup.find(commandLine.paths, findOptions, found);
     } else {
       FindArchives(host, commandLine.paths, findOptions, found);
     }
-    Publish(queue, found, problemsTaken);
+    Publish(queue, found, problemsTaken, notesTaken);
     {
       std::lock_guard<std::mutex> lock(queue.mutex);
       queue.findingDone = true;
@@ -488,12 +478,12 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
     }
     if (json.active) AddJson(json, JsonArchive(job, *result, index == 0));
     bytesDone += job.bytes;
-    // What the job held of its containers is no longer needed; the finder may read on.
-    for (JobVolume& volume : job.volumes) volume.source.bytes.reset();
-    lock.lock();
-    queue.held -= queue.heldBytes[index];
-    lock.unlock();
-    queue.roomFreed.notify_all();
+    // What the job held of its containers is no longer needed: its share of the finder's
+    // memory budget comes free.
+    for (JobVolume& volume : job.volumes) {
+      volume.source.bytes.reset();
+      volume.source.spilled.reset();
+    }
     if (showProgress) DrawProgress(host, bar, index + 1, bytesDone, false);
   }
   finder.join();
@@ -510,6 +500,11 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   const bool jsonWritten = CloseJson(json);
   const bool clean = totals.archivesWithErrors == 0 && totals.problems == 0 &&
                      !extract.limitReached && extract.notWritten == 0;
+  if (commandLine.listSkipped) {
+    for (const SkippedFile& skipped : found.skippedFiles) {
+      console.Line("skipped " + skipped.path + ": " + skipped.reason + "\n");
+    }
+  }
   if (!commandLine.quiet || !clean) console.Line(SummaryLine(totals));
   const bool consoleWritten = !host.ConsoleFailed();
   const double elapsed = host.MonotonicSeconds() - start;

@@ -82,10 +82,10 @@ TEST_F(ScanSalvage, MissingVolumeBringsBackTheEntriesAroundIt) {
             "  skipped coll/GAMES.$Z2, offset 0, 19572 bytes: after-gap\n"
             "1 archive (1 with errors), 6 entries: 5 good, 1 failed, 125000 bytes; 0 other files "
             "skipped\n");
-  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES")),
+  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES.$Z0")),
             (std::vector<std::string>{"f1.$C", "f2.$C", "f7.$C", "f8.$C", "f9.$C"}));
   for (int i : {1, 2, 7, 8, 9}) {
-    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES/f", i, ".$C"))), MorvexFile(i));
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES.$Z0/f", i, ".$C"))), MorvexFile(i));
   }
 }
 
@@ -96,7 +96,7 @@ TEST_F(ScanSalvage, UndamagedSetIsWhatMorvexGivesAndEndsWithZero) {
             "whole/GAMES.$Z0: GAMES: salvaged 4 volumes, 9 recovered, 0 lost, 0 ranges skipped "
             "(0 bytes)");
   for (int i = 1; i <= 9; ++i) {
-    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES/f", i, ".$C"))), MorvexFile(i));
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES.$Z0/f", i, ".$C"))), MorvexFile(i));
   }
 }
 
@@ -112,13 +112,14 @@ TEST_F(ScanSalvage, DamagedEntriesGoUnderDamagedAloneAndTheJsonListsEverything) 
   const RunResult result =
       Scan({"--salvage", "--keep-damaged", "-x", "out", "--json", "out.json", "-j", "3", "coll"});
   EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES")),
+  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES.$Z0")),
             (std::vector<std::string>{"damaged", "f1.$C", "f2.$C", "f3.$C", "f4.$C", "f6.$C",
                                       "f7.$C", "f8.$C", "f9.$C"}));
-  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES/damaged")), std::vector<std::string>{"f5.$C"});
+  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES.$Z0/damaged")),
+            std::vector<std::string>{"f5.$C"});
   std::vector<uint8_t> damaged = MorvexFile(5);
   damaged[17 + 1000] ^= 0xFF;
-  EXPECT_EQ(ReadBytes(directory_.File("out/GAMES/damaged/f5.$C")), damaged);
+  EXPECT_EQ(ReadBytes(directory_.File("out/GAMES.$Z0/damaged/f5.$C")), damaged);
   const std::vector<uint8_t> json = ReadBytes(directory_.File("out.json"));
   const std::string text(json.begin(), json.end());
   EXPECT_NE(text.find("\"result\": \"crc\", \"volume\": 1, \"offset\": 34808"), std::string::npos)
