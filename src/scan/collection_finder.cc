@@ -496,6 +496,12 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
     file.source.bytes = std::move(member.source.bytes);
     file.source.spilled = std::move(member.source.spilled);
     file.source.depth = depth;
+    if (!member.rawPath.empty() || !container.source.rawPath.empty()) {
+      const std::string inside =
+          member.rawPath.empty() ? Join(member.folder, member.name) : member.rawPath;
+      file.source.rawPath =
+          Join(container.source.rawPath.empty() ? shown : container.source.rawPath, inside);
+    }
     file.size = MemberSize(file.source);
     folders[member.folder].push_back(std::move(file));
   }

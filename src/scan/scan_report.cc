@@ -217,10 +217,16 @@ std::string JsonStart() {
   return "{\n  \"format\": \"morvex-scan\",\n  \"schema\": 2,\n  \"archives\": [";
 }
 
-std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first) {
+std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first,
+                        const std::vector<std::string>* outputs) {
   const CheckedArchive& archive = result.archive;
   std::string out = first ? "\n" : ",\n";
   out += "    {\n      \"path\": " + JsonString(JsonPath(job.shown)) + ",\n";
+  // Where a container stored names that were not UTF-8: the path with those bytes.
+  if (!job.volumes.empty() && !job.volumes.front().source.rawPath.empty() &&
+      job.volumes.front().source.path == job.shown) {
+    out += "      \"path_bytes\": " + JsonHexString(job.volumes.front().source.rawPath) + ",\n";
+  }
   const bool named = archive.volumesOpened != 0;
   out +=
       "      \"own_name\": " + (named ? JsonString(NameText(archive.ownName)) : "null") +
@@ -261,8 +267,12 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
            ", \"result\": \"" + EntryFateWord(entry.result) + "\"" +
            (archive.salvaged ? ", \"volume\": " + std::to_string(entry.volume) +
                                    ", \"offset\": " + std::to_string(entry.offset)
-                             : std::string()) +
-           "}";
+                             : std::string());
+    if (outputs != nullptr) {
+      const bool written = i < outputs->size() && !(*outputs)[i].empty();
+      out += ", \"output\": " + (written ? JsonString((*outputs)[i]) : std::string("null"));
+    }
+    out += "}";
   }
   out += archive.entries.empty() ? "],\n" : "\n      ],\n";
   if (archive.salvaged) {
