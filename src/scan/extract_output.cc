@@ -7,6 +7,7 @@
 #include "archive/format.h"
 #include "platform/folder_path.h"
 #include "platform/platform.h"
+#include "scan/shown_path.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 
@@ -103,24 +104,28 @@ Placed PlaceFile(Host& host, ExtractState& state, FolderHandle& folder,
       }
     }
     if (temporary == nullptr || !WriteNewFile(host, folder, *temporary, bytes, count)) {
-      report += "can't write " + JoinPath(shownFolder, temporary ? *temporary : name + ".part") +
-                " (is the disk full?); the partial file is removed\n";
+      report +=
+          "can't write " +
+          ShownJoin(host.PathSeparator(), shownFolder, temporary ? *temporary : name + ".part") +
+          " (is the disk full?); the partial file is removed\n";
       return Placed::Failed;
     }
     if (!host.ReplaceFileInFolder(folder, temporary->c_str(), name.c_str())) {
       host.RemoveFileInFolder(folder, temporary->c_str());
-      report += "can't replace " + JoinPath(shownFolder, name) + "; it is left as it was\n";
+      report += "can't replace " + ShownJoin(host.PathSeparator(), shownFolder, name) +
+                "; it is left as it was\n";
       return Placed::Failed;
     }
     placedAt = name;
     return Placed::Replaced;
   }
   if (firstFree == nullptr) {
-    report += JoinPath(shownFolder, name) + ": can't save: all 37 names are taken\n";
+    report += ShownJoin(host.PathSeparator(), shownFolder, name) +
+              ": can't save: all 37 names are taken\n";
     return Placed::NoName;
   }
   if (!WriteNewFile(host, folder, *firstFree, bytes, count)) {
-    report += "can't write " + JoinPath(shownFolder, *firstFree) +
+    report += "can't write " + ShownJoin(host.PathSeparator(), shownFolder, *firstFree) +
               " (is the disk full?); the partial file is removed\n";
     return Placed::Failed;
   }
@@ -189,7 +194,7 @@ bool MakeFolder(Host& host, ExtractState& state, const std::string& below, Folde
     result = OpenOrMakeFolderBelow(host, state.rootFolder, below, folder, error);
   }
   if (result == FolderResult::Held) return true;
-  report += "can't make the folder " + JoinPath(state.root, below) + ": " +
+  report += "can't make the folder " + ShownJoin(host.PathSeparator(), state.root, below) + ": " +
             FolderResultText(host, result, error) + "\n";
   state.writeFailed = true;
   return false;
@@ -199,7 +204,7 @@ void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
                   const CheckedArchive& archive, std::string& report,
                   std::vector<std::string>& outputs) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
-  const std::string shownFolder = JoinPath(state.root, below);
+  const std::string shownFolder = ShownJoin(host.PathSeparator(), state.root, below);
   FolderHandle folder;
   for (std::size_t index = 0; index < archive.entries.size(); ++index) {
     const CheckedEntry& entry = archive.entries[index];
@@ -298,7 +303,7 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
     ++state.notWritten;
     return;
   }
-  const std::string shownFolder = JoinPath(state.root, job.extractFolder);
+  const std::string shownFolder = ShownJoin(host.PathSeparator(), state.root, job.extractFolder);
   std::string placedAt;
   if (CountPlaced(state,
                   PlaceFile(host, state, folder,
