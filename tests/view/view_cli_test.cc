@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <sys/stat.h>
 #if !defined(_WIN32)
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
@@ -121,7 +121,7 @@ TEST(ViewCli, ExistingPictureIsReplacedOnlyWithForce) {
   EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"PIC.$C", "old.png"}));
 }
 
-#if !defined(_WIN32)  // named pipes, devices and links as POSIX makes them
+#if !defined(_WIN32)
 // A device or a named pipe under -o is written into, with or without -f, and stays what it
 // was; with -f a link is replaced itself, never what it leads to.
 TEST(ViewCli, APictureGoesIntoADeviceOrAPipeAndNeverReplacesIt) {
