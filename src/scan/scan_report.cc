@@ -216,7 +216,8 @@ std::string JsonStart() {
   return "{\n  \"format\": \"morvex-scan\",\n  \"schema\": 2,\n  \"archives\": [";
 }
 
-std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first) {
+std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first,
+                        const std::vector<std::string>* outputs) {
   const CheckedArchive& archive = result.archive;
   std::string out = first ? "\n" : ",\n";
   out += "    {\n      \"path\": " + JsonString(job.shown) + ",\n";
@@ -265,8 +266,12 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
            ", \"result\": \"" + EntryFateWord(entry.result) + "\"" +
            (archive.salvaged ? ", \"volume\": " + std::to_string(entry.volume) +
                                    ", \"offset\": " + std::to_string(entry.offset)
-                             : std::string()) +
-           "}";
+                             : std::string());
+    if (outputs != nullptr) {
+      const bool written = i < outputs->size() && !(*outputs)[i].empty();
+      out += ", \"output\": " + (written ? JsonString((*outputs)[i]) : std::string("null"));
+    }
+    out += "}";
   }
   out += archive.entries.empty() ? "],\n" : "\n      ],\n";
   if (archive.salvaged) {
