@@ -110,10 +110,13 @@ struct Table {
   uint32_t used = 0;
 };
 
-// The table of `code` with a root of `rootBits`.
+// The table of `code` with a root of `rootBits`. With `fold`, a root slot below which only two
+// literals one bit longer than the root lie, both looking as far, holds the two
+// (kFastTwoLiterals) in place of a link to a sub-table of one bit.
 template <uint32_t kSlots, uint32_t kSymbols>
-constexpr Table<kSlots> PackCode(const OrderedCode<kSymbols>& code, uint32_t rootBits) {
-  constexpr uint32_t kMostRoot = 1u << kFastRawLengthBits;
+constexpr Table<kSlots> PackCode(const OrderedCode<kSymbols>& code, uint32_t rootBits, bool fold) {
+  constexpr uint32_t kMostRoot =
+      1u << (kFastLiteralBits > kFastRawLengthBits ? kFastLiteralBits : kFastRawLengthBits);
   Table<kSlots> table{};
   const uint32_t rootSize = 1u << rootBits;
   const uint32_t rootMask = rootSize - 1;
@@ -125,6 +128,17 @@ constexpr Table<kSlots> PackCode(const OrderedCode<kSymbols>& code, uint32_t roo
     uint32_t& width = below[code.stream[at] & rootMask];
     if (length - rootBits > width) width = length - rootBits;
   }
+  // Which of the slots with a sub-table of one bit fold: two literals with one look-ahead.
+  bool folds[kMostRoot] = {};
+  uint32_t foldLook[kMostRoot] = {};
+  for (uint32_t slot = 0; slot < rootSize; ++slot) folds[slot] = fold && below[slot] == 1;
+  for (uint32_t at = 0; at < kSymbols; ++at) {
+    const uint32_t slot = code.stream[at] & rootMask;
+    if (code.length[at] <= rootBits || !folds[slot]) continue;
+    const bool literal = (code.head[at] & ~0x00FF0000u) == 0;
+    if (!literal || (foldLook[slot] != 0 && foldLook[slot] != code.look[at])) folds[slot] = false;
+    foldLook[slot] = code.look[at];
+  }
   for (uint32_t at = 0; at < kSymbols; ++at) {
     const uint32_t length = code.length[at];
     if (length > rootBits) continue;
@@ -135,15 +149,24 @@ constexpr Table<kSlots> PackCode(const OrderedCode<kSymbols>& code, uint32_t roo
   }
   table.used = rootSize;
   for (uint32_t slot = 0; slot < rootSize; ++slot) {
-    if (below[slot] == 0) continue;
+    if (below[slot] == 0 || folds[slot]) continue;
     table.slots[slot] = kFastLink | below[slot] << 8 | rootBits | table.used << 16;
     table.used += 1u << below[slot];
   }
   for (uint32_t at = 0; at < kSymbols; ++at) {
     const uint32_t length = code.length[at];
     if (length <= rootBits) continue;
-    const uint32_t link = table.slots[code.stream[at] & rootMask];
+    const uint32_t slot = code.stream[at] & rootMask;
     const uint32_t rest = length - rootBits;
+    const uint32_t literal = (code.head[at] >> 16) & 0xFF;
+    if (folds[slot]) {
+      // The literal whose stream bit after the root is 0 in bits 16-23, the other in 24-31.
+      const bool one = ((code.stream[at] >> rootBits) & 1) != 0;
+      table.slots[slot] |=
+          kFastTwoLiterals | code.look[at] << 8 | length | literal << (one ? 24 : 16);
+      continue;
+    }
+    const uint32_t link = table.slots[slot];
     const uint32_t size = 1u << ((link >> 8) & 0x1F);
     const uint32_t entry = code.head[at] | code.look[at] << 8 | rest;
     for (uint32_t index = code.stream[at] >> rootBits; index < size; index += 1u << rest) {
@@ -177,8 +200,8 @@ constexpr Table<kPairSlots> PackPairs(const Table<kDistanceSlots>& distance,
     // on them.
     const uint32_t lengthSlot = LookUp(length, kFastLengthBits, index >> distanceBits);
     const uint32_t lengthBits = lengthSlot & 0xFF;
-    const bool here = distanceBits + lengthBits <= kPairBits &&
-                      (lengthSlot & kFastExtra) == 0 && lengthSlot >> 16 < 128;
+    const bool here = distanceBits + lengthBits <= kPairBits && (lengthSlot & kFastExtra) == 0 &&
+                      lengthSlot >> 16 < 128;
     table.slots[index] = here ? head + lengthBits + (lengthSlot >> 16 << 8) : head | kPairElsewhere;
   }
   table.used = kPairSlots;
@@ -205,21 +228,26 @@ constexpr auto kBinaryDistanceCode =
                                 kExtraBitsTable.data(), kDistanceLookupBits);
 
 // The tables.
-constexpr auto kTextLiteralTable = PackCode<kFastLiteralSlots>(kTextLiteralCode, kFastLiteralBits);
-constexpr auto kTextLengthTable = PackCode<kFastLengthSlots>(kTextLengthCode, kFastLengthBits);
-constexpr auto kTextDistanceTable = PackCode<kFastDistanceSlots>(kTextDistanceCode, kFastDistanceBits);
+constexpr auto kTextLiteralTable =
+    PackCode<kFastLiteralSlots>(kTextLiteralCode, kFastLiteralBits, true);
+constexpr auto kTextLengthTable =
+    PackCode<kFastLengthSlots>(kTextLengthCode, kFastLengthBits, false);
+constexpr auto kTextDistanceTable =
+    PackCode<kFastDistanceSlots>(kTextDistanceCode, kFastDistanceBits, false);
 constexpr auto kShortTextLengthTable =
-    PackCode<kFastLengthSlots>(kShortTextLengthCode, kFastRawLengthBits);
+    PackCode<kFastLengthSlots>(kShortTextLengthCode, kFastRawLengthBits, false);
 constexpr auto kShortTextDistanceTable =
-    PackCode<kFastDistanceSlots>(kShortTextDistanceCode, kFastDistanceBits);
-constexpr auto kBinaryLengthTable = PackCode<kFastLengthSlots>(kBinaryLengthCode, kFastRawLengthBits);
+    PackCode<kFastDistanceSlots>(kShortTextDistanceCode, kFastDistanceBits, false);
+constexpr auto kBinaryLengthTable =
+    PackCode<kFastLengthSlots>(kBinaryLengthCode, kFastRawLengthBits, false);
 constexpr auto kBinaryDistanceTable =
-    PackCode<kFastDistanceSlots>(kBinaryDistanceCode, kFastDistanceBits);
+    PackCode<kFastDistanceSlots>(kBinaryDistanceCode, kFastDistanceBits, false);
 constexpr auto kTextPairTable =
     PackPairs(kTextDistanceTable, kTextLengthTable, CodesOf(TableSet::LongText).distanceLowBits);
 
-// What the direct loop takes for granted of them: every table fits its block, and no distance code
-// passes the root (its lookups never go on in a sub-table).
+// What the direct loop takes for granted of them: every table fits its block, and no literal or
+// distance code passes the root (their lookups never go on in a sub-table): every literal one bit
+// longer than the root is folded.
 template <uint32_t kSlots>
 constexpr bool AllRoot(const Table<kSlots>& table) {
   for (uint32_t slot = 0; slot < table.used; ++slot) {
@@ -227,12 +255,14 @@ constexpr bool AllRoot(const Table<kSlots>& table) {
   }
   return true;
 }
+static_assert(AllRoot(kTextLiteralTable) && kTextLiteralTable.used == 1u << kFastLiteralBits);
 static_assert(AllRoot(kTextDistanceTable) && AllRoot(kShortTextDistanceTable) &&
               AllRoot(kBinaryDistanceTable));
 static_assert(kTextLiteralTable.used <= kFastLiteralSlots &&
               kTextLengthTable.used <= kFastLengthSlots &&
               kShortTextLengthTable.used <= kFastLengthSlots &&
-              kBinaryLengthTable.used <= kFastLengthSlots && kTextPairTable.used <= kPairTableSlots);
+              kBinaryLengthTable.used <= kFastLengthSlots &&
+              kTextPairTable.used <= kPairTableSlots);
 
 template <uint32_t kSlots>
 constexpr PackedTable Packed(const Table<kSlots>& table) {

@@ -77,8 +77,7 @@ TEST(BuiltInTables, EveryStreamPatternDecodesAsThroughThePlainTables) {
         ASSERT_EQ(slot & 0xFF, symbol.bits) << bits;
         ASSERT_EQ((slot >> 8) & 0x1F, symbol.looked) << bits;
         if (literal) {
-          ASSERT_EQ(slot >> 16, symbol.entry->value) << bits;
-          ASSERT_EQ(slot & kFastExtra, 0u) << bits;
+          ASSERT_EQ((PickLiteral(slot, bits) >> 16) & 0xFF, symbol.entry->value) << bits;
           continue;
         }
         ASSERT_EQ(slot >> 16, symbol.entry->value) << bits;
@@ -90,10 +89,20 @@ TEST(BuiltInTables, EveryStreamPatternDecodesAsThroughThePlainTables) {
   }
 }
 
-// Only the long-text set codes its literals, and only it reads match heads.
-TEST(BuiltInTables, OnlyTheLongTextSetHasLiteralAndMatchHeadTables) {
+// The long-text code's 74 literals of 13 bits, one past the root, lie two to a root slot: the
+// literal table has no sub-table. Only that set codes its literals, and only it reads match heads.
+TEST(BuiltInTables, LongestLiteralsAreFoldedTwoToARootSlot) {
   const BuiltInTables& longText = BuiltInTablesOf(TableSet::LongText);
-  EXPECT_GT(longText.literal.used, 1u << kFastLiteralBits);  // its longest codes pass the root
+  const PackedTable& literal = longText.literal;
+  ASSERT_EQ(literal.used, 1u << kFastLiteralBits);
+  uint32_t pairs = 0;
+  for (uint32_t slot = 0; slot < literal.used; ++slot) {
+    EXPECT_EQ(literal.slots[slot] & kFastLink, 0u) << slot;
+    if ((literal.slots[slot] & kFastTwoLiterals) == 0) continue;
+    ++pairs;
+    EXPECT_EQ(literal.slots[slot] & 0xFF, kFastLiteralBits + 1) << slot;
+  }
+  EXPECT_EQ(pairs, 74u / 2);
   EXPECT_EQ(longText.pair.used, kPairSlots);
   for (TableSet set : {TableSet::ShortText, TableSet::Binary}) {
     EXPECT_EQ(BuiltInTablesOf(set).literal.slots, nullptr);

@@ -195,19 +195,15 @@ inline uint32_t CheckedLookup(BitReader& reader, const uint32_t* table, uint32_t
   return *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(table) + doubled * 2);
 }
 
-// Takes the flag and the literal whose root slot LiteralSlot gave, going on in a sub-table for a
-// code longer than the root, and gives the literal in bits 16-23. `head` is shifted along
-// (BitReader::DropAlong).
-[[gnu::always_inline]] inline uint32_t TakeLiteral(BitReader& reader, const uint32_t* table,
-                                                   uint32_t slot, uint64_t& head) {
+// Takes the flag and the literal whose root slot LiteralSlot gave (the literal table is all root:
+// a slot holds the two literals one bit past it) and gives the literal in bits 16-23. `head` is
+// shifted along (BitReader::DropAlong).
+[[gnu::always_inline]] inline uint32_t TakeLiteral(BitReader& reader, uint32_t slot,
+                                                   uint64_t& head) {
   reader.DropAlong(1, head);
-  if ((slot & kFastLink) != 0) [[unlikely]] {
-    reader.DropAlong(slot, head);
-    slot = table[(slot >> 16) +
-                 (static_cast<uint32_t>(reader.buffer) & kMaskTable[(slot >> 8) & 0x1F])];
-  }
+  const uint32_t picked = PickLiteral(slot, reader.buffer);
   reader.DropAlong(slot, head);
-  return slot;
+  return picked;
 }
 
 // ---- Match copies ----
@@ -500,9 +496,7 @@ template <bool kShuffle>
 
   uint64_t head = bits.buffer >> (1 + kLowBits);
   const auto literalSlot = [&]() { return LiteralSlot(bits, literalTable); };
-  const auto takeLiteral = [&](uint32_t slot) {
-    return TakeLiteral(bits, literalTable, slot, head);
-  };
+  const auto takeLiteral = [&](uint32_t slot) { return TakeLiteral(bits, slot, head); };
 
   // Every step leaves those bits: only the first may find fewer.
   if (bits.Held() < kHeadLook && bits.next <= nextLimit) {
@@ -597,7 +591,7 @@ inline void TailSteps(BitReader& reader, OutputWriter& writer, int32_t& remainin
       uint32_t literal;
       if constexpr (kCodedLiterals) {
         uint64_t head = 0;  // not read
-        literal = TakeLiteral(bits, tables.literal, LiteralSlot(bits, tables.literal), head) >> 16;
+        literal = TakeLiteral(bits, LiteralSlot(bits, tables.literal), head) >> 16;
       } else {
         literal = static_cast<uint32_t>(bits.buffer >> 1);
         bits.Drop(9);
@@ -650,7 +644,11 @@ inline void CheckedStep(BitReader& reader, OutputWriter& writer, int32_t& remain
     --remaining;
     uint32_t literal;
     if constexpr (kCodedLiterals) {
-      literal = CheckedLookup(reader, tables.literal, (1u << kFastLiteralBits) - 1) >> 16;
+      reader.FetchChecked<false>(kMaxCodeLength);
+      const uint64_t held = reader.buffer;
+      literal =
+          PickLiteral(CheckedLookup(reader, tables.literal, (1u << kFastLiteralBits) - 1), held) >>
+          16;
     } else {
       literal = reader.TakeChecked(8);
     }

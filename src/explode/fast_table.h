@@ -21,10 +21,13 @@ namespace morvex {
 //   bits 16-31  the symbol's value: the literal byte, or the base value
 inline constexpr uint32_t kFastLink = 1u << 15;
 inline constexpr uint32_t kFastExtra = 1u << 14;
+// In a literal table, bit 14 marks instead a root slot that holds the two literals one bit longer
+// than the root whose codes start with its bits: bits 16-23 give the one whose last stream bit is
+// 0, bits 24-31 the other; bits 0-12 count as for either.
+inline constexpr uint32_t kFastTwoLiterals = 1u << 14;
 
-// Root widths. The literal root is narrow, so that more of the first-level cache is left to the
-// match heads and to the output that the matches copy from.
-inline constexpr uint32_t kFastLiteralBits = 11;
+// Root widths.
+inline constexpr uint32_t kFastLiteralBits = 12;
 inline constexpr uint32_t kFastLengthBits = 10;     // with coded literals, whose table is large
 inline constexpr uint32_t kFastRawLengthBits = 11;  // with plain literals: fewer sub-tables
 inline constexpr uint32_t kFastDistanceBits = 8;
@@ -62,5 +65,13 @@ struct FastTables {
   uint32_t* distance = nullptr;
   uint32_t* pair = nullptr;
 };
+
+// The literal of a literal slot in bits 16-23 of the result: for a slot that holds two, the one
+// that the stream bit after the root picks, with `bits` the stream bits from the code's first
+// (first in bit 0).
+[[nodiscard]] inline uint32_t PickLiteral(uint32_t slot, uint64_t bits) {
+  const uint32_t pick = static_cast<uint32_t>(bits >> kFastLiteralBits) & (slot >> 14) & 1;
+  return slot >> (pick << 3);
+}
 
 }  // namespace morvex
