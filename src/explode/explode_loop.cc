@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "archive/format.h"
-#include "explode/builtin_tables.h"
 #include "explode/code_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
