@@ -6,7 +6,7 @@
 'use strict';
 
 (function () {
-  const kLargestInput = 1 << 20;  // a .trd image is 640 KB; no volume or image is larger than 1 MB
+  const kLargestInput = 8 << 20;  // a .trd image is 640 KB, a .udi 1.1 MB; none is larger than 8 MB
   const kFlashMilliseconds = 320; // FLASH swaps every 16 frames of 50 Hz
   const kScreenBytes = 6912;
   const kHobetaHeader = 17;
@@ -55,7 +55,7 @@
   // ---- Which files make which archive -------------------------------------------------------
 
   const kVolumeName = /^(.*)\.\$z([0-9]?)$/i;
-  const kImageName = /\.(trd|scl)$/i;
+  const kImageName = /\.(trd|scl|fdi|udi|td0)$/i;
 
   // The files as morvex's folder: [{name, bytes}], the archive name to hand morvex, and a note.
   function planArchive(files) {
@@ -104,9 +104,10 @@
     const result = withBytes(file.bytes, (p, n) => core._page_open_image(p, n, format, 0));
     const count = core._page_image_archives();
     if (result === kBadImage) {
-      return {error: file.name + ' is not a readable TR-DOS disk image (.trd or .scl).'};
+      return {error: file.name + ' is not a readable TR-DOS disk image (.trd, .scl, .fdi, .udi or .td0).'};
     }
-    if (count === 0) return {error: 'There is no Kelpa archive on ' + file.name + '.'};
+    // A plain disk: its catalogue, each file to download.
+    if (count === 0) return {disk: file.bytes, name: file.name};
     // Each archive by its own name, as its first volume gives it.
     const archives = [];
     for (let i = 0; i < count; ++i) {
@@ -142,7 +143,7 @@
     for (const file of picked) {
       if (file.size > kLargestInput) {
         setStatus(file.name + ' is ' + file.size + ' bytes long: too large for an archive volume ' +
-                  'or a disk image (1 MB at most). Nothing was read.', 'refused');
+                  'or a disk image (8 MB at most). Nothing was read.', 'refused');
         return;
       }
     }
@@ -161,7 +162,52 @@
       return;
     }
     if (plan.error) { setStatus(plan.error, 'refused'); return; }
+    if (plan.disk) { showDisk(plan); return; }
     runPlan(plan, openStarted);
+  }
+
+  // ---- A plain disk: its catalogue, and its files to download --------------------------------
+
+  function showDisk(plan) {
+    if (withBytes(plan.disk, (p, n) => core._page_disk_open(p, n)) !== 0) {
+      setStatus(plan.name + ' is not a readable TR-DOS disk image (.trd or .scl).', 'refused');
+      return;
+    }
+    core._page_disk_files();
+    const disk = JSON.parse(coreText());
+    $('result').hidden = true;
+    $('disk').hidden = false;
+    $('disk-title').textContent = 'Disk image ' + plan.name;
+    const live = disk.files.filter((file) => !file.deleted).length;
+    $('disk-summary').textContent =
+        (disk.label ? 'Label "' + disk.label + '", ' : '') + disk.files.length + ' files in its catalogue' +
+        (live < disk.files.length ? ' (' + (disk.files.length - live) + ' deleted)' : '') +
+        '; there is no Kelpa archive on it.';
+    const rows = disk.files.map((file) => {
+      const row = document.createElement('tr');
+      const state = file.deleted ? 'deleted' : file.cut ? 'cut by the image\'s end' :
+                    file.damaged ? 'damaged' : 'whole';
+      for (const value of [file.index + 1, file.name.trimEnd(), file.type, file.start, file.length,
+                           file.sectors, file.where, state]) {
+        const cell = document.createElement('td');
+        cell.textContent = String(value);
+        row.append(cell);
+      }
+      const cell = document.createElement('td');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = file.file;
+      button.setAttribute('aria-label', 'Save ' + file.file);
+      button.addEventListener('click', () => {
+        if (core._page_disk_file(file.index) !== 0) return;
+        download(file.file, coreBytes());
+      });
+      cell.append(button);
+      row.append(cell);
+      return row;
+    });
+    $('disk-files').querySelector('tbody').replaceChildren(...rows);
+    setStatus('Read ' + plan.name + ': a disk with ' + live + ' files and no Kelpa archive.', 'ready');
   }
 
   // Opens the plan's archive in the core and shows what it holds.
@@ -210,6 +256,7 @@
     }
     stopFlash();
     $('preview').hidden = true;
+    $('disk').hidden = true;
     $('result').hidden = false;
     $('result-title').textContent = label ? 'Kelpa archive ' + label.trimEnd() : 'Archive ' + plan.archive;
     $('listing').textContent = listing;

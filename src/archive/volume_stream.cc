@@ -38,6 +38,7 @@ FatalError CheckOpenVolume(ArchiveStream& stream, Host& host) {
       return kNotAnArchive;
     }
     for (uint32_t i = 0; i < kTrdosNameSize; ++i) stream.ownName[i] = ArchivePrintable(header[i]);
+    std::memcpy(stream.ownNameBytes, header, kTrdosNameSize);
     stream.ownName[kTrdosNameSize] = '\0';
   } else if (std::memcmp(header, kLaterVolumeMarker, kLaterVolumeMarkerSize) != 0) {
     return kNotAnArchive;

@@ -28,7 +28,8 @@ struct ArchiveStream {
   FileHandle volumeFile;
   uint32_t bytesLeft = 0;    // stream bytes the open volume still holds, from its `length`
   uint8_t volumeNumber = 0;  // volumes opened so far in MultiVolume mode: the next digit
-  char ownName[kTrdosNameSize + 1] = {};  // the first volume's `name`, made printable
+  char ownName[kTrdosNameSize + 1] = {};      // the first volume's `name`, made printable
+  uint8_t ownNameBytes[kTrdosNameSize] = {};  // the same as it stands in the header
   // A companion's --ignore-checksum: a volume whose header checksum alone is wrong is read, and
   // counted. morvex itself never sets it.
   bool ignoreChecksum = false;

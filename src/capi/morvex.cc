@@ -34,41 +34,7 @@ struct morvex_archive {
 namespace morvex {
 namespace {
 
-class StringOut final : public TextOut {
- public:
-  explicit StringOut(std::string& text) : text_(text) {}
-  void Write(const char* text, std::size_t length) override { text_.append(text, length); }
-
- private:
-  std::string& text_;
-};
-
 morvex_result FromFatal(FatalError error) { return static_cast<morvex_result>(error); }
-
-morvex_result FromCheck(EntryCheck check) {
-  switch (check) {
-    case EntryCheck::Good:
-      return MORVEX_OK;
-    case EntryCheck::BadCrc:
-      return MORVEX_CRC_MISMATCH;
-    case EntryCheck::NoMemory:
-      return MORVEX_NO_MEMORY_TO_PROCESS;
-    case EntryCheck::UnknownMethod:
-      return MORVEX_UNKNOWN_METHOD;
-    default:
-      return MORVEX_CORRUPTED_DATA;
-  }
-}
-
-// The message of a fatal error with its argument, as morvex prints it after "Error: ".
-std::string FatalText(FatalError error, const char* argument) {
-  std::string text;
-  StringOut out(text);
-  WriteFatalError(out, error, argument);
-  // "\nError: " before the message and "\n" after it are morvex's framing, not the message.
-  constexpr std::size_t kFrame = sizeof("\nError: ") - 1;
-  return text.substr(kFrame, text.size() - kFrame - 1);
-}
 
 // Records the fatal error that ended a read; returns its result.
 morvex_result Stopped(morvex_archive& archive, StreamResult result) {
@@ -189,7 +155,7 @@ const char* morvex_result_message(morvex_result result) {
     case MORVEX_INVALID_ARGUMENT:
       return "invalid argument";
     case MORVEX_BAD_IMAGE:
-      return "not a readable .trd or .scl disk image";
+      return "not a readable disk image (.trd, .scl, .fdi, .udi or .td0)";
     case MORVEX_IMAGE_FULL:
       return "the files do not fit the disk image";
   }
@@ -275,7 +241,8 @@ morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffe
     EntryCheck check = EntryCheck::Good;
     const morvex_result read = CheckedEntry(*archive, index, check);
     if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good && check != EntryCheck::BadCrc) return FromCheck(check);
+    if (check != EntryCheck::Good && check != EntryCheck::BadCrc)
+      return EntryResultOf(FateOf(check));
     const Session& session = *archive->session;
     const uint32_t unpacked = session.entry.unpackedSize;
     *size = unpacked;
@@ -283,7 +250,7 @@ morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffe
     const uint8_t* bytes =
         session.entry.method == kStored ? session.inputBuffer : session.outputBuffer;
     if (unpacked > 0) std::memcpy(buffer, bytes, unpacked);
-    return FromCheck(check);
+    return EntryResultOf(FateOf(check));
   });
 }
 
@@ -297,7 +264,7 @@ morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* 
     EntryCheck check = EntryCheck::Good;
     const morvex_result read = CheckedEntry(*archive, index, check);
     if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good) return FromCheck(check);
+    if (check != EntryCheck::Good) return EntryResultOf(FateOf(check));
     const Session& session = *archive->session;
     const uint32_t fileSize = HobetaFileSize(session.entry);
     *size = fileSize;

@@ -30,15 +30,10 @@ namespace {
 
 morvex_finding_reason ReasonOf(const SalvageEvent& event) {
   if (event.kind == SalvageEventKind::Recovered) return MORVEX_REASON_NONE;
-  if (event.kind == SalvageEventKind::Lost) {
-    return static_cast<morvex_finding_reason>(MORVEX_LOST_CORRUPTED_DATA +
-                                              static_cast<int>(event.lost));
-  }
+  if (event.kind == SalvageEventKind::Lost) return LostReasonOf(FateOf(event.lost));
   return static_cast<morvex_finding_reason>(MORVEX_SKIPPED_MISSING_VOLUME +
                                             static_cast<int>(event.skipped));
 }
-static_assert(static_cast<int>(LostReason::StreamEnds) ==
-              MORVEX_LOST_STREAM_ENDS - MORVEX_LOST_CORRUPTED_DATA);
 static_assert(static_cast<int>(SkipReason::LostEntryData) ==
               MORVEX_SKIPPED_LOST_ENTRY_DATA - MORVEX_SKIPPED_MISSING_VOLUME);
 
@@ -157,6 +152,9 @@ const char* morvex_salvage_archive_name(const morvex_salvage* salvage) {
   if (salvage == nullptr || !salvage->reader.stream.ownNameKnown) return "";
   return salvage->reader.stream.ownName;
 }
+
+static_assert(static_cast<int>(LostReason::StreamEnds) ==
+              MORVEX_LOST_STREAM_ENDS - MORVEX_LOST_CORRUPTED_DATA);
 
 const char* morvex_finding_reason_word(morvex_finding_reason reason) {
   if (reason >= MORVEX_LOST_CORRUPTED_DATA && reason <= MORVEX_LOST_STREAM_ENDS) {

@@ -14,6 +14,7 @@
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 #include "zxfiles/file_preview.h"
+#include "zxfiles/screen_formats.h"
 #include "zxfiles/screen_image.h"
 
 namespace morvex {
@@ -93,6 +94,57 @@ morvex_result morvex_render_screen(const void* screen, size_t size, int flash_ph
 int morvex_screen_flashes(const void* screen, size_t size) {
   if (screen == nullptr) return 0;
   return morvex::ScreenHasFlash(static_cast<const uint8_t*>(screen), size) ? 1 : 0;
+}
+
+morvex_screen_format morvex_screen_format_of(const morvex_zx_file* file) {
+  if (file == nullptr) return MORVEX_SCREEN_NONE;
+  return static_cast<morvex_screen_format>(morvex::ScreenFormatOf(morvex::FromC(*file)));
+}
+
+morvex_screen_format morvex_screen_format_of_size(size_t size) {
+  return static_cast<morvex_screen_format>(morvex::ScreenFormatOfSize(size));
+}
+
+const char* morvex_screen_format_name(morvex_screen_format format) {
+  if (format < MORVEX_SCREEN_NONE || format >= morvex::kScreenFormatCount) return "";
+  return morvex::ScreenFormatName(static_cast<morvex::ScreenFormat>(format));
+}
+
+morvex_result morvex_render_picture(const void* bytes, size_t size, morvex_screen_format format,
+                                    int flash_phase, int border, int scale, uint8_t* rgba,
+                                    size_t capacity, size_t* needed, uint32_t* width,
+                                    uint32_t* height) {
+  if ((bytes == nullptr && size > 0) || !morvex::CallerBufferValid(rgba, capacity, needed) ||
+      format <= MORVEX_SCREEN_NONE || format >= morvex::kScreenFormatCount || scale < 1 ||
+      scale > 8 || border < -1 || border > 7 || (flash_phase != 0 && flash_phase != 1)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  morvex::PictureRequest request;
+  request.format = static_cast<morvex::ScreenFormat>(format);
+  request.bytes = static_cast<const uint8_t*>(bytes);
+  request.size = size;
+  request.flashPhase = flash_phase;
+  request.border = border >= 0;
+  request.borderColour = border >= 0 ? border : morvex::kDefaultBorderColour;
+  request.scale = scale;
+  const morvex::PictureSize picture = morvex::PictureSizeOf(request.format, request.border);
+  const std::size_t bytesNeeded = morvex::PictureBytes(request);
+  if (width != nullptr) *width = static_cast<uint32_t>(picture.width);
+  if (height != nullptr) *height = static_cast<uint32_t>(picture.height);
+  *needed = bytesNeeded;
+  if (rgba == nullptr || capacity < bytesNeeded) return MORVEX_BUFFER_TOO_SMALL;
+  morvex::RenderPicture(request, rgba);
+  return MORVEX_OK;
+}
+
+int morvex_picture_flashes(const void* bytes, size_t size, morvex_screen_format format) {
+  if (bytes == nullptr || format <= MORVEX_SCREEN_NONE || format >= morvex::kScreenFormatCount) {
+    return 0;
+  }
+  return morvex::PictureFlashes(static_cast<morvex::ScreenFormat>(format),
+                                static_cast<const uint8_t*>(bytes), size)
+             ? 1
+             : 0;
 }
 
 void morvex_palette(uint8_t rgb[48]) {

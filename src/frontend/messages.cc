@@ -46,13 +46,13 @@ const char* FatalMessage(FatalError error) {
   return kFatalTexts[number - 1].message;
 }
 
-const char* FatalSummary(int number) {
+const char* FatalSummary(FatalError error) {
+  const int number = static_cast<int>(error);
   if (number < 1 || number > 8) return "unreadable archive";
   return kFatalTexts[number - 1].summary;
 }
 
-void WriteFatalError(TextOut& out, FatalError error, const char* argument) {
-  WriteText(out, "\nError: ");
+void WriteFatalText(TextOut& out, FatalError error, const char* argument) {
   // The argument is written as it is, however long: it may be a name as the user typed it.
   const char* message = FatalMessage(error);
   const char* placeholder = std::strstr(message, "%s");
@@ -63,6 +63,18 @@ void WriteFatalError(TextOut& out, FatalError error, const char* argument) {
     if (argument != nullptr) out.Write(argument, std::strlen(argument));
     out.Write(placeholder + 2, std::strlen(placeholder + 2));
   }
+}
+
+std::string FatalText(FatalError error, const char* argument) {
+  std::string text;
+  StringOut out(text);
+  WriteFatalText(out, error, argument);
+  return text;
+}
+
+void WriteFatalError(TextOut& out, FatalError error, const char* argument) {
+  WriteText(out, "\nError: ");
+  WriteFatalText(out, error, argument);
   WriteText(out, "\n");
 }
 
@@ -72,10 +84,10 @@ int PrintUsage(Host& host) {
   return -1;
 }
 
-int FatalExit(Host& host, int number, const char* argument) {
+int FatalExit(Host& host, FatalError error, const char* argument) {
   ConsoleOut console(host);
-  WriteFatalError(console, static_cast<FatalError>(number), argument);
-  return number;
+  WriteFatalError(console, error, argument);
+  return static_cast<int>(error);
 }
 
 }  // namespace morvex

@@ -46,9 +46,11 @@ TEST(EntryFileName, EveryByteNoFileNameHoldsIsAnUnderscoreInBothForms) {
   };
   const Case cases[] = {
       {"PROG     B", "PROG.$B", "PROG.B"},
-      {"AB\x7F" "CD    C", "AB_CD.$C", "AB_CD.C"},  // DEL, which the listing keeps
-      {"A?B      C", "A_B.$C", "A_B.C"},            // an unprintable byte as listed
-      {"        \x7F", "_.$_", "_._"},             // a blank name keeps its first character
+      {"AB\x7F"
+       "CD    C",
+       "AB_CD.$C", "AB_CD.C"},            // DEL, which the listing keeps
+      {"A?B      C", "A_B.$C", "A_B.C"},  // an unprintable byte as listed
+      {"        \x7F", "_.$_", "_._"},    // a blank name keeps its first character
       {"a\\/:*\"<>|C", "a_______.$C", "a_______.C"},
       {" .,+=[];  ;", "________.$_", "________._"},
       {"ABCDEFGH #", "ABCDEFGH.$#", "ABCDEFGH.#"},

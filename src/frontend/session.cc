@@ -59,19 +59,9 @@ FatalError ResolveArchiveName(Host& host, const char* argument, ArchiveStream& s
 }
 
 FatalError TakeEntryBuffers(Session& session) {
-  Host& host = session.host;
-  session.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  if (session.inputBuffer == nullptr) return kInsufficientMemory;
-  session.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  if (session.outputBuffer == nullptr) {
-    ReleaseBlock(host, session.inputBuffer);
-    session.inputBuffer = nullptr;
-    return kInsufficientMemory;
-  }
-  // Zero-filled, so that no run depends on what a fresh block happens to hold.
-  std::memset(session.inputBuffer, 0, kEntryBufferSize);
-  std::memset(session.outputBuffer, 0, kEntryBufferSize);
-  return kNoFatalError;
+  return TakeEntryBuffers(session.host, session.inputBuffer, session.outputBuffer)
+             ? kNoFatalError
+             : kInsufficientMemory;
 }
 
 FatalError OpenArchive(Session& session, const char* argument) {
@@ -85,10 +75,7 @@ FatalError OpenArchive(Session& session, const char* argument) {
 }
 
 void CloseArchive(Session& session) {
-  ReleaseBlock(session.host, session.inputBuffer);
-  session.inputBuffer = nullptr;
-  ReleaseBlock(session.host, session.outputBuffer);
-  session.outputBuffer = nullptr;
+  GiveBackEntryBuffers(session.host, session.inputBuffer, session.outputBuffer);
   CloseVolume(session.stream, session.host);
 }
 
@@ -100,6 +87,7 @@ void RewindArchive(Session& session) {
   stream.volumeNumber = 0;
   // Volume 0 gives the name again; the digit of a set is written when each volume opens.
   std::memset(stream.ownName, 0, sizeof stream.ownName);
+  std::memset(stream.ownNameBytes, 0, sizeof stream.ownNameBytes);
   if (session.inputBuffer != nullptr) std::memset(session.inputBuffer, 0, kEntryBufferSize);
   if (session.outputBuffer != nullptr) std::memset(session.outputBuffer, 0, kEntryBufferSize);
   session.explode = ExplodeState{};
@@ -141,6 +129,23 @@ StreamResult SeekEntry(Session& session, uint32_t index) {
     if (result != kReadDone) return result;
   }
   return kReadDone;
+}
+
+EntryFate FateOf(EntryCheck check) {
+  switch (check) {
+    case EntryCheck::Good:
+      return EntryFate::Good;
+    case EntryCheck::BadCrc:
+      return EntryFate::CrcFailed;
+    case EntryCheck::NoMemory:
+      return EntryFate::NoMemory;
+    case EntryCheck::UnknownMethod:
+      return EntryFate::UnknownMethod;
+    case EntryCheck::InvalidCode:
+    case EntryCheck::OverSubscribedCode:
+      break;
+  }
+  return EntryFate::Corrupted;
 }
 
 EntryCheck CheckEntry(Session& session) {

@@ -1,14 +1,19 @@
 // session.h: the session layer: one Kelpa archive from its name to its files, as every program
 // reads it. Name resolution, the two entry buffers and their lifetime, the entries in stream
-// order, unpacking and checking one, the Hobeta file it becomes, and every text of morvex's
-// report (banner, listing, test and extract lines, fatal errors). Programs and the C API use
-// src/frontend through this header alone; the formats and the host stay one floor down.
+// order, unpacking and checking one and what became of it, the Hobeta file it becomes and the
+// name it is written under, and every text of morvex's report (banner, listing, test and extract
+// lines, fatal errors, also unframed, for the other programs). Programs and the C API use
+// src/frontend through this header alone, and take from it what they would otherwise copy:
+// the output-name rule, the entry's description (entry_header.h), StringOut, the fatal texts and
+// the entry buffers; the formats and the host stay one floor down.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "archive/entry_buffers.h"
+#include "archive/entry_fate.h"
 #include "archive/entry_header.h"
 #include "archive/extracted_file.h"
 #include "archive/fatal_error.h"
@@ -102,6 +107,10 @@ void RewindArchive(Session& session);
 // call gives the first one's result. Returns an EntryCheck.
 [[nodiscard]] EntryCheck CheckEntry(Session& session);
 
+// What became of the entry, by its check: Good, CrcFailed, Corrupted (either fault of the
+// decoder), NoMemory or UnknownMethod.
+[[nodiscard]] EntryFate FateOf(EntryCheck check);
+
 // --- The file an entry becomes -------------------------------------------------------------
 
 // The bytes of the entry that its file carries: the first `count` bytes of `bytes` (what the CRC
@@ -171,6 +180,16 @@ class TextOut {
   virtual void Write(const char* text, std::size_t length) = 0;
 };
 
+// A text kept in a string of the caller's.
+class StringOut final : public TextOut {
+ public:
+  explicit StringOut(std::string& text) : text_(text) {}
+  void Write(const char* text, std::size_t length) override { text_.append(text, length); }
+
+ private:
+  std::string& text_;
+};
+
 // Standard output of a host.
 class ConsoleOut final : public TextOut {
  public:
@@ -193,11 +212,18 @@ void WriteUsage(TextOut& out);
 // The message of FatalError `error` (1 to 8), a format with at most one "%s".
 [[nodiscard]] const char* FatalMessage(FatalError error);
 
-// The short form of FatalError `number` that the companion tools print after a volume's name,
-// without the name ("probably missing volume"); "unreadable archive" for another number.
-[[nodiscard]] const char* FatalSummary(int number);
+// The short form of FatalError `error` that the companion tools print after a volume's name,
+// without the name ("probably missing volume"); "unreadable archive" for kNoFatalError.
+[[nodiscard]] const char* FatalSummary(FatalError error);
 
-// "\nError: ", the message of `error` with `argument` in place of its placeholder, a line end.
+// The message of `error` with `argument` (null: nothing) in place of its placeholder, unframed:
+// "probably missing volume GAMES.$Z1". Nothing for kNoFatalError.
+void WriteFatalText(TextOut& out, FatalError error, const char* argument);
+
+// The same message as a string, as the companion tools and the C interface show it.
+[[nodiscard]] std::string FatalText(FatalError error, const char* argument);
+
+// The message as morvex prints it: "\nError: ", WriteFatalText, a line end.
 void WriteFatalError(TextOut& out, FatalError error, const char* argument);
 
 // The saving in tenths of a percent: 1000 - packed x 1000 / unpacked, 0 when unpacked is 0.

@@ -24,12 +24,6 @@ using testing::StreamBytes;
 using testing::ToMemoryFiles;
 using testing::VolumeSet;
 
-class StringOut final : public TextOut {
- public:
-  void Write(const char* text, std::size_t length) override { text_.append(text, length); }
-  std::string text_;
-};
-
 std::vector<MemoryFile> TwoVolumes() {
   // An entry that runs on into the second volume, then two more.
   const std::vector<Entry> entries = {
@@ -113,13 +107,14 @@ TEST(Session, ReportIsMorvexsOutputAfterItsBanner) {
     host.memoryFiles = &copy;
     Session session(host);
     ASSERT_EQ(OpenArchive(session, "GAME"), kNoFatalError);
-    StringOut out;
+    std::string text;
+    StringOut out(text);
     WriteBanner(out);
     const FatalError error = ReportArchive(session, mode, out);
     EXPECT_EQ(error, kMissingVolume);
     WriteFatalError(out, error, session.errorArgument);
     CloseArchive(session);
-    EXPECT_EQ(out.text_, run.console);
+    EXPECT_EQ(text, run.console);
     EXPECT_EQ(static_cast<int>(error), run.exitStatus);
   }
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "archive/entry_fate.h"
 #include "archive/entry_header.h"
 #include "archive/extracted_file.h"
 #include "explode/explode.h"
@@ -32,6 +33,9 @@ enum class LostReason : uint8_t {
   DataMissing,    // its data run into bytes that are missing (a volume, the end of a cut file)
   StreamEnds,     // its data run past the end of the stream
 };
+
+// What became of a lost entry: the failure of the same name.
+[[nodiscard]] EntryFate FateOf(LostReason reason);
 
 // Why a range of the stream was passed over.
 enum class SkipReason : uint8_t {
@@ -144,7 +148,7 @@ struct SalvageReader {
 };
 
 // Lays out the `count` volumes (see LayOutSalvageStream) and takes the two entry buffers from the
-// host, zero-filled as in a fresh run of morvex (and a third with options.keepDamaged). Returns
+// host, zero-filled as in a fresh run of morvex (and a second pair with options.keepDamaged). Returns
 // Ok, or NoMemory with nothing held.
 [[nodiscard]] SalvageOpen OpenSalvage(SalvageReader& reader, Host& host,
                                       const SalvageVolume* volumes, uint8_t count, bool single,

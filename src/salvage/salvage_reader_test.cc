@@ -441,6 +441,96 @@ TEST(Salvage, SearchReportsAFailedEntryThatTheNextOneConfirms) {
   }
 }
 
+// Packed bytes that the decoder leaves unused still belong to the entry: one whose packed size
+// ends exactly where a missing volume begins is recovered with all of them, and the missing
+// volume's range follows it directly.
+TEST(Salvage, UnusedPackedBytesUpToAMissingVolumeStayTheEntrys) {
+  Entry tail = testing::ImplodedEntry("TAI", 'T', 1, TextContent(7, 3000));
+  tail.data.insert(tail.data.end(), 50, 0xE5);  // after the end of its packed stream
+  tail.header.packedSize = static_cast<uint16_t>(tail.data.size());
+  const uint32_t filler = 65280 - 22 - 22 - static_cast<uint32_t>(tail.data.size());
+  std::vector<Entry> entries = {testing::StoredEntry("FIL", 'C', testing::SampleBytes(filler, 1)),
+                                tail};
+  for (std::size_t i = 0; i < 3; ++i) {
+    entries.push_back(testing::StoredEntry(EntryName(i), 'C', testing::SampleBytes(30000, 2 + i)));
+  }
+  const BuiltSet set = BuildSet(entries, false);
+  ASSERT_EQ(set.ends[1], 65280u);
+  std::vector<Bytes> files = set.files;
+  std::vector<Range> ranges;
+  Apply({Damage::MissingVolume, 1}, set, files, ranges);
+  const Salvaged salvaged = Salvage(files, false);
+  ASSERT_GE(salvaged.events.size(), 3u);
+  const SalvageEvent& recovered = salvaged.events[1];
+  EXPECT_EQ(recovered.kind, SalvageEventKind::Recovered);
+  EXPECT_EQ(NameOf(recovered.entry), "TAI");
+  EXPECT_EQ(recovered.position, set.starts[1]);
+  EXPECT_EQ(recovered.length, 22u + tail.data.size());
+  const SalvageEvent& missing = salvaged.events[2];
+  EXPECT_EQ(missing.kind, SalvageEventKind::Skipped);
+  EXPECT_EQ(missing.skipped, SkipReason::MissingVolume);
+  EXPECT_EQ(missing.position, 65280u);
+  EXPECT_EQ(salvaged.recoveredFiles[1], MorvexFiles(set)[1]);
+}
+
+// A damaged candidate that the search confirms is held with its data while the findings after
+// it queue up: 64 and more of them come out as they do without damaged entries kept, and the
+// salvage ends.
+TEST(Salvage, ManyFindingsAfterAKeptDamagedCandidateStayAsTheyAre) {
+  std::vector<Entry> entries = MixedEntries(30, 15000);
+  // Then small stored entries whose length reaches past their data: their check, and their
+  // files, cover what the entries before them left in the input buffer (the last large entry's
+  // bytes 10 to 19), as in morvex; decoded as damaged data they would show zeros there.
+  const Bytes leftover = entries.back().data;
+  for (std::size_t i = 0; i < 100; ++i) {
+    const Bytes content = testing::SampleBytes(10, 50 + static_cast<uint32_t>(i));
+    std::string name = "T";
+    name += std::to_string(i);
+    Entry small = testing::StoredEntry(name, 'C', content);
+    Bytes covered = content;
+    covered.insert(covered.end(), leftover.begin() + 10, leftover.begin() + 20);
+    small.header.length = 20;
+    small.header.crc = EntryCrc(covered.data(), 20);
+    entries.push_back(small);
+  }
+  const BuiltSet set = BuildSet(entries, false);
+  ASSERT_GE(set.files.size(), 3u);
+  std::size_t first = 0;  // the first entry wholly in volume 2
+  while (set.starts[first] < 2 * 65280) ++first;
+  ASSERT_LT(first, 30u);
+  std::vector<Bytes> files = set.files;
+  std::vector<Range> ranges;
+  Apply({Damage::MissingVolume, 1}, set, files, ranges);
+  files[2][17 + (set.starts[first] - 2 * 65280) + 22 + 40] ^= 0x55;  // inside its packed data
+  const Salvaged plain = Salvage(files, false, false);
+  const Salvaged kept = Salvage(files, false, true);
+  ASSERT_EQ(kept.events.size(), plain.events.size());
+  std::size_t after = 0;  // findings after the damaged one
+  bool damagedSeen = false;
+  for (std::size_t i = 0; i < kept.events.size(); ++i) {
+    SCOPED_TRACE(i);
+    const SalvageEvent& a = plain.events[i];
+    const SalvageEvent& b = kept.events[i];
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.position, b.position);
+    EXPECT_EQ(a.length, b.length);
+    if (b.kind == SalvageEventKind::Skipped) {
+      EXPECT_FALSE(b.hasData);
+    }
+    if (b.kind == SalvageEventKind::Lost) {
+      EXPECT_EQ(a.lost, b.lost);
+      damagedSeen = damagedSeen || NameOf(b.entry) == EntryName(first);
+    } else if (damagedSeen) {
+      ++after;
+    }
+  }
+  EXPECT_TRUE(damagedSeen);
+  EXPECT_GE(after, 64u);
+  EXPECT_EQ(kept.recovered, plain.recovered);
+  EXPECT_EQ(kept.recoveredFiles, plain.recoveredFiles);
+  EXPECT_EQ(kept.damagedFiles.size(), 1u);
+}
+
 TEST(Salvage, ArchiveCutShortLosesTheEntryItEndsIn) {
   const BuiltSet set = BuildSet(MixedEntries(6, 2000), true);
   std::vector<Bytes> files = set.files;

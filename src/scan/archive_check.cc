@@ -19,7 +19,7 @@ bool ResolveArchiveOnDisk(Host& host, const std::string& argument, std::string& 
   ArchiveStream stream;
   const char* errorArgument = nullptr;
   if (ResolveArchiveName(host, argument.c_str(), stream, errorArgument) != kNoFatalError) {
-    error = FatalMessage(kCantOpenArchive, errorArgument);
+    error = FatalText(kCantOpenArchive, errorArgument);
     return false;
   }
   diskName = stream.archiveName;
@@ -45,23 +45,6 @@ void Describe(const EntryInfo& info, CheckedEntry& entry) {
 }
 
 namespace {
-
-EntryResult ResultOf(EntryCheck check) {
-  switch (check) {
-    case EntryCheck::Good:
-      return EntryResult::Good;
-    case EntryCheck::BadCrc:
-      return EntryResult::CrcFailed;
-    case EntryCheck::NoMemory:
-      return EntryResult::NoMemory;
-    case EntryCheck::UnknownMethod:
-      return EntryResult::UnknownMethod;
-    case EntryCheck::InvalidCode:
-    case EntryCheck::OverSubscribedCode:
-      break;
-  }
-  return EntryResult::Corrupted;
-}
 
 // Reads every entry of the archive named in `session` on the workspace's buffers, then closes
 // it. Every entry is checked, also one that -i leaves out of the report: the decoder's window
@@ -89,8 +72,13 @@ void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& work
       if (!Included(options, info.displayName)) continue;
       CheckedEntry entry;
       Describe(info, entry);
-      entry.result = ResultOf(check);
-      if (entry.result == EntryResult::Good && keepFiles) {
+      entry.result = FateOf(check);
+      if (entry.result == EntryFate::Good && options.digests) {
+        const EntryData data = DataToWrite(session);
+        entry.hasSha1 =
+            ComputeSha1(data.bytes, std::min(data.count, info.unpackedSize), entry.sha1);
+      }
+      if (entry.result == EntryFate::Good && keepFiles) {
         entry.hobetaFile.resize(HobetaFileSize(info));
         CopyHobetaFile(session, entry.hobetaFile.data());
         if (options.onFile) {
@@ -117,6 +105,8 @@ void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& work
   CloseArchive(session);
 
   archive.ownName = session.stream.ownName;
+  std::copy_n(session.stream.ownNameBytes, archive.ownNameBytes.size(),
+              archive.ownNameBytes.begin());
   archive.volumesOpened = session.stream.mode == ArchiveMode::Single
                               ? (archive.ownName.empty() ? 0 : 1)
                               : session.stream.volumeNumber;
@@ -124,7 +114,7 @@ void ReadAll(Session& session, const CheckOptions& options, CheckWorkspace& work
     const FatalError error = result == kReadDone ? kInsufficientMemory : FatalErrorOf(result);
     archive.fatal = error;
     archive.fatalVolume = session.stream.archiveName;
-    archive.fatalText = FatalMessage(error, session.stream.archiveName);
+    archive.fatalText = FatalText(error, session.stream.archiveName);
   }
 }
 
@@ -135,30 +125,23 @@ void SetName(ArchiveStream& stream, const std::string& name, bool multiVolume) {
   stream.mode = multiVolume ? ArchiveMode::MultiVolume : ArchiveMode::Single;
 }
 
-// Keeps the text of a report in a string.
-class StringOut final : public TextOut {
- public:
-  std::string text;
-  void Write(const char* bytes, std::size_t length) override { text.append(bytes, length); }
-};
-
 }  // namespace
 
-const char* EntryResultWord(EntryResult result) {
+const char* EntryFateWord(EntryFate result) {
   switch (result) {
-    case EntryResult::Good:
+    case EntryFate::Good:
       return "good";
-    case EntryResult::CrcFailed:
+    case EntryFate::CrcFailed:
       return "crc";
-    case EntryResult::Corrupted:
+    case EntryFate::Corrupted:
       return "corrupted";
-    case EntryResult::NoMemory:
+    case EntryFate::NoMemory:
       return "no memory";
-    case EntryResult::UnknownMethod:
+    case EntryFate::UnknownMethod:
       return "unknown method";
-    case EntryResult::DataMissing:
+    case EntryFate::DataMissing:
       return "data missing";
-    case EntryResult::StreamEnds:
+    case EntryFate::StreamEnds:
       return "stream ends";
   }
   return "";
@@ -167,24 +150,13 @@ const char* EntryResultWord(EntryResult result) {
 bool OpenWorkspace(Host& host, CheckWorkspace& workspace) {
   workspace = CheckWorkspace{};
   workspace.host = &host;
-  workspace.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  workspace.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  if (workspace.inputBuffer == nullptr || workspace.outputBuffer == nullptr) {
-    CloseWorkspace(workspace);
-    return false;
-  }
-  // Zero-filled, as morvex's, so that no file depends on what a fresh block held.
-  std::memset(workspace.inputBuffer, 0, kEntryBufferSize);
-  std::memset(workspace.outputBuffer, 0, kEntryBufferSize);
-  return true;
+  return TakeEntryBuffers(host, workspace.inputBuffer, workspace.outputBuffer);
 }
 
 void CloseWorkspace(CheckWorkspace& workspace) {
   if (workspace.host != nullptr) {
-    ReleaseBlock(*workspace.host, workspace.inputBuffer);
-    ReleaseBlock(*workspace.host, workspace.outputBuffer);
+    GiveBackEntryBuffers(*workspace.host, workspace.inputBuffer, workspace.outputBuffer);
   }
-  workspace.inputBuffer = workspace.outputBuffer = nullptr;
 }
 
 void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
@@ -194,7 +166,7 @@ void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
   if (name.size() >= kArchiveNameSize) {
     archive.fatal = kCantOpenArchive;
     archive.fatalVolume = name;
-    archive.fatalText = FatalMessage(kCantOpenArchive, name);
+    archive.fatalText = FatalText(kCantOpenArchive, name.c_str());
     return;
   }
   // The decoder's window makes a session too large for a worker's stack.
@@ -227,18 +199,6 @@ std::string CleanTrdosName(const uint8_t* name) {
   display[10] = '\0';
   std::string file = EntryFileName(display);
   return file.substr(0, file.size() - 3);  // without ".$Z"
-}
-
-std::string FatalMessage(int number, const std::string& argument) {
-  if (number < 1 || number > 8) return "unreadable archive";
-  StringOut out;
-  WriteFatalError(out, static_cast<FatalError>(number), argument.c_str());
-  // "\nError: " and the message, then a line end.
-  std::string& text = out.text;
-  const std::string prefix = "\nError: ";
-  if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
 }
 
 }  // namespace morvex

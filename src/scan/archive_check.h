@@ -4,6 +4,7 @@
 // names and messages. The rest of the program knows the library only through this file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,21 +13,12 @@
 #include "archive/entry_header.h"
 #include "frontend/session.h"
 #include "platform/host.h"
+#include "scan/entry_digest.h"
 
 namespace morvex {
 
-enum class EntryResult : uint8_t {
-  Good,           // unpacked, and the CRC matches
-  CrcFailed,      // "file fails CRC check"
-  Corrupted,      // the decoder met data that cannot be right
-  NoMemory,       // no memory for the decoder's tables
-  UnknownMethod,  // neither stored nor imploded: skipped, as morvex skips it
-  DataMissing,    // salvage: its data run into bytes that are missing
-  StreamEnds,     // salvage: its data run past the end of the stream
-};
-
-// The word that names a result in the report and the JSON ("good", "crc", ...).
-[[nodiscard]] const char* EntryResultWord(EntryResult result);
+// The word that names what became of an entry in the report and the JSON ("good", "crc", ...).
+[[nodiscard]] const char* EntryFateWord(EntryFate result);
 
 struct CheckedEntry {
   char displayName[11] = {};  // as morvex shows it: 8 name characters, a blank, the type
@@ -36,7 +28,11 @@ struct CheckedEntry {
   uint32_t packedSize = 0;
   uint32_t unpackedSize = 0;
   uint32_t crc = 0;
-  EntryResult result = EntryResult::Good;
+  EntryFate result = EntryFate::Good;
+  // Good entries, when digests were asked for and the build has them: the SHA-1 of the bytes
+  // that the CRC covers.
+  bool hasSha1 = false;
+  Sha1Digest sha1{};
   // Good entries, when files were asked for: the Hobeta file morvex writes for the entry (its
   // 17-byte header, then sectors x 256 bytes).
   std::vector<uint8_t> hobetaFile;
@@ -57,11 +53,12 @@ struct SkippedRange {
 };
 
 struct CheckedArchive {
-  std::string ownName;         // the first volume's name, printable; empty when none opened
-  uint32_t volumesOpened = 0;  // volumes that opened and passed their checks
+  std::string ownName;  // the first volume's name, printable; empty when none opened
+  std::array<uint8_t, 8> ownNameBytes{};  // the same as it stands in the volume's header
+  uint32_t volumesOpened = 0;             // volumes that opened and passed their checks
   std::vector<CheckedEntry> entries;
-  int fatal = 0;              // morvex's FatalError number, 0 when the archive was read to its end
-  std::string fatalText;      // morvex's message for it ("probably missing volume X.$Z3")
+  FatalError fatal = kNoFatalError;  // morvex's, kNoFatalError when read to its clean end
+  std::string fatalText;             // morvex's message for it ("probably missing volume X.$Z3")
   std::string fatalVolume;    // the name of the volume concerned, for a message that names one
   bool filesDropped = false;  // the files passed CheckOptions::keepLimit and were dropped
   // Salvage: read by the salvage reader; the ranges it skipped; what it made of each volume.
@@ -73,6 +70,7 @@ struct CheckedArchive {
 
 struct CheckOptions {
   bool keepFiles = false;                             // fill hobetaFile of good entries
+  bool digests = false;                               // fill sha1 of good entries
   const std::vector<std::string>* include = nullptr;  // globs on EntryFileName; null: all
   // The most bytes of files kept for one archive: past it they are all dropped again
   // (CheckedArchive::filesDropped), for an archive of small entries can unpack to gigabytes.
@@ -137,8 +135,5 @@ void Describe(const EntryInfo& info, CheckedEntry& entry);
 // The name morvex gives an entry's file (EntryFileName of session.h, which it exports here) for
 // eight raw name bytes alone, without ".$T", for the folder of an archive named on an image.
 [[nodiscard]] std::string CleanTrdosName(const uint8_t* name);
-
-// morvex's message for FatalError `number` with `argument` in place of its placeholder.
-[[nodiscard]] std::string FatalMessage(int number, const std::string& argument);
 
 }  // namespace morvex

@@ -1,6 +1,7 @@
 // salvage_check.cc: one archive through the salvage reader, into morvex-scan's record.
 #include "scan/salvage_check.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "archive/extracted_file.h"
@@ -10,24 +11,6 @@
 
 namespace morvex {
 namespace {
-
-EntryResult ResultOf(LostReason reason) {
-  switch (reason) {
-    case LostReason::CorruptData:
-      return EntryResult::Corrupted;
-    case LostReason::CrcFailed:
-      return EntryResult::CrcFailed;
-    case LostReason::NoMemory:
-      return EntryResult::NoMemory;
-    case LostReason::UnknownMethod:
-      return EntryResult::UnknownMethod;
-    case LostReason::DataMissing:
-      return EntryResult::DataMissing;
-    case LostReason::StreamEnds:
-      break;
-  }
-  return EntryResult::StreamEnds;
-}
 
 std::vector<uint8_t> FileOf(const SalvageEvent& event) {
   std::vector<uint8_t> file(ExtractedFileSize(event.entry));
@@ -74,8 +57,8 @@ void SalvageArchive(Host& host, const std::vector<SalvagePlace>& places, bool si
   salvageOptions.tests = kSalvageTests;
   salvageOptions.keepDamaged = options.keepDamaged;
   if (OpenSalvage(*reader, host, volumes, count, single, salvageOptions) != SalvageOpen::Ok) {
-    archive.fatal = 7;
-    archive.fatalText = FatalMessage(7, "");
+    archive.fatal = kInsufficientMemory;
+    archive.fatalText = FatalText(kInsufficientMemory, nullptr);
     return;
   }
   const SalvageStream& stream = reader->stream;
@@ -93,15 +76,22 @@ void SalvageArchive(Host& host, const std::vector<SalvagePlace>& places, bool si
     entry.volume = event.place.volume;
     entry.offset = event.place.offset;
     if (event.kind == SalvageEventKind::Recovered) {
-      entry.result = EntryResult::Good;
+      entry.result = EntryFate::Good;
+      if (options.digests) {
+        entry.hasSha1 = ComputeSha1(
+            event.data.bytes, std::min(event.data.count, event.entry.unpackedSize), entry.sha1);
+      }
       if (options.keepFiles) entry.hobetaFile = FileOf(event);
     } else {
-      entry.result = ResultOf(event.lost);
+      entry.result = FateOf(event.lost);
       if (event.hasData && options.keepFiles) entry.damagedFile = FileOf(event);
     }
     archive.entries.push_back(std::move(entry));
   }
   archive.ownName = stream.ownNameKnown ? stream.ownName : "";
+  if (stream.ownNameKnown && places[0].bytes.size() >= archive.ownNameBytes.size()) {
+    std::copy_n(places[0].bytes.begin(), archive.ownNameBytes.size(), archive.ownNameBytes.begin());
+  }
   for (uint8_t k = 0; k < count; ++k) {
     const VolumeReading& reading = stream.volumes[k];
     if (reading.state == VolumeState::Read) ++archive.volumesOpened;

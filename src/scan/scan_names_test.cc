@@ -73,9 +73,10 @@ TEST(ScanNames, EntryFileNamesAreMorvexs) {
 }
 
 TEST(ScanNames, FatalMessagesAreMorvexs) {
-  EXPECT_EQ(FatalMessage(4, "A.$Z3"), "probably missing volume A.$Z3");
-  EXPECT_EQ(FatalMessage(3, "ignored"), "unexpected archive end");
-  EXPECT_EQ(FatalMessage(6, "A.$Z"), "A.$Z isn't a Kelpa archive!");
+  EXPECT_EQ(FatalText(kMissingVolume, "A.$Z3"), "probably missing volume A.$Z3");
+  EXPECT_EQ(FatalText(kUnexpectedEnd, "ignored"), "unexpected archive end");
+  EXPECT_EQ(FatalText(kNotAnArchive, "A.$Z"), "A.$Z isn't a Kelpa archive!");
+  EXPECT_EQ(FatalText(kInsufficientMemory, nullptr), "insufficient memory");
 }
 
 }  // namespace

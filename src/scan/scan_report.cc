@@ -40,28 +40,42 @@ std::string JsonHexString(const std::string& bytes) {
   return out + "\"";
 }
 
+// Text that needs no escaping, as a JSON string.
+std::string Quoted(const std::string& text) {
+  std::string quoted(1, '"');
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+// A name as the JSON gives it: the trailing blanks cut, but never its first character.
+std::string NameText(std::string name) {
+  while (name.size() > 1 && name.back() == ' ') name.pop_back();
+  return name;
+}
+
 uint64_t GoodCount(const CheckedArchive& archive) {
   uint64_t good = 0;
-  for (const CheckedEntry& entry : archive.entries) good += entry.result == EntryResult::Good;
+  for (const CheckedEntry& entry : archive.entries) good += entry.result == EntryFate::Good;
   return good;
 }
 
 // Why an entry failed, as its line under the archive's says it.
 std::string FailureReason(const CheckedEntry& entry) {
   switch (entry.result) {
-    case EntryResult::CrcFailed:
+    case EntryFate::CrcFailed:
       return "fails its CRC check";
-    case EntryResult::Corrupted:
+    case EntryFate::Corrupted:
       return "its data do not unpack (corrupted)";
-    case EntryResult::NoMemory:
+    case EntryFate::NoMemory:
       return "no memory to unpack it";
-    case EntryResult::UnknownMethod:
+    case EntryFate::UnknownMethod:
       return "unknown method " + std::to_string(entry.method) + ", skipped";
-    case EntryResult::DataMissing:
+    case EntryFate::DataMissing:
       return "its data are missing";
-    case EntryResult::StreamEnds:
+    case EntryFate::StreamEnds:
       return "its data run past the end of the archive";
-    case EntryResult::Good:
+    case EntryFate::Good:
       break;
   }
   return "good";
@@ -70,7 +84,7 @@ std::string FailureReason(const CheckedEntry& entry) {
 }  // namespace
 
 bool ArchiveHasErrors(const CheckedArchive& archive) {
-  return archive.fatal != 0 || GoodCount(archive) != archive.entries.size() ||
+  return archive.fatal != kNoFatalError || GoodCount(archive) != archive.entries.size() ||
          !archive.skipped.empty();
 }
 
@@ -82,7 +96,7 @@ void CountArchive(const JobResult& result, ScanTotals& totals) {
   totals.good += good;
   totals.failed += archive.entries.size() - good;
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result == EntryResult::Good) totals.bytes += entry.unpackedSize;
+    if (entry.result == EntryFate::Good) totals.bytes += entry.unpackedSize;
   }
   if (ArchiveHasErrors(archive)) ++totals.archivesWithErrors;
 }
@@ -99,7 +113,7 @@ std::string SalvageLines(const ScanJob& job, const CheckedArchive& archive) {
       std::to_string(good) + " recovered, " + std::to_string(archive.entries.size() - good) +
       " lost, " + Plural(archive.skipped.size(), "range", "ranges") + " skipped (" +
       Plural(skippedBytes, "byte", "bytes") + ")";
-  if (archive.fatal != 0) text += "; " + archive.fatalText;
+  if (archive.fatal != kNoFatalError) text += "; " + archive.fatalText;
   text += "\n";
   for (const std::string& note : archive.volumeNotes) text += "  volume " + note + "\n";
   // Entries and ranges in stream order, as the reader found them.
@@ -116,11 +130,11 @@ std::string SalvageLines(const ScanJob& job, const CheckedArchive& archive) {
     while (range < archive.skipped.size() && before(archive.skipped[range], entry)) {
       text += rangeLine(archive.skipped[range++]);
     }
-    if (entry.result == EntryResult::Good) continue;
+    if (entry.result == EntryFate::Good) continue;
     const std::string at =
         entry.volume < archive.volumeNames.size() ? archive.volumeNames[entry.volume] : "";
     text += "  lost " + EntryFileName(entry.displayName) + " at " + at + ", offset " +
-            std::to_string(entry.offset) + ": " + EntryResultWord(entry.result) + "\n";
+            std::to_string(entry.offset) + ": " + EntryFateWord(entry.result) + "\n";
   }
   while (range < archive.skipped.size()) text += rangeLine(archive.skipped[range++]);
   return text;
@@ -137,10 +151,10 @@ std::string ArchiveLine(const ScanJob& job, const JobResult& result, bool everyE
   line += Trimmed(archive.ownName) + ": " + Plural(archive.volumesOpened, "volume", "volumes") +
           ", " + Plural(archive.entries.size(), "entry", "entries") + ", " + std::to_string(good) +
           " good, " + std::to_string(archive.entries.size() - good) + " failed";
-  if (archive.fatal != 0) line += "; " + archive.fatalText;
+  if (archive.fatal != kNoFatalError) line += "; " + archive.fatalText;
   line += "\n";
   for (const CheckedEntry& entry : archive.entries) {
-    if (entry.result != EntryResult::Good) {
+    if (entry.result != EntryFate::Good) {
       line += "  failed " + EntryFileName(entry.displayName) + ": " + FailureReason(entry) + "\n";
     } else if (everyEntry) {
       line += "  good " + EntryFileName(entry.displayName) + ": " +
@@ -199,15 +213,20 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string JsonStart() {
-  return "{\n  \"format\": \"morvex-scan\",\n  \"schema\": 1,\n  \"archives\": [";
+  return "{\n  \"format\": \"morvex-scan\",\n  \"schema\": 2,\n  \"archives\": [";
 }
 
 std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first) {
   const CheckedArchive& archive = result.archive;
   std::string out = first ? "\n" : ",\n";
   out += "    {\n      \"path\": " + JsonString(job.shown) + ",\n";
-  out += "      \"own_name\": " +
-         (archive.volumesOpened == 0 ? std::string("null") : JsonString(archive.ownName)) + ",\n";
+  const bool named = archive.volumesOpened != 0;
+  out +=
+      "      \"own_name\": " + (named ? JsonString(NameText(archive.ownName)) : "null") +
+      ",\n      \"own_name_bytes\": " +
+      (named ? JsonHexString(std::string(archive.ownNameBytes.begin(), archive.ownNameBytes.end()))
+             : std::string("null")) +
+      ",\n";
   out += "      \"volumes\": [";
   for (std::size_t i = 0; i < result.volumes.size(); ++i) {
     const JobResult::Found& found = result.volumes[i];
@@ -220,7 +239,10 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
   for (std::size_t i = 0; i < archive.entries.size(); ++i) {
     const CheckedEntry& entry = archive.entries[i];
     out += i == 0 ? "\n" : ",\n";
-    out += "        {\"name\": " + JsonString(std::string(entry.displayName, 8)) +
+    const bool good = entry.result == EntryFate::Good;
+    out += "        {\"name\": " + JsonString(NameText(std::string(entry.displayName, 8))) +
+           ", \"name_bytes\": " +
+           JsonHexString(std::string(entry.catalogue.name.begin(), entry.catalogue.name.end())) +
            ", \"type\": " + JsonString(std::string(1, entry.displayName[9])) +
            ", \"start\": " + std::to_string(entry.catalogue.start) +
            ", \"length\": " + std::to_string(entry.catalogue.length) +
@@ -229,7 +251,12 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
            ", \"text\": " + ((entry.flags & 1) != 0 ? "true" : "false") +
            ", \"packed_size\": " + std::to_string(entry.packedSize) +
            ", \"unpacked_size\": " + std::to_string(entry.unpackedSize) + ", \"crc\": \"" +
-           Hex8(entry.crc) + "\", \"result\": \"" + EntryResultWord(entry.result) + "\"" +
+           Hex8(entry.crc) +
+           "\", \"crc32\": " + (good ? Quoted(Hex8(~entry.crc)) : std::string("null")) +
+           ", \"sha1\": " +
+           (good && entry.hasSha1 ? JsonHexString(std::string(entry.sha1.begin(), entry.sha1.end()))
+                                  : std::string("null")) +
+           ", \"result\": \"" + EntryFateWord(entry.result) + "\"" +
            (archive.salvaged ? ", \"volume\": " + std::to_string(entry.volume) +
                                    ", \"offset\": " + std::to_string(entry.offset)
                              : std::string()) +
@@ -256,10 +283,10 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
   out += "      \"good\": " + std::to_string(good) +
          ",\n      \"failed\": " + std::to_string(archive.entries.size() - good) +
          ",\n      \"error\": ";
-  if (archive.fatal == 0) {
+  if (archive.fatal == kNoFatalError) {
     out += "null";
   } else {
-    out += "{\"number\": " + std::to_string(archive.fatal) +
+    out += "{\"number\": " + std::to_string(static_cast<int>(archive.fatal)) +
            ", \"message\": " + JsonString(archive.fatalText) + "}";
   }
   return out + "\n    }";

@@ -161,6 +161,24 @@ int SplitBlocks(const uint8_t* bytes, std::size_t size, bool tzx, std::vector<Ta
 
 }  // namespace
 
+bool IsTapFile(const uint8_t* bytes, std::size_t size) {
+  std::size_t offset = 0;
+  bool first = true;
+  while (offset < size) {
+    if (size - offset < 2) return false;
+    const std::size_t length = bytes[offset] | (bytes[offset + 1] << 8);
+    if (length < 2 || length > size - offset - 2) return false;
+    if (first) {
+      uint8_t check = 0;
+      for (std::size_t at = offset + 2; at < offset + 2 + length; ++at) check ^= bytes[at];
+      if (check != 0) return false;
+      first = false;
+    }
+    offset += 2 + length;
+  }
+  return !first;
+}
+
 TrdosFile MakeBasicFile(const std::array<uint8_t, kTrdosNameSize>& name, const uint8_t* bytes,
                         uint32_t size, uint32_t programLength, int autostart) {
   TrdosFile file;

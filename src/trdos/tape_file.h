@@ -34,6 +34,11 @@ inline constexpr uint32_t kBasicTrailerSize = 4;
 // one line each, for the program to show as warnings.
 using TapeNotes = std::vector<std::string>;
 
+// True when the `size` bytes are a .tap file by their content: blocks of a 2-byte length (at
+// least 2: the flag and the check byte) that follow each other to the exact end, the first
+// block's check byte matching its bytes.
+[[nodiscard]] bool IsTapFile(const uint8_t* bytes, std::size_t size);
+
 // Appends the files of the `size` bytes of a .tap file (`tzx` false) or a .tzx file to `files`.
 // A block whose check byte does not match is refused unless `ignoreChecksum`. Returns kTrdosOk or
 // kTapeTruncated, kTapeBadChecksum, kTzxNoSignature, kTzxUnknownBlock or kTapeFileTooLarge; on

@@ -53,7 +53,7 @@ bool ParseViewCommandLine(int argc, char** argv, ViewCommandLine& commandLine, s
   bool optionsEnded = false;
   for (int index = 1; index < argc; ++index) {
     const char* argument = argv[index];
-    if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {
+    if (optionsEnded || argument[0] != '-' || argument[1] == '\0') {  // "-": standard input
       if (commandLine.file != nullptr) {
         error = "one file at a time";
         return false;
@@ -86,6 +86,19 @@ bool ParseViewCommandLine(int argc, char** argv, ViewCommandLine& commandLine, s
         error = "-o takes the name of the PNG file to write";
         return false;
       }
+    } else if (std::strncmp(argument, "-b", 2) == 0 || StartsWithLong(argument, "--block")) {
+      const bool longForm = argument[1] == '-';
+      commandLine.block = OptionValue(argc, argv, index, longForm ? 7 : 2, longForm);
+      if (commandLine.block == nullptr || commandLine.block[0] == '\0') {
+        error = "-b takes the number or the name of a file on the tape";
+        return false;
+      }
+    } else if (std::strcmp(argument, "--marks") == 0) {
+      commandLine.marks = true;
+    } else if (std::strcmp(argument, "--as-image") == 0) {
+      commandLine.asImage = true;
+    } else if (std::strcmp(argument, "--border") == 0) {
+      commandLine.border = true;
     } else if (StartsWithLong(argument, "--scale")) {
       if (!ReadScale(OptionValue(argc, argv, index, 7, true), commandLine, error)) return false;
     } else {
@@ -98,20 +111,37 @@ bool ParseViewCommandLine(int argc, char** argv, ViewCommandLine& commandLine, s
     error = "no file given";
     return false;
   }
+  if (commandLine.asImage && commandLine.output == nullptr) {
+    error = "--as-image draws the listing into the picture that -o names";
+    return false;
+  }
+  if (commandLine.asImage && commandLine.marks) {
+    error = "--marks is for the text of a listing; --as-image shows its codes as the machine does";
+    return false;
+  }
   return true;
 }
 
 const char* ViewUsageText() {
   return "usage: morvex-view [options] FILE\n"
          "\n"
-         "Shows a ZX Spectrum file: a BASIC program as its listing, a screen (type C, 6912\n"
-         "bytes) as a PNG picture, text as text, anything else as a hex dump.\n"
-         "FILE is a Hobeta file (NAME.$B, NAME.$C ...), or with -t a raw file of that type.\n"
+         "Shows a ZX Spectrum file: a BASIC program as its listing, a screen as a picture (in\n"
+         "the terminal, or with -o as a PNG or GIF file), text as text, anything else as a hex\n"
+         "dump counted from the file's start address.\n"
+         "FILE is a Hobeta file (NAME.$B, NAME.$C ...), a .tap or .tzx tape, or a raw file\n"
+         "known by its size and contents (6912 bytes is a screen; every screen format of the\n"
+         "scene is known by its size); - reads standard input.\n"
          "\n"
          " -t, --type TYPE   read FILE raw, as a TR-DOS file of type TYPE (B: BASIC, C: code)\n"
-         " -o, --output PNG  write the screen as a PNG picture (256 x 192 per --scale)\n"
+         " -b, --block N     the file of a tape to show: its number (from 1) or its name\n"
+         " -o, --output PIC  write the screen as a picture: NAME.gif an animated GIF when it\n"
+         "                   has FLASH, any other name a PNG (its first FLASH phase)\n"
          "     --scale N     N x N pixels per Spectrum pixel, 1 to 8 (default 1)\n"
-         " -f, --force       replace an existing PNG file\n"
+         "     --border      the picture with its border (colour 7 unless the file has one)\n"
+         "     --as-image    a BASIC listing drawn as the Spectrum lists it, into -o's picture\n"
+         "     --marks       a listing with its control codes and hidden numbers written in\n"
+         "                   zmakebas's notation (\\{0x10}\\{2} ...), for zmakebas to take\n"
+         " -f, --force       replace an existing picture\n"
          " -q, --quiet       no notes on standard error: the contents alone, or with -o\n"
          "                   nothing at all\n"
          " -v, --verbose     first the file's TR-DOS type, start and length; with -o, also\n"
@@ -121,7 +151,7 @@ const char* ViewUsageText() {
          " --                the argument after it is FILE, even one that begins with -\n"
          "\n"
          "Exit status: 0 shown or written; 1 the file cannot be read or is not what is asked;\n"
-         "2 a command-line error; 3 the PNG file cannot be written.\n";
+         "2 a command-line error; 3 the picture cannot be written.\n";
 }
 
 }  // namespace morvex

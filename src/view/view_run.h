@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "trdos/scl_container.h"
 
 namespace morvex {
 
@@ -15,6 +16,9 @@ enum ViewStatus : int {
 
 // The largest file read: a Hobeta file of 256 sectors; no Spectrum file is longer.
 inline constexpr unsigned long kViewLargestFile = 17 + 256 * 256;
+// The largest tape (a .tap or .tzx file, or standard input, which may be one): as large as an
+// .scl container of 255 files of 255 sectors.
+inline constexpr unsigned long kViewLargestTape = kSclLargestSize;
 
 // Runs morvex-view with the given argument vector (argv[0] is the program's name) and returns
 // its ViewStatus. The file's text goes to standard output; messages to standard error.

@@ -1,12 +1,18 @@
 // basic_listing.cc: BASIC program lines to listing text.
 #include "zxfiles/basic_listing.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
 namespace morvex {
 namespace {
 
 constexpr uint8_t kFirstKeyword = 0xA5;  // RND; 0xA3 and 0xA4 are graphics on the 48K machine
 constexpr uint8_t kNumberMarker = 0x0E;  // followed by the five-byte form of the number typed
 constexpr long kLastLineNumber = 16383;  // a larger number marks the end of the program area
+constexpr uint8_t kLineEnd = 0x0D;
+constexpr uint8_t kBinToken = 0xC4;
 
 constexpr const char* kKeywords[] = {
     "RND",     "INKEY$", "PI",     "FN",       "POINT",     "SCREEN$", "ATTR",   "AT",
@@ -24,7 +30,8 @@ constexpr const char* kKeywords[] = {
 };
 static_assert(sizeof(kKeywords) / sizeof(kKeywords[0]) == 0x100 - kFirstKeyword);
 
-// Bytes that a control code takes after itself: INK to OVER one, AT and TAB two.
+}  // namespace
+
 std::size_t ControlOperandBytes(uint8_t code) {
   if (code >= 0x10 && code <= 0x15) return 1;
   if (code == 0x16 || code == 0x17) return 2;
@@ -32,17 +39,16 @@ std::size_t ControlOperandBytes(uint8_t code) {
   return 0;
 }
 
-// The machine's spacing: the functions RND to BIN take no blank before them, and the
-// comparisons none at all; every other keyword is set off by a blank before it, left out after a
-// blank. A blank follows a keyword that ends in a letter or '$', but RND, INKEY$ and PI.
-bool BlankBefore(uint8_t code) { return code >= 0xC5 && (code < 0xC7 || code > 0xC9); }
-bool BlankAfter(uint8_t code) {
+bool KeywordBlankBefore(uint8_t code) { return code >= 0xC5 && (code < 0xC7 || code > 0xC9); }
+bool KeywordBlankAfter(uint8_t code) {
   if (code <= 0xA7) return false;
   const char* keyword = kKeywords[code - kFirstKeyword];
   char last = '\0';
   for (; *keyword != '\0'; ++keyword) last = *keyword;
   return (last >= 'A' && last <= 'Z') || last == '$';
 }
+
+namespace {
 
 struct ListingWriter {
   TextSink& sink;
@@ -65,9 +71,9 @@ char BlockHalf(bool top, bool bottom) {
 
 void PutCharacter(ListingWriter& writer, uint8_t code) {
   if (code >= kFirstKeyword) {
-    if (BlankBefore(code) && writer.last != ' ') writer.Put(' ');
+    if (KeywordBlankBefore(code) && writer.last != ' ') writer.Put(' ');
     writer.Put(kKeywords[code - kFirstKeyword]);
-    if (BlankAfter(code)) writer.Put(' ');
+    if (KeywordBlankAfter(code)) writer.Put(' ');
   } else if (code >= 0x90) {
     writer.Put('\\');
     writer.Put(static_cast<char>('a' + (code - 0x90)));
@@ -116,39 +122,165 @@ BasicProgram BasicFromRaw(const uint8_t* data, std::size_t size) {
   return result;
 }
 
-void ListBasic(const BasicProgram& program, TextSink& sink) {
+bool NextBasicLine(const BasicProgram& program, std::size_t& offset, BasicLine& line) {
+  // Line layout: number (2 bytes, high byte first), length of the rest (2 bytes, low byte
+  // first), then the text, which ends with 0x0D.
+  const uint8_t* bytes = program.bytes;
+  const std::size_t end = program.programLength;
+  if (offset > end || end - offset < 4) return false;
+  line.number = (bytes[offset] << 8) | bytes[offset + 1];
+  if (line.number > kLastLineNumber) return false;
+  const std::size_t stated = static_cast<std::size_t>(bytes[offset + 2] | (bytes[offset + 3] << 8));
+  line.text = offset + 4;
+  // A length that runs past the program area: the line is listed up to that end, the last one.
+  line.end = stated < end - line.text ? line.text + stated : end;
+  offset = stated < end - line.text ? line.end : end;
+  return true;
+}
+
+bool LooksLikeBasic(const uint8_t* data, std::size_t size) {
+  std::size_t offset = 0;
+  std::size_t lines = 0;
+  while (size - offset >= 4) {
+    const long number = (data[offset] << 8) | data[offset + 1];
+    if (number > kLastLineNumber) break;
+    const std::size_t stated = static_cast<std::size_t>(data[offset + 2] | (data[offset + 3] << 8));
+    if (stated == 0 || stated > size - offset - 4 || data[offset + 3 + stated] != kLineEnd) {
+      return false;
+    }
+    offset += 4 + stated;
+    ++lines;
+  }
+  return lines > 0 && (offset == size || size - offset >= 4);
+}
+
+double StoredNumberValue(const uint8_t form[5]) {
+  if (form[0] == 0) {
+    // Small integer: 0, the sign (0 or 0xFF), the value low byte first, 0.
+    const long value = form[2] | (form[3] << 8);
+    return form[1] == 0xFF ? static_cast<double>(value - 65536) : static_cast<double>(value);
+  }
+  const uint32_t mantissa = (static_cast<uint32_t>(form[1] | 0x80) << 24) |
+                            (static_cast<uint32_t>(form[2]) << 16) |
+                            (static_cast<uint32_t>(form[3]) << 8) | form[4];
+  const double value = std::ldexp(static_cast<double>(mantissa), form[0] - 128 - 32);
+  return (form[1] & 0x80) != 0 ? -value : value;
+}
+
+bool IsHiddenNumber(double stored, double printed) {
+  return std::fabs(stored - printed) > std::ldexp(std::fabs(stored), -30);
+}
+
+namespace {
+
+bool IsNumberCharacter(uint8_t c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+// Where the printed digits of the number whose stored form follows the marker at `marker` begin
+// (`text` is where the line's text begins): the longest run of characters before the marker that
+// reads whole as a number, after BIN as binary digits. Returns `marker` when none does.
+std::size_t PrintedNumber(const uint8_t* bytes, std::size_t text, std::size_t marker,
+                          double& value) {
+  std::size_t from = marker;
+  while (from > text && IsNumberCharacter(bytes[from - 1])) --from;
+  for (; from < marker; ++from) {
+    const uint8_t first = bytes[from];
+    if (!((first >= '0' && first <= '9') || first == '.')) continue;
+    const std::string digits(bytes + from, bytes + marker);
+    std::size_t before = from;
+    while (before > text && bytes[before - 1] == ' ') --before;
+    const bool binary = before > text && bytes[before - 1] == kBinToken;
+    char* end = nullptr;
+    value = binary ? static_cast<double>(std::strtoul(digits.c_str(), &end, 2))
+                   : std::strtod(digits.c_str(), &end);
+    if (end != nullptr && *end == '\0') return from;
+  }
+  value = 0;
+  return marker;
+}
+
+void PutCode(ListingWriter& writer, uint8_t code) {
+  static const char kDigits[] = "0123456789abcdef";
+  writer.Put("\\{0x");
+  writer.Put(kDigits[code >> 4]);
+  writer.Put(kDigits[code & 0x0F]);
+  writer.Put('}');
+}
+
+void PutOperand(ListingWriter& writer, uint8_t operand) {
+  writer.Put("\\{");
+  AppendDecimal(writer.sink, operand, 1);
+  writer.Put('}');
+}
+
+// The text of one line in the marked style: [text, lineEnd) without its final line end.
+void PutMarkedLine(ListingWriter& writer, const uint8_t* bytes, std::size_t text,
+                   std::size_t lineEnd) {
+  // The hidden numbers' printed digits, found first, so that they are written as codes too.
+  std::string hidden(lineEnd - text, '\0');
+  for (std::size_t at = text; at < lineEnd; ++at) {
+    const uint8_t code = bytes[at];
+    if (code == kNumberMarker && lineEnd - at > 5) {
+      double printed = 0;
+      const std::size_t from = PrintedNumber(bytes, text, at, printed);
+      if (from == at || IsHiddenNumber(StoredNumberValue(bytes + at + 1), printed)) {
+        for (std::size_t digit = from; digit <= at + 5; ++digit) hidden[digit - text] = 1;
+      }
+      at += 5;
+    } else if (code < 0x20) {
+      at += ControlOperandBytes(code) < lineEnd - at ? ControlOperandBytes(code) : lineEnd - at;
+    }
+  }
+  for (std::size_t at = text; at < lineEnd; ++at) {
+    const uint8_t code = bytes[at];
+    if (hidden[at - text] != 0) {
+      PutCode(writer, code);
+    } else if (code == kNumberMarker) {
+      at = lineEnd - at > 5 ? at + 5 : lineEnd;
+    } else if (code == kLineEnd && at + 1 == lineEnd) {
+      break;
+    } else if (code < 0x20) {
+      PutCode(writer, code);
+      for (std::size_t operand = 0; operand < ControlOperandBytes(code) && at + 1 < lineEnd;
+           ++operand) {
+        PutOperand(writer, bytes[++at]);
+      }
+    } else {
+      PutCharacter(writer, code);
+    }
+  }
+}
+
+}  // namespace
+
+void ListBasic(const BasicProgram& program, TextSink& sink, ListingStyle style) {
   ListingWriter writer{sink};
   if (program.autostartLine != kNoAutostart) {
-    writer.Put("Autostart: LINE ");
+    writer.Put(style.marks ? "# Autostart: LINE " : "Autostart: LINE ");
     AppendDecimal(sink, static_cast<unsigned long>(program.autostartLine), 1);
     writer.Put('\n');
   }
   const uint8_t* bytes = program.bytes;
-  const std::size_t end = program.programLength;
-  std::size_t offset = 0;
-  // Line layout: number (2 bytes, high byte first), length of the rest (2 bytes, low byte
-  // first), then the text, which ends with 0x0D.
-  while (end - offset >= 4) {
-    const long number = (bytes[offset] << 8) | bytes[offset + 1];
-    if (number > kLastLineNumber) break;
-    const std::size_t stated =
-        static_cast<std::size_t>(bytes[offset + 2] | (bytes[offset + 3] << 8));
-    const std::size_t text = offset + 4;
-    const std::size_t lineEnd = stated < end - text ? text + stated : end;
-    AppendDecimal(sink, static_cast<unsigned long>(number), 5);
+  BasicLine line;
+  for (std::size_t offset = 0; NextBasicLine(program, offset, line);) {
+    const std::size_t lineEnd = line.end;
+    AppendDecimal(sink, static_cast<unsigned long>(line.number), 5);
     writer.last = '0';
-    for (std::size_t at = text; at < lineEnd; ++at) {
-      const uint8_t code = bytes[at];
-      if (code < 0x20) {
-        const std::size_t skip = ControlOperandBytes(code);
-        at = skip < lineEnd - at ? at + skip : lineEnd;
-        continue;
+    if (style.marks) {
+      PutMarkedLine(writer, bytes, line.text, lineEnd);
+    } else {
+      for (std::size_t at = line.text; at < lineEnd; ++at) {
+        const uint8_t code = bytes[at];
+        if (code < 0x20) {
+          const std::size_t skip = ControlOperandBytes(code);
+          at = skip < lineEnd - at ? at + skip : lineEnd;
+          continue;
+        }
+        PutCharacter(writer, code);
       }
-      PutCharacter(writer, code);
     }
     writer.Put('\n');
-    if (stated >= end - text) break;
-    offset = text + stated;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -182,6 +184,53 @@ TEST(BasicListing, ShortBufferIsCutAndTheLengthStillCounted) {
   EXPECT_EQ(sink.length, std::string("   10 PRINT \"hi\"\n").size());
   EXPECT_FALSE(TextFitted(sink));
   EXPECT_EQ(std::string(buffer, sizeof buffer), "   10 PR");
+}
+
+TEST(BasicListing, StoredNumbersAndWhenTheyHideAnother) {
+  struct Case {
+    const char* what;
+    uint8_t form[5];
+    double value;
+    double printed;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"small integer", {0, 0, 10, 0, 0}, 10, 10, false},
+      {"negative small integer", {0, 0xFF, 0xFF, 0xFF, 0}, -1, -1, false},
+      {"the machine's .5", {0x7F, 0x7F, 0xFF, 0xFF, 0xFF}, 0.49999999988358468, 0.5, false},
+      {"the machine's .05", {0x7C, 0x4C, 0xCC, 0xCC, 0xCC}, 0.04999999998835847, 0.05, false},
+      {"1.5", {0x81, 0x40, 0, 0, 0}, 1.5, 1.5, false},
+      {"-2.5", {0x82, 0xA0, 0, 0, 0}, -2.5, -2.5, false},
+      {"10 holding 5", {0, 0, 5, 0, 0}, 5, 10, true},
+      {"0 holding a tiny number", {0x01, 0, 0, 0, 0}, std::ldexp(0.5, -127), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_DOUBLE_EQ(StoredNumberValue(c.form), c.value);
+    EXPECT_EQ(IsHiddenNumber(StoredNumberValue(c.form), c.printed), c.hidden);
+  }
+}
+
+TEST(BasicListing, ProgramLinesAreKnownWithoutAHeader) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool basic;
+  };
+  const Case cases[] = {
+      {"one line", {0, 10, 2, 0, 0xF5, 0x0D}, true},
+      {"a line and variables", {0, 10, 2, 0, 0xF5, 0x0D, 0x61, 0, 0, 1, 0, 0}, true},
+      {"no line end", {0, 10, 2, 0, 0xF5, 0xF5}, false},
+      {"a length past the end", {0, 10, 9, 0, 0xF5, 0x0D}, false},
+      {"an empty line", {0, 10, 0, 0, 0x0D}, false},
+      {"a number too large first", {0x40, 0, 2, 0, 0xF5, 0x0D}, false},
+      {"nothing", {}, false},
+      {"code", {0xF3, 0xAF, 0x32, 0x00, 0x5C, 0xC9}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LooksLikeBasic(c.bytes.data(), c.bytes.size()), c.basic);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 namespace morvex {
 namespace {
 
+bool IsTextByte(uint8_t byte) {
+  return IsPrintableAscii(byte) || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
 // The size without the padding at the end of the last sector.
 std::size_t TextLength(const uint8_t* data, std::size_t size) {
   while (size > 0 && (data[size - 1] == 0x00 || data[size - 1] == 0x1A)) --size;
@@ -17,11 +21,11 @@ std::size_t TextLength(const uint8_t* data, std::size_t size) {
 bool LooksLikeText(const uint8_t* data, std::size_t size) {
   const std::size_t length = TextLength(data, size);
   if (length == 0) return false;
+  std::size_t others = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const uint8_t byte = data[i];
-    if (!IsPrintableAscii(byte) && byte != '\t' && byte != '\n' && byte != '\r') return false;
+    if (!IsTextByte(data[i])) ++others;
   }
-  return true;
+  return others * kTextOthersPerByte <= length;
 }
 
 void WriteText(const uint8_t* data, std::size_t size, TextSink& sink) {
@@ -29,12 +33,16 @@ void WriteText(const uint8_t* data, std::size_t size, TextSink& sink) {
   char last = '\n';
   for (std::size_t i = 0; i < length; ++i) {
     const uint8_t byte = data[i];
-    char c = '.';
+    if (!IsTextByte(byte)) {
+      AppendText(sink, "\\x", 2);
+      AppendHex(sink, byte, 2);
+      last = 'x';
+      continue;
+    }
+    char c = static_cast<char>(byte);
     if (byte == '\r') {
       if (i + 1 < length && data[i + 1] == '\n') ++i;
       c = '\n';
-    } else if (byte == '\n' || byte == '\t' || IsPrintableAscii(byte)) {
-      c = static_cast<char>(byte);
     }
     AppendChar(sink, c);
     last = c;
@@ -42,9 +50,9 @@ void WriteText(const uint8_t* data, std::size_t size, TextSink& sink) {
   if (last != '\n') AppendChar(sink, '\n');
 }
 
-void WriteHexDump(const uint8_t* data, std::size_t size, TextSink& sink) {
+void WriteHexDump(const uint8_t* data, std::size_t size, unsigned long address, TextSink& sink) {
   for (std::size_t line = 0; line < size; line += 16) {
-    AppendHex(sink, line, 8);
+    AppendHex(sink, address + line, 8);
     AppendChar(sink, ' ');
     for (std::size_t i = 0; i < 16; ++i) {
       if (i == 8) AppendChar(sink, ' ');

@@ -3,7 +3,7 @@
 
 #include "zxfiles/basic_listing.h"
 #include "zxfiles/byte_dump.h"
-#include "zxfiles/screen_image.h"
+#include "zxfiles/screen_formats.h"
 
 namespace morvex {
 
@@ -12,27 +12,34 @@ std::size_t ContentSize(const ZxFile& file) {
   return file.length < file.size ? file.length : file.size;
 }
 
+ScreenFormat ScreenFormatOf(const ZxFile& file) {
+  return file.type == 'C' ? ScreenFormatOfSize(ContentSize(file)) : ScreenFormat::None;
+}
+
 PreviewKind ChoosePreview(const ZxFile& file) {
   if (file.type == 'B') return PreviewKind::Basic;
-  if (IsScreenFile(static_cast<char>(file.type), ContentSize(file))) return PreviewKind::Screen;
+  if (ScreenFormatOf(file) != ScreenFormat::None) return PreviewKind::Screen;
   if (LooksLikeText(file.data, ContentSize(file))) return PreviewKind::Text;
   return PreviewKind::Hex;
 }
 
-void WritePreviewText(const ZxFile& file, PreviewKind kind, TextSink& sink) {
+BasicProgram BasicOf(const ZxFile& file) {
+  return file.hasCatalogue ? BasicFromTrdosFile(file.data, file.size, file.start, file.length)
+                           : BasicFromRaw(file.data, file.size);
+}
+
+void WritePreviewText(const ZxFile& file, PreviewKind kind, TextSink& sink, ListingStyle style) {
   switch (kind) {
     case PreviewKind::Basic:
-      ListBasic(file.hasCatalogue
-                    ? BasicFromTrdosFile(file.data, file.size, file.start, file.length)
-                    : BasicFromRaw(file.data, file.size),
-                sink);
+      ListBasic(BasicOf(file), sink, style);
       return;
     case PreviewKind::Text:
       WriteText(file.data, ContentSize(file), sink);
       return;
     case PreviewKind::Screen:
     case PreviewKind::Hex:
-      WriteHexDump(file.data, ContentSize(file), sink);
+      WriteHexDump(file.data, ContentSize(file),
+                   file.hasCatalogue && file.type == 'C' ? file.start : 0, sink);
       return;
   }
 }

@@ -133,6 +133,23 @@ TEST(ScreenImage, RgbaRepeatsEachPixelScaleTimesEachWay) {
   }
 }
 
+TEST(ScreenImage, RenderersWriteExactlyTheirPixels) {
+  const std::vector<uint8_t> screen = PatternScreen();
+  constexpr std::size_t kGuard = 64;
+  std::vector<uint8_t> indices(kScreenPixels + kGuard, 0xA5);
+  RenderScreen(screen.data(), screen.size(), 1, indices.data());
+  for (std::size_t at = 0; at < kScreenPixels; ++at) ASSERT_LT(indices[at], 16) << at;
+  for (std::size_t at = kScreenPixels; at < indices.size(); ++at) ASSERT_EQ(indices[at], 0xA5);
+  for (int scale = 1; scale <= 8; ++scale) {
+    SCOPED_TRACE(scale);
+    const std::size_t bytes = kScreenPixels * static_cast<std::size_t>(scale * scale) * 4;
+    std::vector<uint8_t> rgba(bytes + kGuard, 0xA5);
+    RenderScreenRgba(screen.data(), screen.size(), 0, scale, rgba.data());
+    for (std::size_t at = 3; at < bytes; at += 4) ASSERT_EQ(rgba[at], 0xFF) << at;
+    for (std::size_t at = bytes; at < rgba.size(); ++at) ASSERT_EQ(rgba[at], 0xA5) << at;
+  }
+}
+
 TEST(ScreenImage, OnlyTypeCOfExactly6912BytesIsAScreen) {
   EXPECT_TRUE(IsScreenFile('C', 6912));
   EXPECT_FALSE(IsScreenFile('C', 6911));

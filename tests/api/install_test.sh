@@ -37,6 +37,18 @@ if command -v pkg-config >/dev/null; then
   # shellcheck disable=SC2086
   cc -std=c11 -Wall -Wextra -Wpedantic -Werror "$source/examples/list.c" $flags -o "$work/list-pc"
   check "pkg-config, shared" "$work/list-pc"
+  # Statically: the archive itself, with what --static adds for it (the C++ run-time).
+  static_flags=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --static --libs morvex)
+  static_flags=${static_flags/-lmorvex/-l:libmorvex.a}
+  # shellcheck disable=SC2086
+  cc -std=c11 -Wall -Wextra -Wpedantic -Werror "$source/examples/list.c" \
+    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags morvex) $static_flags \
+    -o "$work/list-pc-static"
+  if readelf -d "$work/list-pc-static" | grep -q 'libmorvex'; then
+    echo "pkg-config --static: the program still needs the shared libmorvex" >&2
+    exit 1
+  fi
+  check "pkg-config --static" "$work/list-pc-static"
 else
   echo "pkg-config is not installed: its part is skipped"
 fi
@@ -60,3 +72,23 @@ cmake -S "$work/consumer" -B "$work/consumer/build" "${generator[@]}" \
 cmake --build "$work/consumer/build" >/dev/null
 check "CMake package, shared" "$work/consumer/build/list-shared"
 check "CMake package, static" "$work/consumer/build/list-static"
+
+# A project of C alone: CMake then links with the C compiler, and the static target must bring
+# the C++ run-time itself.
+mkdir -p "$work/c-only"
+cp "$source/examples/list.c" "$work/c-only/"
+cat >"$work/c-only/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(c_only LANGUAGES C)
+find_package(morvex 1.0 REQUIRED)
+add_executable(list-static list.c)
+target_link_libraries(list-static PRIVATE morvex::morvex_static)
+add_executable(list-shared list.c)
+target_link_libraries(list-shared PRIVATE morvex::morvex)
+set_target_properties(list-shared list-static PROPERTIES C_STANDARD 11 C_EXTENSIONS OFF)
+CMAKE
+cmake -S "$work/c-only" -B "$work/c-only/build" "${generator[@]}" \
+  -DCMAKE_PREFIX_PATH="$prefix/usr" >/dev/null
+cmake --build "$work/c-only/build" >/dev/null
+check "C-only CMake project, static" "$work/c-only/build/list-static"
+check "C-only CMake project, shared" "$work/c-only/build/list-shared"

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "morvex/morvex.h"
 #include "support/archive_builder.h"
 #include "support/memory_run.h"
@@ -105,6 +109,38 @@ TEST(SalvageApi, RefusesWhatItCannotPlace) {
   EXPECT_EQ(morvex_salvage_next(nullptr, nullptr), MORVEX_INVALID_ARGUMENT);
   morvex_salvage_close(nullptr);
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// Heap bytes in use, as the C library counts them: every block the handle takes (its own record,
+// the copies of the volumes, the reader's buffers, the decoder's tables, the current file) is
+// counted here until it is given back.
+std::size_t HeapInUse() { return mallinfo2().uordblks; }
+
+TEST(SalvageApi, ClosingGivesBackEverythingTheHandleTook) {
+  const std::vector<testing::Volume> volumes =
+      testing::VolumeSet("SET", testing::StreamBytes(Entries(20)));
+  std::vector<Bytes> bytes;
+  for (const testing::Volume& volume : volumes) bytes.push_back(testing::HobetaBytes(volume.file));
+  // Volume 1 left out, so that the findings include lost entries and a skipped range.
+  const morvex_volume given[] = {{volumes[0].fileName.c_str(), bytes[0].data(), bytes[0].size()},
+                                 {volumes[2].fileName.c_str(), bytes[2].data(), bytes[2].size()}};
+  for (const int flags : {0, MORVEX_SALVAGE_KEEP_DAMAGED}) {
+    for (const int findingsRead : {0, 3, 1000}) {
+      SCOPED_TRACE(std::to_string(flags) + " " + std::to_string(findingsRead));
+      const std::size_t before = HeapInUse();
+      morvex_salvage* salvage = nullptr;
+      ASSERT_EQ(morvex_salvage_open(given, 2, flags, &salvage), MORVEX_OK);
+      EXPECT_GT(HeapInUse(), before + 2 * 65280);  // its buffers at least
+      morvex_finding finding;
+      for (int i = 0; i < findingsRead && morvex_salvage_next(salvage, &finding) == MORVEX_OK;) {
+        ++i;
+      }
+      morvex_salvage_close(salvage);
+      EXPECT_EQ(HeapInUse(), before);
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace morvex

@@ -3,6 +3,8 @@
 // and the image of an archive's entries against what morvex-image writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -137,6 +139,98 @@ TEST(ZxFilesApi, ScreensAreDrawnInThePaletteAtTheScaleAsked) {
   morvex_palette(palette);
   EXPECT_EQ(Bytes(palette, palette + 6), (Bytes{0, 0, 0, 0, 0, 0xD7}));
   EXPECT_EQ(Bytes(palette + 45, palette + 48), (Bytes{0xFF, 0xFF, 0xFF}));
+}
+
+TEST(ZxFilesApi, EveryScreenFormatIsKnownAndDrawnIntoExactlyItsBytes) {
+  struct Case {
+    std::size_t size;
+    morvex_screen_format format;
+    uint32_t width;  // with the border
+    uint32_t height;
+  };
+  const Case cases[] = {
+      {6912, MORVEX_SCREEN_STANDARD, 320, 256},      {6976, MORVEX_SCREEN_ULA_PLUS, 320, 256},
+      {12288, MORVEX_SCREEN_HI_COLOUR, 320, 256},    {12289, MORVEX_SCREEN_HI_RES, 640, 512},
+      {13824, MORVEX_SCREEN_GIGASCREEN, 320, 256},   {9216, MORVEX_SCREEN_MULTICOLOUR_2, 320, 256},
+      {7680, MORVEX_SCREEN_MULTICOLOUR_4, 320, 256}, {11136, MORVEX_SCREEN_BORDER, 384, 304},
+      {18432, MORVEX_SCREEN_TRICOLOUR, 320, 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const Bytes file(c.size, 0x38);  // paper 7, ink 0: white, as the border's default
+    EXPECT_EQ(morvex_screen_format_of_size(c.size), c.format);
+    const morvex_zx_file code = {'C', 0x4000,      static_cast<uint16_t>(c.size),
+                                 0,   file.data(), c.size};
+    EXPECT_EQ(morvex_screen_format_of(&code), c.format);
+    EXPECT_EQ(morvex_view_of(&code), MORVEX_VIEW_SCREEN);
+    EXPECT_STRNE(morvex_screen_format_name(c.format), "");
+    std::size_t needed = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    EXPECT_EQ(morvex_render_picture(file.data(), file.size(), c.format, 0, 7, 2, nullptr, 0,
+                                    &needed, &width, &height),
+              MORVEX_BUFFER_TOO_SMALL);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    ASSERT_EQ(needed, std::size_t{width} * height * 16);
+    // One byte short: refused, nothing written.
+    Bytes rgba(needed + 32, 0xA5);
+    EXPECT_EQ(morvex_render_picture(file.data(), file.size(), c.format, 0, 7, 2, rgba.data(),
+                                    needed - 1, &needed, nullptr, nullptr),
+              MORVEX_BUFFER_TOO_SMALL);
+    EXPECT_EQ(std::count(rgba.begin(), rgba.end(), 0xA5), static_cast<long>(rgba.size()));
+    ASSERT_EQ(morvex_render_picture(file.data(), file.size(), c.format, 1, 7, 2, rgba.data(),
+                                    rgba.size(), &needed, nullptr, nullptr),
+              MORVEX_OK);
+    // The caller's buffer rule: a size pointer always, no room without a buffer.
+    EXPECT_EQ(morvex_render_picture(file.data(), file.size(), c.format, 0, 7, 2, rgba.data(),
+                                    rgba.size(), nullptr, nullptr, nullptr),
+              MORVEX_INVALID_ARGUMENT);
+    EXPECT_EQ(morvex_render_picture(file.data(), file.size(), c.format, 0, 7, 2, nullptr, 16,
+                                    &needed, nullptr, nullptr),
+              MORVEX_INVALID_ARGUMENT);
+    for (std::size_t at = 3; at < needed; at += 4) ASSERT_EQ(rgba[at], 0xFF) << at;
+    for (std::size_t at = needed; at < rgba.size(); ++at) ASSERT_EQ(rgba[at], 0xA5) << at;
+  }
+  const Bytes screen(6912, 0);
+  EXPECT_EQ(morvex_screen_format_of_size(6913), MORVEX_SCREEN_NONE);
+  const morvex_zx_file basic = {'B', 0, 6912, 1, screen.data(), screen.size()};
+  EXPECT_EQ(morvex_screen_format_of(&basic), MORVEX_SCREEN_NONE);
+  EXPECT_STREQ(morvex_screen_format_name(MORVEX_SCREEN_NONE), "");
+  std::size_t needed = 0;
+  for (const int border : {-2, 8}) {
+    EXPECT_EQ(morvex_render_picture(screen.data(), screen.size(), MORVEX_SCREEN_STANDARD, 0, border,
+                                    1, nullptr, 0, &needed, nullptr, nullptr),
+              MORVEX_INVALID_ARGUMENT);
+  }
+  EXPECT_EQ(morvex_render_picture(screen.data(), screen.size(), MORVEX_SCREEN_NONE, 0, -1, 1,
+                                  nullptr, 0, &needed, nullptr, nullptr),
+            MORVEX_INVALID_ARGUMENT);
+  EXPECT_EQ(morvex_render_picture(nullptr, 1, MORVEX_SCREEN_STANDARD, 0, -1, 1, nullptr, 0, &needed,
+                                  nullptr, nullptr),
+            MORVEX_INVALID_ARGUMENT);
+  EXPECT_EQ(morvex_render_picture(screen.data(), screen.size(), MORVEX_SCREEN_STANDARD, 2, -1, 1,
+                                  nullptr, 0, &needed, nullptr, nullptr),
+            MORVEX_INVALID_ARGUMENT);
+  Bytes flashing(6912, 0);
+  flashing[6144] = 0x80;
+  EXPECT_EQ(morvex_picture_flashes(flashing.data(), flashing.size(), MORVEX_SCREEN_STANDARD), 1);
+  EXPECT_EQ(morvex_picture_flashes(flashing.data(), flashing.size(), MORVEX_SCREEN_NONE), 0);
+}
+
+TEST(ZxFilesApi, ScreenRendererWritesExactlyItsPixels) {
+  const Bytes screen(6912, 0xC7);
+  for (int scale = 1; scale <= 8; ++scale) {
+    SCOPED_TRACE(scale);
+    std::size_t needed = 0;
+    (void)morvex_render_screen(screen.data(), screen.size(), 0, scale, nullptr, 0, &needed);
+    Bytes rgba(needed + 32, 0xA5);
+    ASSERT_EQ(
+        morvex_render_screen(screen.data(), screen.size(), 1, scale, rgba.data(), needed, &needed),
+        MORVEX_OK);
+    for (std::size_t at = 3; at < needed; at += 4) ASSERT_EQ(rgba[at], 0xFF) << at;
+    for (std::size_t at = needed; at < rgba.size(); ++at) ASSERT_EQ(rgba[at], 0xA5) << at;
+  }
 }
 
 TEST(ZxFilesApi, EntriesImageIsWhatMorvexImageWrites) {

@@ -376,6 +376,22 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.wait_state({"ready", "fatal"}), "ready")
         self.assertEqual(self.text_of("listing"), self.listing)
 
+    def test_12_plain_disk_lists_its_catalogue_and_offers_its_files(self):
+        # The disk morvex-image writes of the sample's entries holds no archive: plain files.
+        disk = os.path.join(self.cli, "SAMPLE.trd")
+        self.assertEqual(self.open([disk]), "ready")
+        self.assertTrue(self.driver.find_element(By.ID, "disk").is_displayed())
+        self.assertFalse(self.driver.find_element(By.ID, "result").is_displayed())
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#disk-files tbody tr")
+        self.assertEqual(len(rows), 13)
+        with open(os.path.join(self.cli, "NAVIDAD.$C"), "rb") as f:
+            navidad = f.read()
+        self.driver.find_element(By.CSS_SELECTOR, '#disk-files button[aria-label="Save NAVIDAD.$C"]').click()
+        self.assertEqual(self.downloaded("NAVIDAD.$C"), navidad)
+        # An archive opened after it shows the archive again.
+        self.assertEqual(self.sample(), "ready")
+        self.assertFalse(self.driver.find_element(By.ID, "disk").is_displayed())
+
     def test_8_no_request_beyond_the_pages_own_files(self):
         self.sample()
         self.click_in_row("NAVIDAD  C", "Preview %s")

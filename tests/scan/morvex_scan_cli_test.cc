@@ -190,8 +190,10 @@ std::string MorvexLinesFromJson(const std::string& json, const std::string& path
   while (std::getline(lines, line)) {
     const std::size_t name = line.find("{\"name\": \"");
     if (name != std::string::npos) {
-      const std::string display =
-          line.substr(name + 10, 8) + " " + line.substr(line.find("\"type\": \"") + 9, 1);
+      // Names come without their trailing blanks, which morvex's lines keep.
+      std::string shownName = line.substr(name + 10, line.find('"', name + 10) - (name + 10));
+      shownName.resize(8, ' ');
+      const std::string display = shownName + " " + line.substr(line.find("\"type\": \"") + 9, 1);
       const std::string word = line.substr(line.find("\"result\": \"") + 11);
       out += "Testing: " + display;
       if (word.rfind("good", 0) == 0) out += "   OK";
@@ -299,7 +301,7 @@ TEST_F(ScanCollection, SameBytesForEveryNumberOfWorkers) {
     EXPECT_EQ(text, firstJson);
     EXPECT_TRUE(tree == firstTree);
   }
-  EXPECT_EQ(firstJson.rfind("{\n  \"format\": \"morvex-scan\",\n  \"schema\": 1,", 0), 0u);
+  EXPECT_EQ(firstJson.rfind("{\n  \"format\": \"morvex-scan\",\n  \"schema\": 2,", 0), 0u);
 }
 
 TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
@@ -310,7 +312,7 @@ TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
   CopyFile(directory_.File("coll/hob/ALPHA.$Z"), morvexOut.File("ALPHA.$Z"));
   ASSERT_EQ(RunProgram("morvex", {"ALPHA"}, morvexOut.path()).exitStatus, 0);
   const std::vector<std::string> files = {"screen.$C", "sped52.$C"};
-  for (const char* folder : {"out/ALPHA", "out/games.trd/ALPHA", "out/games.scl/ALPHA"}) {
+  for (const char* folder : {"out/ALPHA.$Z", "out/games.trd/ALPHA", "out/games.scl/ALPHA"}) {
     SCOPED_TRACE(folder);
     EXPECT_EQ(ListDirectory(directory_.File(folder)), files);
     for (const std::string& file : files) {
@@ -326,11 +328,12 @@ TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
 
 TEST_F(ScanCollection, RawFilesAndImagesInsteadOfHobetaFiles) {
   ASSERT_EQ(Scan({"-x", "raw", "--raw", "coll/hob/ALPHA.$Z"}).exitStatus, 0);
-  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA/screen.C")),
+  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA.$Z/screen.C")),
             ReadTestData("zx/screen-navidad.scr"));
-  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA/sped52.C")), ReadTestData("zx/text-sped52.txt"));
+  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA.$Z/sped52.C")),
+            ReadTestData("zx/text-sped52.txt"));
   ASSERT_EQ(Scan({"-x", "disks", "--trd", "coll/hob/BIG.$Z0"}).exitStatus, 0);
-  const std::vector<uint8_t> image = ReadBytes(directory_.File("disks/BIG.trd"));
+  const std::vector<uint8_t> image = ReadBytes(directory_.File("disks/BIG.$Z0.trd"));
   std::vector<TrdosFile> files;
   TrdDiskInfo info;
   ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
@@ -340,26 +343,26 @@ TEST_F(ScanCollection, RawFilesAndImagesInsteadOfHobetaFiles) {
   EXPECT_EQ(std::string(info.label.begin(), info.label.end()), "BIG     ");
   // A second run never replaces the first one's image.
   ASSERT_EQ(Scan({"-x", "disks", "--trd", "coll/hob/BIG.$Z0"}).exitStatus, 0);
-  EXPECT_TRUE(FileExists(directory_.File("disks/BIG0.trd")));
-  EXPECT_EQ(ReadBytes(directory_.File("disks/BIG.trd")), image);
+  EXPECT_TRUE(FileExists(directory_.File("disks/BIG.$Z00.trd")));
+  EXPECT_EQ(ReadBytes(directory_.File("disks/BIG.$Z0.trd")), image);
 }
 
 TEST_F(ScanCollection, NeverOverwritesNorWritesThroughALink) {
   MakeFolder(directory_.File("out"));
-  MakeFolder(directory_.File("out/ALPHA"));
-  WriteBytes(directory_.File("out/ALPHA/screen.$C"), {'m', 'i', 'n', 'e'});
+  MakeFolder(directory_.File("out/ALPHA.$Z"));
+  WriteBytes(directory_.File("out/ALPHA.$Z/screen.$C"), {'m', 'i', 'n', 'e'});
   ASSERT_EQ(Scan({"-x", "out", "coll/hob/ALPHA.$Z"}).exitStatus, 0);
-  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA/screen.$C")),
+  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA.$Z/screen.$C")),
             (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
-  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA/screen.$C0")).size(), 17u + 27 * 256);
+  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA.$Z/screen.$C0")).size(), 17u + 27 * 256);
   // A link where the archive's folder would be is not followed.
   MakeFolder(directory_.File("elsewhere"));
   ASSERT_EQ(symlink("../elsewhere", directory_.File("out2").c_str()), 0);
   MakeFolder(directory_.File("out3"));
-  ASSERT_EQ(symlink("../elsewhere", directory_.File("out3/ALPHA").c_str()), 0);
+  ASSERT_EQ(symlink("../elsewhere", directory_.File("out3/ALPHA.$Z").c_str()), 0);
   const RunResult result = Scan({"-x", "out3", "coll/hob/ALPHA.$Z"});
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_NE(result.standardError.find("can't make the folder out3/ALPHA"), std::string::npos)
+  EXPECT_NE(result.standardError.find("can't make the folder out3/ALPHA.$Z"), std::string::npos)
       << result.standardError;
   EXPECT_TRUE(ListDirectory(directory_.File("elsewhere")).empty());
 }
@@ -368,7 +371,7 @@ TEST_F(ScanCollection, MaxOutputStopsTheExtraction) {
   const RunResult result = Scan({"-x", "out", "--max-output", "7000", "coll/hob/ALPHA.$Z"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(result.standardError.find("extraction stopped"), std::string::npos);
-  EXPECT_EQ(ListDirectory(directory_.File("out/ALPHA")), std::vector<std::string>{"screen.$C"});
+  EXPECT_EQ(ListDirectory(directory_.File("out/ALPHA.$Z")), std::vector<std::string>{"screen.$C"});
 }
 
 TEST_F(ScanCollection, AFullDiskIsAClearErrorAndLeavesNoPartialFile) {
@@ -376,9 +379,9 @@ TEST_F(ScanCollection, AFullDiskIsAClearErrorAndLeavesNoPartialFile) {
   options.fileSizeLimit = 30000;
   const RunResult result = Scan({"-x", "out", "coll/hob/BIG.$Z0"}, options);
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_NE(result.standardError.find("can't write out/BIG/r1.$C"), std::string::npos)
+  EXPECT_NE(result.standardError.find("can't write out/BIG.$Z0/r1.$C"), std::string::npos)
       << result.standardError;
-  EXPECT_TRUE(ListDirectory(directory_.File("out/BIG")).empty());
+  EXPECT_TRUE(ListDirectory(directory_.File("out/BIG.$Z0")).empty());
 }
 
 TEST_F(ScanCollection, IncludeKeepsOnlyTheEntriesNamed) {
@@ -439,6 +442,42 @@ TEST_F(ScanCollection, QuietSaysOnlyWhatWentWrongAndVerboseEveryEntry) {
     EXPECT_EQ(result.standardError.find("morvex-scan: ") == 0, c.timingLine)
         << result.standardError;
   }
+}
+
+// An entry in the JSON: its name without trailing blanks and its raw bytes, the format's own
+// check value beside the common CRC-32 and the SHA-1 of its data (the published values of
+// "123456789"); a failed entry has no digest, for its data are not what was packed.
+TEST(ScanJson, EntriesCarryTheirNamesRawBytesAndDigests) {
+  TemporaryDirectory directory;
+  const std::string digits = "123456789";
+  Entry bad = StoredEntry("BAD", 'C', SampleBytes(10, 1));
+  bad.header.crc ^= 1;
+  WriteVolumes(directory.path(),
+               SingleArchive("GAMES",
+                             StreamBytes({StoredEntry("DEMO", 'C', {digits.begin(), digits.end()}),
+                                          StoredEntry(std::string("\x01Z", 2), 'C', {7}), bad}),
+                             "OWN"));
+  const RunResult run = RunProgram("morvex-scan", {"-q", "--json", "-", "GAMES"}, directory.path());
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string& json = run.standardOutput;
+  EXPECT_NE(json.find("\"own_name\": \"OWN\",\n      \"own_name_bytes\": \"4f574e2020202020\""),
+            std::string::npos)
+      << json;
+  const bool sha1 = json.find("\"sha1\": \"") != std::string::npos;
+  const std::string expected[] = {
+      std::string("{\"name\": \"DEMO\", \"name_bytes\": \"44454d4f20202020\", \"type\": \"C\"") +
+          ", \"start\": 32768, \"length\": 9, \"sectors\": 1, \"method\": \"stored\", "
+          "\"method_number\": 0, \"text\": false, \"packed_size\": 9, \"unpacked_size\": 9, "
+          "\"crc\": \"340bc6d9\", \"crc32\": \"cbf43926\", \"sha1\": " +
+          (sha1 ? "\"f7c3bc1d808e04732adf679965ccc34ca7ae3441\"" : "null") +
+          ", \"result\": \"good\"}",
+      "{\"name\": \"?Z\", \"name_bytes\": \"015a202020202020\",",
+      "\"crc32\": null, \"sha1\": null, \"result\": \"crc\"}",
+  };
+  for (const std::string& text : expected) {
+    EXPECT_NE(json.find(text), std::string::npos) << text << "\n" << json;
+  }
+  if (!sha1) GTEST_SKIP() << "built without nettle: the JSON carries no SHA-1";
 }
 
 TEST(ScanWalk, LinksLoopsTwinsAndSpecialFiles) {
@@ -626,7 +665,7 @@ TEST(ScanImages, NamesThatTrdosReadsAsMarksStayOffTheImage) {
               std::string::npos)
         << said;
     const std::vector<uint8_t> image =
-        ReadBytes(directory.File(out + "/MARKS" + (form[2] == 't' ? ".trd" : ".scl")));
+        ReadBytes(directory.File(out + "/MARKS.$Z" + (form[2] == 't' ? ".trd" : ".scl")));
     // The catalogue as TR-DOS reads it: up to the first name of byte 0, byte 1 deleted.
     const bool trd = form[2] == 't';
     std::vector<std::string> names;
@@ -727,7 +766,7 @@ TEST(ScanWorkers, AnArchiveThatUnpacksToMuchIsWrittenFileByFile) {
     std::map<std::string, std::vector<uint8_t>> tree;
     ListTree(directory.File(out), "", tree);
     EXPECT_EQ(tree.size(), 161u);  // the folder and its files
-    EXPECT_EQ(tree["/MANY/Z159.$C"].size(), 17u + 65280);
+    EXPECT_EQ(tree["/MANY.$Z0/Z159.$C"].size(), 17u + 65280);
     if (first.empty()) {
       first = tree;
     } else {
@@ -738,7 +777,7 @@ TEST(ScanWorkers, AnArchiveThatUnpacksToMuchIsWrittenFileByFile) {
   const RunResult limited = RunProgram(
       "morvex-scan", {"-x", "small", "--max-output", "1M", "MANY.$Z0"}, directory.path());
   EXPECT_EQ(limited.exitStatus, 1);
-  EXPECT_EQ(ListDirectory(directory.File("small/MANY")).size(), 16u);
+  EXPECT_EQ(ListDirectory(directory.File("small/MANY.$Z0")).size(), 16u);
 }
 
 }  // namespace

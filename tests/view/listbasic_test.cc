@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/run_binary.h"
+#include "view/view_test_support.h"
 
 #ifndef MORVEX_LISTBASIC
 #define MORVEX_LISTBASIC ""
@@ -47,18 +48,6 @@ Bytes ProgramTape(const Bytes& data, std::size_t programLength, long autostart) 
   AppendTapeBlock(tape, 0x00, header);
   AppendTapeBlock(tape, 0xFF, data);
   return tape;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 std::vector<std::string> ListedByFuse(const TemporaryDirectory& directory, const Bytes& tape) {

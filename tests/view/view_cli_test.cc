@@ -11,6 +11,7 @@
 #include "platform/version.h"
 #include "support/archive_builder.h"
 #include "support/run_binary.h"
+#include "view/view_test_support.h"
 
 namespace morvex::testing {
 namespace {
@@ -58,27 +59,6 @@ Bytes ExpectedRgb(const Bytes& screen, int scale) {
     }
   }
   return rgb;
-}
-
-struct Picture {
-  bool read = false;
-  unsigned width = 0;
-  unsigned height = 0;
-  Bytes rgb;
-};
-
-Picture ReadPng(const Bytes& file) {
-  Picture picture;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) return picture;
-  image.format = PNG_FORMAT_RGB;
-  picture.width = image.width;
-  picture.height = image.height;
-  picture.rgb.resize(PNG_IMAGE_SIZE(image));
-  picture.read = png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return picture;
 }
 
 Bytes Line(int number, Bytes text) {
@@ -154,7 +134,9 @@ TEST(ViewCli, BasicProgramIsListedWithItsAutostart) {
   const RunResult notScreen = View(directory, {"PROG.$B", "-o", "x.png"});
   EXPECT_EQ(notScreen.exitStatus, 1);
   EXPECT_EQ(notScreen.standardError,
-            "morvex-view: PROG.$B is not a screen (a file of type C, 6912 bytes long)\n");
+            "morvex-view: PROG.$B is not a screen (a file of type C of a screen format's size: "
+            "6912 bytes, or 6976, 7680, 9216, 11136, 12288, 12289, 13824, 18432); a BASIC "
+            "program is drawn with --as-image\n");
   EXPECT_FALSE(FileExists(directory.File("x.png")));
 }
 
@@ -173,13 +155,13 @@ TEST(ViewCli, OtherFilesAreTextOrAHexDump) {
   WriteBytes(directory.File("CODE.$C"), HobetaBytes({"CODE", 'C', 32768, 3, 0, -1, {}, code}));
   const RunResult dump = View(directory, {"CODE.$C"});
   EXPECT_EQ(dump.exitStatus, 0);
-  EXPECT_EQ(dump.standardOutput,
-            "00000000  f3 af c9                                          |...|\n");
+  EXPECT_EQ(dump.standardOutput,  // counted from the code's start address
+            "00008000  f3 af c9                                          |...|\n");
 }
 
 TEST(ViewCli, ReportsEachFailureWithItsStatus) {
   TemporaryDirectory directory;
-  WriteBytes(directory.File("junk"), Bytes(300, 0x41));
+  WriteBytes(directory.File("junk.$C"), Bytes(300, 0x41));
   WriteBytes(directory.File("huge"), Bytes(17 + 65536 + 1, 0));
   struct Case {
     std::vector<std::string> arguments;
@@ -188,9 +170,9 @@ TEST(ViewCli, ReportsEachFailureWithItsStatus) {
   };
   const Case cases[] = {
       {{"missing"}, 1, "morvex-view: can't open missing\n"},
-      {{"junk"}, 1, "morvex-view: junk is not a Hobeta file"},
+      {{"junk.$C"}, 1, "morvex-view: junk.$C is not a Hobeta file (damaged Hobeta header"},
       {{"huge"}, 1, "morvex-view: huge is 65554 bytes long, larger than any ZX Spectrum file\n"},
-      {{"-z", "junk"}, 2, "morvex-view: unknown option -z\n\nusage: morvex-view"},
+      {{"-z", "junk.$C"}, 2, "morvex-view: unknown option -z\n\nusage: morvex-view"},
       {{}, 2, "morvex-view: no file given\n"},
   };
   for (const Case& c : cases) {
