@@ -177,6 +177,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
       commandLine.verbose = true;
     } else if (name == "-L" || name == "--follow-links") {
       commandLine.followLinks = true;
+    } else if (name == "--list-skipped") {
+      commandLine.listSkipped = true;
     } else if (name == "--salvage") {
       commandLine.salvage = true;
     } else if (name == "--keep-damaged") {
@@ -212,11 +214,11 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
 const char* ScanHelpText() {
   return "Usage: morvex-scan [options] PATH...\n"
          "Finds every Kelpa archive under the PATHs (files and folders, recursively): Hobeta\n"
-         "archives NAME.$Z and volume sets NAME.$Z0..., archives on .trd and .scl disk images,\n"
-         "and both inside containers (.zip, .7z, .rar, .tar and .tar.gz/.bz2/.xz, .lha,\n"
-         ".lzh, .cab, .iso, single .gz/.bz2/.xz files), nested up to 4 deep. Reads each as\n"
-         "morvex does, unpacks and checks every entry, and prints one line per archive, each\n"
-         "failed entry under it with the reason, and a summary.\n"
+         "archives NAME.$Z and volume sets NAME.$Z0..., archives on disk images (.trd, .scl,\n"
+         ".fdi, .udi, .td0), and both inside containers (.zip, .7z, .rar, .tar and\n"
+         ".tar.gz/.bz2/.xz, .lha, .lzh, .cab, .iso, single .gz/.bz2/.xz files), nested up\n"
+         "to 4 deep. Reads each as morvex does, unpacks and checks every entry, and prints\n"
+         "one line per archive, each failed entry under it with the reason, and a summary.\n"
          "\n"
          "Options:\n"
          "  -x, --extract-to DIR  write every good entry under DIR/<folder>/<archive>/, as the\n"
@@ -238,6 +240,7 @@ const char* ScanHelpText() {
          "  -j, --jobs N          N workers (default: one per processor); the output is the\n"
          "                        same for every N\n"
          "  -L, --follow-links    follow links to folders (links to files are always read)\n"
+         "      --list-skipped    name every file passed over, and why, before the summary\n"
          "      --name-charset CS the charset of names in containers that say none (zip\n"
          "                        names without the UTF-8 flag, other names that are not\n"
          "                        UTF-8), such as CP866; default CP437\n"

@@ -23,6 +23,7 @@ struct ScanCommandLine {
   bool quiet = false;                      // -q: only what went wrong; nothing when all is well
   bool verbose = false;                    // -v: every entry under its archive's line
   bool followLinks = false;                // -L: links to folders are followed
+  bool listSkipped = false;                // --list-skipped: a line for each file passed over
   std::vector<std::string> includes;       // -i GLOB, repeatable
   uint64_t maxOutput = uint64_t{1} << 30;  // --max-output: bytes written under -x at most
   std::string extractTo;                   // -x DIR; empty: nothing is extracted

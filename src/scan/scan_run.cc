@@ -95,7 +95,8 @@ void Work(WorkQueue& queue) {
 // once; every other archive alone. (The finder hands on whole folders, so that no image's
 // archives are split.) The members' bytes wait in memory up to the finder's budget, past it in
 // its temporary file, so that jobs found far ahead of the reports cost no more memory.
-void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken) {
+void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken,
+             std::size_t& notesTaken) {
   std::unique_lock<std::mutex> lock(queue.mutex);
   const std::size_t first = queue.jobs.size();
   for (ScanJob& job : found.jobs) {
@@ -120,6 +121,10 @@ void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken) {
   }
   for (; problemsTaken < found.problems.size(); ++problemsTaken) {
     queue.news.push_back(found.problems[problemsTaken]);
+  }
+  // A file read as another kind than its name says: its line goes out with the problems.
+  for (; notesTaken < found.notes.size(); ++notesTaken) {
+    queue.news.push_back(found.notes[notesTaken]);
   }
   queue.filesFound = found.filesFound;
   lock.unlock();
@@ -370,17 +375,20 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   // The finder runs beside the workers, handing on each folder's archives as it has them.
   FindResult found;
   std::size_t problemsTaken = 0;
+  std::size_t notesTaken = 0;
   FindOptions findOptions;
   findOptions.followLinks = commandLine.followLinks;
   findOptions.container.nameCharset = commandLine.nameCharset;
-  findOptions.publish = [&](FindResult& soFar) { Publish(queue, soFar, problemsTaken); };
+  findOptions.publish = [&](FindResult& soFar) {
+    Publish(queue, soFar, problemsTaken, notesTaken);
+  };
   std::thread finder([&] {
     if (setup.find) {
       setup.find(commandLine.paths, findOptions, found);
     } else {
       FindArchives(host, commandLine.paths, findOptions, found);
     }
-    Publish(queue, found, problemsTaken);
+    Publish(queue, found, problemsTaken, notesTaken);
     {
       std::lock_guard<std::mutex> lock(queue.mutex);
       queue.findingDone = true;
@@ -492,6 +500,11 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   const bool jsonWritten = CloseJson(json);
   const bool clean = totals.archivesWithErrors == 0 && totals.problems == 0 &&
                      !extract.limitReached && extract.notWritten == 0;
+  if (commandLine.listSkipped) {
+    for (const SkippedFile& skipped : found.skippedFiles) {
+      console.Line("skipped " + skipped.path + ": " + skipped.reason + "\n");
+    }
+  }
   if (!commandLine.quiet || !clean) console.Line(SummaryLine(totals));
   const bool consoleWritten = !host.ConsoleFailed();
   const double elapsed = host.MonotonicSeconds() - start;

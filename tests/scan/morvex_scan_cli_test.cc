@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -17,7 +18,10 @@
 #include "support/archive_builder.h"
 #include "support/run_binary.h"
 #include "support/test_data.h"
+#include "trdos/hobeta_file.h"
+#include "trdos/scl_writer.h"
 #include "trdos/trd_image.h"
+#include "trdos/trd_writer.h"
 
 #if MORVEX_HAVE_LIBARCHIVE
 #include "support/container_builder.h"
@@ -637,6 +641,59 @@ TEST(ScanWorkers, EachArchiveStartsOnClearedBuffers) {
 
 namespace morvex::testing {
 namespace {
+
+TEST(ScanImages, FilesAreReadAsWhatTheirContentSays) {
+  TemporaryDirectory directory;
+  const std::vector<Volume> archive =
+      SingleArchive("ALPHA", StreamBytes({StoredEntry("ONE", 'C', SampleBytes(100, 1))}), "ALPHA");
+  const std::vector<uint8_t> volume = HobetaBytes(archive[0].file);
+  TrdosFile file;
+  ASSERT_EQ(ReadHobetaFile(volume.data(), volume.size(), file), kTrdosOk);
+  std::vector<uint8_t> scl;
+  ASSERT_EQ(BuildSclContainer({file}, scl), kSclWritten);
+  std::vector<uint8_t> trd;
+  std::array<uint8_t, 8> label;
+  label.fill(' ');
+  ASSERT_EQ(BuildTrdImage({file}, label, trd), kTrdWritten);
+  const std::string text(4000, 'x');
+  WriteBytes(directory.File("a.trd"), scl);     // an .scl container named .trd
+  WriteBytes(directory.File("b.scl"), trd);     // a .trd named .scl
+  WriteBytes(directory.File("c.bin"), volume);  // a Hobeta archive under a converter's name
+  WriteBytes(directory.File("d.trd"), std::vector<uint8_t>(text.begin(), text.end()));
+  WriteBytes(directory.File("e.txt"), std::vector<uint8_t>(text.begin(), text.end()));
+  const RunResult result = RunProgram(
+      "morvex-scan",
+      {"--list-skipped", "--json", "out.json", "a.trd", "b.scl", "c.bin", "d.trd", "e.txt"},
+      directory.path());
+  // The text named .trd is a path not read; the rest is read as what it is.
+  EXPECT_EQ(result.exitStatus, 1);
+  const std::string line = "ALPHA: 1 volume, 1 entry, 1 good, 0 failed\n";
+  EXPECT_EQ(result.standardOutput.substr(0, result.standardOutput.find("1 other")),
+            "a.trd: " + line + "b.scl: " + line + "c.bin: " + line +
+                "skipped e.txt: not an image or archive\n"
+                "3 archives, 3 entries: 3 good, 0 failed, 300 bytes; 1 path not "
+                "read; ");
+  for (const char* said :
+       {"morvex-scan: a.trd: read as an .scl container, as its content shows; its name says a "
+        ".trd image\n",
+        "morvex-scan: b.scl: read as a .trd image, as its content shows; its name says an .scl "
+        "container\n",
+        "morvex-scan: c.bin: read as a Hobeta file, as its content shows\n",
+        "morvex-scan: d.trd: not a TR-DOS disk image: track 0 holds no TR-DOS catalogue\n"}) {
+    EXPECT_NE(result.standardError.find(said), std::string::npos) << said << result.standardError;
+  }
+  const std::vector<uint8_t> jsonBytes = ReadBytes(directory.File("out.json"));
+  const std::string json(jsonBytes.begin(), jsonBytes.end());
+  for (const char* field :
+       {"\"read_as\": \"scl\"", "\"read_as\": \"trd\"", "\"read_as\": \"hobeta\"",
+        "\"skipped_files\": [\n    {\"path\": \"e.txt\", \"reason\": \"not an "
+        "image or archive\"}\n  ]"}) {
+    EXPECT_NE(json.find(field), std::string::npos) << field << json;
+  }
+  // Without --list-skipped, no such line; the JSON names the skipped file all the same.
+  const RunResult quiet = RunProgram("morvex-scan", {"e.txt"}, directory.path());
+  EXPECT_EQ(quiet.standardOutput.find("skipped e.txt"), std::string::npos);
+}
 
 TEST(ScanImages, NamesThatTrdosReadsAsMarksStayOffTheImage) {
   TemporaryDirectory directory;
