@@ -359,6 +359,35 @@ MORVEX_API morvex_result morvex_render_picture(const void* bytes, size_t size,
  * tricolour screens never flash). */
 MORVEX_API int morvex_picture_flashes(const void* bytes, size_t size, morvex_screen_format format);
 
+/* Draws the BASIC listing of the file (type B: a catalogued file's program by its start and
+ * length fields, a raw file's with its trailer) as the machine lists it: 32 columns of 8 x 8
+ * characters in the library's own character set, lines wrapped, the colour codes of each line
+ * (INK, PAPER, FLASH, BRIGHT, INVERSE) applied up to its end, in FLASH phase `flash_phase`;
+ * RGBA as morvex_render_picture, 256 x `scale` wide, 8 x `scale` a row of characters. *needed
+ * receives the bytes, *width and *height the size before scaling unless null, *flashes (unless
+ * null) 1 when some character flashes. Returns MORVEX_OK, MORVEX_BUFFER_TOO_SMALL or
+ * MORVEX_INVALID_ARGUMENT (also for a file that is not of type B). */
+MORVEX_API morvex_result morvex_render_listing(const morvex_zx_file* file, int flash_phase,
+                                               int scale, uint8_t* rgba, size_t capacity,
+                                               size_t* needed, uint32_t* width, uint32_t* height,
+                                               int* flashes);
+
+/* The files of a tape held by the caller: a .tap file, or a .tzx file (by its "ZXTape!"
+ * signature) whose standard-speed blocks hold the same blocks. Each header block and the data
+ * block after it make one file: a Program a BASIC file, Bytes a code file at its start.
+ * *count receives the number of files. Returns MORVEX_OK, MORVEX_BAD_IMAGE for a tape that
+ * cannot be read (cut short, a check byte that does not match, an unknown .tzx block) or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_tape_files(const uint8_t* tape, size_t size, uint32_t* count);
+
+/* File `index` of the tape as the Hobeta file it becomes (its name the tape name's first eight
+ * characters), into `buffer` as for every call with a caller's buffer. Returns MORVEX_OK,
+ * MORVEX_BUFFER_TOO_SMALL, MORVEX_END past the last file, MORVEX_BAD_IMAGE or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_tape_hobeta_file(const uint8_t* tape, size_t size, uint32_t index,
+                                                 void* buffer, size_t capacity,
+                                                 size_t* file_size);
+
 /* The palette, 16 colours of red, green and blue: index = colour (bit 0 blue, bit 1 red, bit 2
  * green) + 8 at BRIGHT level; each value is 0x00, 0xD7 or (BRIGHT) 0xFF. */
 MORVEX_API void morvex_palette(uint8_t rgb[48]);
