@@ -256,6 +256,19 @@ MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size,
                                            morvex_image_kind kind, uint32_t index,
                                            morvex_archive** archive);
 
+/* The archives on `count` disk images held by the caller (each a morvex_volume: its name, its
+ * bytes; the kind known by its content), taken in the order given as the disks of one
+ * collection: a set whose last volume is full at the end of one image goes on with the later
+ * volumes that open the next. *sets receives the number of sets. Returns MORVEX_OK,
+ * MORVEX_BAD_IMAGE (an image that cannot be read) or MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_images_archives(const morvex_volume* images, size_t count,
+                                                uint32_t* sets);
+
+/* Opens set `index` of those images as morvex_open_image opens a set of one. Returns as
+ * morvex_open_image. The images are copied. */
+MORVEX_API morvex_result morvex_open_images(const morvex_volume* images, size_t count,
+                                            uint32_t index, morvex_archive** archive);
+
 /* ---- Showing ZX Spectrum files, and disk images ----------------------------------------------
  * The renderers that morvex-view and the browser page share, and the .trd and .scl images that
  * morvex-image writes. Plain functions over the caller's bytes; none keeps any state. */
@@ -385,8 +398,7 @@ MORVEX_API morvex_result morvex_tape_files(const uint8_t* tape, size_t size, uin
  * MORVEX_BUFFER_TOO_SMALL, MORVEX_END past the last file, MORVEX_BAD_IMAGE or
  * MORVEX_INVALID_ARGUMENT. */
 MORVEX_API morvex_result morvex_tape_hobeta_file(const uint8_t* tape, size_t size, uint32_t index,
-                                                 void* buffer, size_t capacity,
-                                                 size_t* file_size);
+                                                 void* buffer, size_t capacity, size_t* file_size);
 
 /* The palette, 16 colours of red, green and blue: index = colour (bit 0 blue, bit 1 red, bit 2
  * green) + 8 at BRIGHT level; each value is 0x00, 0xD7 or (BRIGHT) 0xFF. */
