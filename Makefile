@@ -1,6 +1,6 @@
 # A thin wrapper over the CMake presets; see README.md. `make demo` and `make test` first install
 # what they need when it is missing (tools/install-deps.sh says what and how).
-.PHONY: all build test demo programs release asan deps-program deps-test clean format dist web
+.PHONY: all build test demo programs release asan deps-program deps-test clean format dist web install
 
 all: build
 
@@ -29,6 +29,13 @@ asan: deps-test
 
 demo: programs
 	sh examples/demo.sh build/release
+
+# The programs into $(PREFIX)/bin, their manual pages into $(PREFIX)/share/man/man1, libmorvex and
+# its header into $(PREFIX)/lib and $(PREFIX)/include; DESTDIR puts it all under a staging folder
+# (make install DESTDIR=pkg PREFIX=/usr).
+PREFIX ?= /usr/local
+install: programs
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
 # The browser page, in build/web (Debian's emscripten).
 web:

@@ -3,9 +3,14 @@
 // volumes read for 1, 2, 4, ... workers up to the machine's processors, so that the scaling
 // shows in one table.
 //
-//   scan_bench [--collection=DIR] [--archives=N] [Google Benchmark flags]
+//   scan_bench [--collection=DIR] [--archives=N] [--containers=ZIPS] [Google Benchmark flags]
 //
 // The collection is written to DIR (kept) or to a fresh temporary folder (removed at the end).
+// With --containers (and libarchive), three collections in containers beside it, each scanned
+// for 1 worker and one per processor, in members (images or Hobeta files) per second: ZIPS
+// zips of five .scl images each (one archive on each), the same zips in one 7z (stored), and
+// one zip of 6,000 Hobeta archives; and for the zips the time to morvex-scan's first line of
+// output (the built program run as it is, -j one per processor).
 // Each archive holds three entries packed by the packer from the files of tests/data/zx, so
 // that the decoder does the work of real archives.
 #include <benchmark/benchmark.h>
@@ -23,9 +28,15 @@
 #include "archive/hobeta_header.h"
 #include "packer/entry_packer.h"
 #include "platform/posix_host.h"
-#include "platform/process_info.h"
 #include "scan/scan_run.h"
+#include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
+
+#if MORVEX_HAVE_LIBARCHIVE
+#include <archive.h>
+#include <archive_entry.h>
+#endif
+#include <chrono>
 
 namespace morvex {
 namespace {
@@ -174,6 +185,129 @@ void Generate(uint64_t count) {
   collection.archives = count;
 }
 
+// The collections in containers, and how many members each gives the scan.
+struct Contained {
+  std::string path;
+  uint64_t members = 0;
+};
+Contained zips;
+Contained sevenZip;
+Contained bigZip;
+
+#if MORVEX_HAVE_LIBARCHIVE
+// A container written member by member: zip members deflated, 7z members stored.
+class ContainerFile {
+ public:
+  ContainerFile(const std::string& path, bool asSevenZip) : writer(archive_write_new()) {
+    if (asSevenZip) {
+      archive_write_set_format_7zip(writer);
+      archive_write_set_format_option(writer, "7zip", "compression", "store");
+    } else {
+      archive_write_set_format_zip(writer);
+    }
+    archive_write_open_filename(writer, path.c_str());
+  }
+  ~ContainerFile() {
+    archive_write_close(writer);
+    archive_write_free(writer);
+  }
+  ContainerFile(const ContainerFile&) = delete;
+  ContainerFile& operator=(const ContainerFile&) = delete;
+  void Add(const std::string& name, const std::vector<uint8_t>& bytes) {
+    struct archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
+    archive_write_header(writer, entry);
+    archive_write_data(writer, bytes.data(), bytes.size());
+    archive_entry_free(entry);
+  }
+
+ private:
+  struct archive* writer;
+};
+
+void GenerateContainers(uint64_t zipCount) {
+  const std::vector<PackedEntry> samples = PackSamples();
+  const std::filesystem::path root = std::filesystem::path(collection.folder) / "contained";
+  std::filesystem::create_directories(root / "zips");
+  ContainerFile all((root / "all.7z").string(), true);
+  uint64_t archive = 0;
+  for (uint64_t z = 0; z < zipCount; ++z) {
+    const std::string name = Numbered("c%05llu.zip", z);
+    const std::string path = (root / "zips" / name).string();
+    {
+      ContainerFile zip(path, false);
+      for (int i = 0; i < 5; ++i) {
+        std::vector<uint8_t> image;
+        if (BuildSclContainer({ArchiveVolume(samples, archive++)}, image) == kSclWritten) {
+          zip.Add(Numbered("disk%llu.scl", static_cast<uint64_t>(i)), image);
+        }
+      }
+    }
+    all.Add("zips/" + name, ReadAll(path));
+  }
+  zips = {(root / "zips").string(), zipCount * 5};
+  sevenZip = {(root / "all.7z").string(), zipCount * 5};
+  ContainerFile big((root / "big.zip").string(), false);
+  for (uint64_t i = 0; i < 6000; ++i) {
+    big.Add(Numbered("h%llu/", i / 100) + Numbered("A%llu.$Z", i),
+            HobetaOf(ArchiveVolume(samples, i)));
+  }
+  bigZip = {(root / "big.zip").string(), 6000};
+}
+#else
+void GenerateContainers(uint64_t) {}
+#endif
+
+// Runs morvex-scan over `path` with `workers` and -q, in this process; returns its status.
+int ScanOnce(const std::string& path, unsigned workers) {
+  PosixHost host;
+  std::vector<std::string> arguments = {"morvex-scan", "-q", "-j", std::to_string(workers), path};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  return RunScan(host, static_cast<int>(argv.size()), argv.data());
+}
+
+void ScanContained(benchmark::State& state, const Contained* contained) {
+  int status = 0;
+  {
+    const ConsoleSilenced silenced;
+    for (auto _ : state) {
+      status |= ScanOnce(contained->path, static_cast<unsigned>(state.range(0)));
+    }
+  }
+  if (status != 0) state.SkipWithError("the scan found errors in the generated collection");
+  state.counters["members/s"] = benchmark::Counter(
+      static_cast<double>(contained->members) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
+}
+
+// The seconds from starting the built morvex-scan over the zips to its first line of output.
+void FirstLine(benchmark::State& state) {
+  const std::string command = std::string(MORVEX_SCAN_PROGRAM) + " " + zips.path + " 2>/dev/null";
+  double total = 0;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+      state.SkipWithError("can't run morvex-scan");
+      break;
+    }
+    char line[4096];
+    if (std::fgets(line, sizeof line, pipe) != nullptr) {
+      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    state.PauseTiming();
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    }
+    pclose(pipe);
+    state.ResumeTiming();
+  }
+  state.counters["first_line_s"] = total / static_cast<double>(state.iterations());
+}
+
 void Scan(benchmark::State& state) {
   PosixHost host;
   const std::string workers = std::to_string(state.range(0));
@@ -200,10 +334,13 @@ void Scan(benchmark::State& state) {
 int main(int argc, char** argv) {
   using namespace morvex;
   uint64_t count = 2000;
+  uint64_t zipCount = 0;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--collection=", 13) == 0) {
       collection.folder = argv[i] + 13;
+    } else if (std::strncmp(argv[i], "--containers=", 13) == 0) {
+      zipCount = std::strtoull(argv[i] + 13, nullptr, 10);
     } else if (std::strncmp(argv[i], "--archives=", 11) == 0) {
       count = std::strtoull(argv[i] + 11, nullptr, 10);
     } else {
@@ -217,12 +354,32 @@ int main(int argc, char** argv) {
     collection.temporary = true;
   }
   Generate(count);
+  PosixHost machine(PosixHost::Signals::LeaveAlone);
+  const unsigned processors = machine.ProcessorCount();
   std::printf("collection: %llu archives, %.1f MB of volumes; %u processors\n",
               static_cast<unsigned long long>(collection.archives), collection.volumeBytes / 1e6,
-              ProcessorCount());
+              processors);
   auto* benchmark = benchmark::RegisterBenchmark("Scan/workers", Scan);
-  for (unsigned workers = 1; workers < ProcessorCount(); workers *= 2) benchmark->Arg(workers);
-  benchmark->Arg(ProcessorCount())->UseRealTime()->Unit(benchmark::kMillisecond);
+  for (unsigned workers = 1; workers < processors; workers *= 2) benchmark->Arg(workers);
+  benchmark->Arg(processors)->UseRealTime()->Unit(benchmark::kMillisecond);
+  if (zipCount > 0 && MORVEX_HAVE_LIBARCHIVE) {
+    GenerateContainers(zipCount);
+    std::printf("in containers: %llu zips of 5 images, one 7z of them, one zip of 6000 archives\n",
+                static_cast<unsigned long long>(zipCount));
+    for (const auto& [name, contained] :
+         {std::pair{"Scan/zips", &zips}, std::pair{"Scan/7z", &sevenZip},
+          std::pair{"Scan/big-zip", &bigZip}}) {
+      benchmark::RegisterBenchmark(name, ScanContained, contained)
+          ->Arg(1)
+          ->Arg(processors)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("FirstLine/zips", FirstLine)
+        ->Iterations(3)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -5,13 +5,32 @@
 # disk. The archive needs two volumes and holds entries of every kind morvex reads: stored, and
 # imploded in the binary, short-text and long-text table sets.
 #   usage: examples/make-sample.sh [BUILD-DIR] [CORPUS-DIR]
+# Without a corpus (CORPUS-DIR or $MORVEX_CORPUS, a folder with zx/ in it; the corpus is not part
+# of the repository), it makes the archive again out of the files the sample holds, extracted
+# with morvex: the same bytes, which it checks.
 set -e
 build=${1:-build/release}
 top=$(cd "$(dirname "$0")/.." && pwd)
-corpus=${2:-${MORVEX_CORPUS:-$top/../shared/corpus}}/zx
+corpus=${2:-${MORVEX_CORPUS:-}}
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvex-sample-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+
+if [ -z "$corpus" ] || [ ! -d "$corpus/zx" ]; then
+  mkdir files
+  (cd files && "$top/$build/morvex" "$top/examples/SAMPLE" >/dev/null)
+  # In the archive's order, each with the TR-DOS values its Hobeta header carries.
+  "$top/$build/morvex-pack" -q -l SAMPLE SAMPLE \
+    files/'COME3.$B' files/'EDITOR2.$B' files/'PAINTER.$B' files/'LINER49.$B' \
+    files/'OPENSE.$C' files/'ROMSTART.$C' files/'SPED52.$C' files/'CURSOR.$C' \
+    files/'MEMOEDIT.$C' files/'NAVIDAD.$C' files/'GPL3.$C' files/'README.$C' files/'REALDEBG.$C'
+  for volume in SAMPLE.'$Z'*; do
+    cmp "$volume" "$top/examples/$volume"
+  done
+  echo "made SAMPLE.\$Z0 and SAMPLE.\$Z1 again from the files they hold: the same bytes"
+  exit 0
+fi
+corpus=$corpus/zx
 
 # The BASIC programs as a tape holds them; morvex-pack adds what TR-DOS keeps after a program:
 # 0x80 0xAA and the autostart line that -a gives.
@@ -29,7 +48,7 @@ cp "$corpus/text-license-gpl3.txt" GPL3
 cp "$corpus/text-readme-sped52-en.txt" README
 cp "$corpus/text-realdebug.txt" REALDEBG
 
-"$top/$build/morvex-pack" -l SAMPLE SAMPLE \
+"$top/$build/morvex-pack" --label SAMPLE SAMPLE \
   -t B -a 9000 COME3 -a 1 EDITOR2 PAINTER -a 9910 LINER49 \
   -t C -s 0 OPENSE ROMSTART -s 49152 SPED52 -s 58068 CURSOR -s 59891 MEMOEDIT \
   -s 16384 NAVIDAD -s 32768 GPL3 README REALDEBG

@@ -23,7 +23,11 @@
 #include "explode/crc32.h"
 #include "explode/explode.h"
 #include "implode/token_encoder.h"
+#include "support/fdi_writer.h"
+#include "support/sample_disk.h"
+#include "support/td0_writer.h"
 #include "support/token_fixture.h"
+#include "support/udi_writer.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trdos_file.h"
 
@@ -427,6 +431,52 @@ void WriteImageSeeds(const Sources& sources, const std::filesystem::path& out) {
   WriteFile(out / "archive-small", ImageSeed(3 | 8, VolumeFiles(small)[0]));
 }
 
+// The seeds of the disk image readers: the first cylinder of the tests' sample disk (its
+// catalogue and the start of its files) in each format, plain and with planted damage.
+void WriteDiskImageSeeds(const std::filesystem::path& out) {
+  const Bytes trd = [] {
+    Bytes whole = testing::SampleTrd();
+    whole.resize(2 * 16 * kSectorSize);
+    return whole;
+  }();
+  const testing::SectorPlan damage{{3, 20}, {5, 31}};
+  WriteFile(out / "fdi_fuzzer" / "plain", testing::FdiOf(trd));
+  WriteFile(out / "fdi_fuzzer" / "damaged", testing::FdiOf(trd, damage));
+  WriteFile(out / "fdi_fuzzer" / "extra-header", testing::FdiOf(trd, {}, 9));
+  const auto udiSeed = [](uint8_t layout, const Bytes& image) {
+    Bytes seed = {layout};
+    seed.insert(seed.end(), image.begin(), image.end());
+    return seed;
+  };
+  WriteFile(out / "udi_fuzzer" / "plain", udiSeed(0, testing::UdiOf(trd)));
+  WriteFile(out / "udi_fuzzer" / "damaged-crc-fixed", udiSeed(1, testing::UdiOf(trd, damage)));
+  testing::UdiOptions unsynced;
+  unsynced.unsyncedTracks = {1};
+  WriteFile(out / "udi_fuzzer" / "unsynced-crc-fixed",
+            udiSeed(1, testing::UdiOf(trd, {}, unsynced)));
+  WriteFile(out / "udi_fuzzer" / "version-2-description",
+            udiSeed(0, testing::UdiOf(trd, {}, {1, "seed", {}, false})));
+  // TeleDisk: layout byte, the sizes of all volumes but the last, the volumes.
+  const auto td0Seed = [](uint8_t layout, const std::vector<Bytes>& volumes) {
+    Bytes seed = {static_cast<uint8_t>(layout | (volumes.size() > 1 ? volumes.size() : 0))};
+    for (std::size_t i = 0; i + 1 < volumes.size(); ++i) {
+      seed.push_back(static_cast<uint8_t>(volumes[i].size()));
+      seed.push_back(static_cast<uint8_t>(volumes[i].size() >> 8));
+    }
+    for (const Bytes& volume : volumes) seed.insert(seed.end(), volume.begin(), volume.end());
+    return seed;
+  };
+  WriteFile(out / "td0_fuzzer" / "normal", td0Seed(0, testing::Td0Of(trd)));
+  WriteFile(out / "td0_fuzzer" / "normal-damaged-comment",
+            td0Seed(0, testing::Td0Of(trd, damage, {false, 21, "seed", 1})));
+  WriteFile(out / "td0_fuzzer" / "advanced",
+            td0Seed(0, testing::Td0Of(trd, {}, {true, 21, nullptr, 1})));
+  WriteFile(out / "td0_fuzzer" / "normal-three-volumes",
+            td0Seed(0, testing::Td0Of(trd, {}, {false, 21, nullptr, 3})));
+  // The normal stream, packed by the target itself.
+  WriteFile(out / "td0_fuzzer" / "packed-by-the-target", td0Seed(4, testing::Td0Of(trd)));
+}
+
 }  // namespace
 }  // namespace morvex::fuzz
 
@@ -447,6 +497,7 @@ int main(int argc, char** argv) {
     WriteExplodeSeeds(sources, out / "explode_fuzzer");
     WriteRoundtripSeeds(sources, out / "roundtrip_fuzzer");
     WriteImageSeeds(sources, out / "image_fuzzer");
+    WriteDiskImageSeeds(out);
   } else {
     std::fprintf(stderr, "unknown: %s\n", what.c_str());
     return 2;

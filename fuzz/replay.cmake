@@ -16,6 +16,8 @@ endforeach()
 
 # Writes the fuzz seed corpora and the archives of the memory checker's runs (not a test).
 add_executable(morvex_fuzz_seeds ${PROJECT_SOURCE_DIR}/fuzz/make_seeds.cc
-  ${PROJECT_SOURCE_DIR}/tests/support/token_fixture.cc)
+  ${PROJECT_SOURCE_DIR}/tests/support/token_fixture.cc
+  ${PROJECT_SOURCE_DIR}/tests/support/sample_disk.cc ${PROJECT_SOURCE_DIR}/tests/support/fdi_writer.cc
+  ${PROJECT_SOURCE_DIR}/tests/support/udi_writer.cc ${PROJECT_SOURCE_DIR}/tests/support/td0_writer.cc)
 target_include_directories(morvex_fuzz_seeds PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(morvex_fuzz_seeds PRIVATE morvex_core ZLIB::ZLIB morvex_warnings)

@@ -2,13 +2,17 @@
 # seeds and fuzz/regressions/<name>/ every input that once made it fail. fuzz/CMakeLists.txt
 # builds them for libFuzzer; tests/CMakeLists.txt replays both folders through replay_main.cc.
 # On one line: .ci/steps/50-fuzz.sh reads the list from it (split, CI would fuzz nothing).
-set(MORVEX_FUZZ_TARGETS archive_fuzzer explode_fuzzer roundtrip_fuzzer image_fuzzer pack_fuzzer api_fuzzer salvage_fuzzer image_volumes_fuzzer screen_fuzzer basic_fuzzer)
+set(MORVEX_FUZZ_TARGETS archive_fuzzer explode_fuzzer roundtrip_fuzzer image_fuzzer pack_fuzzer api_fuzzer salvage_fuzzer image_volumes_fuzzer screen_fuzzer basic_fuzzer fdi_fuzzer udi_fuzzer td0_fuzzer)
 
 # Sources of a target: its own file, and the plain (GoogleTest-free) helpers it borrows.
 function(morvex_fuzz_sources target result)
   set(sources ${PROJECT_SOURCE_DIR}/fuzz/${target}.cc)
   if(target STREQUAL "roundtrip_fuzzer")
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/token_fixture.cc)
+  endif()
+  if(target STREQUAL "td0_fuzzer")
+    # The tests' compressor packs the streams that reach the parser through the expander.
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/td0_writer.cc)
   endif()
   if(target STREQUAL "salvage_fuzzer")
     # The archive builder's file helpers come with the test runner, which is the system's own.

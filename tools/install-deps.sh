@@ -14,7 +14,7 @@ set -eu
 # Each word is a package; "a|b" is satisfied by either and installs a. GoogleTest counts as
 # present when only Debian's sources (googletest) are installed: CMake then builds it from them.
 program_packages='cmake ninja-build g++ make pkg-config|pkgconf libarchive-dev libpng-dev nettle-dev libgif-dev'
-test_packages='libgtest-dev|googletest zlib1g-dev pkg-config|pkgconf unzip fuse-emulator-utils 7zip jlha-utils gcab xorriso unar zmakebas'
+test_packages='libgtest-dev|googletest zlib1g-dev pkg-config|pkgconf unzip fuse-emulator-utils 7zip jlha-utils gcab xorriso unar zmakebas libdsk-utils'
 ci_packages='clang clang-format clang-tidy-14 libclang-rt-14-dev libbenchmark-dev libdeflate-dev valgrind'
 # The browser page (make web) and its tests in headless Chromium.
 web_packages='emscripten node-acorn chromium chromium-driver python3-selenium'

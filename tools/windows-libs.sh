@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # windows-libs.sh: cross-builds for 64-bit Windows the libraries that MinGW-w64 lacks and the
-# programs need (liblzma, bzip2, libarchive, libpng, giflib), from Debian's own source packages,
+# programs need (liblzma, bzip2, libarchive, libpng, giflib, nettle), from Debian's own source packages,
 # with Debian's patches applied, as static libraries in one prefix that the `windows` preset
 # finds. zlib comes from Debian's libz-mingw-w64-dev.
 #
@@ -19,7 +19,7 @@ work=$prefix.work
 host=x86_64-w64-mingw32
 cc=$host-gcc-posix
 jobs=$(nproc)
-packages=(xz-utils bzip2 libarchive libpng1.6 giflib)
+packages=(xz-utils bzip2 libarchive libpng1.6 giflib nettle)
 started=$SECONDS
 elapsed() { echo "-- windows-libs: $1 after $((SECONDS - started)) s"; }
 
@@ -146,6 +146,17 @@ cmake_library "$work/src/libarchive" -DENABLE_TEST=OFF -DENABLE_TAR=OFF -DENABLE
 # Only the static library is wanted; the DLL and its import library go.
 rm -f "$prefix"/lib/libarchive.dll.a "$prefix"/bin/libarchive*.dll
 elapsed "libarchive"
+
+# nettle's hashes alone (morvex-scan's SHA-1): no public-key half, which would need GMP.
+(
+  cd "$work/src/nettle"
+  ./configure --host=$host CC="$cc" --prefix="$prefix" --disable-shared --enable-static \
+    --disable-public-key --disable-documentation --disable-openssl --disable-assembler \
+    >"$work/nettle.log" 2>&1 && make -j "$jobs" libnettle.a >>"$work/nettle.log" 2>&1 &&
+    make install-headers >>"$work/nettle.log" 2>&1
+) || { tail -n 30 "$work/nettle.log"; exit 1; }
+cp "$work/src/nettle/libnettle.a" "$prefix/lib/"
+elapsed "nettle"
 
 echo "$stamp" >"$prefix/stamp"
 echo "windows-libs: built in $prefix ($versions ) in $((SECONDS - started)) s"

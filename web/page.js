@@ -7,7 +7,7 @@
 'use strict';
 
 (function () {
-  const kLargestInput = 1 << 20;      // a .trd image is 640 KB; no volume or image is larger than 1 MB
+  const kLargestInput = 8 << 20;      // a .trd image is 640 KB, a .udi 1.1 MB; none is larger than 8 MB
   const kLargestTape = 16 << 20;      // tapes and what a .zip or .gz holds
   const kLargestUnpacked = 64 << 20;  // all that one .zip or .gz may unpack to
   const kFlashMilliseconds = 320;     // FLASH swaps every 16 frames of 50 Hz
@@ -148,7 +148,8 @@
   // ---- What the files are -------------------------------------------------------------------
 
   const kVolumeName = /^(.*)\.\$z([0-9]?)$/i;
-  const kImageName = /\.(trd|scl)$/i;
+  const kImageName = /\.(trd|scl|fdi|udi|td0)$/i;
+  const kImageKind = {auto: -1, trd: 0, scl: 1};
   const kTapeName = /\.(tap|tzx)$/i;
 
   function isTzx(bytes) {
@@ -212,13 +213,15 @@
   }
 
   function planImage(file) {
-    const format = /\.scl$/i.test(file.name) ? 1 : 0;
+    // The content tells the kind: a .trd that holds an .scl container is read as one.
+    const format = kImageKind.auto;
     const result = withBytes(file.bytes, (p, n) => core._page_open_image(p, n, format, 0));
     const count = core._page_image_archives();
     if (result === kBadImage) {
-      return {error: file.name + ' is not a readable ' + (format ? '.scl container' : '.trd image') + '.'};
+      return {error: file.name + ' is not a readable TR-DOS disk image (.trd, .scl, .fdi, .udi or .td0).'};
     }
-    if (count === 0) return {error: 'There is no Kelpa archive on ' + file.name + '.'};
+    // A plain disk: the files of its catalogue, each to preview and download.
+    if (count === 0) return planDisk(file);
     // Each archive by its own name, as its first volume gives it.
     const archives = [];
     for (let i = 0; i < count; ++i) {
@@ -230,6 +233,33 @@
     const note = count > 1 ? file.name + ' holds ' + count + ' archives; choose one above the table.' : '';
     const base = file.name.replace(/\.[^.]*$/, '');
     return {image: file.bytes, file: file.name, format, which: 0, archives, archive: archives[0], base, note};
+  }
+
+  // A disk with no archive on it: a row for each file of its catalogue, deleted ones included,
+  // with what became of its sectors.
+  function planDisk(file) {
+    if (withBytes(file.bytes, (p, n) => core._page_disk_open(p, n)) !== 0) {
+      return {error: file.name + ' is not a readable TR-DOS disk image (.trd, .scl, .fdi, .udi or .td0).'};
+    }
+    core._page_disk_files();
+    const disk = JSON.parse(coreText());
+    const rows = [];
+    for (const entry of disk.files) {
+      if (core._page_disk_file(entry.index) !== 0) continue;
+      const row = hobetaRow(coreBytes(), 'Disk ' + file.name);
+      row.source = 'Disk ' + file.name + (disk.label ? ' (label "' + disk.label.trimEnd() + '")' : '');
+      row.fileName = entry.file;
+      const state = entry.deleted ? 'deleted' : entry.cut ? 'cut by the image\'s end' : entry.damaged ? 'damaged' : '';
+      if (state) row.kind += ', ' + state;
+      row.where = entry.where;
+      rows.push(row);
+    }
+    const live = disk.files.filter((entry) => !entry.deleted).length;
+    const note = file.name + ': ' + disk.files.length + ' files in its catalogue' +
+                 (live < disk.files.length ? ' (' + (disk.files.length - live) + ' deleted)' : '') +
+                 ', no Kelpa archive.';
+    if (rows.length === 0) return {error: note};
+    return {rows, base: file.name.replace(/\.[^.]*$/, ''), note};
   }
 
   // Several disk images: the disks of one collection in the order of their names, a set that
@@ -730,7 +760,7 @@
   });
 
   function saveImage(format) {
-    const extension = format === 1 ? '.scl' : '.trd';
+    const extension = format === kImageKind.scl ? '.scl' : '.trd';
     if (core._page_entries_image(format) !== 0) {
       setStatus('The good files do not fit a ' + extension + ' image.', document.body.dataset.state);
       return;
@@ -742,8 +772,8 @@
     const plan = shown.plan;
     runPlan({...plan, archive, which: plan.archives.indexOf(archive)}, performance.now());
   });
-  $('save-trd').addEventListener('click', () => saveImage(0));
-  $('save-scl').addEventListener('click', () => saveImage(1));
+  $('save-trd').addEventListener('click', () => saveImage(kImageKind.trd));
+  $('save-scl').addEventListener('click', () => saveImage(kImageKind.scl));
   $('flash').addEventListener('change', () => {
     stopFlash();
     if (!shown.chosen) return;

@@ -26,10 +26,11 @@ struct PageSession {
   std::vector<std::string> names;  // the files handed in, and their bytes
   std::vector<std::vector<uint8_t>> files;
   morvex_archive* archive = nullptr;
-  uint32_t imageArchives = 0;  // archives on the last image opened
-  std::string text;            // the last text asked for
-  std::vector<uint8_t> bytes;  // the last bytes asked for
-  std::vector<uint8_t> shown;  // the file previewed last, and what it is
+  morvex_image* disk = nullptr;  // the last plain disk opened, its files listed
+  uint32_t imageArchives = 0;    // archives on the last image opened
+  std::string text;              // the last text asked for
+  std::vector<uint8_t> bytes;    // the last bytes asked for
+  std::vector<uint8_t> shown;    // the file previewed last, and what it is
   morvex_zx_file file{};
   morvex_view view = MORVEX_VIEW_HEX;
   uint32_t width = 0;  // of the last picture drawn
@@ -45,6 +46,8 @@ PageSession& Session() {
 void CloseArchive(PageSession& session) {
   morvex_close(session.archive);
   session.archive = nullptr;
+  morvex_image_close(session.disk);
+  session.disk = nullptr;
 }
 
 // The words morvex -t ends an entry's line with, for the result of unpacking it.
@@ -139,6 +142,71 @@ PAGE_EXPORT int page_open_images(int which) {
   if (counted != MORVEX_OK) return counted;
   return morvex_open_images(images.data(), images.size(), static_cast<uint32_t>(which),
                             &session.archive);
+}
+
+// Opens a disk image of `size` bytes for its catalogue, of the kind its content shows. Returns
+// the interface's result.
+PAGE_EXPORT int page_disk_open(const uint8_t* bytes, std::size_t size) {
+  PageSession& session = Session();
+  CloseArchive(session);
+  return morvex_image_open(bytes, size, MORVEX_IMAGE_AUTO, &session.disk);
+}
+
+// The catalogue of the disk opened, into the text, as JSON: {"kind": its morvex_image_kind,
+// "label": "...", "files": [{"index", "name", "type", "start", "length", "sectors", "where",
+// "deleted", "cut", "damaged", "file": the name morvex gives it}, ...]}.
+PAGE_EXPORT void page_disk_files() {
+  PageSession& session = Session();
+  std::string json =
+      "{\"kind\": " + std::to_string(morvex_image_kind_read(session.disk)) + ", \"label\": ";
+  AppendJsonString(json, morvex_image_label(session.disk));
+  json += ", \"files\": [";
+  morvex_image_file file;
+  for (uint32_t index = 0; morvex_image_file_at(session.disk, index, &file) == MORVEX_OK; ++index) {
+    if (index > 0) json += ", ";
+    char type[2] = {file.display_name[9], '\0'};
+    std::string name(file.display_name, 8);
+    json += "{\"index\": " + std::to_string(index) + ", \"name\": ";
+    AppendJsonString(json, name.c_str());
+    json += ", \"type\": ";
+    AppendJsonString(json, type);
+    const std::string where = file.on_disk != 0
+                                  ? "track " + std::to_string(file.first_track) + ", sector " +
+                                        std::to_string(file.first_sector)
+                                  : "offset " + std::to_string(file.offset);
+    json += ", \"start\": " + std::to_string(file.start) +
+            ", \"length\": " + std::to_string(file.length) +
+            ", \"sectors\": " + std::to_string(file.sectors) + ", \"where\": ";
+    AppendJsonString(json, where.c_str());
+    json += std::string(", \"deleted\": ") +
+            ((file.flags & MORVEX_FILE_DELETED) != 0 ? "true" : "false") +
+            ", \"cut\": " + ((file.flags & MORVEX_FILE_CUT) != 0 ? "true" : "false") +
+            ", \"damaged\": " + ((file.flags & MORVEX_FILE_DAMAGED) != 0 ? "true" : "false") +
+            ", \"file\": ";
+    char fileName[16] = {};
+    std::size_t length = 0;
+    (void)morvex_image_file_name(session.disk, index, 0, fileName, sizeof fileName, &length);
+    AppendJsonString(json, fileName);
+    json += "}";
+  }
+  json += "]}";
+  session.text = std::move(json);
+}
+
+// The Hobeta file that file `index` of the disk opened becomes, into the bytes. Returns the
+// interface's result.
+PAGE_EXPORT int page_disk_file(int index) {
+  PageSession& session = Session();
+  std::size_t size = 0;
+  session.bytes.clear();
+  const auto at = static_cast<uint32_t>(index);
+  morvex_result result =
+      morvex_image_file_bytes(session.disk, at, MORVEX_IMAGE_FILE_HOBETA, nullptr, 0, &size);
+  if (result != MORVEX_BUFFER_TOO_SMALL) return result;
+  session.bytes.resize(size);
+  result = morvex_image_file_bytes(session.disk, at, MORVEX_IMAGE_FILE_HOBETA, session.bytes.data(),
+                                   size, &size);
+  return result;
 }
 
 // The texts of the open archive, into the text: what morvex -v and morvex -t print (banner

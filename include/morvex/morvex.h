@@ -4,7 +4,15 @@
  * it, and gives the text that `morvex -v` and `morvex -t` print, made by the code morvex prints
  * with. Usable from C11 and C++. The library keeps no state of its own outside the handles:
  * distinct handles may be used from different threads at once; one handle, from one thread at
- * a time. */
+ * a time.
+ *
+ * Every call that writes into a caller's buffer takes the buffer, its capacity and a pointer
+ * that receives the size needed, and follows one rule: the size pointer is never null; a null
+ * buffer comes with capacity 0 and asks for the size alone; a null buffer with room, or a null
+ * size pointer, is MORVEX_INVALID_ARGUMENT with nothing written; a buffer smaller than the size
+ * (the size and its NUL, for a text) is MORVEX_BUFFER_TOO_SMALL with the size set and the buffer
+ * left as it was. Flag bits that a call does not name are ignored; pass 0 for them, since a later
+ * version may give them a meaning. docs/API.md lists every result of every call. */
 #ifndef MORVEX_MORVEX_H
 #define MORVEX_MORVEX_H
 
@@ -44,7 +52,7 @@ typedef enum morvex_result {
   MORVEX_CRC_MISMATCH = 14,         /* the entry unpacked, but its CRC differs */
   MORVEX_BUFFER_TOO_SMALL = 20,     /* the caller's buffer is smaller than *size, which says */
   MORVEX_INVALID_ARGUMENT = 21,     /* a null pointer or a volume without a name */
-  MORVEX_BAD_IMAGE = 22,            /* a disk image that is no readable .trd or .scl */
+  MORVEX_BAD_IMAGE = 22,            /* a disk image that no reader of its kind reads */
   MORVEX_IMAGE_FULL = 23            /* the files do not fit the disk image's format */
 } morvex_result;
 
@@ -58,8 +66,9 @@ typedef struct morvex_volume {
 /* One entry, with every field of morvex's listing. */
 typedef struct morvex_entry {
   uint32_t index;         /* 0 for the first entry of the archive */
-  char display_name[11];  /* as listed: 8 name characters, a blank, the type; '?' for an
-                             unprintable byte; NUL-terminated */
+  char display_name[11];  /* as listed: 8 name characters, a blank, the type; '?' for a byte
+                             below 0x20 or above 0x7F, DEL (0x7F) kept as morvex lists it;
+                             NUL-terminated */
   uint8_t name[8];        /* the TR-DOS name as stored, raw */
   uint8_t type;           /* the TR-DOS type byte */
   uint16_t start;         /* TR-DOS start field */
@@ -72,7 +81,7 @@ typedef struct morvex_entry {
   uint32_t crc;           /* the stored CRC-32, as listed */
 } morvex_entry;
 
-/* The library's version, such as "1.0.0". */
+/* The library's version, MAJOR.MINOR such as "1.0": a static string, valid for ever. */
 MORVEX_API const char* morvex_version(void);
 
 /* A short text for `result`, such as "probably missing volume". Never null. */
@@ -99,8 +108,8 @@ MORVEX_API void morvex_close(morvex_archive* archive);
  * GAMES.$Z1"; "" when there was none. Valid until the next call with the handle. */
 MORVEX_API const char* morvex_error_text(const morvex_archive* archive);
 
-/* The archive's own name (8 characters, '?' for an unprintable byte) once its first volume has
- * been read, else "". */
+/* The archive's own name (8 characters, shown as display_name shows a name) once its first volume
+ * has been read, else "". Valid until the next call with the handle. */
 MORVEX_API const char* morvex_archive_name(const morvex_archive* archive);
 
 /* Fills *entry with entry `index`. Entries are read in stream order; an earlier index reads the
@@ -110,7 +119,8 @@ MORVEX_API morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index
                                          morvex_entry* entry);
 
 /* Unpacks and checks entry `index` into `buffer` (`capacity` bytes; null with 0 asks only for
- * the size), with the window and buffers carried over from the entries before it as morvex
+ * the size, a null buffer with room is MORVEX_INVALID_ARGUMENT; a buffer too small is left as it
+ * was), with the window and buffers carried over from the entries before it as morvex
  * carries them, so that it comes out as morvex extracts it. *size receives its unpacked size.
  * Returns MORVEX_OK; MORVEX_CRC_MISMATCH with the bytes as they unpacked; MORVEX_BUFFER_TOO_SMALL;
  * MORVEX_UNKNOWN_METHOD, MORVEX_CORRUPTED_DATA or MORVEX_NO_MEMORY_TO_PROCESS with no bytes; or
@@ -218,8 +228,8 @@ MORVEX_API morvex_result morvex_salvage_open(const morvex_volume* volumes, size_
  * has been accounted for. */
 MORVEX_API morvex_result morvex_salvage_next(morvex_salvage* salvage, morvex_finding* finding);
 
-/* The archive's own name from its first volume (8 characters, '?' for an unprintable byte), or
- * "" when the first volume is missing or refused. */
+/* The archive's own name from its first volume (8 characters, shown as display_name shows a
+ * name), or "" when the first volume is missing or refused. Valid until the handle is closed. */
 MORVEX_API const char* morvex_salvage_archive_name(const morvex_salvage* salvage);
 
 /* A stable word for `reason`, such as "missing-volume" or "crc-mismatch"; "" for
@@ -231,10 +241,14 @@ MORVEX_API void morvex_salvage_close(morvex_salvage* salvage);
 
 /* The kinds of TR-DOS disk image. docs/disk-images.md says how each is read. */
 typedef enum morvex_image_kind {
-  MORVEX_IMAGE_AUTO = -1, /* known by its content: an .scl's "SINCLAIR", else a .trd */
+  MORVEX_IMAGE_AUTO = -1, /* known by its content: an .scl's "SINCLAIR", an .fdi, .udi or
+                             TeleDisk header, else a .trd */
   MORVEX_IMAGE_TRD = 0,   /* a .trd disk image: its sectors in order, of any size that holds the
                              catalogue, up to 128 cylinders x 2 sides */
-  MORVEX_IMAGE_SCL = 1    /* an .scl container */
+  MORVEX_IMAGE_SCL = 1,   /* an .scl container */
+  MORVEX_IMAGE_FDI = 2,   /* an .fdi image: tracks and sectors with their flags */
+  MORVEX_IMAGE_UDI = 3,   /* an uncompressed .udi image: raw MFM tracks */
+  MORVEX_IMAGE_TD0 = 4    /* a TeleDisk image of one file, normal or advanced compression */
 } morvex_image_kind;
 
 /* The archives on a disk image held by the caller: each catalogue file of type 'Z' whose start
@@ -268,6 +282,85 @@ MORVEX_API morvex_result morvex_images_archives(const morvex_volume* images, siz
  * morvex_open_image. The images are copied. */
 MORVEX_API morvex_result morvex_open_images(const morvex_volume* images, size_t count,
                                             uint32_t index, morvex_archive** archive);
+
+/* --- A disk image's catalogue: its files, whatever they hold ------------------------------
+ * A plain disk (no archive on it) is listed and unpacked by these calls: every file of its
+ * catalogue in order, deleted ones included, with every field, what became of its sectors, and
+ * its bytes. docs/disk-images.md says how each kind is read (cut images, damaged sectors). */
+
+/* A disk image read. Made by morvex_image_open, given back by morvex_image_close. */
+typedef struct morvex_image morvex_image;
+
+/* What a file of a catalogue is, besides its fields: bits of morvex_image_file.flags. */
+#define MORVEX_FILE_DELETED 1 /* its name begins with byte 1: deleted, its sectors in place */
+#define MORVEX_FILE_CUT 2     /* some of its sectors lie past the image's end */
+#define MORVEX_FILE_DAMAGED 4 /* some of its sectors are missing from the image or damaged */
+
+/* One file of a catalogue. */
+typedef struct morvex_image_file {
+  uint32_t index;          /* its place in the catalogue, 0 for the first */
+  char display_name[11];   /* 8 name characters, a blank, the type; '?' for an unprintable byte;
+                              NUL-terminated */
+  uint8_t name[8];         /* the TR-DOS name as stored, raw */
+  uint8_t type;            /* the TR-DOS type byte */
+  uint16_t start;          /* TR-DOS start field */
+  uint16_t length;         /* TR-DOS length field */
+  uint8_t sectors;         /* sectors of the file, 0 to 255 */
+  uint8_t first_sector;    /* on a disk: its place, sector 0 to 15 of its track, as the catalogue
+                              gives it; 0 in an .scl container */
+  uint8_t first_track;     /* on a disk: its logical track; 0 in an .scl container */
+  int on_disk;             /* 1 when first_sector and first_track are a place on a disk */
+  uint64_t offset;         /* where its first sector lies in the image, in bytes */
+  uint32_t flags;          /* MORVEX_FILE_DELETED, MORVEX_FILE_CUT, MORVEX_FILE_DAMAGED */
+  uint8_t cut_sectors;     /* of its sectors, those past the image's end */
+  uint8_t missing_sectors; /* those inside the image that it lacks */
+  uint8_t damaged_sectors; /* those the image marks as failing their check */
+} morvex_image_file;
+
+/* Reads the disk image of `size` bytes (copied: the caller may free it on return) as `kind`,
+ * or with MORVEX_IMAGE_AUTO as the kind its content shows. Returns MORVEX_OK with *image set;
+ * MORVEX_BAD_IMAGE (no readable image of that kind; *image null), MORVEX_INVALID_ARGUMENT or
+ * MORVEX_NO_MEMORY. */
+MORVEX_API morvex_result morvex_image_open(const uint8_t* bytes, size_t size,
+                                           morvex_image_kind kind, morvex_image** image);
+
+/* The kind the image was read as. */
+MORVEX_API morvex_image_kind morvex_image_kind_read(const morvex_image* image);
+
+/* The number of files of its catalogue, deleted ones included. */
+MORVEX_API uint32_t morvex_image_file_count(const morvex_image* image);
+
+/* The disk's label (8 characters, '?' for an unprintable byte), or "" for a kind that has none
+ * (.scl). Valid while the handle is open. */
+MORVEX_API const char* morvex_image_label(const morvex_image* image);
+
+/* Fills *file with file `index` of the catalogue. Returns MORVEX_OK, MORVEX_END past the last
+ * file, or MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_image_file_at(const morvex_image* image, uint32_t index,
+                                              morvex_image_file* file);
+
+/* With MORVEX_IMAGE_FILE_HOBETA the bytes are the Hobeta file that the file becomes when copied
+ * off the disk (its 17-byte header, then its sectors). */
+#define MORVEX_IMAGE_FILE_HOBETA 1
+
+/* The bytes of file `index`: its sectors x 256 bytes (zero bytes where they are cut or missing,
+ * as read where damaged), or with MORVEX_IMAGE_FILE_HOBETA its Hobeta file. Into `buffer` as
+ * morvex_unpack (null with 0 asks only for the size); *size receives the size. Returns
+ * MORVEX_OK, MORVEX_BUFFER_TOO_SMALL, MORVEX_END past the last file or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_image_file_bytes(const morvex_image* image, uint32_t index,
+                                                 int flags, void* buffer, size_t capacity,
+                                                 size_t* size);
+
+/* The name morvex gives file `index` when it writes it out, by the rule of
+ * morvex_entry_file_name (MORVEX_NAME_RAW for NAME.T). Returns as morvex_entry_file_name, or
+ * MORVEX_END past the last file. */
+MORVEX_API morvex_result morvex_image_file_name(const morvex_image* image, uint32_t index,
+                                                int flags, char* buffer, size_t capacity,
+                                                size_t* length);
+
+/* Gives back the handle and all it holds. Null is allowed. */
+MORVEX_API void morvex_image_close(morvex_image* image);
 
 /* ---- Showing ZX Spectrum files, and disk images ----------------------------------------------
  * The renderers that morvex-view and the browser page share, and the .trd and .scl images that

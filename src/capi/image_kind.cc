@@ -13,10 +13,14 @@ morvex_result DiskKindOf(morvex_image_kind kind, const uint8_t* image, std::size
     return IsDiskKind(diskKind) ? MORVEX_OK : MORVEX_BAD_IMAGE;
   }
   for (const InputKindRow& row : InputKindRows()) {
-    if (row.apiKind >= 0 && row.apiKind == static_cast<int>(kind)) {
-      diskKind = row.kind;
-      return MORVEX_OK;
-    }
+    if (row.apiKind < 0 || row.apiKind != static_cast<int>(kind)) continue;
+    // The kind given is what a name would say: content that shows another kind wins, as it does
+    // for files (an .scl container handed over as a .trd is read as an .scl).
+    const InputKind byContent =
+        image == nullptr ? InputKind::Raw : KindToRead(row.kind, image, size, size);
+    if (!IsDiskKind(byContent)) return MORVEX_BAD_IMAGE;
+    diskKind = byContent;
+    return MORVEX_OK;
   }
   return MORVEX_INVALID_ARGUMENT;
 }

@@ -10,9 +10,10 @@
 
 namespace morvex {
 
-// The registry's kind for `kind`: its row's, or with MORVEX_IMAGE_AUTO the kind that the
-// content of the `size` bytes of `image` shows. Returns MORVEX_OK, MORVEX_INVALID_ARGUMENT (no
-// such kind) or MORVEX_BAD_IMAGE (AUTO, and the content is no disk image's).
+// The registry's kind to read the `size` bytes of `image` as: the kind their content shows when
+// it shows one, else `kind`'s row (with MORVEX_IMAGE_AUTO, a .trd). Returns MORVEX_OK,
+// MORVEX_INVALID_ARGUMENT (no such kind) or MORVEX_BAD_IMAGE (the content is another kind's
+// than a disk image's, a Hobeta file's say).
 [[nodiscard]] morvex_result DiskKindOf(morvex_image_kind kind, const uint8_t* image,
                                        std::size_t size, InputKind& diskKind);
 

@@ -155,7 +155,7 @@ const char* morvex_result_message(morvex_result result) {
     case MORVEX_INVALID_ARGUMENT:
       return "invalid argument";
     case MORVEX_BAD_IMAGE:
-      return "not a readable .trd or .scl disk image";
+      return "not a readable disk image (.trd, .scl, .fdi, .udi or .td0)";
     case MORVEX_IMAGE_FULL:
       return "the files do not fit the disk image";
   }

@@ -59,19 +59,9 @@ FatalError ResolveArchiveName(Host& host, const char* argument, ArchiveStream& s
 }
 
 FatalError TakeEntryBuffers(Session& session) {
-  Host& host = session.host;
-  session.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  if (session.inputBuffer == nullptr) return kInsufficientMemory;
-  session.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  if (session.outputBuffer == nullptr) {
-    ReleaseBlock(host, session.inputBuffer);
-    session.inputBuffer = nullptr;
-    return kInsufficientMemory;
-  }
-  // Zero-filled, so that no run depends on what a fresh block happens to hold.
-  std::memset(session.inputBuffer, 0, kEntryBufferSize);
-  std::memset(session.outputBuffer, 0, kEntryBufferSize);
-  return kNoFatalError;
+  return TakeEntryBuffers(session.host, session.inputBuffer, session.outputBuffer)
+             ? kNoFatalError
+             : kInsufficientMemory;
 }
 
 FatalError OpenArchive(Session& session, const char* argument) {
@@ -85,10 +75,7 @@ FatalError OpenArchive(Session& session, const char* argument) {
 }
 
 void CloseArchive(Session& session) {
-  ReleaseBlock(session.host, session.inputBuffer);
-  session.inputBuffer = nullptr;
-  ReleaseBlock(session.host, session.outputBuffer);
-  session.outputBuffer = nullptr;
+  GiveBackEntryBuffers(session.host, session.inputBuffer, session.outputBuffer);
   CloseVolume(session.stream, session.host);
 }
 

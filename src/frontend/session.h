@@ -1,14 +1,18 @@
 // session.h: the session layer: one Kelpa archive from its name to its files, as every program
 // reads it. Name resolution, the two entry buffers and their lifetime, the entries in stream
-// order, unpacking and checking one, the Hobeta file it becomes, and every text of morvex's
-// report (banner, listing, test and extract lines, fatal errors). Programs and the C API use
-// src/frontend through this header alone; the formats and the host stay one floor down.
+// order, unpacking and checking one and what became of it, the Hobeta file it becomes and the
+// name it is written under, and every text of morvex's report (banner, listing, test and extract
+// lines, fatal errors, also unframed, for the other programs). Programs and the C API use
+// src/frontend through this header alone, and take from it what they would otherwise copy:
+// the output-name rule, the entry's description (entry_header.h), StringOut, the fatal texts and
+// the entry buffers; the formats and the host stay one floor down.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "archive/entry_buffers.h"
 #include "archive/entry_fate.h"
 #include "archive/entry_header.h"
 #include "archive/extracted_file.h"

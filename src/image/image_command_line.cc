@@ -23,6 +23,46 @@ bool CheckLabel(const char* label, std::string& error) {
   return true;
 }
 
+// Sets the mode of -l or -x; they do not go together.
+bool SetMode(ImageCommandLine& commandLine, ImageMode mode, std::string& error) {
+  if (commandLine.mode != ImageMode::Write && commandLine.mode != mode) {
+    error = "-l lists an image and -x writes its files out: give one of them";
+    return false;
+  }
+  commandLine.mode = mode;
+  return true;
+}
+
+// The names of -l (IMAGE) and -x (IMAGE [DIR]), and the options that go with neither.
+bool TakeImageNames(const std::vector<const char*>& names, ImageCommandLine& commandLine,
+                    std::string& error) {
+  const bool list = commandLine.mode == ImageMode::List;
+  const char* what = list ? "-l" : "-x";
+  if (commandLine.label != nullptr || commandLine.append || commandLine.split || commandLine.asIs ||
+      commandLine.force) {
+    error = std::string(what) + " reads an image: --label, --append, --split, --as-is and -f " +
+            "write one";
+    return false;
+  }
+  if (list && commandLine.raw) {
+    error = "--raw goes with -x, not -l";
+    return false;
+  }
+  if (names.empty()) {
+    error = std::string(what) + " needs an image";
+    return false;
+  }
+  if (names.size() > (list ? 1u : 2u)) {
+    // The label was -l before; say so to whoever types it that way.
+    error = list ? "-l lists one IMAGE (the disk label is --label NAME)"
+                 : "-x takes an IMAGE and at most a folder DIR";
+    return false;
+  }
+  commandLine.image = names[0];
+  if (names.size() == 2) commandLine.folder = names[1];
+  return true;
+}
+
 }  // namespace
 
 bool HasExtension(const char* name, const char* extension) {
@@ -68,6 +108,12 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       commandLine.append = true;
     } else if (std::strcmp(argument, "--split") == 0) {
       commandLine.split = true;
+    } else if (std::strcmp(argument, "--list") == 0) {
+      if (!SetMode(commandLine, ImageMode::List, error)) return false;
+    } else if (std::strcmp(argument, "--extract") == 0) {
+      if (!SetMode(commandLine, ImageMode::Extract, error)) return false;
+    } else if (std::strcmp(argument, "--raw") == 0) {
+      commandLine.raw = true;
     } else if (std::strcmp(argument, "--label") == 0) {
       if (i + 1 == argc) {
         error = "--label needs a name";
@@ -90,15 +136,9 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
         } else if (*flag == 'h') {
           commandLine.help = true;
         } else if (*flag == 'l') {
-          if (flag[1] != '\0') {
-            commandLine.label = flag + 1;
-          } else if (i + 1 < argc) {
-            commandLine.label = argv[++i];
-          } else {
-            error = "-l needs a name";
-            return false;
-          }
-          break;
+          if (!SetMode(commandLine, ImageMode::List, error)) return false;
+        } else if (*flag == 'x') {
+          if (!SetMode(commandLine, ImageMode::Extract, error)) return false;
         } else {
           error = "unknown option -" + std::string(1, *flag);
           return false;
@@ -107,6 +147,11 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
     }
   }
   if (commandLine.help || commandLine.version) return true;
+  if (commandLine.mode != ImageMode::Write) return TakeImageNames(names, commandLine, error);
+  if (commandLine.raw) {
+    error = "--raw goes with -x: the files of an image written out as their data alone";
+    return false;
+  }
   if (commandLine.label != nullptr && !CheckLabel(commandLine.label, error)) return false;
   if (commandLine.append && commandLine.split) {
     error = "--append adds to one image and --split writes new ones: give one of them";
@@ -135,15 +180,19 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
 
 const char* ImageUsageText() {
   return "Usage: morvex-image [options] OUTPUT.scl|OUTPUT.trd INPUT...\n"
-         "Writes TR-DOS files into an .scl container or a .trd disk image for emulators.\n"
+         "       morvex-image -l IMAGE\n"
+         "       morvex-image -x [--raw] IMAGE [DIR]\n"
+         "Writes TR-DOS files into an .scl container or a .trd disk image for emulators;\n"
+         "lists the catalogue of a disk image, or writes its files out.\n"
          "An INPUT is a Kelpa archive (NAME, NAME.$Z or NAME.$Zn, as morvex reads it), a\n"
          "Hobeta file (NAME.$C, NAME.$C0, ..., or any file that begins with a valid\n"
-         "Hobeta header), an .scl or .trd image whose files are copied, or a tape (.tap,\n"
-         "or the standard-speed blocks of a .tzx) whose files are copied.\n"
+         "Hobeta header), a disk image (.scl, .trd, .fdi, .udi or TeleDisk .td0) whose\n"
+         "files are copied, or a tape (.tap, or the standard-speed blocks of a .tzx)\n"
+         "whose files are copied.\n"
          "\n"
          "Options:\n"
          "  -f, --force        replace OUTPUT if it exists\n"
-         "  -l, --label NAME   the label of a .trd disk, up to 8 characters (default: the\n"
+         "      --label NAME   the label of a .trd disk, up to 8 characters (default: the\n"
          "                     appended image's, else the first .trd input's, else the\n"
          "                     first archive's own name)\n"
          "      --append       add the files to the existing OUTPUT, keeping its files,\n"
@@ -154,6 +203,13 @@ const char* ImageUsageText() {
          "                     (NAME.$Z, NAME.$Zn) included, instead of unpacking archives\n"
          "      --ignore-checksum  take a Hobeta header or tape block whose checksum\n"
          "                     alone is wrong\n"
+         "  -l, --list         list the catalogue of IMAGE (any kind of disk image): name,\n"
+         "                     type, start, length, sectors and place; deleted files marked\n"
+         "  -x, --extract      write the files of IMAGE into the folder DIR (default: the\n"
+         "                     current one) as Hobeta files, named as morvex names them,\n"
+         "                     never over a file; a file the image lost sectors of is left\n"
+         "                     out and named\n"
+         "      --raw          with -x: each file's data alone, as NAME.T\n"
          "  -q, --quiet        nothing on standard output, and no warnings of files that\n"
          "                     still went in (what is left out is still reported)\n"
          "  -v, --verbose      name every file as it is added, and the images written\n"
@@ -165,7 +221,8 @@ const char* ImageUsageText() {
          "format's limit of files or sectors is passed, that error comes first.\n"
          "Exit status: 0 when every file went in, 1 when the image was written without some\n"
          "of them (each is reported), 2 when no image was written (or its report could not\n"
-         "be written to standard output).\n";
+         "be written to standard output). With -l and -x: 0 when every file is whole (and,\n"
+         "with -x, written), 1 when one is not, 2 when the image cannot be read.\n";
 }
 
 }  // namespace morvex

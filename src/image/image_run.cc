@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/disk_listing.h"
 #include "image/image_command_line.h"
 #include "image/image_contents.h"
 #include "image/image_inputs.h"
@@ -157,6 +158,8 @@ int Run(Host& host, int argc, char** argv) {
     Print(host, "%s %s\n", kImageProgram, ProgramVersion());
     return kImageComplete;
   }
+  if (commandLine.mode == ImageMode::List) return ListDiskImage(host, commandLine);
+  if (commandLine.mode == ImageMode::Extract) return ExtractDiskImage(host, commandLine);
   // Where a name like CON.scl is a device, the image goes to CON_.scl.
   const std::string outputName = OutsideDeviceNames(host, commandLine.output);
   const char* output = outputName.c_str();
@@ -169,7 +172,8 @@ int Run(Host& host, int argc, char** argv) {
   }
   if (commandLine.label != nullptr && commandLine.format == ImageFormat::Scl &&
       !commandLine.quiet) {
-    PrintError(host, "%s: warning: an .scl container has no label; -l is ignored\n", kImageProgram);
+    PrintError(host, "%s: warning: an .scl container has no label; --label is ignored\n",
+               kImageProgram);
   }
 
   ImageContents contents;

@@ -274,7 +274,7 @@ TEST(ImageRun, ArchiveEntriesGoInAsMorvexExtractsThem) {
     arguments.push_back(name);
   }
   const ImageRun fromHobeta = RunImage(arguments, hobetaFiles);
-  const ImageRun fromArchive = RunImage({"-l", "ARCHIVE", "archive.trd", "GAMES"}, archive);
+  const ImageRun fromArchive = RunImage({"--label", "ARCHIVE", "archive.trd", "GAMES"}, archive);
   ASSERT_EQ(fromHobeta.status, kImageComplete) << fromHobeta.errors;
   ASSERT_EQ(fromArchive.status, kImageComplete) << fromArchive.errors;
   std::vector<uint8_t> loose = FindFile(fromHobeta.files, "loose.trd")->bytes;
@@ -468,7 +468,7 @@ TEST(ImageRun, LabelComesFromTheOptionElseTheFirstArchive) {
   const Case cases[] = {
       {{"disk.trd", "ONE", "TWO"}, "FIRST   "},
       {{"disk.trd", "c.$C", "TWO", "ONE"}, "SECOND? "},  // unprintable bytes show as '?'
-      {{"-l", "MY DISK", "disk.trd", "ONE"}, "MY DISK "},
+      {{"--label", "MY DISK", "disk.trd", "ONE"}, "MY DISK "},
       {{"--label=", "disk.trd", "ONE"}, "        "},
       {{"disk.trd", "c.$C"}, "        "},
   };
@@ -480,9 +480,10 @@ TEST(ImageRun, LabelComesFromTheOptionElseTheFirstArchive) {
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(std::string(read.info.label.begin(), read.info.label.end()), c.label);
   }
-  const ImageRun scl = RunImage({"-l", "X", "disk.scl", "ONE"}, inputs);
+  const ImageRun scl = RunImage({"--label", "X", "disk.scl", "ONE"}, inputs);
   EXPECT_EQ(scl.status, kImageComplete);
-  EXPECT_EQ(scl.errors, "morvex-image: warning: an .scl container has no label; -l is ignored\n");
+  EXPECT_EQ(scl.errors,
+            "morvex-image: warning: an .scl container has no label; --label is ignored\n");
 }
 
 TEST(ImageRun, DuplicateNamesAreKeptWithAWarning) {
@@ -662,7 +663,7 @@ TEST(ImageRun, LabelOfTheFirstTrdInputComesBeforeTheArchives) {
     std::vector<std::string> arguments;
     const char* label;
   } cases[] = {{{"disk.trd", "ONE", "old.trd"}, "OLDDISK "},
-               {{"-l", "MINE", "disk.trd", "ONE", "old.trd"}, "MINE    "},
+               {{"--label", "MINE", "disk.trd", "ONE", "old.trd"}, "MINE    "},
                {{"disk.trd", "ONE"}, "FIRST   "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -808,6 +809,123 @@ TEST(ImageRun, AppendBelievesTheCatalogueOverTheDescription) {
             "morvex-image: disk.trd: \"b.C\": 1 of its 3 sectors lies past the image's end; "
             "nothing is appended to a disk that lost files\n");
   EXPECT_EQ(FindFile(refused.files, "disk.trd")->bytes, cut.bytes);
+}
+
+TEST(ImageRun, WarningsComeBeforeNothingWrittenWhenTheOutputCannotTakeItsName) {
+  const TrdosFile good = MakeFile("good", 'C', 0, 10, testing::SampleBytes(10, 70));
+  // A folder stands under the output's name: the finished image cannot be renamed there.
+  const MemoryFile folder{"disk.trd", {}, true};
+  const ImageRun run = RunImage({"disk.trd", "a.$C", "b.$C", "missing.$C"},
+                                {folder, HobetaInput("a.$C", good), HobetaInput("b.$C", good)});
+  EXPECT_EQ(run.status, kImageNotWritten);
+  const std::string warnings =
+      "morvex-image: warning: \"good.C\" from b.$C has the name and type of the one from a.$C; "
+      "both are kept, and TR-DOS finds the first\n";
+  const std::string missing = "morvex-image: can't open missing.$C: no such file";
+  const std::size_t said = run.errors.find(missing);
+  const std::size_t warned = run.errors.find(warnings);
+  const std::size_t nothing = run.errors.find("; nothing written\n");
+  ASSERT_NE(said, std::string::npos) << run.errors;
+  ASSERT_NE(warned, std::string::npos) << run.errors;
+  ASSERT_NE(nothing, std::string::npos) << run.errors;
+  EXPECT_LT(said, nothing);
+  EXPECT_LT(warned, nothing);
+  EXPECT_EQ(run.errors.substr(run.errors.rfind('\n', run.errors.size() - 2) + 1)
+                .rfind("morvex-image: ", 0),
+            0u);
+  EXPECT_TRUE(NoTemporaryLeft(run, "disk.trd"));
+}
+
+TEST(ImageRun, HobetaFilesUnderMorvexsSuffixedNamesAreTakenByTheirName) {
+  const TrdosFile file = MakeFile("named", 'C', 0, 10, testing::SampleBytes(10, 71));
+  for (const char* name : {"GAME.$C0", "GAME.$C9", "GAME.$Ca", "GAME.$Cz", "GAME.$C"}) {
+    SCOPED_TRACE(name);
+    MemoryFile spoiled = HobetaInput(name, file);
+    spoiled.bytes[15] ^= 1;  // the checksum
+    const ImageRun refused = RunImage({"disk.trd", name}, {spoiled});
+    EXPECT_EQ(refused.status, kImageNotWritten);
+    EXPECT_EQ(refused.errors.substr(0, refused.errors.find('\n') + 1),
+              "morvex-image: no input gave a file to put on the disk\n");
+    EXPECT_NE(refused.errors.find(std::string("morvex-image: ") + name +
+                                  ": damaged Hobeta header: its checksum does not match "
+                                  "(--ignore-checksum takes it); left out\n"),
+              std::string::npos)
+        << refused.errors;
+    const ImageRun taken = RunImage({"--ignore-checksum", "disk.trd", name}, {spoiled});
+    EXPECT_EQ(taken.status, kImageComplete) << taken.errors;
+    const ImageRead read = ReadOutput(taken, "disk.trd");
+    ASSERT_TRUE(read.ok);
+    ExpectSameFiles(read.files, {file});
+  }
+  // A capital suffix is no name morvex gives: the file is known by its content alone.
+  MemoryFile spoiled = HobetaInput("GAME.$CA", file);
+  spoiled.bytes[15] ^= 1;
+  const ImageRun raw = RunImage({"disk.trd", "GAME.$CA"}, {spoiled});
+  EXPECT_EQ(raw.status, kImageNotWritten);
+  EXPECT_NE(raw.errors.find("GAME.$CA: not a Hobeta file"), std::string::npos) << raw.errors;
+}
+
+// A disk of three files: boot (2 sectors), old (1, deleted) and long (3), cut inside long's last
+// sector.
+MemoryFile DiskOfThree(const TrdosFile& boot, const TrdosFile& old, const TrdosFile& longFile) {
+  MemoryFile disk = TrdInput("disk.trd", {boot, old, longFile});
+  disk.bytes[16] = kDeletedFile;
+  disk.bytes.resize((16 + 2 + 1 + 2) * 256 + 100);
+  return disk;
+}
+
+TEST(ImageRun, ListShowsTheWholeCatalogueOfAnyImage) {
+  const TrdosFile boot = MakeFile("boot", 'B', 300, 296, testing::SampleBytes(296, 80));
+  const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 81));
+  const TrdosFile longFile = MakeFile("long", 'C', 32768, 700, testing::SampleBytes(700, 82));
+  const ImageRun run = RunImage({"-l", "disk.trd"}, {DiskOfThree(boot, old, longFile)});
+  EXPECT_EQ(run.status, kImageIncomplete) << run.errors;
+  EXPECT_EQ(run.console,
+            "disk.trd: a .trd image, label \"        \", 3 files (1 deleted)\n"
+            "   #  Name      Type  Start  Length  Sectors  Where\n"
+            "   1  boot      B       300     296        2  track 1, sector 0\n"
+            "   2  ?ld       C         0      10        1  track 1, sector 2  deleted\n"
+            "   3  long      C     32768     700        3  track 1, sector 3  cut: 1 of its 3 "
+            "sectors lies past the image's end\n");
+  EXPECT_EQ(run.errors, "");
+  // An .scl, named .trd: read as what it is, the place its offset.
+  const ImageRun scl = RunImage({"-l", "other.trd"}, {SclInput("other.trd", {boot})});
+  EXPECT_EQ(scl.status, kImageComplete);
+  EXPECT_EQ(scl.console,
+            "other.trd: an .scl container, 1 file\n"
+            "   #  Name      Type  Start  Length  Sectors  Where\n"
+            "   1  boot      B       300     296        2  offset 23\n");
+  EXPECT_EQ(scl.errors,
+            "morvex-image: warning: other.trd: read as an .scl container, as its content shows; "
+            "its name says a .trd image\n");
+  const ImageRun none = RunImage({"-l", "none.trd"}, {});
+  EXPECT_EQ(none.status, kImageNotWritten);
+  EXPECT_EQ(none.errors, "morvex-image: can't open none.trd\n");
+}
+
+TEST(ImageRun, ExtractWritesTheWholeFilesNeverOverAnother) {
+  const TrdosFile boot = MakeFile("boot", 'B', 300, 296, testing::SampleBytes(296, 90));
+  const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 91));
+  const TrdosFile longFile = MakeFile("long", 'C', 32768, 700, testing::SampleBytes(700, 92));
+  const MemoryFile taken{"out/boot.$B", {'m', 'i', 'n', 'e'}, false};
+  const ImageRun run =
+      RunImage({"-x", "disk.trd", "out"}, {DiskOfThree(boot, old, longFile), taken});
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: disk.trd: \"long.C\": 1 of its 3 sectors lies past the image's end; "
+            "left out\n");
+  EXPECT_EQ(run.console, "morvex-image: wrote 1 file from disk.trd\n");
+  EXPECT_EQ(FindFile(run.files, "out/boot.$B")->bytes, taken.bytes);
+  ASSERT_NE(FindFile(run.files, "out/boot.$B0"), nullptr);
+  EXPECT_EQ(FindFile(run.files, "out/boot.$B0")->bytes, HobetaInput("x", boot).bytes);
+  EXPECT_EQ(FindFile(run.files, "out/old.$C"), nullptr);  // deleted
+  EXPECT_EQ(FindFile(run.files, "out/long.$C"), nullptr);
+  // --raw: the data alone, a program with its variables as its start field says.
+  const ImageRun raw = RunImage({"-x", "--raw", "disk.trd"}, {DiskOfThree(boot, old, longFile)});
+  ASSERT_NE(FindFile(raw.files, "boot.B"), nullptr);
+  std::vector<uint8_t> program = testing::SampleBytes(296, 90);
+  program.resize(300, 0);  // the start field's 300 bytes, the sector's zero bytes after the data
+  EXPECT_EQ(FindFile(raw.files, "boot.B")->bytes, program);
 }
 
 TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {

@@ -18,7 +18,7 @@ struct OptionName {
 constexpr OptionName kOptions[] = {
     {'f', "force", false}, {0, "fast", false},      {'h', "help", false},
     {0, "version", false}, {0, "append", false},    {0, "ignore-checksum", false},
-    {'l', "label", true},  {'n', "name", true},     {'m', "method", true},
+    {0, "label", true},    {'n', "name", true},     {'m', "method", true},
     {'t', "type", true},   {'s', "start", true},    {'a', "autostart", true},
     {'q', "quiet", false}, {'v', "verbose", false},
 };
@@ -43,12 +43,13 @@ bool ParseNumber(const std::string& value, unsigned long largest, unsigned long&
 int ParseValue(const OptionName& option, const std::string& value, PackCommandLine& commandLine,
                PackInput& pending, std::string& message) {
   unsigned long number = 0;
+  if (std::strcmp(option.word, "label") == 0) {
+    if (!CheckName(value, "the archive's own name", message)) return 1;
+    commandLine.labelGiven = true;
+    commandLine.label = value;
+    return 0;
+  }
   switch (option.letter) {
-    case 'l':
-      if (!CheckName(value, "the archive's own name", message)) return 1;
-      commandLine.labelGiven = true;
-      commandLine.label = value;
-      return 0;
     case 'n':
       if (!CheckName(value, "a TR-DOS name", message)) return 1;
       pending.nameGiven = true;
@@ -184,7 +185,7 @@ int ParsePackCommandLine(int argc, char** argv, PackCommandLine& commandLine,
     return 1;
   }
   if (names[0].nameGiven) {
-    message = "-n names a file to pack, not the archive: -l gives the archive's own name";
+    message = "-n names a file to pack, not the archive: --label gives the archive's own name";
     return 1;
   }
   if (commandLine.append && commandLine.force) {
@@ -202,14 +203,14 @@ const char* PackUsageText() {
          "ARCHIVE.$Z0, ARCHIVE.$Z1, ... when it needs more than 65280 bytes.\n"
          "\n"
          "FILE is a Hobeta file (NAME.$C, NAME.$C0, ..., or any file that begins with a\n"
-         "valid Hobeta header), a TR-DOS disk image (.trd), an .scl container, a tape\n"
-         "(.tap, or the standard-speed blocks of a .tzx) whose files all become entries,\n"
-         "or any other file as raw data.\n"
+         "valid Hobeta header), a TR-DOS disk image (.trd, .fdi, .udi or TeleDisk .td0),\n"
+         "an .scl container, a tape (.tap, or the standard-speed blocks of a .tzx) whose\n"
+         "files all become entries, or any other file as raw data.\n"
          "\n"
          "Options:\n"
          "  -f, --force          replace an existing archive of that name, all its volumes\n"
          "      --append         add the files to an existing archive, keeping its entries\n"
-         "  -l, --label NAME     the archive's own name, 1 to 8 characters (default: from\n"
+         "      --label NAME     the archive's own name, 1 to 8 characters (default: from\n"
          "                       ARCHIVE)\n"
          "  -m, --method METHOD  stored, implode (the better table set), binary or text\n"
          "                       (default: whichever makes each entry smallest)\n"

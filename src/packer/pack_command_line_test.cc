@@ -19,8 +19,8 @@ int Parse(std::vector<std::string> arguments, PackCommandLine& commandLine, std:
 TEST(PackCommandLine, ReadsOptionsAnywhereAndNamesInOrder) {
   PackCommandLine line;
   std::string message;
-  ASSERT_EQ(Parse({"--fast", "GAMES", "-l", "MYGAMES", "a.$C", "-mtext", "-f", "b.trd", "-t", "B",
-                   "-s", "0x4000", "--", "-odd"},
+  ASSERT_EQ(Parse({"--fast", "GAMES", "--label", "MYGAMES", "a.$C", "-mtext", "-f", "b.trd", "-t",
+                   "B", "-s", "0x4000", "--", "-odd"},
                   line, message),
             0)
       << message;
@@ -127,15 +127,16 @@ TEST(PackCommandLine, MistakesAreNamed) {
       {{"--force=yes", "A", "f"}, "unknown option --force=yes"},
       {{"-o", "A", "f"},
        "-o is not an option of morvex-pack: -f (--force) replaces an existing archive"},
-      {{"A", "f", "-l"}, "option -l needs a value"},
+      {{"A", "f", "--label"}, "option --label needs a value"},
+      {{"-l", "MYGAMES", "A", "f"}, "unknown option -l"},
       {{"A", "f", "--name"}, "option --name needs a value"},
-      {{"-l", "NINECHARS", "A", "f"},
+      {{"--label", "NINECHARS", "A", "f"},
        "the archive's own name must have 1 to 8 printable characters: \"NINECHARS\""},
       {{"A", "-n", "NINECHARS", "f"},
        "a TR-DOS name must have 1 to 8 printable characters: \"NINECHARS\""},
       {{"A", "f", "-n", "LAST"}, "-n LAST names the next file, but no file follows"},
       {{"-n", "X", "A", "f"},
-       "-n names a file to pack, not the archive: -l gives the archive's own name"},
+       "-n names a file to pack, not the archive: --label gives the archive's own name"},
       {{"-f", "--append", "A", "f"},
        "--append keeps the archive and -f replaces it: give one of them"},
       {{"-a", "10000", "A", "f"}, "an autostart line is a number from 0 to 9999: \"10000\""},

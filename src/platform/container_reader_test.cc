@@ -55,6 +55,7 @@ class ContainerReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!ContainerSupportBuilt()) GTEST_SKIP() << "built without libarchive";
+    if (!testing::ContainerWritingBuilt()) GTEST_SKIP() << "the tests write no containers here";
   }
   MemoryHost host_;
 };

@@ -1,10 +1,13 @@
-// host.h: the one door to the machine: files, heap and console. Each host is one file of its
-// own (posix_host.cc, memory_host.cc); nothing else in the tree touches the machine, so a test,
-// a fuzz target or the browser can serve files from memory and make the heap or a write refuse.
+// host.h: the one door to the machine: files, folders, heap, console, clock and terminal. Each
+// host is one file of its own (posix_host.cc, windows_host.cc, memory_host.cc); nothing else in
+// the tree touches the machine, so a test, a fuzz target or the browser can serve files and
+// folders from memory and make the heap, a write or a folder refuse.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace morvex {
 
@@ -17,6 +20,37 @@ struct FileHandle {
 };
 
 [[nodiscard]] inline bool IsOpen(const FileHandle& file) { return file.id >= 0; }
+
+// A folder held open, so that the names below it are reached from the folder itself, whatever
+// becomes of the path that led there. `id` is negative while nothing is held.
+struct FolderHandle {
+  intptr_t id = -1;
+};
+
+[[nodiscard]] inline bool IsOpen(const FolderHandle& folder) { return folder.id >= 0; }
+
+enum class PathKind : uint8_t {
+  Missing,    // nothing there, or a link that leads nowhere
+  File,       // an ordinary file
+  Directory,  // a folder
+  Special,    // a device, a pipe, a socket: never opened for reading
+};
+
+// What a name is, as LookAtPath and LookInFolder tell it.
+struct PathInfo {
+  PathKind kind = PathKind::Missing;
+  bool isLink = false;  // the name itself is a symbolic link (kind says what it leads to)
+  uint64_t device = 0;  // with the inode: what makes two names the same file or folder
+  uint64_t inode = 0;
+  uint64_t size = 0;  // ordinary files only
+  int error = 0;      // the system's error number when the name could not be looked at
+};
+
+enum class StandardInputResult : int {
+  Read = 0,  // every byte up to the end of the input is in `bytes`
+  TooLarge,  // more than the limit came: `bytes` holds the limit and one byte more
+  CantRead,  // a read failed
+};
 
 // What a folder holds under a name, the case of its ASCII letters aside.
 enum class CaseMatch : uint8_t {
@@ -105,6 +139,81 @@ class Host {
   // True when the folder that holds `name` is the current folder itself (the same folder, not
   // merely one of the same name).
   [[nodiscard]] virtual bool IsInCurrentFolder(const char* name) = 0;
+
+  // Looks at `path` without opening it. A symbolic link is followed to what it names, and
+  // `isLink` says that it was one; a link that leads nowhere gives Missing with isLink set.
+  // Returns true when the path could be looked at (Missing is then a dangling link), else false
+  // with `info.error` set.
+  [[nodiscard]] virtual bool LookAtPath(const char* path, PathInfo& info) = 0;
+
+  // The absolute form of `path` with every link resolved, for as much of it as exists; the rest
+  // is appended as it is. Empty when not even the current folder can be resolved.
+  [[nodiscard]] virtual std::string CanonicalPath(const char* path) = 0;
+
+  // The text of an error number this host gave ("Permission denied").
+  [[nodiscard]] virtual std::string ErrorText(int error) = 0;
+
+  // Holds the folder `path` open; links in `path` are the user's and are followed. Returns true,
+  // or false with `error` set (ENOTDIR when it is no folder).
+  [[nodiscard]] virtual bool OpenFolder(const char* path, FolderHandle& folder, int& error) = 0;
+
+  // Holds the folder `name` (one name, no '/') of the held folder `parent` open. Without
+  // `followLink` a name that is a link is refused (ELOOP or ENOTDIR), whatever it leads to.
+  // Returns true, or false with `error` set.
+  [[nodiscard]] virtual bool OpenFolderIn(FolderHandle& parent, const char* name, bool followLink,
+                                          FolderHandle& folder, int& error) = 0;
+
+  // Makes the folder `name` in the held folder `parent`. Returns true, or false with `error` set
+  // (EEXIST when anything stands under the name, a link included).
+  [[nodiscard]] virtual bool MakeFolderIn(FolderHandle& parent, const char* name, int& error) = 0;
+
+  // The names in a held folder, without "." and "..", in the order the system gives them.
+  // Returns false with `error` set when it cannot be read (the names read until then are kept).
+  [[nodiscard]] virtual bool ListFolder(FolderHandle& folder, std::vector<std::string>& names,
+                                        int& error) = 0;
+
+  // LookAtPath for the name `name` of a held folder.
+  [[nodiscard]] virtual bool LookInFolder(FolderHandle& folder, const char* name,
+                                          PathInfo& info) = 0;
+
+  // OpenExistingFile for the name `name` of a held folder (a link to an ordinary file opens).
+  [[nodiscard]] virtual bool OpenFileInFolder(FolderHandle& folder, const char* name,
+                                              FileHandle& file) = 0;
+
+  // CreateNewFile for the name `name` of a held folder: never over anything, never through a
+  // link. Removed on an interrupt while open, as CreateNewFile's files are.
+  [[nodiscard]] virtual bool CreateFileInFolder(FolderHandle& folder, const char* name,
+                                                FileHandle& file) = 0;
+
+  // NameIsTaken and RemoveFile for the name `name` of a held folder.
+  [[nodiscard]] virtual bool NameIsTakenInFolder(FolderHandle& folder, const char* name) = 0;
+  virtual bool RemoveFileInFolder(FolderHandle& folder, const char* name) = 0;
+
+  // Lets go of a held folder; the handle is closed afterwards.
+  virtual void CloseFolder(FolderHandle& folder) = 0;
+
+  // Seconds on a clock that never goes back, from an arbitrary start.
+  [[nodiscard]] virtual double MonotonicSeconds() = 0;
+
+  // True when standard error is a terminal (a progress bar is drawn only there), and how many
+  // columns it has (80 when that cannot be told).
+  [[nodiscard]] virtual bool ErrorsGoToTerminal() = 0;
+  [[nodiscard]] virtual int TerminalColumns() = 0;
+
+  // True when standard output is a terminal (a picture is drawn there only then).
+  [[nodiscard]] virtual bool OutputGoesToTerminal() = 0;
+
+  // Reads standard input to its end into `bytes` (replacing what it held), reading no more than
+  // `limit` + 1 bytes, in binary. Returns a StandardInputResult.
+  [[nodiscard]] virtual StandardInputResult ReadStandardInput(std::vector<uint8_t>& bytes,
+                                                              std::size_t limit) = 0;
+
+  // Processors this process may run on; at least 1.
+  [[nodiscard]] virtual unsigned ProcessorCount() = 0;
+
+  // The folder for this user's temporary files, with no separator at its end; empty on a host
+  // that has none (nothing is then put aside in a temporary file).
+  [[nodiscard]] virtual std::string TemporaryFolder() { return std::string(); }
 
   // Heap blocks. AllocateBlock returns nullptr when the heap refuses; ReleaseBlock takes nullptr.
   [[nodiscard]] virtual void* AllocateBlock(std::size_t bytes) = 0;

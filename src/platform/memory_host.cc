@@ -1,7 +1,9 @@
-// memory_host.cc: the in-memory host: files in a vector, the console in strings, and budgets
-// that make reads, writes and allocations fail on cue.
+// memory_host.cc: the in-memory host: files, folders and links in a vector, the console in
+// strings, and budgets that make reads, writes, creates and allocations fail on cue.
 #include "platform/memory_host.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,12 +29,108 @@ std::size_t TakeFromBudget(long& budget, std::size_t count) {
   return allowed;
 }
 
+std::string JoinName(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+// The folder part of a path: "" for a name in the current folder.
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool IsLink(const MemoryFile& file) { return !file.linkTo.empty(); }
+
+bool IsOrdinary(const MemoryFile& file) {
+  return !file.isDirectory && !IsLink(file) && !file.isSpecial;
+}
+
+// The number of links a lookup follows before it calls the path a loop, as Linux does.
+constexpr int kMaxLinks = 40;
+
 }  // namespace
+
+long MemoryHost::Resolve(const std::string& path, bool followLast, int& error) const {
+  const std::vector<MemoryFile>& files = *memoryFiles;
+  std::string pending = path;  // what is left to walk
+  std::string at;              // the folder reached so far, "" for the current one
+  long index = kRoot;
+  int links = 0;
+  while (!pending.empty()) {
+    if (pending[0] == '/') {  // from the top again
+      at.clear();
+      index = kRoot;
+      pending.erase(0, 1);
+      continue;
+    }
+    const std::size_t slash = pending.find('/');
+    const std::string part = pending.substr(0, slash);
+    pending = slash == std::string::npos ? std::string() : pending.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (index != kRoot && !files[static_cast<std::size_t>(index)].isDirectory) {
+      error = ENOTDIR;
+      return -1;
+    }
+    if (part == "..") {
+      at = ParentOf(at);
+      index = at.empty() ? kRoot : FindMemoryFile(files, at.c_str());
+      continue;
+    }
+    const std::string next = JoinName(at, part);
+    const long found = FindMemoryFile(files, next.c_str());
+    if (found < 0) {
+      error = ENOENT;
+      return -1;
+    }
+    const MemoryFile& file = files[static_cast<std::size_t>(found)];
+    if (IsLink(file) && (!pending.empty() || followLast)) {
+      if (++links > kMaxLinks) {
+        error = ELOOP;
+        return -1;
+      }
+      // Walk the link's path from its folder, then what was left after it.
+      pending = file.linkTo + (pending.empty() ? "" : "/" + pending);
+      continue;
+    }
+    at = next;
+    index = found;
+  }
+  return index;
+}
+
+bool MemoryHost::FolderPath(const FolderHandle& folder, std::string& path) const {
+  if (folder.id == 0) {
+    path.clear();
+    return true;
+  }
+  const std::size_t index = static_cast<std::size_t>(folder.id - 1);
+  if (index >= memoryFiles->size()) return false;
+  const MemoryFile& file = (*memoryFiles)[index];
+  if (!file.isDirectory || file.name.empty() || file.name[0] == '\0') return false;  // removed
+  path = file.name;
+  return true;
+}
+
+bool MemoryHost::TakeCreate() {
+  if (createsUntilFailure == 0) return false;
+  if (createsUntilFailure > 0) --createsUntilFailure;
+  return true;
+}
 
 bool MemoryHost::OpenExistingFile(const char* name, FileHandle& file) {
   file = FileHandle{};
-  const long index = FindMemoryFile(*memoryFiles, name);
-  if (index < 0 || (*memoryFiles)[static_cast<std::size_t>(index)].isDirectory) return false;
+  long index = FindMemoryFile(*memoryFiles, name);
+  if (index >= 0 && IsLink((*memoryFiles)[static_cast<std::size_t>(index)])) {
+    int error = 0;
+    index = Resolve(name, true, error);
+  }
+  if (index < 0) {
+    int error = 0;
+    index = Resolve(name, true, error);
+  }
+  if (index < 0) return false;
+  const MemoryFile& found = (*memoryFiles)[static_cast<std::size_t>(index)];
+  if (!IsOrdinary(found) || found.unreadable) return false;
   file.id = index;
   ++openFiles;
   ++opens;
@@ -40,6 +138,7 @@ bool MemoryHost::OpenExistingFile(const char* name, FileHandle& file) {
 }
 
 bool MemoryHost::GetFileSize(FileHandle& file, uint64_t& size) {
+  if (sizeQueryFails) return false;
   size = (*memoryFiles)[static_cast<std::size_t>(file.id)].bytes.size();
   return true;
 }
@@ -57,7 +156,7 @@ long MemoryHost::ReadFile(FileHandle& file, void* destination, std::size_t count
 
 bool MemoryHost::CreateNewFile(const char* name, FileHandle& file) {
   file = FileHandle{};
-  if (FindMemoryFile(*memoryFiles, name) >= 0) return false;
+  if (FindMemoryFile(*memoryFiles, name) >= 0 || !TakeCreate()) return false;
   memoryFiles->push_back(MemoryFile{name, {}, false});
   file.id = static_cast<intptr_t>(memoryFiles->size() - 1);
   file.writable = true;
@@ -98,7 +197,18 @@ bool MemoryHost::RenameFile(const char* from, const char* to, bool replace) {
   }
   if (target >= 0 && target != source && !replace) return false;
   if (target >= 0 && target != source) RemoveFile(to);
-  files[static_cast<std::size_t>(source)].name = to;
+  const std::string oldName = from;
+  const std::string newName = to;
+  files[static_cast<std::size_t>(source)].name = newName;
+  // What a folder holds moves with it.
+  if (files[static_cast<std::size_t>(source)].isDirectory) {
+    for (MemoryFile& file : files) {
+      if (file.name.size() > oldName.size() && file.name.compare(0, oldName.size(), oldName) == 0 &&
+          file.name[oldName.size()] == '/') {
+        file.name = newName + file.name.substr(oldName.size());
+      }
+    }
+  }
   return true;
 }
 
@@ -138,6 +248,182 @@ bool MemoryHost::NameIsDevice(const char* name) {
 }
 
 bool MemoryHost::IsInCurrentFolder(const char* name) { return std::strchr(name, '/') == nullptr; }
+
+bool MemoryHost::LookAtPath(const char* path, PathInfo& info) {
+  info = PathInfo{};
+  long index = Resolve(path, false, info.error);
+  if (index == -1) return false;
+  if (index >= 0 && IsLink((*memoryFiles)[static_cast<std::size_t>(index)])) {
+    info.isLink = true;
+    index = Resolve(path, true, info.error);
+    if (index == -1) return true;  // a link to nothing
+  }
+  info.device = 1;
+  info.inode = index == kRoot ? 0 : static_cast<uint64_t>(index) + 1;
+  if (index == kRoot) {
+    info.kind = PathKind::Directory;
+    return true;
+  }
+  const MemoryFile& file = (*memoryFiles)[static_cast<std::size_t>(index)];
+  info.kind = file.isDirectory ? PathKind::Directory
+              : file.isSpecial ? PathKind::Special
+                               : PathKind::File;
+  if (info.kind == PathKind::File) info.size = file.bytes.size();
+  return true;
+}
+
+std::string MemoryHost::CanonicalPath(const char* path) {
+  // The longest part that leads somewhere, resolved, and the rest as it is.
+  std::string head = path;
+  std::string tail;
+  for (;;) {
+    int error = 0;
+    const long index = Resolve(head, true, error);
+    if (index != -1) {
+      const std::string found =
+          index == kRoot ? std::string() : (*memoryFiles)[static_cast<std::size_t>(index)].name;
+      return "/" + (tail.empty() ? found : JoinName(found, tail));
+    }
+    const std::size_t slash = head.find_last_of('/');
+    const std::string last = slash == std::string::npos ? head : head.substr(slash + 1);
+    if (!last.empty() && last != ".") tail = tail.empty() ? last : last + "/" + tail;
+    head = slash == std::string::npos ? std::string() : head.substr(0, slash);
+  }
+}
+
+std::string MemoryHost::ErrorText(int error) { return std::strerror(error); }
+
+bool MemoryHost::OpenFolder(const char* path, FolderHandle& folder, int& error) {
+  folder = FolderHandle{};
+  const long index = Resolve(path, true, error);
+  if (index == -1) return false;
+  if (index != kRoot) {
+    const MemoryFile& file = (*memoryFiles)[static_cast<std::size_t>(index)];
+    if (!file.isDirectory) {
+      error = ENOTDIR;
+      return false;
+    }
+    if (file.unreadable) {
+      error = EACCES;
+      return false;
+    }
+  }
+  folder.id = index == kRoot ? 0 : index + 1;
+  ++heldFolders;
+  return true;
+}
+
+bool MemoryHost::OpenFolderIn(FolderHandle& parent, const char* name, bool followLink,
+                              FolderHandle& folder, int& error) {
+  folder = FolderHandle{};
+  std::string path;
+  if (!FolderPath(parent, path)) {
+    error = ENOENT;
+    return false;
+  }
+  path = JoinName(path, name);
+  const long own = FindMemoryFile(*memoryFiles, path.c_str());
+  if (own >= 0 && IsLink((*memoryFiles)[static_cast<std::size_t>(own)]) && !followLink) {
+    error = ELOOP;
+    return false;
+  }
+  std::string whole(1, '/');
+  whole += path;
+  return OpenFolder(whole.c_str(), folder, error);
+}
+
+bool MemoryHost::MakeFolderIn(FolderHandle& parent, const char* name, int& error) {
+  std::string path;
+  if (!FolderPath(parent, path)) {
+    error = ENOENT;
+    return false;
+  }
+  path = JoinName(path, name);
+  if (FindMemoryFile(*memoryFiles, path.c_str()) >= 0) {
+    error = EEXIST;
+    return false;
+  }
+  if (!TakeCreate()) {
+    error = ENOSPC;
+    return false;
+  }
+  memoryFiles->push_back(MemoryFile{path, {}, true});
+  return true;
+}
+
+bool MemoryHost::ListFolder(FolderHandle& folder, std::vector<std::string>& names, int& error) {
+  names.clear();
+  std::string path;
+  if (!FolderPath(folder, path)) {
+    error = ENOENT;
+    return false;
+  }
+  if (folder.id > 0 && (*memoryFiles)[static_cast<std::size_t>(folder.id - 1)].unreadable) {
+    error = EACCES;
+    return false;
+  }
+  const std::string prefix = path.empty() ? std::string() : path + "/";
+  for (const MemoryFile& file : *memoryFiles) {
+    if (file.name.size() <= prefix.size() || file.name.compare(0, prefix.size(), prefix) != 0) {
+      continue;
+    }
+    const std::string rest = file.name.substr(prefix.size());
+    if (rest.find('/') == std::string::npos && rest[0] != '\0') names.push_back(rest);
+  }
+  if (afterListing) afterListing(*this, path);
+  return true;
+}
+
+bool MemoryHost::LookInFolder(FolderHandle& folder, const char* name, PathInfo& info) {
+  std::string path;
+  if (!FolderPath(folder, path)) {
+    info = PathInfo{};
+    info.error = ENOENT;
+    return false;
+  }
+  std::string whole(1, '/');  // from the top: `path` is the folder's whole path
+  whole += JoinName(path, name);
+  return LookAtPath(whole.c_str(), info);
+}
+
+bool MemoryHost::OpenFileInFolder(FolderHandle& folder, const char* name, FileHandle& file) {
+  std::string path;
+  file = FileHandle{};
+  if (!FolderPath(folder, path)) return false;
+  return OpenExistingFile(JoinName(path, name).c_str(), file);
+}
+
+bool MemoryHost::CreateFileInFolder(FolderHandle& folder, const char* name, FileHandle& file) {
+  std::string path;
+  file = FileHandle{};
+  if (!FolderPath(folder, path)) return false;
+  return CreateNewFile(JoinName(path, name).c_str(), file);
+}
+
+bool MemoryHost::NameIsTakenInFolder(FolderHandle& folder, const char* name) {
+  std::string path;
+  if (!FolderPath(folder, path)) return false;
+  return NameIsTaken(JoinName(path, name).c_str());
+}
+
+bool MemoryHost::RemoveFileInFolder(FolderHandle& folder, const char* name) {
+  std::string path;
+  if (!FolderPath(folder, path)) return false;
+  return RemoveFile(JoinName(path, name).c_str());
+}
+
+void MemoryHost::CloseFolder(FolderHandle& folder) {
+  if (folder.id >= 0) --heldFolders;
+  folder = FolderHandle{};
+}
+
+StandardInputResult MemoryHost::ReadStandardInput(std::vector<uint8_t>& bytes, std::size_t limit) {
+  bytes.clear();
+  if (standardInputFails) return StandardInputResult::CantRead;
+  const std::size_t taken = std::min(standardInput.size(), limit + 1);
+  bytes.assign(standardInput.begin(), standardInput.begin() + static_cast<std::ptrdiff_t>(taken));
+  return taken > limit ? StandardInputResult::TooLarge : StandardInputResult::Read;
+}
 
 void* MemoryHost::AllocateBlock(std::size_t bytes) {
   if (allocationsUntilRefusal == 0) return nullptr;

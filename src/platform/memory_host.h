@@ -1,8 +1,10 @@
-// memory_host.h: a host that keeps its files in memory, captures the console and can be made
-// to fail: for tests, fuzz targets and callers that hold an archive's volumes in memory.
+// memory_host.h: a host that keeps its files and folders in memory, captures the console and
+// can be made to fail: for tests, fuzz targets and callers that hold an archive's volumes in
+// memory.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,18 @@
 
 namespace morvex {
 
-// A file held in memory.
+// A file held in memory. Its name is its whole path from the host's current folder, the parts
+// apart by '/' ("coll/games/GAME.$Z"). A name is looked up whole first, so volumes can be held
+// under any name; only paths walked through folders need their folders held as entries too.
 struct MemoryFile {
   std::string name;
   std::vector<uint8_t> bytes;
   bool isDirectory = false;  // stands for a directory of that name: never opens, never taken
+  // Not empty: a symbolic link to this path, relative to the link's folder or, beginning with
+  // '/', to the current folder.
+  std::string linkTo = {};
+  bool isSpecial = false;   // a device, a pipe or a socket: never opens for reading
+  bool unreadable = false;  // a folder that cannot be held or listed, a file that cannot open
 };
 
 class MemoryHost final : public Host {
@@ -45,6 +54,27 @@ class MemoryHost final : public Host {
   bool consoleFails = false;
   // True: names follow the Windows rule that CON, NUL, COM1, ... are devices (NameIsDevice).
   bool windowsDeviceNames = false;
+  // True: the size of an open file cannot be told (GetFileSize fails).
+  bool sizeQueryFails = false;
+  // -1: files and folders are always made. Otherwise this many more are made, then the disk is
+  // full (ENOSPC).
+  long createsUntilFailure = -1;
+  // Called with a folder's path ("" for the current folder) each time it has been listed, to
+  // change what it holds between the listing and what is read of it.
+  std::function<void(MemoryHost&, const std::string&)> afterListing;
+  // Folders held and not yet let go, for leak checks.
+  long heldFolders = 0;
+  // What the clock says, and how far it moves on each look; the terminal on standard error;
+  // the processors.
+  double clockSeconds = 0;
+  double clockStep = 0;
+  bool errorsToTerminal = false;
+  int terminalColumns = 80;
+  bool outputToTerminal = false;
+  // What standard input holds; true: reading it fails.
+  std::vector<uint8_t> standardInput;
+  bool standardInputFails = false;
+  unsigned processors = 1;
 
   [[nodiscard]] bool OpenExistingFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool GetFileSize(FileHandle& file, uint64_t& size) override;
@@ -75,6 +105,35 @@ class MemoryHost final : public Host {
   [[nodiscard]] bool NameIsDevice(const char* name) override;
   // The files held in memory all lie in one folder, the current one: names without a '/'.
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
+  [[nodiscard]] bool LookAtPath(const char* path, PathInfo& info) override;
+  // The current folder is "/" here.
+  [[nodiscard]] std::string CanonicalPath(const char* path) override;
+  [[nodiscard]] std::string ErrorText(int error) override;
+  [[nodiscard]] bool OpenFolder(const char* path, FolderHandle& folder, int& error) override;
+  [[nodiscard]] bool OpenFolderIn(FolderHandle& parent, const char* name, bool followLink,
+                                  FolderHandle& folder, int& error) override;
+  [[nodiscard]] bool MakeFolderIn(FolderHandle& parent, const char* name, int& error) override;
+  [[nodiscard]] bool ListFolder(FolderHandle& folder, std::vector<std::string>& names,
+                                int& error) override;
+  [[nodiscard]] bool LookInFolder(FolderHandle& folder, const char* name, PathInfo& info) override;
+  [[nodiscard]] bool OpenFileInFolder(FolderHandle& folder, const char* name,
+                                      FileHandle& file) override;
+  [[nodiscard]] bool CreateFileInFolder(FolderHandle& folder, const char* name,
+                                        FileHandle& file) override;
+  [[nodiscard]] bool NameIsTakenInFolder(FolderHandle& folder, const char* name) override;
+  bool RemoveFileInFolder(FolderHandle& folder, const char* name) override;
+  void CloseFolder(FolderHandle& folder) override;
+  [[nodiscard]] double MonotonicSeconds() override {
+    const double now = clockSeconds;
+    clockSeconds += clockStep;
+    return now;
+  }
+  [[nodiscard]] bool ErrorsGoToTerminal() override { return errorsToTerminal; }
+  [[nodiscard]] int TerminalColumns() override { return terminalColumns; }
+  [[nodiscard]] bool OutputGoesToTerminal() override { return outputToTerminal; }
+  [[nodiscard]] StandardInputResult ReadStandardInput(std::vector<uint8_t>& bytes,
+                                                      std::size_t limit) override;
+  [[nodiscard]] unsigned ProcessorCount() override { return processors; }
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;
   void WriteConsole(const char* text, std::size_t length) override;
@@ -83,6 +142,13 @@ class MemoryHost final : public Host {
   [[nodiscard]] bool ConsoleFailed() override { return consoleFails; }
 
  private:
+  // Where `path` leads: the index of its file, kRoot for the current folder, -1 when nothing
+  // is there (with `error`). Links are followed, the last part's only with `followLast`.
+  static constexpr long kRoot = -2;
+  long Resolve(const std::string& path, bool followLast, int& error) const;
+  // The path of a held folder ("" for the current one), false when it is gone.
+  bool FolderPath(const FolderHandle& folder, std::string& path) const;
+  bool TakeCreate();
   std::vector<MemoryFile> ownFiles;
 };
 

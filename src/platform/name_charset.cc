@@ -1,9 +1,14 @@
-// name_charset.cc: UTF-8 checks, and conversions through the system's iconv.
+// name_charset.cc: UTF-8 checks, and conversions through the system's iconv (on Windows, its
+// code pages).
 #include "platform/name_charset.h"
 
 #include <cstdint>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <cstring>
+#else
 #include <iconv.h>
 #endif
 
@@ -80,12 +85,68 @@ bool ConvertToUtf8(const std::string& charset, std::string_view text, std::strin
 
 #else
 
-// The Windows build converts with the system's code pages; until then it knows no charset.
-bool CharsetKnown(const std::string&) { return false; }
+namespace {
 
-bool ConvertToUtf8(const std::string&, std::string_view, std::string& utf8) {
+// The Windows code page that a charset's name gives: "CP866", "IBM866", "WINDOWS-1251", the
+// number alone, KOI8-R, KOI8-U or ISO-8859-1 to 9, in either case; 0 when it is none that this
+// system has.
+UINT CodePageOf(const std::string& charset) {
+  std::string name;
+  for (const char c : charset) name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  for (const char* prefix : {"CP", "IBM", "WINDOWS-"}) {
+    const std::size_t length = std::strlen(prefix);
+    if (name.compare(0, length, prefix) == 0) {
+      name.erase(0, length);
+      break;
+    }
+  }
+  if (name == "UTF-8" || name == "UTF8") return CP_UTF8;
+  if (name == "KOI8-R") return 20866;
+  if (name == "KOI8-U") return 21866;
+  if (name == "LATIN1") return 28591;
+  if (name.compare(0, 9, "ISO-8859-") == 0 && name.size() == 10 && name[9] >= '1' &&
+      name[9] <= '9') {
+    return 28590 + static_cast<UINT>(name[9] - '0');
+  }
+  if (name.empty() || name.size() > 5) return 0;
+  UINT page = 0;
+  for (const char c : name) {
+    if (c < '0' || c > '9') return 0;
+    page = page * 10 + static_cast<UINT>(c - '0');
+  }
+  return IsValidCodePage(page) ? page : 0;
+}
+
+}  // namespace
+
+bool CharsetKnown(const std::string& charset) { return CodePageOf(charset) != 0; }
+
+bool ConvertToUtf8(const std::string& charset, std::string_view text, std::string& utf8) {
   utf8.clear();
-  return false;
+  const UINT page = CodePageOf(charset);
+  if (page == 0) return false;
+  if (text.empty()) return true;
+  if (text.size() > 0x7FFFFFFF / 4) return false;
+  const int inLength = static_cast<int>(text.size());
+  // A byte the code page does not map makes the conversion fail, as iconv's does elsewhere.
+  const int wideLength =
+      MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text.data(), inLength, nullptr, 0);
+  if (wideLength <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+  if (MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, text.data(), inLength, wide.data(),
+                          wideLength) != wideLength) {
+    return false;
+  }
+  const int outLength =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  if (outLength <= 0) return false;
+  std::string out(static_cast<std::size_t>(outLength), '\0');
+  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, out.data(), outLength, nullptr,
+                          nullptr) != outLength) {
+    return false;
+  }
+  utf8 = std::move(out);
+  return true;
 }
 
 #endif

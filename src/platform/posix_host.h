@@ -1,5 +1,6 @@
 // posix_host.h: the host of a real run on a POSIX system: the file system relative to the
-// current directory, the C heap, standard output and standard error. An interrupt (SIGINT,
+// current directory or to folders held open, the C heap, standard output and standard error,
+// the monotonic clock and the terminal on standard error. An interrupt (SIGINT,
 // SIGTERM, SIGHUP) removes the files the run is writing and its temporary files, then ends the
 // process as the signal would have.
 #pragma once
@@ -7,6 +8,17 @@
 #include "platform/host.h"
 
 namespace morvex {
+
+// The system's no-replace rename (renameat2 with RENAME_NOREPLACE), as RenameWithoutReplacing
+// calls it: 0 on success, else -1 with errno set.
+using NoReplaceRename = int (*)(const char* from, const char* to);
+
+// Gives `from` the name `to` only when nothing stands there, however late it came: by
+// `noReplace` where the file system has it, else (EINVAL, ENOSYS, ENOTSUP) by a hard link, else
+// by an exclusive placeholder renamed over. Returns true on success; both names stay as they
+// were on failure. RenameFile's no-replace form; a test hands in a `noReplace` that fails.
+[[nodiscard]] bool RenameWithoutReplacing(const char* from, const char* to,
+                                          NoReplaceRename noReplace);
 
 class PosixHost final : public Host {
  public:
@@ -31,6 +43,31 @@ class PosixHost final : public Host {
   [[nodiscard]] bool NameIsTaken(const char* name) override;
   [[nodiscard]] CaseMatch FindNameIgnoringCase(const char* name, char* found) override;
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
+  [[nodiscard]] bool LookAtPath(const char* path, PathInfo& info) override;
+  [[nodiscard]] std::string CanonicalPath(const char* path) override;
+  [[nodiscard]] std::string ErrorText(int error) override;
+  [[nodiscard]] bool OpenFolder(const char* path, FolderHandle& folder, int& error) override;
+  [[nodiscard]] bool OpenFolderIn(FolderHandle& parent, const char* name, bool followLink,
+                                  FolderHandle& folder, int& error) override;
+  [[nodiscard]] bool MakeFolderIn(FolderHandle& parent, const char* name, int& error) override;
+  [[nodiscard]] bool ListFolder(FolderHandle& folder, std::vector<std::string>& names,
+                                int& error) override;
+  [[nodiscard]] bool LookInFolder(FolderHandle& folder, const char* name, PathInfo& info) override;
+  [[nodiscard]] bool OpenFileInFolder(FolderHandle& folder, const char* name,
+                                      FileHandle& file) override;
+  [[nodiscard]] bool CreateFileInFolder(FolderHandle& folder, const char* name,
+                                        FileHandle& file) override;
+  [[nodiscard]] bool NameIsTakenInFolder(FolderHandle& folder, const char* name) override;
+  bool RemoveFileInFolder(FolderHandle& folder, const char* name) override;
+  void CloseFolder(FolderHandle& folder) override;
+  [[nodiscard]] double MonotonicSeconds() override;
+  [[nodiscard]] bool ErrorsGoToTerminal() override;
+  [[nodiscard]] int TerminalColumns() override;
+  [[nodiscard]] bool OutputGoesToTerminal() override;
+  [[nodiscard]] StandardInputResult ReadStandardInput(std::vector<uint8_t>& bytes,
+                                                      std::size_t limit) override;
+  [[nodiscard]] unsigned ProcessorCount() override;
+  [[nodiscard]] std::string TemporaryFolder() override;
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;
   void WriteConsole(const char* text, std::size_t length) override;
@@ -39,7 +76,7 @@ class PosixHost final : public Host {
   [[nodiscard]] bool ConsoleFailed() override;
 
  private:
-  bool Create(const char* name, FileHandle& file, bool temporary);
+  bool Create(int folder, const char* name, FileHandle& file, bool temporary);
   bool consoleFailed = false;
 };
 

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -165,6 +167,82 @@ TEST_F(PlatformFiles, InterruptRemovesUnfinishedFilesOnly) {
     EXPECT_EQ(access(Path("renamed").c_str(), F_OK), 0);
     for (const char* name : {"closed", "renamed"}) unlink(Path(name).c_str());
   }
+}
+
+// The no-replace rename on a file system without renameat2's no-replace form: each way the
+// system says so leads to the fallback, which still never replaces; any other failure is one.
+TEST_F(PlatformFiles, NoReplaceRenameFallsBackWhereTheSystemHasNone) {
+  struct Case {
+    const char* what;
+    int error;
+    bool fallsBack;
+  };
+  const Case cases[] = {
+      {"EINVAL: the file system refuses the flag", EINVAL, true},
+      {"ENOSYS: the kernel has no renameat2", ENOSYS, true},
+      {"ENOTSUP: the file system has no such rename", ENOTSUP, true},
+      {"EACCES: a real failure", EACCES, false},
+  };
+  static int failWith = 0;
+  const NoReplaceRename failing = [](const char*, const char*) {
+    errno = failWith;
+    return -1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    failWith = c.error;
+    { std::ofstream(Path("from")) << "new"; }
+    EXPECT_EQ(RenameWithoutReplacing(Path("from").c_str(), Path("to").c_str(), failing),
+              c.fallsBack);
+    EXPECT_EQ(access(Path("from").c_str(), F_OK) == 0, !c.fallsBack);
+    EXPECT_EQ(access(Path("to").c_str(), F_OK) == 0, c.fallsBack);
+    // With something under the name, the fallback refuses and both stay.
+    { std::ofstream(Path("from")) << "newer"; }
+    { std::ofstream(Path("to")) << "old"; }
+    EXPECT_FALSE(RenameWithoutReplacing(Path("from").c_str(), Path("to").c_str(), failing));
+    std::string kept;
+    std::getline(std::ifstream(Path("to")), kept);
+    EXPECT_EQ(kept, "old");
+    EXPECT_EQ(access(Path("from").c_str(), F_OK), 0);
+    unlink(Path("from").c_str());
+    unlink(Path("to").c_str());
+  }
+}
+
+// A held folder: names are reached from it, a link is gone through only when asked, and a file
+// made in it lands in it even after the folder was moved and a link put in its place.
+TEST_F(PlatformFiles, HeldFoldersNeverFollowALinkPutInTheirPlace) {
+  PosixHost host;
+  ASSERT_EQ(mkdir(Path("out").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0755), 0);
+  ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("out/link").c_str()), 0);
+  FolderHandle out;
+  int error = 0;
+  ASSERT_TRUE(host.OpenFolder(Path("out").c_str(), out, error));
+  FolderHandle below;
+  EXPECT_FALSE(host.OpenFolderIn(out, "link", false, below, error));
+  EXPECT_FALSE(IsOpen(below));
+  ASSERT_TRUE(host.OpenFolderIn(out, "link", true, below, error));
+  host.CloseFolder(below);
+  EXPECT_FALSE(host.MakeFolderIn(out, "link", error));
+  EXPECT_EQ(error, EEXIST);
+  ASSERT_TRUE(host.MakeFolderIn(out, "sub", error));
+  ASSERT_TRUE(host.OpenFolderIn(out, "sub", false, below, error));
+  ASSERT_EQ(rename(Path("out/sub").c_str(), Path("moved").c_str()), 0);
+  ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("out/sub").c_str()), 0);
+  FileHandle file;
+  ASSERT_TRUE(host.CreateFileInFolder(below, "A.$C", file));
+  EXPECT_TRUE(CloseFile(host, file));
+  EXPECT_EQ(access(Path("moved/A.$C").c_str(), F_OK), 0);
+  EXPECT_NE(access(Path("elsewhere/A.$C").c_str(), F_OK), 0);
+  EXPECT_TRUE(host.NameIsTakenInFolder(below, "A.$C"));
+  EXPECT_FALSE(host.CreateFileInFolder(below, "A.$C", file));
+  std::vector<std::string> names;
+  ASSERT_TRUE(host.ListFolder(below, names, error));
+  EXPECT_EQ(names, std::vector<std::string>{"A.$C"});
+  EXPECT_TRUE(host.RemoveFileInFolder(below, "A.$C"));
+  host.CloseFolder(below);
+  host.CloseFolder(out);
 }
 
 }  // namespace

@@ -48,5 +48,19 @@ TEST(ReadWholeFile, ReadsUpToTheLimitAndRefusesMoreUnread) {
   }
 }
 
+TEST(ReadWholeFile, ASizeThatCannotBeToldReadsNothingAndClosesTheFile) {
+  std::vector<MemoryFile> files = {{"FIVE", {1, 2, 3, 4, 5}, false}};
+  MemoryHost host;
+  host.memoryFiles = &files;
+  host.sizeQueryFails = true;
+  host.readBytesUntilFailure = 100;  // what is left of it tells whether anything was read
+  std::vector<uint8_t> bytes = {9};
+  uint64_t size = 7;
+  EXPECT_EQ(ReadWholeFile(host, "FIVE", 5, bytes, size), WholeFileResult::CantTellSize);
+  EXPECT_EQ(host.readBytesUntilFailure, 100);
+  EXPECT_EQ(bytes, std::vector<uint8_t>{9});
+  EXPECT_EQ(host.openFiles, 0);
+}
+
 }  // namespace
 }  // namespace morvex

@@ -1,7 +1,7 @@
-// windows_host.cc: the Windows host. The only file that includes the Windows headers; every
-// rule about what may be opened, created or renamed on a Windows disk lives here: names go to
-// the wide-character API as UTF-16, a create never replaces (CREATE_NEW) nor follows a link or
-// junction, device names never open, and console line ends go out as CR LF exactly once.
+// windows_host.cc: the Windows host. Every rule about what may be opened, created or renamed on
+// a Windows disk lives here: names go to the wide-character API as UTF-16, a create never
+// replaces (CREATE_NEW) nor follows a link or junction, device names never open, and console
+// line ends go out as CR LF exactly once.
 #include "platform/windows_host.h"
 
 #include <fcntl.h>
@@ -13,10 +13,15 @@
 #undef WriteConsole
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "platform/device_names.h"
 #include "platform/system_host.h"
@@ -56,6 +61,37 @@ bool InDeviceNamespace(const char* name) {
 bool IsDevice(const char* name) { return IsReservedDeviceName(name) || InDeviceNamespace(name); }
 
 HANDLE ToHandle(const FileHandle& file) { return reinterpret_cast<HANDLE>(file.id); }
+
+namespace fs = std::filesystem;
+
+// Paths are UTF-8 in the rest of the tree.
+fs::path PathOf(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+std::string TextOf(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+PathKind KindOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::regular:
+      return PathKind::File;
+    case fs::file_type::directory:
+      return PathKind::Directory;
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+      return PathKind::Missing;
+    default:
+      return PathKind::Special;
+  }
+}
+
+std::string JoinName(const std::string& folder, const char* name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
 
 // The files to remove should the console ask the process to end (Ctrl+C, Ctrl+Break, closing
 // the window, logging off). The handler runs on a thread of its own at any moment, so the table
@@ -336,6 +372,206 @@ bool WindowsHost::IsInCurrentFolder(const char* name) {
   return identify(folder.c_str(), there) && identify(L".", here) &&
          there.dwVolumeSerialNumber == here.dwVolumeSerialNumber &&
          there.nFileIndexHigh == here.nFileIndexHigh && there.nFileIndexLow == here.nFileIndexLow;
+}
+
+// Windows has no inode that the standard library shows: the canonical path stands for it, with
+// device 0.
+bool WindowsHost::LookAtPath(const char* path, PathInfo& info) {
+  info = PathInfo{};
+  std::error_code error;
+  const fs::file_status own = fs::symlink_status(PathOf(path), error);
+  if (error || own.type() == fs::file_type::not_found) {
+    info.error = error ? error.value() : ERROR_FILE_NOT_FOUND;
+    return false;
+  }
+  info.isLink = own.type() == fs::file_type::symlink;
+  const fs::file_status status = fs::status(PathOf(path), error);
+  info.kind = error ? PathKind::Missing : KindOf(status.type());
+  if (info.kind == PathKind::Missing) {
+    info.error = error.value();
+    return true;
+  }
+  const fs::path canonical = fs::weakly_canonical(PathOf(path), error);
+  std::string text = TextOf(canonical);  // "a/b/." and "a/b" are one folder
+  while (text.size() > 1 && (text.back() == '/' || text.back() == '.')) text.pop_back();
+  info.inode = std::hash<std::string>{}(text);
+  if (info.kind == PathKind::File) {
+    const auto size = fs::file_size(PathOf(path), error);
+    if (!error) info.size = static_cast<uint64_t>(size);
+  }
+  return true;
+}
+
+std::string WindowsHost::CanonicalPath(const char* path) {
+  std::error_code code;
+  const fs::path canonical = fs::weakly_canonical(fs::absolute(PathOf(path), code), code);
+  if (code) return {};
+  std::string text = TextOf(canonical);
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+std::string WindowsHost::ErrorText(int error) { return std::system_category().message(error); }
+
+bool WindowsHost::Hold(const std::string& path, FolderHandle& folder, int& error) {
+  folder = FolderHandle{};
+  std::wstring wide;
+  if (IsDevice(path.c_str()) || !Wide(path.c_str(), wide)) {
+    error = ERROR_INVALID_NAME;
+    return false;
+  }
+  const HANDLE handle =
+      CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(handle);
+    error = ERROR_DIRECTORY;
+    return false;
+  }
+  const std::lock_guard<std::mutex> lock(foldersLock);
+  std::size_t slot = 0;
+  while (slot < folders.size() && folders[slot].handle != nullptr) ++slot;
+  if (slot == folders.size()) folders.emplace_back();
+  folders[slot].path = path;
+  folders[slot].handle = handle;
+  folder.id = static_cast<intptr_t>(slot);
+  return true;
+}
+
+std::string WindowsHost::PathIn(const FolderHandle& folder, const char* name) {
+  const std::lock_guard<std::mutex> lock(foldersLock);
+  const std::size_t slot = static_cast<std::size_t>(folder.id);
+  if (folder.id < 0 || slot >= folders.size() || folders[slot].handle == nullptr) return {};
+  return JoinName(folders[slot].path, name);
+}
+
+bool WindowsHost::OpenFolder(const char* path, FolderHandle& folder, int& error) {
+  return Hold(path[0] == '\0' ? std::string(".") : std::string(path), folder, error);
+}
+
+bool WindowsHost::OpenFolderIn(FolderHandle& parent, const char* name, bool followLink,
+                               FolderHandle& folder, int& error) {
+  folder = FolderHandle{};
+  const std::string path = PathIn(parent, name);
+  std::wstring wide;
+  if (path.empty() || !Wide(path.c_str(), wide)) {
+    error = ERROR_INVALID_NAME;
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  if (!followLink && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    error = ERROR_CANT_ACCESS_FILE;  // a link or junction is never gone through
+    return false;
+  }
+  return Hold(path, folder, error);
+}
+
+bool WindowsHost::MakeFolderIn(FolderHandle& parent, const char* name, int& error) {
+  const std::string path = PathIn(parent, name);
+  std::wstring wide;
+  if (path.empty() || IsDevice(path.c_str()) || !Wide(path.c_str(), wide)) {
+    error = ERROR_INVALID_NAME;
+    return false;
+  }
+  if (CreateDirectoryW(wide.c_str(), nullptr) != 0) return true;
+  error = static_cast<int>(GetLastError());
+  return false;
+}
+
+bool WindowsHost::ListFolder(FolderHandle& folder, std::vector<std::string>& names, int& error) {
+  names.clear();
+  const std::string path = PathIn(folder, "");
+  std::error_code code;
+  for (fs::directory_iterator it(PathOf(path), code), end; !code && it != end; it.increment(code)) {
+    names.push_back(TextOf(it->path().filename()));
+  }
+  error = code.value();
+  return !code;
+}
+
+bool WindowsHost::LookInFolder(FolderHandle& folder, const char* name, PathInfo& info) {
+  return LookAtPath(PathIn(folder, name).c_str(), info);
+}
+
+bool WindowsHost::OpenFileInFolder(FolderHandle& folder, const char* name, FileHandle& file) {
+  return OpenExistingFile(PathIn(folder, name).c_str(), file);
+}
+
+bool WindowsHost::CreateFileInFolder(FolderHandle& folder, const char* name, FileHandle& file) {
+  return Create(PathIn(folder, name).c_str(), file, false);
+}
+
+bool WindowsHost::NameIsTakenInFolder(FolderHandle& folder, const char* name) {
+  return NameIsTaken(PathIn(folder, name).c_str());
+}
+
+bool WindowsHost::RemoveFileInFolder(FolderHandle& folder, const char* name) {
+  return RemoveFile(PathIn(folder, name).c_str());
+}
+
+void WindowsHost::CloseFolder(FolderHandle& folder) {
+  if (folder.id >= 0) {
+    const std::lock_guard<std::mutex> lock(foldersLock);
+    const std::size_t slot = static_cast<std::size_t>(folder.id);
+    if (slot < folders.size() && folders[slot].handle != nullptr) {
+      CloseHandle(folders[slot].handle);
+      folders[slot] = HeldFolder{};
+    }
+  }
+  folder = FolderHandle{};
+}
+
+double WindowsHost::MonotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool WindowsHost::ErrorsGoToTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+int WindowsHost::TerminalColumns() { return 80; }
+
+bool WindowsHost::OutputGoesToTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+StandardInputResult WindowsHost::ReadStandardInput(std::vector<uint8_t>& bytes, std::size_t limit) {
+  bytes.clear();
+  _setmode(_fileno(stdin), _O_BINARY);
+  uint8_t block[16384];
+  while (bytes.size() <= limit) {
+    const std::size_t room = limit + 1 - bytes.size();
+    const int got = _read(_fileno(stdin), block,
+                          static_cast<unsigned>(room < sizeof block ? room : sizeof block));
+    if (got == 0) return StandardInputResult::Read;
+    if (got < 0) return StandardInputResult::CantRead;
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  return StandardInputResult::TooLarge;
+}
+
+std::string WindowsHost::TemporaryFolder() {
+  wchar_t wide[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, wide);
+  if (length == 0 || length > MAX_PATH) return std::string();
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string path(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), path.data(), size, nullptr,
+                      nullptr);
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+unsigned WindowsHost::ProcessorCount() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1U;
 }
 
 void* WindowsHost::AllocateBlock(std::size_t bytes) { return std::malloc(bytes == 0 ? 1 : bytes); }

@@ -5,6 +5,7 @@
 // temporary files before the process ends.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,31 @@ class WindowsHost final : public Host {
   [[nodiscard]] bool NameIsTaken(const char* name) override;
   [[nodiscard]] bool NameIsDevice(const char* name) override;
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
+  [[nodiscard]] bool LookAtPath(const char* path, PathInfo& info) override;
+  [[nodiscard]] std::string CanonicalPath(const char* path) override;
+  [[nodiscard]] std::string ErrorText(int error) override;
+  [[nodiscard]] bool OpenFolder(const char* path, FolderHandle& folder, int& error) override;
+  [[nodiscard]] bool OpenFolderIn(FolderHandle& parent, const char* name, bool followLink,
+                                  FolderHandle& folder, int& error) override;
+  [[nodiscard]] bool MakeFolderIn(FolderHandle& parent, const char* name, int& error) override;
+  [[nodiscard]] bool ListFolder(FolderHandle& folder, std::vector<std::string>& names,
+                                int& error) override;
+  [[nodiscard]] bool LookInFolder(FolderHandle& folder, const char* name, PathInfo& info) override;
+  [[nodiscard]] bool OpenFileInFolder(FolderHandle& folder, const char* name,
+                                      FileHandle& file) override;
+  [[nodiscard]] bool CreateFileInFolder(FolderHandle& folder, const char* name,
+                                        FileHandle& file) override;
+  [[nodiscard]] bool NameIsTakenInFolder(FolderHandle& folder, const char* name) override;
+  bool RemoveFileInFolder(FolderHandle& folder, const char* name) override;
+  void CloseFolder(FolderHandle& folder) override;
+  [[nodiscard]] double MonotonicSeconds() override;
+  [[nodiscard]] bool ErrorsGoToTerminal() override;
+  [[nodiscard]] int TerminalColumns() override;
+  [[nodiscard]] bool OutputGoesToTerminal() override;
+  [[nodiscard]] StandardInputResult ReadStandardInput(std::vector<uint8_t>& bytes,
+                                                      std::size_t limit) override;
+  [[nodiscard]] unsigned ProcessorCount() override;
+  [[nodiscard]] std::string TemporaryFolder() override;
   [[nodiscard]] void* AllocateBlock(std::size_t bytes) override;
   void ReleaseBlock(void* block) override;
   void WriteConsole(const char* text, std::size_t length) override;
@@ -45,6 +71,16 @@ class WindowsHost final : public Host {
 
  private:
   bool Create(const char* name, FileHandle& file, bool temporary);
+  // A held folder is its path and a handle that keeps it from being moved or removed (it is
+  // open without delete sharing), so that the names under it stay under it.
+  struct HeldFolder {
+    std::string path;
+    void* handle = nullptr;  // null: a free slot
+  };
+  bool Hold(const std::string& path, FolderHandle& folder, int& error);
+  std::string PathIn(const FolderHandle& folder, const char* name);
+  std::mutex foldersLock;
+  std::vector<HeldFolder> folders;
   bool makesLineEnds = true;  // false: the streams' own mode makes them
   bool consoleFailed = false;
   bool consoleEndedInCr = false;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "archive/entry_buffers.h"
 #include "explode/crc32.h"
 #include "salvage/entry_plausibility.h"
 
@@ -437,20 +438,13 @@ EntryFate FateOf(LostReason reason) {
 
 SalvageOpen OpenSalvage(SalvageReader& reader, Host& host, const SalvageVolume* volumes,
                         uint8_t count, bool single, const SalvageOptions& options) {
-  reader.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  reader.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  if (options.keepDamaged) {
-    reader.damagedBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-    reader.damagedInput = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  }
-  if (reader.inputBuffer == nullptr || reader.outputBuffer == nullptr ||
-      (options.keepDamaged &&
-       (reader.damagedBuffer == nullptr || reader.damagedInput == nullptr))) {
+  // The damaged entries' pair is a second pair of entry buffers, the packed data in and the
+  // unpacked data out.
+  if (!TakeEntryBuffers(host, reader.inputBuffer, reader.outputBuffer) ||
+      (options.keepDamaged && !TakeEntryBuffers(host, reader.damagedInput, reader.damagedBuffer))) {
     CloseSalvage(reader, host);
     return SalvageOpen::NoMemory;
   }
-  std::memset(reader.inputBuffer, 0, kEntryBufferSize);
-  std::memset(reader.outputBuffer, 0, kEntryBufferSize);
   LayOutSalvageStream(volumes, count, single, reader.stream);
   reader.options = options;
   reader.inputUsed = 0;
@@ -481,14 +475,8 @@ SalvageStep NextSalvageEvent(SalvageReader& reader, Host& host, SalvageEvent& ev
 }
 
 void CloseSalvage(SalvageReader& reader, Host& host) {
-  ReleaseBlock(host, reader.inputBuffer);
-  ReleaseBlock(host, reader.outputBuffer);
-  ReleaseBlock(host, reader.damagedBuffer);
-  ReleaseBlock(host, reader.damagedInput);
-  reader.inputBuffer = nullptr;
-  reader.outputBuffer = nullptr;
-  reader.damagedBuffer = nullptr;
-  reader.damagedInput = nullptr;
+  GiveBackEntryBuffers(host, reader.inputBuffer, reader.outputBuffer);
+  GiveBackEntryBuffers(host, reader.damagedInput, reader.damagedBuffer);
   reader.phase = Phase::Done;
   reader.queueCount = 0;
 }

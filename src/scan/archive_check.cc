@@ -150,24 +150,13 @@ const char* EntryFateWord(EntryFate result) {
 bool OpenWorkspace(Host& host, CheckWorkspace& workspace) {
   workspace = CheckWorkspace{};
   workspace.host = &host;
-  workspace.inputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  workspace.outputBuffer = static_cast<uint8_t*>(AllocateBlock(host, kEntryBufferSize));
-  if (workspace.inputBuffer == nullptr || workspace.outputBuffer == nullptr) {
-    CloseWorkspace(workspace);
-    return false;
-  }
-  // Zero-filled, as morvex's, so that no file depends on what a fresh block held.
-  std::memset(workspace.inputBuffer, 0, kEntryBufferSize);
-  std::memset(workspace.outputBuffer, 0, kEntryBufferSize);
-  return true;
+  return TakeEntryBuffers(host, workspace.inputBuffer, workspace.outputBuffer);
 }
 
 void CloseWorkspace(CheckWorkspace& workspace) {
   if (workspace.host != nullptr) {
-    ReleaseBlock(*workspace.host, workspace.inputBuffer);
-    ReleaseBlock(*workspace.host, workspace.outputBuffer);
+    GiveBackEntryBuffers(*workspace.host, workspace.inputBuffer, workspace.outputBuffer);
   }
-  workspace.inputBuffer = workspace.outputBuffer = nullptr;
 }
 
 void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,

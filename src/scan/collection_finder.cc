@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "archive/archive_name.h"
-#include "platform/directory_walk.h"
 #include "platform/platform.h"
 #include "platform/whole_file.h"
 #include "scan/archive_check.h"
@@ -85,6 +84,7 @@ struct Finder {
   Host& host;
   const FindOptions& options;
   FindResult& result;
+  MemberStore& store;
   std::set<std::pair<uint64_t, uint64_t>> seenFiles;    // device and inode
   std::set<std::pair<uint64_t, uint64_t>> seenFolders;  // device and inode
 };
@@ -160,8 +160,17 @@ ScanJob ImageSetJob(const ImageSummary& image, const ImageVolumeSet& set) {
   job.shown = image.shown;
   job.extractFolder = image.relative;
   const ImageVolumeInfo first = VolumeInfo(image, set.volumes.front());
-  job.archiveName = SafeFolderName(CleanTrdosName(first.name.data()));
-  job.volumePrefix = Join(image.shown, job.archiveName + ".$Z");
+  const std::string ownName = SafeFolderName(CleanTrdosName(first.name.data()));
+  job.volumePrefix = Join(image.shown, ownName + ".$Z");
+  // Two archives of one name on one image get folders apart: NAME@N, N the place of the first
+  // volume in the catalogue (as the JSON counts it).
+  int sharing = 0;
+  for (const ImageVolumeSet& other : image.sets) {
+    if (other.startsWithLater || other.volumes.empty()) continue;
+    sharing += SafeFolderName(CleanTrdosName(image.catalogue[other.volumes.front()].name.data())) ==
+               ownName;
+  }
+  job.archiveName = sharing > 1 ? ownName + "@" + std::to_string(first.fileIndex + 1) : ownName;
   for (const uint32_t index : set.volumes) {
     job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
     job.bytes += job.volumes.back().bytes;
@@ -285,10 +294,10 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     ScanJob job;
     job.shown = shown;
     job.extractFolder = relativeFolder;
-    // The name before ".$Z" or ".$Z0".
-    job.archiveName = SafeFolderName(prefix.substr(0, prefix.size() - 3));
     job.multiVolume = kind != NameKind::Single;
     const std::string firstName = job.multiVolume ? prefix + "0" : file.name;
+    // The file name of the first volume: ALPHA.$Z and ALPHA.$Z0 never share a folder.
+    job.archiveName = SafeFolderName(firstName);
     if (!InContainer(file.source)) {
       job.kind = JobKind::OnDisk;
       job.diskName = Join(shownFolder, firstName);
@@ -363,12 +372,22 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
   ContainerPlace place;
   place.path = InContainer(container.source) ? container.name : container.source.path;
   place.bytes = container.source.bytes;
+  if (container.source.spilled != nullptr) {
+    // An inner container that waited in the temporary file comes back into memory to be read.
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    std::string error;
+    if (!LoadSpilled(finder.host, *container.source.spilled, *bytes, error)) {
+      Problem(finder, shown, error);
+      return;
+    }
+    place.bytes = std::move(bytes);
+  }
   const int depth = container.source.depth + 1;
   ContainerWalk walk;
   std::string error;
   const bool read = WalkContainer(
       finder.host, place, finder.options.container,
-      [depth](const std::string& name) { return PlanOf(name, depth); }, walk, error);
+      [depth](const std::string& name) { return PlanOf(name, depth); }, finder.store, walk, error);
   if (!read) Problem(finder, shown, "can't read it: " + error);
   finder.result.skipped += walk.skipped;
   finder.result.containerBytes += walk.bytesRead;
@@ -382,9 +401,10 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
     FolderFile file;
     file.name = member.name;
     file.source.path = Join(Join(shown, member.folder), member.name);
-    file.source.bytes = std::move(member.bytes);
+    file.source.bytes = std::move(member.source.bytes);
+    file.source.spilled = std::move(member.source.spilled);
     file.source.depth = depth;
-    file.size = file.source.bytes->size();
+    file.size = MemberSize(file.source);
     folders[member.folder].push_back(std::move(file));
   }
   std::vector<std::string> names;
@@ -395,26 +415,36 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
   }
 }
 
-void WalkFolder(Finder& finder, const std::string& path, const std::string& relative) {
+// True when the folder held is the one that was looked at: a folder swapped for another (or
+// for a link) between the look and the open is not walked as if it were the first.
+bool StillTheSame(Finder& finder, FolderHandle& folder, const PathInfo& lookedAt) {
+  PathInfo now;
+  return finder.host.LookInFolder(folder, ".", now) && now.device == lookedAt.device &&
+         now.inode == lookedAt.inode;
+}
+
+void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
+                const std::string& relative) {
+  Host& host = finder.host;
   std::vector<std::string> names;
   int error = 0;
-  if (!ListDirectory(path, names, error)) {
-    Problem(finder, path, "can't read the folder: " + SystemErrorText(error));
+  if (!host.ListFolder(folder, names, error)) {
+    Problem(finder, path, "can't read the folder: " + host.ErrorText(error));
     if (names.empty()) return;
   }
   std::sort(names.begin(), names.end(), NaturalLess);
   std::vector<FolderFile> files;
-  std::vector<std::string> folders;
+  std::vector<std::pair<std::string, PathInfo>> folders;
   for (const std::string& name : names) {
     const std::string full = Join(path, name);
     PathInfo info;
-    if (!LookAtPath(full, info)) {
-      Problem(finder, full, "can't look at it: " + SystemErrorText(info.error));
+    if (!host.LookInFolder(folder, name.c_str(), info)) {
+      Problem(finder, full, "can't look at it: " + host.ErrorText(info.error));
       continue;
     }
     switch (info.kind) {
       case PathKind::Missing:
-        Problem(finder, full, "a link to nothing: " + SystemErrorText(info.error));
+        Problem(finder, full, "a link to nothing: " + host.ErrorText(info.error));
         break;
       case PathKind::Special:
         ++finder.result.skipped;  // never opened: a pipe or a device could stall the scan
@@ -423,7 +453,7 @@ void WalkFolder(Finder& finder, const std::string& path, const std::string& rela
         if (info.isLink && !finder.options.followLinks) {
           ++finder.result.skipped;
         } else if (finder.seenFolders.insert({info.device, info.inode}).second) {
-          folders.push_back(name);
+          folders.emplace_back(name, info);
         }
         break;
       case PathKind::File: {
@@ -439,19 +469,35 @@ void WalkFolder(Finder& finder, const std::string& path, const std::string& rela
     }
   }
   AddFolderFiles(finder, files, path, relative);
-  for (const std::string& name : folders)
-    WalkFolder(finder, Join(path, name), Join(relative, name));
+  for (const auto& [name, info] : folders) {
+    const std::string full = Join(path, name);
+    FolderHandle below;
+    if (!host.OpenFolderIn(folder, name.c_str(), finder.options.followLinks, below, error)) {
+      Problem(finder, full, "can't read the folder: " + host.ErrorText(error));
+      continue;
+    }
+    if (StillTheSame(finder, below, info)) {
+      WalkFolder(finder, below, full, Join(relative, name));
+    } else {
+      Problem(finder, full, "the folder changed while it was scanned; skipped");
+    }
+    host.CloseFolder(below);
+  }
 }
 
 }  // namespace
 
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result) {
-  Finder finder{host, options, result, {}, {}};
+  MemberStore store;
+  store.host = &host;
+  store.folder = host.TemporaryFolder();
+  store.budget = options.membersInMemory;
+  Finder finder{host, options, result, store, {}, {}};
   for (const std::string& given : paths) {
     std::string path = given;
     PathInfo info;
-    bool looked = LookAtPath(path, info);
+    bool looked = host.LookAtPath(path.c_str(), info);
     // An archive named as morvex takes it: a name that is no file or folder (GAMES for
     // GAMES.$Z or the set from GAMES.$Z0, or a name that differs only in case), or a later
     // volume, which is read with its set from the first.
@@ -464,7 +510,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
       std::string error;
       if (ResolveArchiveOnDisk(host, given, diskName, multiVolume, error)) {
         path = diskName;
-        looked = LookAtPath(path, info);
+        looked = host.LookAtPath(path.c_str(), info);
       } else if (absent) {
         ScanJob job;
         job.kind = JobKind::Failed;
@@ -476,16 +522,28 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
       }
     }
     if (!looked) {
-      Problem(finder, path, "can't look at it: " + SystemErrorText(info.error));
+      Problem(finder, path, "can't look at it: " + host.ErrorText(info.error));
       continue;
     }
     if (info.kind == PathKind::Missing) {
-      Problem(finder, path, "a link to nothing: " + SystemErrorText(info.error));
+      Problem(finder, path, "a link to nothing: " + host.ErrorText(info.error));
     } else if (info.kind == PathKind::Special) {
       ++result.skipped;
     } else if (info.kind == PathKind::Directory) {
       // A folder named on the command line is followed even through a link.
-      if (finder.seenFolders.insert({info.device, info.inode}).second) WalkFolder(finder, path, "");
+      if (!finder.seenFolders.insert({info.device, info.inode}).second) continue;
+      FolderHandle folder;
+      int error = 0;
+      if (!host.OpenFolder(path.c_str(), folder, error)) {
+        Problem(finder, path, "can't read the folder: " + host.ErrorText(error));
+        continue;
+      }
+      if (StillTheSame(finder, folder, info)) {
+        WalkFolder(finder, folder, path, "");
+      } else {
+        Problem(finder, path, "the folder changed while it was scanned; skipped");
+      }
+      host.CloseFolder(folder);
     } else {
       const std::size_t slash = path.find_last_of('/');
       FolderFile file;
@@ -559,10 +617,11 @@ bool LoadSource(Host& host, const FileSource& source, uint64_t limit, std::vecto
                 std::string& error) {
   bytes.clear();
   if (InContainer(source)) {
-    if (source.bytes->size() > limit) {
+    if (MemberSize(source) > limit) {
       error = kTooLargeError;
       return false;
     }
+    if (source.spilled != nullptr) return LoadSpilled(host, *source.spilled, bytes, error);
     bytes = *source.bytes;
     return true;
   }

@@ -12,6 +12,7 @@
 #include "archive/hobeta_header.h"
 #include "platform/container_reader.h"
 #include "platform/host.h"
+#include "scan/member_store.h"
 #include "scan/scan_job.h"
 #include "trdos/scl_container.h"
 
@@ -20,8 +21,9 @@ namespace morvex {
 struct FindResult;
 
 struct FindOptions {
-  bool followLinks = false;    // links to folders are followed (never into a loop)
-  ContainerOptions container;  // how containers' names are read
+  bool followLinks = false;                     // links to folders are followed (never into a loop)
+  ContainerOptions container;                   // how containers' names are read
+  uint64_t membersInMemory = kMembersInMemory;  // container members held in memory at most
   // Called after each folder's archives were added to the result, which the callee may take
   // (move its jobs out); may wait, so that the finder reads no faster than the jobs are read.
   std::function<void(FindResult&)> publish;

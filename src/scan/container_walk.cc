@@ -77,7 +77,8 @@ const char* SkipReasonName(SkipReason reason) {
 }
 
 bool WalkContainer(Host& host, const ContainerPlace& place, const ContainerOptions& options,
-                   const PlanMember& plan, ContainerWalk& walk, std::string& error) {
+                   const PlanMember& plan, MemberStore& store, ContainerWalk& walk,
+                   std::string& error) {
   ContainerOptions own = options;
   if (ContainerNameOf(std::string(FileNameOf(place.path))) == ContainerName::SingleStream) {
     own.singleMemberName = SingleMemberName(place.path);
@@ -129,11 +130,15 @@ bool WalkContainer(Host& host, const ContainerPlace& place, const ContainerOptio
       Skip(walk, member, SkipReason::TooLarge, tooLarge + " unread");
       continue;
     }
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    switch (ReadMember(reader, wanted.limit, *bytes)) {
+    std::vector<uint8_t> bytes;
+    std::string kept;
+    switch (ReadMember(reader, wanted.limit, bytes)) {
       case MemberReadResult::Read:
+        if (!KeepMember(store, std::move(bytes), walked.source, kept)) {
+          Skip(walk, member, SkipReason::Unreadable, kept + "; skipped");
+          break;
+        }
         walked.rawPath = member.rawName;
-        walked.bytes = std::move(bytes);
         walk.members.push_back(std::move(walked));
         break;
       case MemberReadResult::TooLarge:

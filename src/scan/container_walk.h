@@ -13,6 +13,8 @@
 
 #include "platform/container_reader.h"
 #include "platform/host.h"
+#include "scan/member_store.h"
+#include "scan/scan_job.h"
 
 namespace morvex {
 
@@ -50,7 +52,7 @@ struct WalkedMember {
   std::string folder;   // its folder inside the container, "" or "a/b", cleaned
   std::string name;     // its file name
   std::string rawPath;  // the stored bytes of its path, when they were not UTF-8
-  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  FileSource source;    // its bytes, as the store keeps them
 };
 
 // Why a member was not taken, as the JSON names it.
@@ -77,11 +79,11 @@ struct ContainerPlace {
   std::shared_ptr<const std::vector<uint8_t>> bytes;
 };
 
-// Reads the container at `place` in one pass (one open of its file) into `walk`. Returns true,
-// or false with `error` saying why it did not open or could not be read on (the members read
-// before that are kept).
+// Reads the container at `place` in one pass (one open of its file) into `walk`, the bytes of
+// the members taken kept by `store`. Returns true, or false with `error` saying why it did not
+// open or could not be read on (the members read before that are kept).
 [[nodiscard]] bool WalkContainer(Host& host, const ContainerPlace& place,
                                  const ContainerOptions& options, const PlanMember& plan,
-                                 ContainerWalk& walk, std::string& error);
+                                 MemberStore& store, ContainerWalk& walk, std::string& error);
 
 }  // namespace morvex

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "archive/format.h"
-#include "platform/directory_walk.h"
+#include "platform/folder_path.h"
 #include "platform/platform.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
@@ -19,29 +19,30 @@ std::string JoinPath(const std::string& a, const std::string& b) {
   return a.back() == '/' ? a + b : a + "/" + b;
 }
 
-// Finds a free name in `folder`: `stem` + `tail`, then with a suffix character after the stem
-// and tail for Hobeta and raw names (NAME.$T0), or after the stem for images (NAME0.trd).
-bool FreeName(Host& host, const std::string& folder, const std::string& name, bool suffixAfterStem,
-              const std::string& extension, std::string& path) {
-  path = JoinPath(folder, name + extension);
-  if (!NameIsTaken(host, path.c_str())) return true;
+// Finds a free name in the held `folder`: `stem` + `tail`, then with a suffix character after
+// the stem and tail for Hobeta and raw names (NAME.$T0), or after the stem for images
+// (NAME0.trd).
+bool FreeName(Host& host, FolderHandle& folder, const std::string& name, bool suffixAfterStem,
+              const std::string& extension, std::string& chosen) {
+  chosen = name + extension;
+  if (!host.NameIsTakenInFolder(folder, chosen.c_str())) return true;
   for (const char* suffix = kOutputNameSuffixes; *suffix != '\0'; ++suffix) {
-    path = suffixAfterStem ? JoinPath(folder, name + *suffix + extension)
-                           : JoinPath(folder, name + extension + *suffix);
-    if (!NameIsTaken(host, path.c_str())) return true;
+    chosen = suffixAfterStem ? name + *suffix + extension : name + extension + *suffix;
+    if (!host.NameIsTakenInFolder(folder, chosen.c_str())) return true;
   }
   return false;
 }
 
-// Writes `bytes` as the new file `path`; a file not written whole is removed.
-bool WriteNewFile(Host& host, const std::string& path, const std::vector<uint8_t>& bytes,
-                  std::size_t count) {
+// Writes `count` of `bytes` as the new file `name` of the held `folder`; a file not written
+// whole is removed.
+bool WriteNewFile(Host& host, FolderHandle& folder, const std::string& name,
+                  const std::vector<uint8_t>& bytes, std::size_t count) {
   FileHandle file;
-  if (!CreateNewFile(host, path.c_str(), file)) return false;
+  if (!host.CreateFileInFolder(folder, name.c_str(), file)) return false;
   const bool written = WriteFile(host, file, bytes.data(), count);
   const bool closed = CloseFile(host, file);
   if (written && closed) return true;
-  RemoveFile(host, path.c_str());
+  host.RemoveFileInFolder(folder, name.c_str());
   return false;
 }
 
@@ -65,20 +66,29 @@ bool TakeBudget(ExtractState& state, uint64_t bytes, std::string& report) {
   return false;
 }
 
-bool MakeFolder(ExtractState& state, const std::string& below, std::string& report) {
+// Holds the folder `below` under DIR, making what is missing (and DIR itself the first time).
+bool MakeFolder(Host& host, ExtractState& state, const std::string& below, FolderHandle& folder,
+                std::string& report) {
   int error = 0;
-  if (MakeDirectories(state.root, below, error)) return true;
-  report +=
-      "can't make the folder " + JoinPath(state.root, below) + ": " + SystemErrorText(error) + "\n";
+  FolderResult result = FolderResult::Held;
+  if (!IsOpen(state.rootFolder)) {
+    result = OpenOrMakeFolder(host, state.root, state.rootFolder, error);
+  }
+  if (result == FolderResult::Held) {
+    result = OpenOrMakeFolderBelow(host, state.rootFolder, below, folder, error);
+  }
+  if (result == FolderResult::Held) return true;
+  report += "can't make the folder " + JoinPath(state.root, below) + ": " +
+            FolderResultText(host, result, error) + "\n";
   state.writeFailed = true;
   return false;
 }
 
-void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
-                 std::string& report) {
+void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
+                  const CheckedArchive& archive, std::string& report) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
-  const std::string folder = JoinPath(state.root, below);
-  bool folderMade = false;
+  const std::string shownFolder = JoinPath(state.root, below);
+  FolderHandle folder;
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     if (state.limitReached || state.writeFailed) {
@@ -98,27 +108,28 @@ void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job, const Che
       ++state.notWritten;
       continue;
     }
-    if (!folderMade && !MakeFolder(state, below, report)) {
+    if (!IsOpen(folder) && !MakeFolder(host, state, below, folder, report)) {
       ++state.notWritten;
       continue;
     }
-    folderMade = true;
-    std::string path;
-    if (!FreeName(host, folder, name, false, "", path)) {
-      report += JoinPath(folder, name) + ": can't save: all 37 names are taken\n";
+    std::string chosen;
+    if (!FreeName(host, folder, name, false, "", chosen)) {
+      report += JoinPath(shownFolder, name) + ": can't save: all 37 names are taken\n";
       ++state.notWritten;
       continue;
     }
     const std::vector<uint8_t> bytes(entry.hobetaFile.begin() + static_cast<std::ptrdiff_t>(offset),
                                      entry.hobetaFile.end());
-    if (!WriteNewFile(host, path, bytes, size)) {
-      report += "can't write " + path + " (is the disk full?); the partial file is removed\n";
+    if (!WriteNewFile(host, folder, chosen, bytes, size)) {
+      report += "can't write " + JoinPath(shownFolder, chosen) +
+                " (is the disk full?); the partial file is removed\n";
       state.writeFailed = true;
       ++state.notWritten;
       continue;
     }
     state.written += size;
   }
+  host.CloseFolder(folder);
 }
 
 TrdosFile EntryAsFile(const CheckedEntry& entry) {
@@ -128,8 +139,8 @@ TrdosFile EntryAsFile(const CheckedEntry& entry) {
   return file;
 }
 
-void ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const CheckedArchive& archive,
-                 std::string& report) {
+void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
+                  const CheckedArchive& archive, std::string& report) {
   std::vector<TrdosFile> files;
   for (const CheckedEntry& entry : archive.entries) {
     if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
@@ -172,24 +183,25 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job, const Che
     ++state.notWritten;
     return;
   }
-  if (!MakeFolder(state, job.extractFolder, report)) {
+  FolderHandle folder;
+  if (!MakeFolder(host, state, job.extractFolder, folder, report)) {
     ++state.notWritten;
     return;
   }
-  std::string path;
-  const std::string folder = JoinPath(state.root, job.extractFolder);
-  if (!FreeName(host, folder, job.archiveName, true, trd ? ".trd" : ".scl", path)) {
-    report += JoinPath(folder, job.archiveName) + ": can't save: all 37 names are taken\n";
+  const std::string shownFolder = JoinPath(state.root, job.extractFolder);
+  std::string chosen;
+  if (!FreeName(host, folder, job.archiveName, true, trd ? ".trd" : ".scl", chosen)) {
+    report += JoinPath(shownFolder, job.archiveName) + ": can't save: all 37 names are taken\n";
     ++state.notWritten;
-    return;
-  }
-  if (!WriteNewFile(host, path, image, image.size())) {
-    report += "can't write " + path + " (is the disk full?); the partial file is removed\n";
+  } else if (!WriteNewFile(host, folder, chosen, image, image.size())) {
+    report += "can't write " + JoinPath(shownFolder, chosen) +
+              " (is the disk full?); the partial file is removed\n";
     state.writeFailed = true;
     ++state.notWritten;
-    return;
+  } else {
+    state.written += image.size();
   }
-  state.written += image.size();
+  host.CloseFolder(folder);
 }
 
 }  // namespace
@@ -202,5 +214,7 @@ void ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
     ExtractFiles(host, state, job, archive, report);
   }
 }
+
+void CloseExtract(Host& host, ExtractState& state) { host.CloseFolder(state.rootFolder); }
 
 }  // namespace morvex

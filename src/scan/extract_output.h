@@ -1,7 +1,8 @@
 // extract_output.h: what -x writes for a checked archive, under DIR/<folder>/<archive>/: the
 // Hobeta files morvex writes, each file's data alone (--raw), or one disk image per archive
-// (--trd, --scl); never over anything that exists, never through a link, never past the
-// --max-output budget. Deciding what to check is others' job.
+// (--trd, --scl); never over anything that exists, never through a link (every folder and file
+// under DIR is reached from DIR held open, a part at a time), never past the --max-output
+// budget. Deciding what to check is others' job.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@
 namespace morvex {
 
 struct ExtractState {
-  std::string root;  // DIR
+  std::string root;         // DIR
+  FolderHandle rootFolder;  // DIR held open once made: every output is reached from it
   ExtractForm form = ExtractForm::Hobeta;
   uint64_t budget = 0;        // bytes that may still be written
   uint64_t written = 0;       // bytes written so far
@@ -29,5 +31,8 @@ struct ExtractState {
 // program's name) and counts each good archive or entry not written in state.notWritten.
 void ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
                     const CheckedArchive& archive, std::string& report);
+
+// Lets go of DIR once nothing more is written.
+void CloseExtract(Host& host, ExtractState& state);
 
 }  // namespace morvex

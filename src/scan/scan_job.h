@@ -12,15 +12,41 @@
 
 namespace morvex {
 
+// The temporary file that holds the container members that memory did not (member_store.h).
+struct SpillFile;
+
+// A member's bytes in the temporary file.
+struct SpilledBytes {
+  std::shared_ptr<SpillFile> file;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+};
+
 // Where the bytes of a file come from: a file on disk, or a member of a container, read once
-// when the container was walked and held in memory.
+// when the container was walked and held in memory or in the temporary file.
 struct FileSource {
   std::string path;  // the file itself on disk; for a member, where it was found, as shown
-  std::shared_ptr<const std::vector<uint8_t>> bytes;  // a member's bytes; null on disk
+  std::shared_ptr<const std::vector<uint8_t>> bytes;  // a member's bytes in memory
+  std::shared_ptr<const SpilledBytes> spilled;        // or in the temporary file
   int depth = 0;                                      // the containers around it: 0 on disk
 };
 
-[[nodiscard]] inline bool InContainer(const FileSource& source) { return source.bytes != nullptr; }
+[[nodiscard]] inline bool InContainer(const FileSource& source) {
+  return source.bytes != nullptr || source.spilled != nullptr;
+}
+
+// What tells one member's bytes from another's, wherever they are kept; null on disk.
+[[nodiscard]] inline const void* MemberIdentity(const FileSource& source) {
+  return source.bytes != nullptr ? static_cast<const void*>(source.bytes.get())
+                                 : static_cast<const void*>(source.spilled.get());
+}
+
+// The size of a member's bytes, wherever they are kept.
+[[nodiscard]] inline uint64_t MemberSize(const FileSource& source) {
+  return source.bytes != nullptr     ? source.bytes->size()
+         : source.spilled != nullptr ? source.spilled->size
+                                     : 0;
+}
 
 // One volume of a set read from memory.
 struct JobVolume {

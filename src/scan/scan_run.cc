@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "platform/container_reader.h"
-#include "platform/directory_walk.h"
 #include "platform/platform.h"
-#include "platform/process_info.h"
 #include "scan/collection_finder.h"
 #include "scan/extract_output.h"
 #include "scan/progress_bar.h"
@@ -33,10 +31,6 @@ namespace {
 // About 100 MB of entry descriptions waiting to be reported.
 constexpr std::size_t kMaxPendingEntries = 1000000;
 
-// The most bytes of container members held for the jobs found and not yet reported: the
-// finder waits while there are more, so that a collection in containers is read in steps.
-constexpr uint64_t kMaxHeldMemberBytes = uint64_t{1} << 30;
-
 // The jobs as the finder hands them on, and the results handed from the workers to the
 // collecting thread. Workers run at most `window` archives ahead of it, so that memory stays
 // that of a few archives.
@@ -48,7 +42,6 @@ struct WorkQueue {
   std::condition_variable roomFreed;
   std::deque<ScanJob> jobs;  // a deque: the workers hold references while it grows
   std::deque<std::unique_ptr<JobResult>> results;
-  std::vector<uint64_t> heldBytes;  // by job: what its container members hold
   std::vector<std::pair<std::size_t, std::size_t>> units;  // ranges of jobs read together
   std::size_t next = 0;                                    // the next unit
   std::size_t collected = 0;
@@ -56,7 +49,6 @@ struct WorkQueue {
   // Entries in results not yet reported: the workers wait while there are too many (an archive
   // may hold tens of thousands), unless theirs is the very next archive to report.
   std::size_t pendingEntries = 0;
-  uint64_t held = 0;              // container bytes of the jobs not yet reported
   std::vector<FindProblem> news;  // problems found and not yet printed
   uint64_t filesFound = 0;
   uint64_t bytesFound = 0;  // the volume bytes of the jobs found
@@ -98,28 +90,15 @@ void Work(WorkQueue& queue) {
   CloseWorkspace(workspace);
 }
 
-// The bytes of container members that a job holds, each member counted once.
-uint64_t HeldBytes(const ScanJob& job) {
-  uint64_t held = 0;
-  const void* last = nullptr;
-  for (const JobVolume& volume : job.volumes) {
-    if (volume.source.bytes == nullptr || volume.source.bytes.get() == last) continue;
-    last = volume.source.bytes.get();
-    held += volume.source.bytes->size();
-  }
-  return held;
-}
-
 // Takes the jobs and problems the finder has found so far into the queue, the jobs in units
 // for the workers: the archives that begin on one image together, so that the image is read
 // once; every other archive alone. (The finder hands on whole folders, so that no image's
-// archives are split.) Waits while the jobs not yet reported hold too many member bytes.
+// archives are split.) The members' bytes wait in memory up to the finder's budget, past it in
+// its temporary file, so that jobs found far ahead of the reports cost no more memory.
 void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken) {
   std::unique_lock<std::mutex> lock(queue.mutex);
   const std::size_t first = queue.jobs.size();
   for (ScanJob& job : found.jobs) {
-    queue.heldBytes.push_back(HeldBytes(job));
-    queue.held += queue.heldBytes.back();
     queue.bytesFound += job.bytes;
     queue.jobs.push_back(std::move(job));
     queue.results.emplace_back();
@@ -130,7 +109,10 @@ void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken) {
     const FileSource* image = FirstImageOf(queue.jobs[begin]);
     while (image != nullptr && end < queue.jobs.size()) {
       const FileSource* next = FirstImageOf(queue.jobs[end]);
-      if (next == nullptr || next->path != image->path || next->bytes != image->bytes) break;
+      if (next == nullptr || next->path != image->path ||
+          MemberIdentity(*next) != MemberIdentity(*image)) {
+        break;
+      }
       ++end;
     }
     queue.units.emplace_back(begin, end);
@@ -143,8 +125,6 @@ void Publish(WorkQueue& queue, FindResult& found, std::size_t& problemsTaken) {
   lock.unlock();
   queue.roomFreed.notify_all();
   queue.resultReady.notify_all();
-  lock.lock();
-  queue.roomFreed.wait(lock, [&] { return queue.held <= kMaxHeldMemberBytes; });
 }
 
 // Where the console lines go: standard output, or standard error when the JSON takes it.
@@ -233,16 +213,16 @@ bool Inside(const std::string& inner, const std::string& outer) {
 }
 
 // The output folder may not lie in a scanned folder, nor hold one.
-bool CheckOutputFolder(const ScanCommandLine& commandLine, std::string& error) {
-  const std::string output = CanonicalPath(commandLine.extractTo);
+bool CheckOutputFolder(Host& host, const ScanCommandLine& commandLine, std::string& error) {
+  const std::string output = host.CanonicalPath(commandLine.extractTo.c_str());
   if (output.empty()) {
     error = "can't resolve the folder " + commandLine.extractTo;
     return false;
   }
   for (const std::string& path : commandLine.paths) {
     PathInfo info;
-    if (!LookAtPath(path, info) || info.kind != PathKind::Directory) continue;
-    const std::string scanned = CanonicalPath(path);
+    if (!host.LookAtPath(path.c_str(), info) || info.kind != PathKind::Directory) continue;
+    const std::string scanned = host.CanonicalPath(path.c_str());
     if (Inside(output, scanned) || Inside(scanned, output)) {
       error = "-x " + commandLine.extractTo + " lies in the scanned folder " + path +
               " or holds it; choose a folder outside what is scanned";
@@ -289,7 +269,7 @@ void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob&
 
 // Draws the bar, at most ten times a second unless `force`. Returns false when it was too soon.
 bool DrawProgress(Host& host, ProgressBar& bar, uint64_t archives, uint64_t bytes, bool force) {
-  const double now = MonotonicSeconds();
+  const double now = host.MonotonicSeconds();
   if (!force && now - bar.lastDrawSeconds < 0.1) return false;
   bar.lastDrawSeconds = now;
   PrintError(host, "\r%s\x1b[K",
@@ -329,8 +309,8 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
 
 int RunScan(Host& host, int argc, char** argv) {
   ScanSetup setup;
-  setup.progress = StandardErrorIsTerminal();
-  setup.columns = setup.progress ? TerminalColumns() : 80;
+  setup.progress = host.ErrorsGoToTerminal();
+  setup.columns = setup.progress ? host.TerminalColumns() : 80;
   return RunScanWith(host, argc, argv, setup);
 }
 
@@ -357,12 +337,12 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
                kScanProgram, commandLine.nameCharset.c_str());
     return kScanUsageOrOutput;
   }
-  if (!commandLine.extractTo.empty() && !CheckOutputFolder(commandLine, error)) {
+  if (!commandLine.extractTo.empty() && !CheckOutputFolder(host, commandLine, error)) {
     PrintError(host, "%s: %s\n", kScanProgram, error.c_str());
     return kScanUsageOrOutput;
   }
 
-  const double start = MonotonicSeconds();
+  const double start = host.MonotonicSeconds();
   JsonOutput json;
   json.host = &host;
   if (!commandLine.json.empty() && !OpenJson(json, commandLine.json)) {
@@ -381,7 +361,7 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   queue.options.keepLimit = kKeptFilesLimit;
   queue.options.salvage = commandLine.salvage;
   queue.options.keepDamaged = commandLine.keepDamaged;
-  const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : ProcessorCount();
+  const unsigned workers = commandLine.jobs != 0 ? commandLine.jobs : host.ProcessorCount();
   // How far the workers may run ahead of the reports: far, when a result is only its entries'
   // descriptions, so that a busy machine's scheduling of this thread never idles them; a few
   // archives each when results carry the files to extract.
@@ -490,17 +470,18 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
     }
     if (json.active) AddJson(json, JsonArchive(job, *result, index == 0));
     bytesDone += job.bytes;
-    // What the job held of its containers is no longer needed; the finder may read on.
-    for (JobVolume& volume : job.volumes) volume.source.bytes.reset();
-    lock.lock();
-    queue.held -= queue.heldBytes[index];
-    lock.unlock();
-    queue.roomFreed.notify_all();
+    // What the job held of its containers is no longer needed: its share of the finder's
+    // memory budget comes free.
+    for (JobVolume& volume : job.volumes) {
+      volume.source.bytes.reset();
+      volume.source.spilled.reset();
+    }
     if (showProgress) DrawProgress(host, bar, index + 1, bytesDone, false);
   }
   finder.join();
   for (std::thread& thread : threads) thread.join();
   CloseWorkspace(mainWorkspace);
+  CloseExtract(host, extract);
   if (showProgress) ClearProgress(host, bar);
 
   totals.skipped = found.skipped;
@@ -513,7 +494,7 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
                      !extract.limitReached && extract.notWritten == 0;
   if (!commandLine.quiet || !clean) console.Line(SummaryLine(totals));
   const bool consoleWritten = !host.ConsoleFailed();
-  const double elapsed = MonotonicSeconds() - start;
+  const double elapsed = host.MonotonicSeconds() - start;
   if (!commandLine.quiet) {
     PrintError(host, "%s: %.2f s, %.1f archives/s, %.2f MB/s\n", kScanProgram, elapsed,
                elapsed > 0 ? static_cast<double>(totals.archives) / elapsed : 0.0,

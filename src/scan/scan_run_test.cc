@@ -29,6 +29,32 @@ class WatchedConsoleHost final : public Host {
   bool RenameFile(const char*, const char*, bool) override { return false; }
   bool NameIsTaken(const char*) override { return false; }
   bool IsInCurrentFolder(const char*) override { return true; }
+  bool LookAtPath(const char*, PathInfo&) override { return false; }
+  std::string CanonicalPath(const char*) override { return "/"; }
+  std::string ErrorText(int) override { return "refused"; }
+  bool OpenFolder(const char*, FolderHandle&, int&) override { return false; }
+  bool OpenFolderIn(FolderHandle&, const char*, bool, FolderHandle&, int&) override {
+    return false;
+  }
+  bool MakeFolderIn(FolderHandle&, const char*, int&) override { return false; }
+  bool ListFolder(FolderHandle&, std::vector<std::string>&, int&) override { return false; }
+  bool LookInFolder(FolderHandle&, const char*, PathInfo&) override { return false; }
+  bool OpenFileInFolder(FolderHandle&, const char*, FileHandle&) override { return false; }
+  bool CreateFileInFolder(FolderHandle&, const char*, FileHandle&) override { return false; }
+  bool NameIsTakenInFolder(FolderHandle&, const char*) override { return false; }
+  bool RemoveFileInFolder(FolderHandle&, const char*) override { return false; }
+  void CloseFolder(FolderHandle& folder) override { folder = FolderHandle{}; }
+  double MonotonicSeconds() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  bool ErrorsGoToTerminal() override { return false; }
+  int TerminalColumns() override { return 80; }
+  bool OutputGoesToTerminal() override { return false; }
+  StandardInputResult ReadStandardInput(std::vector<uint8_t>&, std::size_t) override {
+    return StandardInputResult::CantRead;
+  }
+  unsigned ProcessorCount() override { return 1; }
   void* AllocateBlock(std::size_t bytes) override { return ::operator new(bytes); }
   void ReleaseBlock(void* block) override { ::operator delete(block); }
   void WriteConsole(const char* text, std::size_t length) override { Append(output, text, length); }

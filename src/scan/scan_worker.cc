@@ -25,7 +25,7 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
     MemoryVolume loaded;
     if (volume.onImage) {
       loaded.name = job.volumePrefix + static_cast<char>('0' + i);
-      const auto key = std::make_pair(volume.source.path, volume.source.bytes.get());
+      const auto key = std::make_pair(volume.source.path, MemberIdentity(volume.source));
       auto found = images.find(key);
       if (found == images.end()) {
         std::vector<uint8_t> bytes;
@@ -191,7 +191,8 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
       break;
     }
   }
-  if (archive.fatal == kMissingVolume && !job.lookedAt.empty()) archive.fatalText += "; " + job.lookedAt;
+  if (archive.fatal == kMissingVolume && !job.lookedAt.empty())
+    archive.fatalText += "; " + job.lookedAt;
   return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "archive/format.h"
@@ -28,12 +29,15 @@ enum class SectorState : uint8_t {
 
 // A whole disk as logical sectors. `bytes` holds kSectorSize bytes for each entry of `states`
 // (zero bytes where a sector is missing); `cylinders` and `sides` say how many tracks the image
-// described, so that states.size() == cylinders x sides x 16.
+// described, so that states.size() == cylinders x sides x 16. `notes` holds a line for each
+// thing the image's reader read past (a check sum of the whole file that does not match, a
+// track the reader could not place), for the program to show as warnings.
 struct DiskSectors {
   uint32_t cylinders = 0;
   uint32_t sides = 0;
   std::vector<uint8_t> bytes;
   std::vector<SectorState> states;
+  std::vector<std::string> notes;
 };
 
 // The index of a sector in DiskSectors::states: `track` is the logical track (cylinder x sides +
@@ -41,5 +45,16 @@ struct DiskSectors {
 [[nodiscard]] constexpr std::size_t LogicalSector(uint32_t track, uint32_t sector) {
   return static_cast<std::size_t>(track) * kDiskSectorsPerTrack + sector;
 }
+
+// Sizes `disk` to `cylinders` x `sides` tracks (each at most kDiskMaxCylinders and kDiskMaxSides),
+// every sector Missing and zero, no notes.
+void StartDiskSectors(DiskSectors& disk, uint32_t cylinders, uint32_t sides);
+
+// Takes the 256 bytes at `data` as sector `sector` (0 to 15) of logical track `track`, in
+// `state` (Good or Damaged), unless the disk holds a copy at least as good already: an image may
+// hold a sector twice (a copy read again, a duplicate ID on the track), and the first good copy
+// wins. A place outside the disk is passed over. Returns true when the bytes were taken.
+bool PlaceSector(DiskSectors& disk, uint32_t track, uint32_t sector, const uint8_t* data,
+                 SectorState state);
 
 }  // namespace morvex

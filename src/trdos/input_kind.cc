@@ -8,10 +8,13 @@
 #include "archive/archive_name.h"
 #include "archive/format.h"
 #include "archive/hobeta_header.h"
+#include "trdos/fdi_image.h"
 #include "trdos/hobeta_file.h"
 #include "trdos/scl_container.h"
 #include "trdos/scl_writer.h"
+#include "trdos/td0_image.h"
 #include "trdos/trd_image.h"
+#include "trdos/udi_image.h"
 
 namespace morvex {
 namespace {
@@ -20,6 +23,18 @@ namespace {
 
 bool SclSignature(const uint8_t* head, std::size_t headSize, uint64_t) {
   return HasSclSignature(head, headSize);
+}
+
+bool UdiSignature(const uint8_t* head, std::size_t headSize, uint64_t) {
+  return IsUdiImage(head, headSize);
+}
+
+bool Td0Signature(const uint8_t* head, std::size_t headSize, uint64_t) {
+  return IsTd0Image(head, headSize);
+}
+
+bool FdiSignature(const uint8_t* head, std::size_t headSize, uint64_t) {
+  return IsFdiImage(head, headSize);
 }
 
 bool TzxSignature(const uint8_t* head, std::size_t headSize, uint64_t) {
@@ -81,6 +96,36 @@ constexpr InputKindRow kRows[] = {
      SclSignature,
      nullptr,
      ReadSclCatalogue,
+     nullptr},
+    {InputKind::UdiImage,
+     "udi",
+     "a .udi image",
+     {"udi"},
+     kUdiLargestImage,
+     3,
+     UdiSignature,
+     ReadUdiImage,
+     nullptr,
+     nullptr},
+    {InputKind::Td0Image,
+     "td0",
+     "a TeleDisk image",
+     {"td0"},
+     kTd0LargestImage,
+     4,
+     Td0Signature,
+     ReadTd0Image,
+     nullptr,
+     nullptr},
+    {InputKind::FdiImage,
+     "fdi",
+     "an .fdi image",
+     {"fdi"},
+     kFdiLargestImage,
+     2,
+     FdiSignature,
+     ReadFdiImage,
+     nullptr,
      nullptr},
     {InputKind::Tzx,
      "tzx",
@@ -194,7 +239,11 @@ int ReadImageCatalogue(InputKind kind, const uint8_t* bytes, std::size_t size,
   DiskSectors disk;
   const int read = row.readSectors(bytes, size, disk);
   if (read != kTrdosOk) return read;
-  return ReadDiskCatalogue(disk, catalogue);
+  const int result = ReadDiskCatalogue(disk, catalogue);
+  // What the image's reader read past comes before what the catalogue's reader did.
+  if (result == kTrdosOk)
+    catalogue.notes.insert(catalogue.notes.begin(), disk.notes.begin(), disk.notes.end());
+  return result;
 }
 
 int ReadTrdosFiles(InputKind kind, const uint8_t* bytes, std::size_t size,

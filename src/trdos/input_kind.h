@@ -18,7 +18,17 @@
 
 namespace morvex {
 
-enum class InputKind : uint8_t { Hobeta, TrdImage, SclContainer, Tap, Tzx, Raw };
+enum class InputKind : uint8_t {
+  Hobeta,
+  TrdImage,
+  SclContainer,
+  FdiImage,
+  UdiImage,
+  Td0Image,
+  Tap,
+  Tzx,
+  Raw
+};
 
 // How the readers take what they read: checksums that alone are wrong (Hobeta headers, tape
 // blocks) are taken with `ignoreChecksum`, and so is a Hobeta file longer than its header says

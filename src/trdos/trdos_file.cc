@@ -71,6 +71,33 @@ const char* TrdosErrorMessage(int error) {
       return "a .tzx block of an unknown kind, whose length cannot be known";
     case kTapeFileTooLarge:
       return "a tape file larger than a TR-DOS file holds (65280 bytes)";
+    case kFdiNoSignature:
+      return "not an .fdi image: it does not begin with FDI";
+    case kFdiBadGeometry:
+      return "damaged .fdi image: its header gives no cylinders, or a head count other than 1 or 2";
+    case kFdiTruncated:
+      return "truncated .fdi image: it ends inside its header or track table";
+    case kUdiNoSignature:
+      return "not a .udi image: it does not begin with UDI!";
+    case kUdiCompressed:
+      return "a compressed .udi image (udi!): only uncompressed ones are read";
+    case kUdiUnknownVersion:
+      return "a .udi image of an unknown version: only versions 1.0 and 2 are read";
+    case kUdiBadGeometry:
+      return "damaged .udi image: its header gives a side count other than 1 or 2";
+    case kUdiTruncated:
+      return "truncated .udi image: it ends inside its header";
+    case kTd0NoSignature:
+      return "not a TeleDisk image: it does not begin with TD or td";
+    case kTd0BadHeader:
+      return "damaged TeleDisk image: its header's CRC does not match";
+    case kTd0OldCompression:
+      return "a TeleDisk image compressed by TeleDisk 1.x (12-bit LZ): only the advanced "
+             "compression of 2.0 and later is read";
+    case kTd0TooLarge:
+      return "damaged TeleDisk image: it expands past the size of any disk";
+    case kTd0BadVolume:
+      return "a TeleDisk continuation file that is not the next volume of its set";
     default:
       return "unknown error";
   }

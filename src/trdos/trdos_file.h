@@ -63,6 +63,19 @@ enum TrdosError : int {
   kTzxNoSignature,        // no "ZXTape!" at the start
   kTzxUnknownBlock,       // a .tzx block of a kind whose length cannot be known
   kTapeFileTooLarge,      // a tape file holds more than a TR-DOS file can
+  kFdiNoSignature,        // no "FDI" at the start
+  kFdiBadGeometry,        // no cylinders, or heads other than 1 or 2
+  kFdiTruncated,          // the image ends inside its header or its track table
+  kUdiNoSignature,        // no "UDI!" at the start
+  kUdiCompressed,         // a compressed UDI image ("udi!"), which no reader here expands
+  kUdiUnknownVersion,     // a version byte other than 0 (UDI 1.0) or 1 (UDI 2)
+  kUdiBadGeometry,        // a side count other than 1 or 2
+  kUdiTruncated,          // the image ends inside its header or extra header
+  kTd0NoSignature,        // no "TD" or "td" at the start
+  kTd0BadHeader,          // the header's CRC does not match its bytes
+  kTd0OldCompression,     // "td" of a TeleDisk before 2.0: the 12-bit LZ form
+  kTd0TooLarge,           // the image expands past the most that a disk's sectors take
+  kTd0BadVolume,          // a continuation file that is not the next volume of the set
 };
 
 // A short English description of a reader's result, for messages ("damaged Hobeta header:

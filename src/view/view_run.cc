@@ -11,7 +11,6 @@
 
 #include "archive/printable.h"
 #include "platform/atomic_output.h"
-#include "platform/process_info.h"
 #include "platform/version.h"
 #include "platform/whole_file.h"
 #include "view/gif_picture.h"
@@ -31,7 +30,7 @@ namespace {
 // or tape before reading it.
 bool ReadInput(Host& host, const char* name, std::vector<uint8_t>& bytes) {
   if (std::strcmp(name, "-") == 0) {
-    switch (ReadStandardInput(bytes, kViewLargestTape)) {
+    switch (host.ReadStandardInput(bytes, kViewLargestTape)) {
       case StandardInputResult::Read:
         return true;
       case StandardInputResult::TooLarge:
@@ -147,7 +146,7 @@ Drawn DrawScreen(const ZxFile& file, const ViewCommandLine& commandLine, bool bo
 }
 
 int ShowPictureInTerminal(Host& host, const Drawn& drawn, const char* name) {
-  if (!StandardOutputIsTerminal()) {
+  if (!host.OutputGoesToTerminal()) {
     PrintError(host,
                "%s: %s is a picture, and standard output is no terminal to show it on; "
                "-o FILE.png (or FILE.gif) writes it to a file\n",

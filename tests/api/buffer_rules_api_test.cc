@@ -76,6 +76,11 @@ TEST(CApiBuffers, EveryCallWithACallersBufferFollowsOneRule) {
        [&](void* b, std::size_t c, std::size_t* s) {
          return morvex_view_text(&basic, MORVEX_VIEW_BASIC, static_cast<char*>(b), c, s);
        }},
+      {"morvex_render_picture",
+       [&](void* b, std::size_t c, std::size_t* s) {
+         return morvex_render_picture(screen.data(), screen.size(), MORVEX_SCREEN_STANDARD, 0, -1,
+                                      1, static_cast<uint8_t*>(b), c, s, nullptr, nullptr);
+       }},
       {"morvex_render_screen",
        [&](void* b, std::size_t c, std::size_t* s) {
          return morvex_render_screen(screen.data(), screen.size(), 0, 1, static_cast<uint8_t*>(b),

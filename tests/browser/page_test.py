@@ -400,6 +400,27 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.wait_state({"ready", "fatal"}), "ready")
         self.assertEqual(self.text_of("listing"), self.listing)
 
+    def test_18_plain_disk_lists_its_catalogue_and_offers_its_files(self):
+        # The disk morvex-image writes of the sample's entries holds no archive: plain files.
+        disk = os.path.join(self.cli, "SAMPLE.trd")
+        self.assertEqual(self.open([disk]), "ready")
+        self.assertIn("13 files in its catalogue, no Kelpa archive", self.text_of("status"))
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#entries tbody tr")
+        self.assertEqual(len(rows), 13)
+        with open(os.path.join(self.cli, "NAVIDAD.$C"), "rb") as f:
+            navidad = f.read()
+        self.driver.find_element(By.CSS_SELECTOR, '#entries button[aria-label="Save NAVIDAD.$C"]').click()
+        self.assertEqual(self.downloaded("NAVIDAD.$C"), navidad)
+        self.click_in_row("NAVIDAD  C", "Preview %s")
+        self.assertFalse(self.driver.find_element(By.ID, "screen-view").get_attribute("hidden") is not None)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#gallery li")), 1)
+        # An archive opened after it shows the archive again.
+        self.assertEqual(self.sample(), "ready")
+        self.assertEqual(self.text_of("listing"), self.listing)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.open([disk])
+        self.driver.save_screenshot(os.path.join(ARTIFACTS, "web-disk-1200.png"))
+
     def test_8_no_request_beyond_the_pages_own_files(self):
         self.sample()
         self.click_in_row("NAVIDAD  C", "Preview %s")

@@ -118,6 +118,9 @@ TEST(MorvexProgram, CommandLines) {
 // from it only in the case of ASCII letters, for the archive and for each later volume; the
 // name as typed always wins, and two such names open none.
 TEST(MorvexProgram, NamesThatDifferOnlyInCaseAreFound) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "names that differ only in case are one name on Windows";
+#endif
   const std::vector<uint8_t> two = StreamBytes({StoredEntry("ONE", 'C', SampleBytes(40000, 1)),
                                                 StoredEntry("TWO", 'C', SampleBytes(40000, 2))});
   const std::string tested =

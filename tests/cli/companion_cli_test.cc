@@ -43,7 +43,7 @@ TEST(CompanionPrograms, UsageErrorsAndTheirStatuses) {
        "morvex-image: the output disk.img must end in .scl or .trd\n"},
       {"morvex-image", {"--fast", "disk.trd", "A"}, 2, "morvex-image: unknown option --fast\n"},
       {"morvex-image",
-       {"-l", "NINE CHAR", "disk.trd", "A"},
+       {"--label", "NINE CHAR", "disk.trd", "A"},
        2,
        "morvex-image: the label \"NINE CHAR\" is longer than 8 characters\n"},
   };

@@ -109,7 +109,7 @@ TEST(EntryNames, MorvexScanAndTheCInterfaceNameFilesAlike) {
     std::vector<std::string> expected = raw ? apiRawNames : apiNames;
     if (raw) expected[8] += '0';
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(ListDirectory(out + "/NAMES"), expected);
+    EXPECT_EQ(ListDirectory(out + "/NAMES.$Z"), expected);
   }
 }
 

@@ -312,7 +312,7 @@ TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
   CopyFile(directory_.File("coll/hob/ALPHA.$Z"), morvexOut.File("ALPHA.$Z"));
   ASSERT_EQ(RunProgram("morvex", {"ALPHA"}, morvexOut.path()).exitStatus, 0);
   const std::vector<std::string> files = {"screen.$C", "sped52.$C"};
-  for (const char* folder : {"out/ALPHA", "out/games.trd/ALPHA", "out/games.scl/ALPHA"}) {
+  for (const char* folder : {"out/ALPHA.$Z", "out/games.trd/ALPHA", "out/games.scl/ALPHA"}) {
     SCOPED_TRACE(folder);
     EXPECT_EQ(ListDirectory(directory_.File(folder)), files);
     for (const std::string& file : files) {
@@ -328,11 +328,12 @@ TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
 
 TEST_F(ScanCollection, RawFilesAndImagesInsteadOfHobetaFiles) {
   ASSERT_EQ(Scan({"-x", "raw", "--raw", "coll/hob/ALPHA.$Z"}).exitStatus, 0);
-  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA/screen.C")),
+  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA.$Z/screen.C")),
             ReadTestData("zx/screen-navidad.scr"));
-  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA/sped52.C")), ReadTestData("zx/text-sped52.txt"));
+  EXPECT_EQ(ReadBytes(directory_.File("raw/ALPHA.$Z/sped52.C")),
+            ReadTestData("zx/text-sped52.txt"));
   ASSERT_EQ(Scan({"-x", "disks", "--trd", "coll/hob/BIG.$Z0"}).exitStatus, 0);
-  const std::vector<uint8_t> image = ReadBytes(directory_.File("disks/BIG.trd"));
+  const std::vector<uint8_t> image = ReadBytes(directory_.File("disks/BIG.$Z0.trd"));
   std::vector<TrdosFile> files;
   TrdDiskInfo info;
   ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
@@ -342,26 +343,26 @@ TEST_F(ScanCollection, RawFilesAndImagesInsteadOfHobetaFiles) {
   EXPECT_EQ(std::string(info.label.begin(), info.label.end()), "BIG     ");
   // A second run never replaces the first one's image.
   ASSERT_EQ(Scan({"-x", "disks", "--trd", "coll/hob/BIG.$Z0"}).exitStatus, 0);
-  EXPECT_TRUE(FileExists(directory_.File("disks/BIG0.trd")));
-  EXPECT_EQ(ReadBytes(directory_.File("disks/BIG.trd")), image);
+  EXPECT_TRUE(FileExists(directory_.File("disks/BIG.$Z00.trd")));
+  EXPECT_EQ(ReadBytes(directory_.File("disks/BIG.$Z0.trd")), image);
 }
 
 TEST_F(ScanCollection, NeverOverwritesNorWritesThroughALink) {
   MakeFolder(directory_.File("out"));
-  MakeFolder(directory_.File("out/ALPHA"));
-  WriteBytes(directory_.File("out/ALPHA/screen.$C"), {'m', 'i', 'n', 'e'});
+  MakeFolder(directory_.File("out/ALPHA.$Z"));
+  WriteBytes(directory_.File("out/ALPHA.$Z/screen.$C"), {'m', 'i', 'n', 'e'});
   ASSERT_EQ(Scan({"-x", "out", "coll/hob/ALPHA.$Z"}).exitStatus, 0);
-  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA/screen.$C")),
+  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA.$Z/screen.$C")),
             (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
-  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA/screen.$C0")).size(), 17u + 27 * 256);
+  EXPECT_EQ(ReadBytes(directory_.File("out/ALPHA.$Z/screen.$C0")).size(), 17u + 27 * 256);
   // A link where the archive's folder would be is not followed.
   MakeFolder(directory_.File("elsewhere"));
   ASSERT_EQ(symlink("../elsewhere", directory_.File("out2").c_str()), 0);
   MakeFolder(directory_.File("out3"));
-  ASSERT_EQ(symlink("../elsewhere", directory_.File("out3/ALPHA").c_str()), 0);
+  ASSERT_EQ(symlink("../elsewhere", directory_.File("out3/ALPHA.$Z").c_str()), 0);
   const RunResult result = Scan({"-x", "out3", "coll/hob/ALPHA.$Z"});
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_NE(result.standardError.find("can't make the folder out3/ALPHA"), std::string::npos)
+  EXPECT_NE(result.standardError.find("can't make the folder out3/ALPHA.$Z"), std::string::npos)
       << result.standardError;
   EXPECT_TRUE(ListDirectory(directory_.File("elsewhere")).empty());
 }
@@ -370,7 +371,7 @@ TEST_F(ScanCollection, MaxOutputStopsTheExtraction) {
   const RunResult result = Scan({"-x", "out", "--max-output", "7000", "coll/hob/ALPHA.$Z"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_NE(result.standardError.find("extraction stopped"), std::string::npos);
-  EXPECT_EQ(ListDirectory(directory_.File("out/ALPHA")), std::vector<std::string>{"screen.$C"});
+  EXPECT_EQ(ListDirectory(directory_.File("out/ALPHA.$Z")), std::vector<std::string>{"screen.$C"});
 }
 
 TEST_F(ScanCollection, AFullDiskIsAClearErrorAndLeavesNoPartialFile) {
@@ -378,9 +379,9 @@ TEST_F(ScanCollection, AFullDiskIsAClearErrorAndLeavesNoPartialFile) {
   options.fileSizeLimit = 30000;
   const RunResult result = Scan({"-x", "out", "coll/hob/BIG.$Z0"}, options);
   EXPECT_EQ(result.exitStatus, 2);
-  EXPECT_NE(result.standardError.find("can't write out/BIG/r1.$C"), std::string::npos)
+  EXPECT_NE(result.standardError.find("can't write out/BIG.$Z0/r1.$C"), std::string::npos)
       << result.standardError;
-  EXPECT_TRUE(ListDirectory(directory_.File("out/BIG")).empty());
+  EXPECT_TRUE(ListDirectory(directory_.File("out/BIG.$Z0")).empty());
 }
 
 TEST_F(ScanCollection, IncludeKeepsOnlyTheEntriesNamed) {
@@ -664,7 +665,7 @@ TEST(ScanImages, NamesThatTrdosReadsAsMarksStayOffTheImage) {
               std::string::npos)
         << said;
     const std::vector<uint8_t> image =
-        ReadBytes(directory.File(out + "/MARKS" + (form[2] == 't' ? ".trd" : ".scl")));
+        ReadBytes(directory.File(out + "/MARKS.$Z" + (form[2] == 't' ? ".trd" : ".scl")));
     // The catalogue as TR-DOS reads it: up to the first name of byte 0, byte 1 deleted.
     const bool trd = form[2] == 't';
     std::vector<std::string> names;
@@ -765,7 +766,7 @@ TEST(ScanWorkers, AnArchiveThatUnpacksToMuchIsWrittenFileByFile) {
     std::map<std::string, std::vector<uint8_t>> tree;
     ListTree(directory.File(out), "", tree);
     EXPECT_EQ(tree.size(), 161u);  // the folder and its files
-    EXPECT_EQ(tree["/MANY/Z159.$C"].size(), 17u + 65280);
+    EXPECT_EQ(tree["/MANY.$Z0/Z159.$C"].size(), 17u + 65280);
     if (first.empty()) {
       first = tree;
     } else {
@@ -776,7 +777,7 @@ TEST(ScanWorkers, AnArchiveThatUnpacksToMuchIsWrittenFileByFile) {
   const RunResult limited = RunProgram(
       "morvex-scan", {"-x", "small", "--max-output", "1M", "MANY.$Z0"}, directory.path());
   EXPECT_EQ(limited.exitStatus, 1);
-  EXPECT_EQ(ListDirectory(directory.File("small/MANY")).size(), 16u);
+  EXPECT_EQ(ListDirectory(directory.File("small/MANY.$Z0")).size(), 16u);
 }
 
 }  // namespace

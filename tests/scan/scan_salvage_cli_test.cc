@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/fdi_writer.h"
 #include "support/run_binary.h"
+#include "support/td0_writer.h"
+#include "support/udi_writer.h"
 
 namespace morvex::testing {
 namespace {
@@ -79,10 +82,10 @@ TEST_F(ScanSalvage, MissingVolumeBringsBackTheEntriesAroundIt) {
             "  skipped coll/GAMES.$Z2, offset 0, 19572 bytes: after-gap\n"
             "1 archive (1 with errors), 6 entries: 5 good, 1 failed, 125000 bytes; 0 other files "
             "skipped\n");
-  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES")),
+  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES.$Z0")),
             (std::vector<std::string>{"f1.$C", "f2.$C", "f7.$C", "f8.$C", "f9.$C"}));
   for (int i : {1, 2, 7, 8, 9}) {
-    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES/f", i, ".$C"))), MorvexFile(i));
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES.$Z0/f", i, ".$C"))), MorvexFile(i));
   }
 }
 
@@ -93,7 +96,7 @@ TEST_F(ScanSalvage, UndamagedSetIsWhatMorvexGivesAndEndsWithZero) {
             "whole/GAMES.$Z0: GAMES: salvaged 4 volumes, 9 recovered, 0 lost, 0 ranges skipped "
             "(0 bytes)");
   for (int i = 1; i <= 9; ++i) {
-    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES/f", i, ".$C"))), MorvexFile(i));
+    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/GAMES.$Z0/f", i, ".$C"))), MorvexFile(i));
   }
 }
 
@@ -109,13 +112,14 @@ TEST_F(ScanSalvage, DamagedEntriesGoUnderDamagedAloneAndTheJsonListsEverything) 
   const RunResult result =
       Scan({"--salvage", "--keep-damaged", "-x", "out", "--json", "out.json", "-j", "3", "coll"});
   EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES")),
+  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES.$Z0")),
             (std::vector<std::string>{"damaged", "f1.$C", "f2.$C", "f3.$C", "f4.$C", "f6.$C",
                                       "f7.$C", "f8.$C", "f9.$C"}));
-  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES/damaged")), std::vector<std::string>{"f5.$C"});
+  EXPECT_EQ(ListDirectory(directory_.File("out/GAMES.$Z0/damaged")),
+            std::vector<std::string>{"f5.$C"});
   std::vector<uint8_t> damaged = MorvexFile(5);
   damaged[17 + 1000] ^= 0xFF;
-  EXPECT_EQ(ReadBytes(directory_.File("out/GAMES/damaged/f5.$C")), damaged);
+  EXPECT_EQ(ReadBytes(directory_.File("out/GAMES.$Z0/damaged/f5.$C")), damaged);
   const std::vector<uint8_t> json = ReadBytes(directory_.File("out.json"));
   const std::string text(json.begin(), json.end());
   EXPECT_NE(text.find("\"result\": \"crc\", \"volume\": 1, \"offset\": 34808"), std::string::npos)
@@ -153,6 +157,60 @@ TEST_F(ScanSalvage, ImageWithABadSector) {
             "skipped\n");
   for (int i = 2; i <= 9; ++i) {
     EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/set.trd/GAMES/f", i, ".$C"))), MorvexFile(i));
+  }
+}
+
+// The same set on images of the sector-level formats, written from that .trd with the same sector
+// marked as read with a CRC error (its bytes kept): the volume that holds it is read up to that
+// sector and no further, as a volume cut short; f1, whose data run into it, is lost, f2 and f3,
+// in the rest of that volume, are skipped with it, and the files after the gap come back.
+TEST_F(ScanSalvage, SectorImagesWithADamagedSector) {
+  ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
+  RunTool("morvex-image",
+          {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
+           "../whole/GAMES.$Z3"},
+          directory_.File("disks"));
+  const std::vector<uint8_t> trd = ReadBytes(directory_.File("disks/set.trd"));
+  ASSERT_EQ(unlink(directory_.File("disks/set.trd").c_str()), 0);
+  const SectorPlan plan{{16 + 10}, {}};  // track 1, sector 10: inside f1's data
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+  };
+  const Case cases[] = {{"set.fdi", FdiOf(trd, plan)},
+                        {"set.udi", UdiOf(trd, plan)},
+                        {"set.td0", Td0Of(trd, plan).front()},
+                        {"packed.td0", Td0Of(trd, plan, {true, 21, nullptr, 1}).front()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = std::string("disks/") + c.name;
+    WriteBytes(directory_.File(path), c.image);
+    const RunResult result = Scan({"--salvage", "-x", "out", "disks"});
+    EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+    EXPECT_EQ(result.standardOutput,
+              path +
+                  ": GAMES: salvaged 4 volumes, 6 recovered, 1 lost, 2 ranges skipped "
+                  "(72506 bytes)\n"
+                  "  volume " +
+                  path +
+                  "/GAMES.$Z0: read (sector-field, length, cut-short)\n"
+                  "  lost f1.$C at " +
+                  path +
+                  "/GAMES.$Z0, offset 0: data missing\n"
+                  "  skipped " +
+                  path +
+                  "/GAMES.$Z0, offset 2560, 62720 bytes: cut-short\n"
+                  "  skipped " +
+                  path +
+                  "/GAMES.$Z1, offset 0, 9786 bytes: after-gap\n"
+                  "1 archive (1 with errors), 7 entries: 6 good, 1 failed, 150000 bytes; 0 "
+                  "other files skipped\n");
+    for (int i = 4; i <= 9; ++i) {
+      EXPECT_EQ(
+          ReadBytes(directory_.File("out/" + std::string(c.name) + Numbered("/GAMES/f", i, ".$C"))),
+          MorvexFile(i));
+    }
+    ASSERT_EQ(unlink(directory_.File(path).c_str()), 0);
   }
 }
 

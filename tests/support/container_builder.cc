@@ -1,7 +1,7 @@
 // container_builder.cc: containers written through libarchive's writer.
 #include "support/container_builder.h"
 
-#if MORVEX_HAVE_LIBARCHIVE
+#if MORVEX_HAVE_LIBARCHIVE && !defined(_WIN32)
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
@@ -9,7 +9,7 @@
 
 namespace morvex::testing {
 
-#if MORVEX_HAVE_LIBARCHIVE
+#if MORVEX_HAVE_LIBARCHIVE && !defined(_WIN32)
 
 namespace {
 
@@ -100,6 +100,9 @@ std::vector<uint8_t> BuildContainer(ContainerFormat format, const std::vector<Bu
 
 #else
 
+// Without libarchive, or on Windows (where its writer takes names in the process's code page and
+// has no per-thread locale to make them UTF-8), the tests write no containers: the scan of
+// containers under Wine is checked against this build's by tests/windows/scan_same.sh.
 bool ContainerWritingBuilt() { return false; }
 
 std::vector<uint8_t> BuildContainer(ContainerFormat, const std::vector<BuiltMember>&, bool) {

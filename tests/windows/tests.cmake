@@ -29,12 +29,19 @@ add_library(morvex_test_support STATIC ${morvex_test_support})
 target_include_directories(morvex_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(morvex_test_support PUBLIC morvex_core morvex_container_reader morvex_scan GTest::gtest
                       PRIVATE ZLIB::ZLIB morvex_warnings)
+if(morvex_libarchive)  # the tests write the containers that the scan reads
+  target_include_directories(morvex_test_support SYSTEM PRIVATE ${LIBARCHIVE_INCLUDE_DIRS})
+  target_link_libraries(morvex_test_support PRIVATE ${LIBARCHIVE_LINK_LIBRARIES})
+  target_compile_definitions(morvex_test_support PRIVATE LIBARCHIVE_STATIC)
+endif()
 target_compile_definitions(morvex_test_support PUBLIC
   MORVEX_SOURCE_DIR="${MORVEX_TEST_PATH_PREFIX}${PROJECT_SOURCE_DIR}"
   MORVEX_BINARY_DIR="${MORVEX_TEST_PATH_PREFIX}${PROJECT_BINARY_DIR}")
 
 add_executable(morvex_tests ${morvex_test_sources})
-target_link_libraries(morvex_tests PRIVATE morvex_test_support GTest::gtest_main morvex_warnings)
+# The scan's finder in the core calls the container reader, which comes after the core.
+target_link_libraries(morvex_tests PRIVATE morvex_test_support GTest::gtest_main morvex_warnings
+                      morvex_core morvex_container_reader)
 if(morvex_programs)
   add_dependencies(morvex_tests ${morvex_programs})
 endif()

@@ -1,0 +1,128 @@
+#include "scan/container_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/memory_host.h"
+#include "platform/posix_host.h"
+#include "scan/collection_finder.h"
+#include "scan/scan_report.h"
+#include "scan/scan_worker.h"
+#include "support/archive_builder.h"
+#include "support/container_builder.h"
+#include "support/run_binary.h"
+
+namespace morvex {
+namespace {
+
+using testing::BuildContainer;
+using testing::ContainerFormat;
+using testing::FileMember;
+
+TEST(ContainerNames, KindsByExtension) {
+  const struct {
+    const char* name;
+    ContainerName expected;
+  } cases[] = {
+      {"coll.zip", ContainerName::Container},
+      {"COLL.7Z", ContainerName::Container},
+      {"a.rar", ContainerName::Container},
+      {"a.tar", ContainerName::Container},
+      {"a.tar.gz", ContainerName::Container},
+      {"a.TGZ", ContainerName::Container},
+      {"a.tar.bz2", ContainerName::Container},
+      {"a.tar.xz", ContainerName::Container},
+      {"a.lzh", ContainerName::Container},
+      {"a.lha", ContainerName::Container},
+      {"a.cab", ContainerName::Container},
+      {"a.iso", ContainerName::Container},
+      {"disk.trd.gz", ContainerName::SingleStream},
+      {"disk.trd.bz2", ContainerName::SingleStream},
+      {"disk.scl.xz", ContainerName::SingleStream},
+      {"disk.trd", ContainerName::None},
+      {".zip", ContainerName::None},
+      {"zip", ContainerName::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ContainerNameOf(c.name), c.expected) << c.name;
+  EXPECT_EQ(SingleMemberName("games/disk.trd.gz"), "disk.trd");
+}
+
+// The lines the archives of a zip give when its members wait in memory and when every one
+// waits in the temporary file: the same.
+TEST(ContainerWalk, MembersInTheTemporaryFileReadAsInMemory) {
+  if (!testing::ContainerWritingBuilt()) GTEST_SKIP() << "built without libarchive";
+  testing::TemporaryDirectory directory;
+  std::vector<testing::BuiltMember> members;
+  for (int i = 0; i < 3; ++i) {
+    std::string name = "A";  // built in steps: GCC 12 misreads "A" + std::to_string(i)
+    name += std::to_string(i);
+    const std::vector<testing::Volume> volumes = testing::SingleArchive(
+        name,
+        testing::StreamBytes({testing::StoredEntry("ONE", 'C', testing::SampleBytes(900, i))}),
+        name);
+    std::string path = "f";
+    path += std::to_string(i);
+    members.push_back(
+        FileMember(path + "/" + volumes[0].fileName, testing::HobetaBytes(volumes[0].file)));
+  }
+  testing::WriteBytes(directory.File("c.zip"), BuildContainer(ContainerFormat::Zip, members));
+  PosixHost host;
+  std::vector<std::string> lines[2];
+  for (int spilled = 0; spilled < 2; ++spilled) {
+    FindOptions options;
+    options.membersInMemory = spilled == 1 ? 0 : kMembersInMemory;
+    FindResult found;
+    FindArchives(host, {directory.File("c.zip")}, options, found);
+    ASSERT_EQ(found.jobs.size(), 3U);
+    CheckWorkspace workspace;
+    ASSERT_TRUE(OpenWorkspace(host, workspace));
+    for (const ScanJob& job : found.jobs) {
+      EXPECT_EQ(job.volumes.at(0).source.spilled != nullptr, spilled == 1);
+      ImageCache cache;
+      lines[spilled].push_back(ArchiveLine(job, RunJob(host, job, {}, workspace, cache), false));
+    }
+    CloseWorkspace(workspace);
+  }
+  EXPECT_EQ(lines[0], lines[1]);
+  EXPECT_NE(lines[0][0].find("c.zip/f0/A0.$Z: A0: 1 volume, 1 entry, 1 good, 0 failed"),
+            std::string::npos)
+      << lines[0][0];
+}
+
+// One open of the container for all its members, found and read: the cost of a zip grows with
+// its members, not with their square.
+TEST(ContainerWalk, AContainerIsOpenedOnceForAllItsMembers) {
+  if (!testing::ContainerWritingBuilt()) GTEST_SKIP() << "built without libarchive";
+  std::vector<testing::BuiltMember> members;
+  for (int i = 0; i < 60; ++i) {
+    std::string name = "B";
+    name += std::to_string(i);
+    const std::vector<testing::Volume> volumes = testing::SingleArchive(
+        name,
+        testing::StreamBytes({testing::StoredEntry("ONE", 'C', testing::SampleBytes(300, i))}),
+        name);
+    members.push_back(FileMember(volumes[0].fileName, testing::HobetaBytes(volumes[0].file)));
+  }
+  std::vector<MemoryFile> files{{"coll.zip", BuildContainer(ContainerFormat::Zip, members), false}};
+  MemoryHost host;
+  host.memoryFiles = &files;
+  FindResult found;
+  FindArchives(host, {"coll.zip"}, FindOptions{}, found);
+  EXPECT_TRUE(found.problems.empty());
+  ASSERT_EQ(found.jobs.size(), 60U);
+  CheckWorkspace workspace;
+  ASSERT_TRUE(OpenWorkspace(host, workspace));
+  for (const ScanJob& job : found.jobs) {
+    ImageCache cache;
+    const JobResult result = RunJob(host, job, {}, workspace, cache);
+    EXPECT_EQ(result.archive.entries.size(), 1U) << job.shown;
+  }
+  CloseWorkspace(workspace);
+  EXPECT_EQ(host.opens, 1);
+  EXPECT_EQ(host.openFiles, 0);
+}
+
+}  // namespace
+}  // namespace morvex
