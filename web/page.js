@@ -276,7 +276,13 @@
     const result = core._page_open_images(0);
     const count = core._page_image_archives();
     if (result === kBadImage) return {error: 'One of ' + ordered.map((i) => i.name).join(', ') + ' is not a readable disk image.'};
-    if (count === 0) return {error: 'There is no Kelpa archive on ' + ordered.map((i) => i.name).join(', ') + '.'};
+    if (count === 0) {
+      // Plain disks: the files of every catalogue.
+      const plans = ordered.map(planDisk);
+      const rows = plans.flatMap((plan) => plan.rows || []);
+      if (rows.length === 0) return plans[0];
+      return {rows, base: 'disks', note: plans.map((plan) => plan.note || plan.error).join(' ')};
+    }
     const archives = [];
     for (let i = 0; i < count; ++i) {
       core._page_open_images(i);
@@ -466,6 +472,7 @@
     $('fatal').hidden = fatal === '';
     $('fatal').textContent = fatal;
     $('image-actions').hidden = false;
+    document.querySelector('details.texts').hidden = false;
     const good = entries.filter((entry) => entry.good).length;
     $('save-trd').disabled = good === 0;
     $('save-scl').disabled = good === 0;
@@ -495,6 +502,7 @@
     $('listing').textContent = '';
     $('test').textContent = '';
     $('image-actions').hidden = true;
+    document.querySelector('details.texts').hidden = true;
     $('entries').classList.add('files');
     $('entries').closest('.scroll').hidden = false;
     renderTable();

@@ -2,7 +2,6 @@
 // as the same volumes held as Hobeta files open, with the same report.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <array>
 #include <string>
@@ -148,6 +147,7 @@ TEST(ImageApi, ASetOverTwoImagesOpensAsItsVolumesDo) {
   const morvex_volume bad[] = {images[0], {"junk.trd", junk.data(), junk.size()}};
   EXPECT_EQ(morvex_images_archives(bad, 2, &sets), MORVEX_BAD_IMAGE);
   EXPECT_EQ(morvex_images_archives(nullptr, 1, &sets), MORVEX_INVALID_ARGUMENT);
+}
 
 TrdosFile PlainFile(const std::string& name, uint8_t type, uint8_t sectors, uint8_t fill) {
   TrdosFile file;
