@@ -195,7 +195,9 @@ TEST(ImageApi, KindsAreKnownByTheirContent) {
     morvex_image* image = nullptr;
     ASSERT_EQ(morvex_image_open(c.bytes.data(), c.bytes.size(), c.given, &image), c.result);
     EXPECT_EQ(morvex_image_kind_read(image), c.read);
-    if (image != nullptr) EXPECT_EQ(morvex_image_file_count(image), 1u);
+    if (image != nullptr) {
+      EXPECT_EQ(morvex_image_file_count(image), 1u);
+    }
     morvex_image_close(image);
     // The archives' calls read it the same way.
     uint32_t count = 9;
