@@ -1,9 +1,14 @@
 // emscripten_compat.h: what the browser build's C library lacks for the POSIX host, which the C
 // interface carries in every handle though the page never opens a file by name: no no-replace
-// rename, so the host takes its fallback; no processor affinity.
+// rename, so the host takes its fallback; no processor affinity, so the host counts the
+// processors online.
 #pragma once
 
+#include <sched.h>
+
 #include <cerrno>
+
+#define sched_getaffinity(pid, size, set) (-1)
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE 1
@@ -12,11 +17,3 @@ inline int renameat2(int, const char*, int, const char*, unsigned) {
   return -1;
 }
 #endif
-
-// No processor affinity either: the host's processor count falls back to sysconf.
-#include <sched.h>
-extern "C" __attribute__((weak)) int sched_getaffinity(pid_t, size_t, cpu_set_t*) {
-  errno = ENOSYS;
-  return -1;
-}
-extern "C" __attribute__((weak)) int __sched_cpucount(size_t, const cpu_set_t*) { return 0; }

@@ -147,7 +147,17 @@
 
   // ---- What the files are -------------------------------------------------------------------
 
-  const kVolumeName = /^(.*)\.\$z([0-9]?)$/i;
+  const kSingleArchive = -1;  // MORVEX_SINGLE_ARCHIVE
+  const kNoArchiveName = -2;  // MORVEX_NO_ARCHIVE_NAME
+
+  // What a file's name says of an archive, as the core reads names: its base and its volume digit
+  // ('' for NAME.$Z), or null for a name of neither form.
+  function archiveName(name) {
+    const place = withString(name, (pointer) => core._page_volume_of_name(pointer));
+    if (place === kNoArchiveName) return null;
+    if (place === kSingleArchive) return {base: name.slice(0, -3), digit: ''};
+    return {base: name.slice(0, -4), digit: String(place)};
+  }
   const kImageName = /\.(trd|scl|fdi|udi|td0)$/i;
   const kImageKind = {auto: -1, trd: 0, scl: 1};
   const kTapeName = /\.(tap|tzx)$/i;
@@ -167,7 +177,7 @@
   // The plan for the files: an archive (its volumes named as morvex finds them), a disk image
   // with archives on it, or plain files (tape files, Hobeta files, screens and others) to show.
   function planFiles(files, notes) {
-    const volumes = files.filter((file) => kVolumeName.test(file.name));
+    const volumes = files.filter((file) => archiveName(file.name) !== null);
     const images = files.filter((file) => kImageName.test(file.name));
     if (volumes.length > 0) {
       if (volumes.length < files.length) notes.push('Only the archive volumes are read; the other files are left aside.');
@@ -190,16 +200,16 @@
     let single = null;
     const volumes = new Map();
     for (const file of files) {
-      const match = kVolumeName.exec(file.name);
-      if (base === null) base = match[1];
-      if (match[1].toUpperCase() !== base.toUpperCase()) {
+      const match = archiveName(file.name);
+      if (base === null) base = match.base;
+      if (match.base.toUpperCase() !== base.toUpperCase()) {
         return {error: 'These are not the volumes of one archive: ' + files.map((f) => f.name).join(', ') + '.'};
       }
-      if (match[2] === '') {
+      if (match.digit === '') {
         single = file;
       } else {
-        if (volumes.has(match[2])) return {error: 'Volume ' + match[2] + ' is given twice.'};
-        volumes.set(match[2], file);
+        if (volumes.has(match.digit)) return {error: 'Volume ' + match.digit + ' is given twice.'};
+        volumes.set(match.digit, file);
       }
     }
     if (single !== null) {

@@ -928,6 +928,31 @@ TEST(ImageRun, ExtractWritesTheWholeFilesNeverOverAnother) {
   EXPECT_EQ(FindFile(raw.files, "boot.B")->bytes, program);
 }
 
+TEST(ImageRun, InputsAreReadAsWhatTheirContentSays) {
+  const TrdosFile fromScl = MakeFile("scl", 'C', 0, 10, testing::SampleBytes(10, 100));
+  const TrdosFile fromTrd = MakeFile("trd", 'C', 0, 10, testing::SampleBytes(10, 101));
+  const TrdosFile hobeta = MakeFile("hob", 'C', 0, 10, testing::SampleBytes(10, 102));
+  MemoryFile sclNamedTrd = SclInput("a.trd", {fromScl});
+  MemoryFile trdNamedScl = TrdInput("b.scl", {fromTrd});
+  MemoryFile hobetaNamedBin = HobetaInput("c.bin", hobeta);
+  const std::string text(4000, 'x');
+  const MemoryFile textNamedTrd{"d.trd", std::vector<uint8_t>(text.begin(), text.end()), false};
+  const ImageRun run = RunImage({"disk.trd", "a.trd", "b.scl", "c.bin", "d.trd"},
+                                {sclNamedTrd, trdNamedScl, hobetaNamedBin, textNamedTrd});
+  EXPECT_EQ(run.status, kImageIncomplete);
+  EXPECT_EQ(run.errors,
+            "morvex-image: warning: a.trd: read as an .scl container, as its content shows; its "
+            "name says a .trd image\n"
+            "morvex-image: warning: b.scl: read as a .trd image, as its content shows; its name "
+            "says an .scl container\n"
+            "morvex-image: d.trd: not a TR-DOS disk image: track 0 holds no TR-DOS catalogue; "
+            "left out\n"
+            "morvex-image: wrote disk.trd without the 1 item left out above\n");
+  const ImageRead read = ReadOutput(run, "disk.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {fromScl, fromTrd, hobeta});
+}
+
 TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {
   std::vector<MemoryFile> inputs;
   std::vector<TrdosFile> files;

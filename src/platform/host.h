@@ -91,6 +91,11 @@ class Host {
   // or removed. (A file made by CreateNewFile is removed on an interrupt only while open.)
   [[nodiscard]] virtual bool CreateTemporaryFile(const char* name, FileHandle& file) = 0;
 
+  // Opens an existing character device or named pipe (`name` may be a link to one) to write
+  // into it: nothing is created, emptied, replaced or ever removed. An ordinary file, a folder,
+  // a block device or a socket does not open. Returns true on success.
+  [[nodiscard]] virtual bool OpenSpecialForWriting(const char* name, FileHandle& file) = 0;
+
   // Writes `count` bytes. Returns true only when every byte was written.
   [[nodiscard]] virtual bool WriteFile(FileHandle& file, const void* source, std::size_t count) = 0;
 

@@ -87,6 +87,7 @@ class MemoryHost final : public Host {
   [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override {
     return CreateNewFile(name, file);
   }
+  [[nodiscard]] bool OpenSpecialForWriting(const char* name, FileHandle& file) override;
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
   [[nodiscard]] bool SyncFile(FileHandle& /*file*/) override {
     ++syncs;

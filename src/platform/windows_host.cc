@@ -272,6 +272,13 @@ bool WindowsHost::CreateTemporaryFile(const char* name, FileHandle& file) {
   return Create(name, file, true);
 }
 
+// The devices Windows names (NUL, CON) are written into by no output here: a name that is a
+// device is refused, as every create refuses it.
+bool WindowsHost::OpenSpecialForWriting(const char* /*name*/, FileHandle& file) {
+  file = FileHandle{};
+  return false;
+}
+
 bool WindowsHost::WriteFile(FileHandle& file, const void* source, std::size_t count) {
   const auto* in = static_cast<const uint8_t*>(source);
   std::size_t done = 0;

@@ -27,6 +27,7 @@ class WindowsHost final : public Host {
   [[nodiscard]] bool SeekFile(FileHandle& file, uint64_t offset) override;
   [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override;
+  [[nodiscard]] bool OpenSpecialForWriting(const char* name, FileHandle& file) override;
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
   [[nodiscard]] bool SyncFile(FileHandle& file) override;
   [[nodiscard]] bool SyncFolderOf(const char* name) override;

@@ -78,6 +78,7 @@ struct ImageSummary {
   bool readable = false;
   std::vector<DiskFile> catalogue;  // live files' catalogue values only; data dropped
   std::vector<ImageVolumeSet> sets;
+  std::string readAs;  // the kind it was read as when its name says another (the registry's word)
 };
 
 struct Finder {
@@ -91,6 +92,21 @@ struct Finder {
 
 void Problem(Finder& finder, const std::string& path, const std::string& message) {
   finder.result.problems.push_back(FindProblem{path, message, {}, {}});
+}
+
+void Skipped(Finder& finder, const std::string& path, const std::string& reason) {
+  ++finder.result.skipped;
+  finder.result.skippedFiles.push_back(SkippedFile{path, reason});
+}
+
+// Why a file that holds no image or archive is passed over, by its name and content.
+std::string SkipReason(InputKind byName, InputKind byContent) {
+  const InputKind kind = byContent != InputKind::Raw ? byContent : byName;
+  if (kind == InputKind::Tap || kind == InputKind::Tzx) {
+    return std::string(RowOf(kind).description) + ", which morvex-scan does not read";
+  }
+  if (kind == InputKind::Hobeta) return "a Hobeta file that is no archive volume";
+  return "not an image or archive";
 }
 
 // True the first time a file on disk is met (a member of a container is always new).
@@ -125,14 +141,25 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
   std::string error;
   std::vector<DiskFile> files;
   int read = kTrdosOk;
+  uint64_t size = 0;
+  // The head shows what the file is; for a .trd the catalogue is all that grouping needs, and
+  // the workers read the volumes.
+  if (!LoadSourceHead(finder.host, image.file.source, kSignatureHeadSize, bytes, size, error)) {
+    Problem(finder, image.shown, error);
+    return;
+  }
+  const InputKind byName = image.kind;
+  const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), size);
+  if (!IsDiskKind(kind)) {
+    Skipped(finder, image.shown, ReadAsNote(byName, kind) + ", no disk image");
+    return;
+  }
+  if (kind != byName) {
+    image.kind = kind;
+    image.readAs = RowOf(kind).word;
+    finder.result.notes.push_back(FindProblem{image.shown, ReadAsNote(byName, kind), {}, {}});
+  }
   if (image.kind == InputKind::TrdImage) {
-    // The catalogue is all that grouping needs; the workers read the volumes.
-    uint64_t size = 0;
-    if (!LoadSourceHead(finder.host, image.file.source, kTrdCatalogueAreaSize, bytes, size,
-                        error)) {
-      Problem(finder, image.shown, error);
-      return;
-    }
     read = ReadTrdImageHead(bytes.data(), bytes.size(), size, files);
   } else {
     if (!LoadSource(finder.host, image.file.source, LargestFileOfKind(image.kind), bytes, error)) {
@@ -171,6 +198,7 @@ ScanJob ImageSetJob(const ImageSummary& image, const ImageVolumeSet& set) {
                ownName;
   }
   job.archiveName = sharing > 1 ? ownName + "@" + std::to_string(first.fileIndex + 1) : ownName;
+  job.readAs = image.readAs;
   for (const uint32_t index : set.volumes) {
     job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
     job.bytes += job.volumes.back().bytes;
@@ -249,6 +277,61 @@ void AddImageJobs(Finder& finder, std::vector<ImageSummary>& images) {
 void AddContainerJobs(Finder& finder, const FolderFile& container, const std::string& shown,
                       const std::string& relative);
 
+// A file whose name says no kind the scan reads, known by its content: a disk image (read as
+// one, with a note), a single archive or first volume (read as a single archive), or else
+// passed over with the reason.
+void AddByContent(Finder& finder, const FolderFile& file, const std::string& shown,
+                  const std::string& relativeFolder, std::vector<ImageSummary>& images) {
+  const InputKind byName = KindOfName(file.name.c_str());
+  std::vector<uint8_t> head;
+  uint64_t size = 0;
+  std::string error;
+  if (!LoadSourceHead(finder.host, file.source, kSignatureHeadSize, head, size, error)) {
+    Skipped(finder, shown, "unreadable: " + error);
+    return;
+  }
+  const InputKind byContent = KindOfContent(head.data(), head.size(), size);
+  if (IsDiskKind(byContent)) {
+    ImageSummary image;
+    image.file = file;
+    image.shown = shown;
+    image.relative = Join(relativeFolder, file.name);
+    image.kind = byContent;
+    image.readAs = RowOf(byContent).word;
+    finder.result.notes.push_back(FindProblem{shown, ReadAsNote(byName, byContent), {}, {}});
+    images.push_back(std::move(image));
+    return;
+  }
+  // A Hobeta file whose header carries the first volume's marker: a single archive however it
+  // is named (a later volume belongs to a set whose names it does not share).
+  const bool firstVolume =
+      byContent == InputKind::Hobeta &&
+      std::equal(kFirstVolumeMarker, kFirstVolumeMarker + kFirstVolumeMarkerSize,
+                 head.begin() + kFirstVolumeMarkerOffset) &&
+      !std::all_of(head.begin(), head.begin() + kTrdosNameSize, [](uint8_t b) { return b == '*'; });
+  if (!firstVolume) {
+    Skipped(finder, shown, SkipReason(byName, byContent));
+    return;
+  }
+  finder.result.notes.push_back(FindProblem{shown, ReadAsNote(byName, byContent), {}, {}});
+  ScanJob job;
+  job.kind = JobKind::InMemory;
+  job.shown = shown;
+  job.extractFolder = relativeFolder;
+  const std::size_t dot = file.name.find_last_of('.');
+  job.archiveName =
+      SafeFolderName(dot == std::string::npos || dot == 0 ? file.name : file.name.substr(0, dot));
+  job.volumePrefix = shown;
+  job.readAs = RowOf(byContent).word;
+  JobVolume volume;
+  volume.source = file.source;
+  volume.shownAt = shown;
+  volume.bytes = size;
+  job.volumes.push_back(volume);
+  job.bytes = size;
+  finder.result.jobs.push_back(std::move(job));
+}
+
 // The files of one folder: `shownFolder` is how reports show it, `relativeFolder` its path
 // under -x DIR.
 void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::string& shownFolder,
@@ -265,7 +348,8 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     const NameKind kind = NameKindOf(file.name, imageKind);
     const std::string shown = Join(shownFolder, file.name);
     if (kind == NameKind::Other) {
-      ++finder.result.skipped;
+      if (!FirstTime(finder, file)) continue;
+      AddByContent(finder, file, shown, relativeFolder, images);
       continue;
     }
     if (kind == NameKind::Image) {
@@ -404,6 +488,12 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
     file.source.bytes = std::move(member.source.bytes);
     file.source.spilled = std::move(member.source.spilled);
     file.source.depth = depth;
+    if (!member.rawPath.empty() || !container.source.rawPath.empty()) {
+      const std::string inside =
+          member.rawPath.empty() ? Join(member.folder, member.name) : member.rawPath;
+      file.source.rawPath =
+          Join(container.source.rawPath.empty() ? shown : container.source.rawPath, inside);
+    }
     file.size = MemberSize(file.source);
     folders[member.folder].push_back(std::move(file));
   }
@@ -447,11 +537,12 @@ void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
         Problem(finder, full, "a link to nothing: " + host.ErrorText(info.error));
         break;
       case PathKind::Special:
-        ++finder.result.skipped;  // never opened: a pipe or a device could stall the scan
+        // Never opened: a pipe or a device could stall the scan.
+        Skipped(finder, full, "a device, pipe or socket, never opened");
         break;
       case PathKind::Directory:
         if (info.isLink && !finder.options.followLinks) {
-          ++finder.result.skipped;
+          Skipped(finder, full, "a link to a folder (-L follows it)");
         } else if (finder.seenFolders.insert({info.device, info.inode}).second) {
           folders.emplace_back(name, info);
         }
@@ -528,7 +619,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
     if (info.kind == PathKind::Missing) {
       Problem(finder, path, "a link to nothing: " + host.ErrorText(info.error));
     } else if (info.kind == PathKind::Special) {
-      ++result.skipped;
+      Skipped(finder, path, "a device, pipe or socket, never opened");
     } else if (info.kind == PathKind::Directory) {
       // A folder named on the command line is followed even through a link.
       if (!finder.seenFolders.insert({info.device, info.inode}).second) continue;

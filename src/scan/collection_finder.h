@@ -37,12 +37,22 @@ struct FindProblem {
   std::string rawPath;  // the path with a member's stored bytes, when they were not UTF-8
 };
 
+// A file the scan passed over, and why ("not an image or archive", "a tape: ...").
+struct SkippedFile {
+  std::string path;
+  std::string reason;
+};
+
 struct FindResult {
   std::vector<ScanJob> jobs;  // in the order reports list them
   std::vector<FindProblem> problems;
+  // Files read as another kind than their names say: the line each gets on standard error
+  // (its path, and the registry's "read as ..." note). No problem: the status stays.
+  std::vector<FindProblem> notes;
   uint64_t skipped = 0;  // files that are neither archives nor images nor containers, and such
-  uint64_t containerBytes = 0;  // the bytes of the containers read
-  uint64_t filesFound = 0;      // files looked at, on disk and in containers
+  std::vector<SkippedFile> skippedFiles;  // those of them on disk, named, in the order found
+  uint64_t containerBytes = 0;            // the bytes of the containers read
+  uint64_t filesFound = 0;                // files looked at, on disk and in containers
 };
 
 // Finds every archive under `paths`, in order: each path, and under a folder its entries in

@@ -85,11 +85,13 @@ bool MakeFolder(Host& host, ExtractState& state, const std::string& below, Folde
 }
 
 void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
-                  const CheckedArchive& archive, std::string& report) {
+                  const CheckedArchive& archive, std::string& report,
+                  std::vector<std::string>& outputs) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
   const std::string shownFolder = JoinPath(state.root, below);
   FolderHandle folder;
-  for (const CheckedEntry& entry : archive.entries) {
+  for (std::size_t index = 0; index < archive.entries.size(); ++index) {
+    const CheckedEntry& entry = archive.entries[index];
     if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     if (state.limitReached || state.writeFailed) {
       ++state.notWritten;
@@ -128,6 +130,7 @@ void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
       continue;
     }
     state.written += size;
+    outputs[index] = JoinPath(below, chosen);
   }
   host.CloseFolder(folder);
 }
@@ -140,9 +143,12 @@ TrdosFile EntryAsFile(const CheckedEntry& entry) {
 }
 
 void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
-                  const CheckedArchive& archive, std::string& report) {
+                  const CheckedArchive& archive, std::string& report,
+                  std::vector<std::string>& outputs) {
   std::vector<TrdosFile> files;
-  for (const CheckedEntry& entry : archive.entries) {
+  std::vector<std::size_t> onImage;  // the entries whose files the image holds
+  for (std::size_t index = 0; index < archive.entries.size(); ++index) {
+    const CheckedEntry& entry = archive.entries[index];
     if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     TrdosFile file = EntryAsFile(entry);
     // TR-DOS would end the catalogue there, or see a deleted file: the files after it would be
@@ -154,6 +160,7 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
       continue;
     }
     files.push_back(std::move(file));
+    onImage.push_back(index);
   }
   if (files.empty()) return;
   if (state.limitReached || state.writeFailed) {
@@ -200,6 +207,7 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
     ++state.notWritten;
   } else {
     state.written += image.size();
+    for (const std::size_t index : onImage) outputs[index] = JoinPath(job.extractFolder, chosen);
   }
   host.CloseFolder(folder);
 }
@@ -207,11 +215,15 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
 }  // namespace
 
 void ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
-                    const CheckedArchive& archive, std::string& report) {
+                    const CheckedArchive& archive, std::string& report,
+                    std::vector<std::string>* outputs) {
+  std::vector<std::string> own;
+  std::vector<std::string>& paths = outputs != nullptr ? *outputs : own;
+  paths.assign(archive.entries.size(), std::string());
   if (state.form == ExtractForm::Trd || state.form == ExtractForm::Scl) {
-    ExtractImage(host, state, job, archive, report);
+    ExtractImage(host, state, job, archive, report, paths);
   } else {
-    ExtractFiles(host, state, job, archive, report);
+    ExtractFiles(host, state, job, archive, report, paths);
   }
 }
 

@@ -51,7 +51,13 @@ bool TakeValue(const std::string& name, const std::string& value, ScanCommandLin
     }
     commandLine.nameCharset = value;
   } else if (name == "--max-output") {
-    if (!ParseSize(value, commandLine.maxOutput)) {
+    const SizeParse parsed = ParseSize(value, commandLine.maxOutput);
+    if (parsed == SizeParse::TooLarge) {
+      error = "--max-output " + value + " is too large: the most is 17179869183G (" +
+              std::to_string(UINT64_MAX) + " bytes)";
+      return false;
+    }
+    if (parsed != SizeParse::Read) {
       error = "--max-output needs a size such as 500M or 2G: \"" + value + "\"";
       return false;
     }
@@ -78,15 +84,17 @@ bool SetForm(ExtractForm form, const char* name, ScanCommandLine& commandLine, b
 
 }  // namespace
 
-bool ParseSize(const std::string& text, uint64_t& size) {
+SizeParse ParseSize(const std::string& text, uint64_t& size) {
   std::size_t i = 0;
   uint64_t value = 0;
+  bool tooLarge = false;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    if (value > (uint64_t{1} << 50)) return false;
-    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+    if (value > (UINT64_MAX - digit) / 10) tooLarge = true;
+    value = value * 10 + digit;
     ++i;
   }
-  if (i == 0) return false;
+  if (i == 0) return SizeParse::NotASize;
   std::string unit = text.substr(i);
   for (char& c : unit) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -99,9 +107,11 @@ bool ParseSize(const std::string& text, uint64_t& size) {
   } else if (unit == "B") {
     unit.clear();
   }
-  if (!unit.empty()) return false;
+  if (!unit.empty()) return SizeParse::NotASize;
+  // The unit must not carry the number past what 64 bits hold: it would wrap to a small limit.
+  if (tooLarge || value > (UINT64_MAX >> shift)) return SizeParse::TooLarge;
   size = value << shift;
-  return true;
+  return SizeParse::Read;
 }
 
 bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, std::string& error) {
@@ -177,6 +187,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
       commandLine.verbose = true;
     } else if (name == "-L" || name == "--follow-links") {
       commandLine.followLinks = true;
+    } else if (name == "--list-skipped") {
+      commandLine.listSkipped = true;
     } else if (name == "--salvage") {
       commandLine.salvage = true;
     } else if (name == "--keep-damaged") {
@@ -212,11 +224,11 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
 const char* ScanHelpText() {
   return "Usage: morvex-scan [options] PATH...\n"
          "Finds every Kelpa archive under the PATHs (files and folders, recursively): Hobeta\n"
-         "archives NAME.$Z and volume sets NAME.$Z0..., archives on .trd and .scl disk images,\n"
-         "and both inside containers (.zip, .7z, .rar, .tar and .tar.gz/.bz2/.xz, .lha,\n"
-         ".lzh, .cab, .iso, single .gz/.bz2/.xz files), nested up to 4 deep. Reads each as\n"
-         "morvex does, unpacks and checks every entry, and prints one line per archive, each\n"
-         "failed entry under it with the reason, and a summary.\n"
+         "archives NAME.$Z and volume sets NAME.$Z0..., archives on disk images (.trd, .scl,\n"
+         ".fdi, .udi, .td0), and both inside containers (.zip, .7z, .rar, .tar and\n"
+         ".tar.gz/.bz2/.xz, .lha, .lzh, .cab, .iso, single .gz/.bz2/.xz files), nested up\n"
+         "to 4 deep. Reads each as morvex does, unpacks and checks every entry, and prints\n"
+         "one line per archive, each failed entry under it with the reason, and a summary.\n"
          "\n"
          "Options:\n"
          "  -x, --extract-to DIR  write every good entry under DIR/<folder>/<archive>/, as the\n"
@@ -238,6 +250,7 @@ const char* ScanHelpText() {
          "  -j, --jobs N          N workers (default: one per processor); the output is the\n"
          "                        same for every N\n"
          "  -L, --follow-links    follow links to folders (links to files are always read)\n"
+         "      --list-skipped    name every file passed over, and why, before the summary\n"
          "      --name-charset CS the charset of names in containers that say none (zip\n"
          "                        names without the UTF-8 flag, other names that are not\n"
          "                        UTF-8), such as CP866; default CP437\n"

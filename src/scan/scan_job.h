@@ -28,7 +28,8 @@ struct FileSource {
   std::string path;  // the file itself on disk; for a member, where it was found, as shown
   std::shared_ptr<const std::vector<uint8_t>> bytes;  // a member's bytes in memory
   std::shared_ptr<const SpilledBytes> spilled;        // or in the temporary file
-  int depth = 0;                                      // the containers around it: 0 on disk
+  std::string rawPath;  // `path` with the stored bytes of names that were not UTF-8, if any
+  int depth = 0;        // the containers around it: 0 on disk
 };
 
 [[nodiscard]] inline bool InContainer(const FileSource& source) {
@@ -81,6 +82,9 @@ struct ScanJob {
   FatalError fatal = kNoFatalError;
   std::string fatalText;
   uint64_t bytes = 0;  // the volumes' sizes, for the progress bar and the rates
+  // The kind its file was read as (the registry's word) when its content said another kind than
+  // its name; empty when they agree.
+  std::string readAs;
 };
 
 }  // namespace morvex

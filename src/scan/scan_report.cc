@@ -216,10 +216,16 @@ std::string JsonStart() {
   return "{\n  \"format\": \"morvex-scan\",\n  \"schema\": 2,\n  \"archives\": [";
 }
 
-std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first) {
+std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first,
+                        const std::vector<std::string>* outputs) {
   const CheckedArchive& archive = result.archive;
   std::string out = first ? "\n" : ",\n";
   out += "    {\n      \"path\": " + JsonString(job.shown) + ",\n";
+  // Where a container stored names that were not UTF-8: the path with those bytes.
+  if (!job.volumes.empty() && !job.volumes.front().source.rawPath.empty() &&
+      job.volumes.front().source.path == job.shown) {
+    out += "      \"path_bytes\": " + JsonHexString(job.volumes.front().source.rawPath) + ",\n";
+  }
   const bool named = archive.volumesOpened != 0;
   out +=
       "      \"own_name\": " + (named ? JsonString(NameText(archive.ownName)) : "null") +
@@ -227,6 +233,7 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
       (named ? JsonHexString(std::string(archive.ownNameBytes.begin(), archive.ownNameBytes.end()))
              : std::string("null")) +
       ",\n";
+  if (!job.readAs.empty()) out += "      \"read_as\": " + JsonString(job.readAs) + ",\n";
   out += "      \"volumes\": [";
   for (std::size_t i = 0; i < result.volumes.size(); ++i) {
     const JobResult::Found& found = result.volumes[i];
@@ -259,8 +266,12 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
            ", \"result\": \"" + EntryFateWord(entry.result) + "\"" +
            (archive.salvaged ? ", \"volume\": " + std::to_string(entry.volume) +
                                    ", \"offset\": " + std::to_string(entry.offset)
-                             : std::string()) +
-           "}";
+                             : std::string());
+    if (outputs != nullptr) {
+      const bool written = i < outputs->size() && !(*outputs)[i].empty();
+      out += ", \"output\": " + (written ? JsonString((*outputs)[i]) : std::string("null"));
+    }
+    out += "}";
   }
   out += archive.entries.empty() ? "],\n" : "\n      ],\n";
   if (archive.salvaged) {
@@ -305,6 +316,13 @@ std::string JsonEnd(const FindResult& found, const ScanTotals& totals) {
     out += "}";
   }
   out += found.problems.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"skipped_files\": [";
+  for (std::size_t i = 0; i < found.skippedFiles.size(); ++i) {
+    out += i == 0 ? "\n" : ",\n";
+    out += "    {\"path\": " + JsonString(found.skippedFiles[i].path) +
+           ", \"reason\": " + JsonString(found.skippedFiles[i].reason) + "}";
+  }
+  out += found.skippedFiles.empty() ? "],\n" : "\n  ],\n";
   out += "  \"summary\": {\"archives\": " + std::to_string(totals.archives) +
          ", \"archives_with_errors\": " + std::to_string(totals.archivesWithErrors) +
          ", \"entries\": " + std::to_string(totals.entries) +

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "archive/hobeta_header.h"
+#include "support/fdi_writer.h"
+#include "support/sample_disk.h"
+#include "support/td0_writer.h"
+#include "support/udi_writer.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 
@@ -83,6 +87,8 @@ TEST(InputKind, NamesSayTheirKind) {
       {"a.Scl", InputKind::SclContainer}, {"t.tap", InputKind::Tap},
       {"t.TZX", InputKind::Tzx},          {".trd", InputKind::Raw},
       {"x.trd/file", InputKind::Raw},     {"screen.scr", InputKind::Raw},
+      {"DISK.FDI", InputKind::FdiImage},  {"d.udi", InputKind::UdiImage},
+      {"d.Td0", InputKind::Td0Image},     {"d.td1", InputKind::Raw},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +106,11 @@ TEST(InputKind, ContentThatSaysAnotherKindIsReadAsWhatItIs) {
   hobeta.resize(kHobetaHeaderSize + kMaxFileBytes, 0x5A);
   const std::string text = std::string(3000, 'x') + "\n";
   const std::vector<uint8_t> textBytes(text.begin(), text.end());
+  const std::vector<uint8_t> sample = testing::SampleTrd();
+  const std::vector<uint8_t> fdi = testing::FdiOf(sample);
+  const std::vector<uint8_t> udi = testing::UdiOf(sample);
+  const std::vector<uint8_t> td0 = testing::Td0Of(sample).front();
+  const std::vector<uint8_t> packedTd0 = testing::Td0Of(sample, {}, {true, 21, nullptr, 1}).front();
   struct Case {
     const char* what;
     const char* name;
@@ -119,6 +130,19 @@ TEST(InputKind, ContentThatSaysAnotherKindIsReadAsWhatItIs) {
       {"a text file named .trd", "a.trd", textBytes, InputKind::TrdImage, ""},
       {"a .trd named .trd", "a.trd", trd, InputKind::TrdImage, ""},
       {"text named .txt", "a.txt", textBytes, InputKind::Raw, ""},
+      {"an .fdi named .fdi", "a.fdi", fdi, InputKind::FdiImage, ""},
+      {"an .fdi named .trd", "a.trd", fdi, InputKind::FdiImage,
+       "read as an .fdi image, as its content shows; its name says a .trd image"},
+      {"a .udi named .udi", "a.udi", udi, InputKind::UdiImage, ""},
+      {"a .udi named .td0", "a.td0", udi, InputKind::UdiImage,
+       "read as a .udi image, as its content shows; its name says a TeleDisk image"},
+      {"a TeleDisk image named .td0", "a.td0", td0, InputKind::Td0Image, ""},
+      {"a compressed TeleDisk image named .scl", "a.scl", packedTd0, InputKind::Td0Image,
+       "read as a TeleDisk image, as its content shows; its name says an .scl container"},
+      {"a TeleDisk image named .bin", "a.bin", td0, InputKind::Td0Image,
+       "read as a TeleDisk image, as its content shows"},
+      {"the .trd they were written from", "a.fdi", sample, InputKind::TrdImage,
+       "read as a .trd image, as its content shows; its name says an .fdi image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 // sector_images_test.cc: the .fdi, .udi and TeleDisk kinds through the registry of input kinds:
-// known by name and by content, and read to the same catalogue and files as the .trd their
-// images were written from; planted damage reaches the catalogue as the files' damage, and what
-// the image's reader read past reaches the catalogue's notes.
+// read to the same catalogue and files as the .trd their images were written from; planted damage
+// reaches the catalogue as the files' damage, and what the image's reader read past reaches the
+// catalogue's notes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,26 +22,25 @@ namespace {
 struct Format {
   const char* what;
   InputKind kind;
-  const char* name;
   std::function<std::vector<uint8_t>(const std::vector<uint8_t>&, const testing::SectorPlan&)>
       write;
 };
 
 std::vector<Format> Formats() {
   return {
-      {"fdi", InputKind::FdiImage, "DISK.FDI",
+      {"fdi", InputKind::FdiImage,
        [](const std::vector<uint8_t>& trd, const testing::SectorPlan& plan) {
          return testing::FdiOf(trd, plan);
        }},
-      {"udi", InputKind::UdiImage, "disk.udi",
+      {"udi", InputKind::UdiImage,
        [](const std::vector<uint8_t>& trd, const testing::SectorPlan& plan) {
          return testing::UdiOf(trd, plan);
        }},
-      {"td0 normal", InputKind::Td0Image, "disk.td0",
+      {"td0 normal", InputKind::Td0Image,
        [](const std::vector<uint8_t>& trd, const testing::SectorPlan& plan) {
          return testing::Td0Of(trd, plan).front();
        }},
-      {"td0 advanced", InputKind::Td0Image, "Disk.TD0",
+      {"td0 advanced", InputKind::Td0Image,
        [](const std::vector<uint8_t>& trd, const testing::SectorPlan& plan) {
          return testing::Td0Of(trd, plan, {true, 21, "with a comment", 1}).front();
        }},
@@ -65,23 +64,6 @@ void ExpectSameFile(const DiskFile& got, const DiskFile& expected) {
   EXPECT_TRUE(got.data == expected.data);
 }
 
-TEST(SectorImages, KnownByNameAndByContent) {
-  const std::vector<uint8_t> trd = testing::SampleTrd();
-  for (const Format& format : Formats()) {
-    SCOPED_TRACE(format.what);
-    const std::vector<uint8_t> image = format.write(trd, {});
-    EXPECT_EQ(KindOfName(format.name), format.kind);
-    EXPECT_TRUE(IsDiskKind(format.kind));
-    const std::size_t head = std::min(image.size(), kSignatureHeadSize);
-    EXPECT_EQ(KindOfContent(image.data(), head, image.size()), format.kind);
-    // Named as another kind, the content wins.
-    EXPECT_EQ(KindToRead(InputKind::TrdImage, image.data(), head, image.size()), format.kind);
-    EXPECT_GE(LargestFileOfKind(format.kind), image.size());
-  }
-  // And a .trd is not taken for any of them.
-  EXPECT_EQ(KindOfContent(trd.data(), kSignatureHeadSize, trd.size()), InputKind::TrdImage);
-}
-
 TEST(SectorImages, ReadToTheCatalogueAndFilesOfTheirTrd) {
   for (const std::vector<uint8_t>& trd : Disks()) {
     DiskCatalogue expected;
@@ -90,6 +72,7 @@ TEST(SectorImages, ReadToTheCatalogueAndFilesOfTheirTrd) {
     for (const Format& format : Formats()) {
       SCOPED_TRACE(format.what);
       const std::vector<uint8_t> image = format.write(trd, {});
+      EXPECT_GE(LargestFileOfKind(format.kind), image.size());
       DiskCatalogue got;
       ASSERT_EQ(ReadImageCatalogue(format.kind, image.data(), image.size(), got), kTrdosOk);
       EXPECT_EQ(got.hasDiskInfo, expected.hasDiskInfo);

@@ -191,7 +191,7 @@ void ReadStream(const std::vector<uint8_t>& stream, uint8_t stepping, DiskSector
 }  // namespace
 
 uint16_t TeleDiskCrc16(const uint8_t* bytes, std::size_t size, uint16_t crc) {
-  return MsbFirstCrc16(bytes, size, 0xA097, crc);
+  return MsbFirstCrc16<0xA097>(bytes, size, crc);
 }
 
 bool IsTd0Image(const uint8_t* head, std::size_t headSize) {

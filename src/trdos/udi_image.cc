@@ -81,22 +81,38 @@ void ReadMfmTrack(const MfmTrack& track, uint32_t logical, DiskSectors& disk) {
   }
 }
 
+// The eight steps of the closing CRC-32 over one byte, as one map of the register: each step
+// (shift right keeping the sign bit, then the polynomial where bit 0 was set) is linear, so the
+// eight are the sum of what they make of each byte of the register, kept in four tables.
+constexpr std::array<std::array<uint32_t, 256>, 4> MakeUdiCrcSteps() {
+  std::array<std::array<uint32_t, 256>, 4> steps{};
+  for (uint32_t lane = 0; lane < 4; ++lane) {
+    for (uint32_t value = 0; value < 256; ++value) {
+      uint32_t crc = value << (8 * lane);
+      for (int bit = 0; bit < 8; ++bit) {
+        const uint32_t mask = (crc & 1) != 0 ? 0xEDB88320 : 0;
+        crc = ((crc >> 1) | (crc & 0x80000000)) ^ mask;
+      }
+      steps[lane][value] = crc;
+    }
+  }
+  return steps;
+}
+
+constexpr std::array<std::array<uint32_t, 256>, 4> kUdiCrcSteps = MakeUdiCrcSteps();
+
 }  // namespace
 
 uint16_t MfmCrc16(const uint8_t* bytes, std::size_t size, uint16_t crc) {
-  return MsbFirstCrc16(bytes, size, 0x1021, crc);
+  return MsbFirstCrc16<0x1021>(bytes, size, crc);
 }
 
 uint32_t UdiCrc32(const uint8_t* bytes, std::size_t size) {
   uint32_t crc = 0xFFFFFFFF;
   for (std::size_t i = 0; i < size; ++i) {
-    crc ^= ~uint32_t{bytes[i]};
-    for (int bit = 0; bit < 8; ++bit) {
-      const uint32_t mask = (crc & 1) != 0 ? 0xEDB88320 : 0;
-      crc = (crc >> 1) | (crc & 0x80000000);  // the sign bit shifts in
-      crc ^= mask;
-    }
-    crc = ~crc;
+    const uint32_t x = crc ^ ~uint32_t{bytes[i]};
+    crc = ~(kUdiCrcSteps[0][x & 0xFF] ^ kUdiCrcSteps[1][(x >> 8) & 0xFF] ^
+            kUdiCrcSteps[2][(x >> 16) & 0xFF] ^ kUdiCrcSteps[3][x >> 24]);
   }
   return crc;
 }

@@ -30,6 +30,38 @@ TEST(MfmCrc16, MatchesThePublishedCheckValue) {
   EXPECT_EQ(MfmCrc16(field + 3, 5, MfmCrc16(field, 3)), MfmCrc16(field, 8));
 }
 
+// The closing CRC-32 as the format's description computes it, a bit at a time in a signed
+// register: the plain form that the reader's tables must agree with.
+uint32_t PlainUdiCrc32(const uint8_t* bytes, std::size_t size) {
+  int32_t crc = -1;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= -1 ^ bytes[i];
+    for (int bit = 0; bit < 8; ++bit) {
+      const int32_t mask = -(crc & 1);
+      crc >>= 1;  // arithmetic: the sign bit shifts in
+      crc ^= static_cast<int32_t>(0xEDB88320u & static_cast<uint32_t>(mask));
+    }
+    crc ^= -1;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+TEST(UdiCrc32, AgreesWithTheDescriptionsBitwiseForm) {
+  std::vector<uint8_t> bytes(5000);
+  uint32_t seed = 99;
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1103515245 + 12345;
+    byte = static_cast<uint8_t>(seed >> 16);
+  }
+  for (std::size_t size : {0u, 1u, 4u, 9u, 5000u}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(UdiCrc32(bytes.data(), size), PlainUdiCrc32(bytes.data(), size));
+  }
+  // Where the sign bit is set the variant parts from the usual CRC-32 (0xCBF43926 for these).
+  const char* check = "123456789";
+  EXPECT_NE(UdiCrc32(reinterpret_cast<const uint8_t*>(check), 9), 0xCBF43926u);
+}
+
 TEST(UdiImage, ReadsEverySectorOfTheDiskItWasWrittenFrom) {
   const std::vector<uint8_t> trd = testing::SampleTrd();
   struct Case {

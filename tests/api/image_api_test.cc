@@ -170,6 +170,9 @@ TEST(ImageApi, KindsAreKnownByTheirContent) {
   const std::vector<uint8_t> hobeta = HobetaBytes({"A", 'C', 0, 10, 0, -1, {}, SampleBytes(10, 1)});
   const std::string text(3000, 't');
   const std::vector<uint8_t> textBytes(text.begin(), text.end());
+  const std::vector<uint8_t> fdi = FdiOf(trd);
+  const std::vector<uint8_t> udi = UdiOf(trd);
+  const std::vector<uint8_t> td0 = Td0Of(trd, {}, {true, 21, nullptr, 1}).front();
   struct Case {
     const char* what;
     const std::vector<uint8_t>& bytes;
@@ -189,6 +192,14 @@ TEST(ImageApi, KindsAreKnownByTheirContent) {
        MORVEX_IMAGE_AUTO},
       {"text given as a .trd", textBytes, MORVEX_IMAGE_TRD, MORVEX_BAD_IMAGE, MORVEX_IMAGE_AUTO},
       {"text, by its content", textBytes, MORVEX_IMAGE_AUTO, MORVEX_BAD_IMAGE, MORVEX_IMAGE_AUTO},
+      {"an .fdi", fdi, MORVEX_IMAGE_FDI, MORVEX_OK, MORVEX_IMAGE_FDI},
+      {"an .fdi, by its content", fdi, MORVEX_IMAGE_AUTO, MORVEX_OK, MORVEX_IMAGE_FDI},
+      {"an .fdi given as a .trd", fdi, MORVEX_IMAGE_TRD, MORVEX_OK, MORVEX_IMAGE_FDI},
+      {"a .udi, by its content", udi, MORVEX_IMAGE_AUTO, MORVEX_OK, MORVEX_IMAGE_UDI},
+      {"a .udi given as a TeleDisk image", udi, MORVEX_IMAGE_TD0, MORVEX_OK, MORVEX_IMAGE_UDI},
+      {"a TeleDisk image, by its content", td0, MORVEX_IMAGE_AUTO, MORVEX_OK, MORVEX_IMAGE_TD0},
+      {"a .trd given as a .udi", trd, MORVEX_IMAGE_UDI, MORVEX_OK, MORVEX_IMAGE_TRD},
+      {"text given as an .fdi", textBytes, MORVEX_IMAGE_FDI, MORVEX_BAD_IMAGE, MORVEX_IMAGE_AUTO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -286,6 +297,40 @@ TEST(ImageApi, EveryFileOfThePlainDiskWithItsFieldsFlagsAndBytes) {
             MORVEX_INVALID_ARGUMENT);
   EXPECT_EQ(morvex_image_open(trd.data(), trd.size(), static_cast<morvex_image_kind>(7), &image),
             MORVEX_INVALID_ARGUMENT);
+}
+
+// A file with a sector that an image of a sector-level format marks as damaged, or lacks, is
+// flagged damaged with its counts; its bytes are as read where damaged, zero where missing.
+TEST(ImageApi, DamagedSectorsOfSectorImagesAreTheFilesDamage) {
+  const std::array<uint8_t, 8> label = {'L', 'A', 'B', 'E', 'L', ' ', ' ', ' '};
+  std::vector<uint8_t> trd;
+  ASSERT_EQ(BuildTrdImage({PlainFile("A", 'C', 3, 0x11), PlainFile("B", 'C', 3, 0x22)}, label, trd),
+            kTrdWritten);
+  // File A: track 1, sectors 0 to 2; its second sector damaged, its third missing.
+  const SectorPlan plan{{17}, {18}};
+  const std::vector<uint8_t> images[] = {FdiOf(trd, plan), UdiOf(trd, plan),
+                                         Td0Of(trd, plan).front()};
+  for (const std::vector<uint8_t>& bytes : images) {
+    morvex_image* image = nullptr;
+    ASSERT_EQ(morvex_image_open(bytes.data(), bytes.size(), MORVEX_IMAGE_AUTO, &image), MORVEX_OK);
+    SCOPED_TRACE(morvex_image_kind_read(image));
+    EXPECT_STREQ(morvex_image_label(image), "LABEL   ");
+    ASSERT_EQ(morvex_image_file_count(image), 2u);
+    morvex_image_file file;
+    ASSERT_EQ(morvex_image_file_at(image, 0, &file), MORVEX_OK);
+    EXPECT_EQ(file.flags, static_cast<uint32_t>(MORVEX_FILE_DAMAGED));
+    EXPECT_EQ(file.damaged_sectors, 1);
+    EXPECT_EQ(file.missing_sectors, 1);
+    std::vector<uint8_t> data(3 * 256);
+    size_t size = 0;
+    ASSERT_EQ(morvex_image_file_bytes(image, 0, 0, data.data(), data.size(), &size), MORVEX_OK);
+    std::vector<uint8_t> expected(3 * 256, 0x11);
+    std::fill(expected.begin() + 512, expected.end(), 0);
+    EXPECT_TRUE(data == expected);
+    ASSERT_EQ(morvex_image_file_at(image, 1, &file), MORVEX_OK);
+    EXPECT_EQ(file.flags, 0u);
+    morvex_image_close(image);
+  }
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "support/archive_builder.h"
+#include "support/fdi_writer.h"
 #include "support/run_binary.h"
+#include "support/sample_disk.h"
+#include "support/td0_writer.h"
 #include "support/test_data.h"
+#include "support/udi_writer.h"
 #include "trdos/scl_container.h"
 #include "trdos/trd_image.h"
 
@@ -266,6 +270,73 @@ TEST(ImageProgram, IgnoreChecksumTakesArchiveVolumes) {
   const std::vector<uint8_t> image = ReadBytes(directory.File("taken.trd"));
   ASSERT_EQ(ReadTrdImage(image.data(), image.size(), files, info), kTrdosOk);
   EXPECT_EQ(files.size(), 2u);
+}
+
+}  // namespace
+}  // namespace morvex::testing
+
+namespace morvex::testing {
+namespace {
+
+// The sample disk as .fdi, .udi and TeleDisk images (normal and compressed): morvex-image copies
+// their files into the same .trd as from the .trd itself; a file with a sector the image marks
+// as damaged, or lacks, is left out and named, with exit status 1, and -l lists it so.
+TEST(MorvexImageProgram, CopiesTheFilesOfEverySectorImageFormat) {
+  const std::vector<uint8_t> trd = SampleTrd();
+  TemporaryDirectory directory;
+  WriteBytes(directory.File("disk.trd"), trd);
+  ASSERT_EQ(RunProgram("morvex-image", {"-q", "--label", "SAMPLE", "ref.trd", "disk.trd"},
+                       directory.path())
+                .exitStatus,
+            0);
+  const std::vector<uint8_t> expected = ReadBytes(directory.File("ref.trd"));
+  // The second file, "screen" (27 sectors from track 1, sector 2): its sector 4 damaged, or
+  // its sector 10 missing.
+  const SectorPlan damaged{{16 + 2 + 3}, {}};
+  const SectorPlan missing{{}, {16 + 2 + 9}};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> damagedImage;
+    std::vector<uint8_t> missingImage;
+  };
+  const Case cases[] = {
+      {"disk.fdi", FdiOf(trd), FdiOf(trd, damaged), FdiOf(trd, missing)},
+      {"disk.udi", UdiOf(trd), UdiOf(trd, damaged), UdiOf(trd, missing)},
+      {"disk.td0", Td0Of(trd).front(), Td0Of(trd, damaged).front(), Td0Of(trd, missing).front()},
+      {"packed.td0", Td0Of(trd, {}, {true, 21, "a comment", 1}).front(),
+       Td0Of(trd, damaged, {true, 21, nullptr, 1}).front(),
+       Td0Of(trd, missing, {true, 21, nullptr, 1}).front()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(directory.File(c.name), c.image);
+    RunResult result = RunProgram("morvex-image", {"-f", "--label", "SAMPLE", "out.trd", c.name},
+                                  directory.path());
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_TRUE(ReadBytes(directory.File("out.trd")) == expected);
+    for (const auto& [image, trouble] :
+         {std::make_pair(&c.damagedImage, "1 of its 27 sectors is damaged"),
+          std::make_pair(&c.missingImage, "1 of its 27 sectors is missing")}) {
+      WriteBytes(directory.File(c.name), *image);
+      result = RunProgram("morvex-image", {"-f", "out.trd", c.name}, directory.path());
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_EQ(result.standardError, std::string("morvex-image: ") + c.name +
+                                          ": \"screen.C\": " + trouble +
+                                          "; left out\nmorvex-image: wrote out.trd without the 1 "
+                                          "item left out above\n");
+      // The listing names it.
+      result = RunProgram("morvex-image", {"-l", c.name}, directory.path());
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_NE(
+          result.standardOutput.find(std::string("screen    C     16384    6812       27  track 1, "
+                                                 "sector 2  damaged: ") +
+                                     trouble + "\n"),
+          std::string::npos)
+          << result.standardOutput;
+    }
+  }
 }
 
 }  // namespace

@@ -160,10 +160,11 @@ TEST_F(ScanSalvage, ImageWithABadSector) {
   }
 }
 
-// The same set on images of the sector-level formats, written from that .trd with the same sector
-// marked as read with a CRC error (its bytes kept): the volume that holds it is read up to that
-// sector and no further, as a volume cut short; f1, whose data run into it, is lost, f2 and f3,
-// in the rest of that volume, are skipped with it, and the files after the gap come back.
+// The same set on images of the sector-level formats, written from that .trd: whole, it reads as
+// the .trd does; with the same sector marked as read with a CRC error (its bytes kept), the volume
+// that holds it is read up to that sector and no further, as a volume cut short; f1, whose data run
+// into it, is lost, f2 and f3, in the rest of that volume, are skipped with it, and the files after
+// the gap come back.
 TEST_F(ScanSalvage, SectorImagesWithADamagedSector) {
   ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
   RunTool("morvex-image",
@@ -175,15 +176,26 @@ TEST_F(ScanSalvage, SectorImagesWithADamagedSector) {
   const SectorPlan plan{{16 + 10}, {}};  // track 1, sector 10: inside f1's data
   struct Case {
     const char* name;
+    std::vector<uint8_t> whole;
     std::vector<uint8_t> image;
   };
-  const Case cases[] = {{"set.fdi", FdiOf(trd, plan)},
-                        {"set.udi", UdiOf(trd, plan)},
-                        {"set.td0", Td0Of(trd, plan).front()},
-                        {"packed.td0", Td0Of(trd, plan, {true, 21, nullptr, 1}).front()}};
+  const Td0Options packed{true, 21, nullptr, 1};
+  const Case cases[] = {
+      {"set.fdi", FdiOf(trd), FdiOf(trd, plan)},
+      {"set.udi", UdiOf(trd), UdiOf(trd, plan)},
+      {"set.td0", Td0Of(trd).front(), Td0Of(trd, plan).front()},
+      {"packed.td0", Td0Of(trd, {}, packed).front(), Td0Of(trd, plan, packed).front()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = std::string("disks/") + c.name;
+    // Undamaged, the set reads whole.
+    WriteBytes(directory_.File(path), c.whole);
+    const RunResult whole = Scan({"disks"});
+    EXPECT_EQ(whole.exitStatus, 0) << whole.standardError;
+    EXPECT_EQ(whole.standardOutput, path +
+                                        ": GAMES: 4 volumes, 9 entries, 9 good, 0 failed\n"
+                                        "1 archive, 9 entries: 9 good, 0 failed, 225000 bytes; 0 "
+                                        "other files skipped\n");
     WriteBytes(directory_.File(path), c.image);
     const RunResult result = Scan({"--salvage", "-x", "out", "disks"});
     EXPECT_EQ(result.exitStatus, 1) << result.standardError;
