@@ -155,6 +155,10 @@ class Host {
   // is appended as it is. Empty when not even the current folder can be resolved.
   [[nodiscard]] virtual std::string CanonicalPath(const char* path) = 0;
 
+  // The separator of a path's parts as this host's users write them ('/'; '\\' on Windows),
+  // with which paths are shown to them. Every host also takes '/' in the paths it is given.
+  [[nodiscard]] virtual char PathSeparator() const { return '/'; }
+
   // The text of an error number this host gave ("Permission denied").
   [[nodiscard]] virtual std::string ErrorText(int error) = 0;
 

@@ -40,6 +40,7 @@ class WindowsHost final : public Host {
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
   [[nodiscard]] bool LookAtPath(const char* path, PathInfo& info) override;
   [[nodiscard]] std::string CanonicalPath(const char* path) override;
+  [[nodiscard]] char PathSeparator() const override { return '\\'; }
   [[nodiscard]] std::string ErrorText(int error) override;
   [[nodiscard]] bool OpenFolder(const char* path, FolderHandle& folder, int& error) override;
   [[nodiscard]] bool OpenFolderIn(FolderHandle& parent, const char* name, bool followLink,

@@ -7,6 +7,7 @@
 #include "archive/format.h"
 #include "platform/folder_path.h"
 #include "platform/platform.h"
+#include "scan/shown_path.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 
@@ -78,7 +79,7 @@ bool MakeFolder(Host& host, ExtractState& state, const std::string& below, Folde
     result = OpenOrMakeFolderBelow(host, state.rootFolder, below, folder, error);
   }
   if (result == FolderResult::Held) return true;
-  report += "can't make the folder " + JoinPath(state.root, below) + ": " +
+  report += "can't make the folder " + ShownJoin(host.PathSeparator(), state.root, below) + ": " +
             FolderResultText(host, result, error) + "\n";
   state.writeFailed = true;
   return false;
@@ -88,7 +89,7 @@ void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
                   const CheckedArchive& archive, std::string& report,
                   std::vector<std::string>& outputs) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
-  const std::string shownFolder = JoinPath(state.root, below);
+  const std::string shownFolder = ShownJoin(host.PathSeparator(), state.root, below);
   FolderHandle folder;
   for (std::size_t index = 0; index < archive.entries.size(); ++index) {
     const CheckedEntry& entry = archive.entries[index];
@@ -116,14 +117,15 @@ void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
     }
     std::string chosen;
     if (!FreeName(host, folder, name, false, "", chosen)) {
-      report += JoinPath(shownFolder, name) + ": can't save: all 37 names are taken\n";
+      report += ShownJoin(host.PathSeparator(), shownFolder, name) +
+                ": can't save: all 37 names are taken\n";
       ++state.notWritten;
       continue;
     }
     const std::vector<uint8_t> bytes(entry.hobetaFile.begin() + static_cast<std::ptrdiff_t>(offset),
                                      entry.hobetaFile.end());
     if (!WriteNewFile(host, folder, chosen, bytes, size)) {
-      report += "can't write " + JoinPath(shownFolder, chosen) +
+      report += "can't write " + ShownJoin(host.PathSeparator(), shownFolder, chosen) +
                 " (is the disk full?); the partial file is removed\n";
       state.writeFailed = true;
       ++state.notWritten;
@@ -195,13 +197,14 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
     ++state.notWritten;
     return;
   }
-  const std::string shownFolder = JoinPath(state.root, job.extractFolder);
+  const std::string shownFolder = ShownJoin(host.PathSeparator(), state.root, job.extractFolder);
   std::string chosen;
   if (!FreeName(host, folder, job.archiveName, true, trd ? ".trd" : ".scl", chosen)) {
-    report += JoinPath(shownFolder, job.archiveName) + ": can't save: all 37 names are taken\n";
+    report += ShownJoin(host.PathSeparator(), shownFolder, job.archiveName) +
+              ": can't save: all 37 names are taken\n";
     ++state.notWritten;
   } else if (!WriteNewFile(host, folder, chosen, image, image.size())) {
-    report += "can't write " + JoinPath(shownFolder, chosen) +
+    report += "can't write " + ShownJoin(host.PathSeparator(), shownFolder, chosen) +
               " (is the disk full?); the partial file is removed\n";
     state.writeFailed = true;
     ++state.notWritten;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#endif
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -119,6 +121,7 @@ TEST(ViewCli, ExistingPictureIsReplacedOnlyWithForce) {
   EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"PIC.$C", "old.png"}));
 }
 
+#if !defined(_WIN32)
 // A device or a named pipe under -o is written into, with or without -f, and stays what it
 // was; with -f a link is replaced itself, never what it leads to.
 TEST(ViewCli, APictureGoesIntoADeviceOrAPipeAndNeverReplacesIt) {
@@ -160,6 +163,7 @@ TEST(ViewCli, APictureGoesIntoADeviceOrAPipeAndNeverReplacesIt) {
   EXPECT_TRUE(S_ISREG(status.st_mode));
   EXPECT_EQ(ReadBytes(directory.File("kept")), (Bytes{'o', 'l', 'd'}));
 }
+#endif
 
 TEST(ViewCli, BasicProgramIsListedWithItsAutostart) {
   Bytes program = Line(10, {0xF5, '"', 'H', 'I', '"', ';', 0xAF, 'a', '$'});
