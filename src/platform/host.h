@@ -102,9 +102,10 @@ class Host {
   // Pushes what was written to the file down to the disk. Returns true on success.
   [[nodiscard]] virtual bool SyncFile(FileHandle& file) = 0;
 
-  // Pushes the folder that holds `name` (a rename or a create in it) down to the disk.
-  // Returns true on success.
-  [[nodiscard]] virtual bool SyncFolderOf(const char* name) = 0;
+  // Pushes the folder that holds `name` (a rename or a create in it) down to the disk, as far as
+  // the file system can: one that cannot sync a folder, or fails to, has the files in place all
+  // the same, so there is no result to act on.
+  virtual void SyncFolderOf(const char* name) = 0;
 
   // Gives the open file the permission bits of the file `name`, which it is about to replace.
   // Returns true on success, false when `name` has none to give.

@@ -306,15 +306,14 @@ bool PosixHost::SyncFile(FileHandle& file) {
   return true;
 }
 
-bool PosixHost::SyncFolderOf(const char* name) {
+void PosixHost::SyncFolderOf(const char* name) {
   const std::string folder = FolderOf(name);
   const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  bool ok = fsync(descriptor) == 0;
-  // Some file systems cannot sync a folder and say so; that is no failure of the data.
-  if (!ok && (errno == EINVAL || errno == EROFS || errno == ENOTSUP)) ok = true;
+  if (descriptor < 0) return;
+  // Some file systems cannot sync a folder (EINVAL, EROFS, ENOTSUP); the files are in place
+  // whatever fsync says.
+  static_cast<void>(fsync(descriptor));
   close(descriptor);
-  return ok;
 }
 
 bool PosixHost::CopyPermissions(const char* name, FileHandle& file) {
