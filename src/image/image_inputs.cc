@@ -11,6 +11,7 @@
 #include "image/image_command_line.h"
 #include "platform/whole_file.h"
 #include "trdos/input_kind.h"
+#include "trdos/td0_set.h"
 
 namespace morvex {
 namespace {
@@ -90,6 +91,13 @@ void AddFiles(Host& host, const char* input, InputKind byName, ImageContents& co
                               std::to_string(bytes.size()) + " bytes); left out");
     ++contents.leftOut;
     return;
+  }
+  if (kind == InputKind::Td0Image) {
+    std::vector<std::string> setNotes;
+    (void)JoinTd0Continuations(host, input, bytes, setNotes);
+    for (const std::string& note : setNotes) {
+      NoteMessage(contents, "warning: " + std::string(input) + ": " + note);
+    }
   }
   std::vector<TrdosFile> files;
   InputReading reading;

@@ -15,6 +15,7 @@
 #include "scan/container_walk.h"
 #include "scan/natural_order.h"
 #include "trdos/input_kind.h"
+#include "trdos/td0_set.h"
 #include "trdos/trd_image.h"
 
 namespace morvex {
@@ -165,6 +166,10 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
     if (!LoadSource(finder.host, image.file.source, LargestFileOfKind(image.kind), bytes, error)) {
       Problem(finder, image.shown, error);
       return;
+    }
+    if (image.kind == InputKind::Td0Image && !InContainer(image.file.source)) {
+      std::vector<std::string> setNotes;
+      (void)JoinTd0Continuations(finder.host, image.file.source.path, bytes, setNotes);
     }
     read = ReadImageFiles(bytes.data(), bytes.size(), image.kind, files);
   }
