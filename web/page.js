@@ -54,7 +54,17 @@
 
   // ---- Which files make which archive -------------------------------------------------------
 
-  const kVolumeName = /^(.*)\.\$z([0-9]?)$/i;
+  const kSingleArchive = -1;  // MORVEX_SINGLE_ARCHIVE
+  const kNoArchiveName = -2;  // MORVEX_NO_ARCHIVE_NAME
+
+  // What a file's name says of an archive, as the core reads names: its base and its volume digit
+  // ('' for NAME.$Z), or null for a name of neither form.
+  function archiveName(name) {
+    const place = withString(name, (pointer) => core._page_volume_of_name(pointer));
+    if (place === kNoArchiveName) return null;
+    if (place === kSingleArchive) return {base: name.slice(0, -3), digit: ''};
+    return {base: name.slice(0, -4), digit: String(place)};
+  }
   const kImageName = /\.(trd|scl|fdi|udi|td0)$/i;
 
   // The files as morvex's folder: [{name, bytes}], the archive name to hand morvex, and a note.
@@ -64,7 +74,7 @@
       if (files.length > 1) return {error: 'Open a disk image on its own.'};
       return planImage(files[0]);
     }
-    if (files.length === 1 && !kVolumeName.test(files[0].name)) {
+    if (files.length === 1 && archiveName(files[0].name) === null) {
       return {inputs: [{name: files[0].name + '.$Z', bytes: files[0].bytes}],
               archive: files[0].name + '.$Z', base: files[0].name,
               note: files[0].name + ' is not named as a Kelpa archive (NAME.$Z or NAME.$Z0 to ' +
@@ -74,18 +84,18 @@
     let single = null;
     const volumes = new Map();
     for (const file of files) {
-      const match = kVolumeName.exec(file.name);
+      const match = archiveName(file.name);
       if (!match) return {error: file.name + ' is not a Kelpa archive volume (NAME.$Z0 to NAME.$Z9).'};
-      if (base === null) base = match[1];
-      if (match[1].toUpperCase() !== base.toUpperCase()) {
+      if (base === null) base = match.base;
+      if (match.base.toUpperCase() !== base.toUpperCase()) {
         return {error: 'These are not the volumes of one archive: ' +
                        files.map((f) => f.name).join(', ') + '.'};
       }
-      if (match[2] === '') {
+      if (match.digit === '') {
         single = file;
       } else {
-        if (volumes.has(match[2])) return {error: 'Volume ' + match[2] + ' is given twice.'};
-        volumes.set(match[2], file);
+        if (volumes.has(match.digit)) return {error: 'Volume ' + match.digit + ' is given twice.'};
+        volumes.set(match.digit, file);
       }
     }
     if (single !== null) {

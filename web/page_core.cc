@@ -119,6 +119,7 @@ PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int imag
   if (counted != MORVEX_OK) return counted;
   return morvex_open_image(bytes, size, kind, static_cast<uint32_t>(which), &session.archive);
 }
+PAGE_EXPORT int page_volume_of_name(const char* name) { return morvex_volume_of_name(name); }
 PAGE_EXPORT int page_image_archives() { return static_cast<int>(Session().imageArchives); }
 
 // Opens a disk image of `size` bytes for its catalogue, of the kind its content shows. Returns

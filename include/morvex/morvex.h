@@ -133,6 +133,14 @@ MORVEX_API morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, 
 MORVEX_API morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* buffer,
                                             size_t capacity, size_t* size);
 
+/* What a file's name says of an archive by its extension alone, as morvex reads names: the place
+ * 0 to 9 of a volume NAME.$Z0 to NAME.$Z9, MORVEX_SINGLE_ARCHIVE for NAME.$Z (either case of z;
+ * the name before the point may be empty), MORVEX_NO_ARCHIVE_NAME for any other name or null.
+ * Only the last part of a path counts. */
+#define MORVEX_SINGLE_ARCHIVE (-1)
+#define MORVEX_NO_ARCHIVE_NAME (-2)
+MORVEX_API int morvex_volume_of_name(const char* name);
+
 /* With MORVEX_NAME_RAW the name is that of the entry's data alone, NAME.T, as morvex-scan --raw
  * writes them. */
 #define MORVEX_NAME_RAW 1

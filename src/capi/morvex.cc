@@ -162,6 +162,18 @@ const char* morvex_result_message(morvex_result result) {
   return "unknown result";
 }
 
+int morvex_volume_of_name(const char* name) {
+  if (name == nullptr) return MORVEX_NO_ARCHIVE_NAME;
+  switch (ModeFromExtension(name)) {
+    case ArchiveMode::Single:
+      return MORVEX_SINGLE_ARCHIVE;
+    case ArchiveMode::MultiVolume:
+      return VolumeDigit(name);
+    default:
+      return MORVEX_NO_ARCHIVE_NAME;
+  }
+}
+
 morvex_result morvex_open(const char* name, morvex_archive** archive) {
   if (archive == nullptr) return MORVEX_INVALID_ARGUMENT;
   *archive = nullptr;

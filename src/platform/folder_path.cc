@@ -27,10 +27,11 @@ std::size_t TopLength(const std::string& path) {
   return 0;
 }
 
-// Holds `name` of `parent` in `folder`, making it when missing.
+// Holds `name` of `parent` in `folder`, making it when missing (with `make`).
 FolderResult Step(Host& host, FolderHandle& parent, const std::string& name, bool followLink,
-                  FolderHandle& folder, int& error) {
+                  bool make, FolderHandle& folder, int& error) {
   if (host.OpenFolderIn(parent, name.c_str(), followLink, folder, error)) return FolderResult::Held;
+  if (!make) return FolderResult::Failed;
   PathInfo info;
   if (host.LookInFolder(parent, name.c_str(), info) || info.isLink) {
     return FolderResult::InTheWay;  // there, but no folder to go through
@@ -48,7 +49,7 @@ FolderResult Step(Host& host, FolderHandle& parent, const std::string& name, boo
 
 // Walks the parts of `path` from `start`, which it takes over (it is let go on every way out).
 FolderResult Walk(Host& host, FolderHandle start, const std::string& path, bool followLinks,
-                  FolderHandle& folder, int& error) {
+                  bool make, FolderHandle& folder, int& error) {
   FolderHandle at = start;
   std::size_t position = TopLength(path);
   while (position < path.size()) {
@@ -61,7 +62,7 @@ FolderResult Walk(Host& host, FolderHandle start, const std::string& path, bool 
       return FolderResult::InTheWay;
     }
     FolderHandle next;
-    const FolderResult result = Step(host, at, part, followLinks, next, error);
+    const FolderResult result = Step(host, at, part, followLinks, make, next, error);
     host.CloseFolder(at);
     if (result != FolderResult::Held) return result;
     at = next;
@@ -81,7 +82,18 @@ FolderResult OpenOrMakeFolder(Host& host, const std::string& path, FolderHandle&
   if (!host.OpenFolder(top == 0 ? "." : path.substr(0, top).c_str(), start, error)) {
     return FolderResult::Failed;
   }
-  return Walk(host, start, path, true, folder, error);
+  return Walk(host, start, path, true, true, folder, error);
+}
+
+FolderResult OpenFolderPath(Host& host, const std::string& path, FolderHandle& folder, int& error) {
+  folder = FolderHandle{};
+  if (host.OpenFolder(path.empty() ? "." : path.c_str(), folder, error)) return FolderResult::Held;
+  FolderHandle start;
+  const std::size_t top = TopLength(path);
+  if (!host.OpenFolder(top == 0 ? "." : path.substr(0, top).c_str(), start, error)) {
+    return FolderResult::Failed;
+  }
+  return Walk(host, start, path, true, false, folder, error);
 }
 
 FolderResult OpenOrMakeFolderBelow(Host& host, FolderHandle& base, const std::string& below,
@@ -89,7 +101,7 @@ FolderResult OpenOrMakeFolderBelow(Host& host, FolderHandle& base, const std::st
   folder = FolderHandle{};
   FolderHandle start;
   if (!host.OpenFolderIn(base, ".", true, start, error)) return FolderResult::Failed;
-  return Walk(host, start, below, false, folder, error);
+  return Walk(host, start, below, false, true, folder, error);
 }
 
 std::string FolderResultText(Host& host, FolderResult result, int error) {

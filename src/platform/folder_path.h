@@ -27,6 +27,12 @@ enum class FolderResult : int {
                                                  const std::string& below, FolderHandle& folder,
                                                  int& error);
 
+// Holds the existing folder `path` open, following links as the user's, a part at a time
+// where the whole path is longer than the system takes at once. Returns a FolderResult (Failed
+// for a part that is missing).
+[[nodiscard]] FolderResult OpenFolderPath(Host& host, const std::string& path, FolderHandle& folder,
+                                          int& error);
+
 // The text for a result other than Held.
 [[nodiscard]] std::string FolderResultText(Host& host, FolderResult result, int error);
 

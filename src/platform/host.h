@@ -91,15 +91,21 @@ class Host {
   // or removed. (A file made by CreateNewFile is removed on an interrupt only while open.)
   [[nodiscard]] virtual bool CreateTemporaryFile(const char* name, FileHandle& file) = 0;
 
+  // Opens an existing character device or named pipe (`name` may be a link to one) to write
+  // into it: nothing is created, emptied, replaced or ever removed. An ordinary file, a folder,
+  // a block device or a socket does not open. Returns true on success.
+  [[nodiscard]] virtual bool OpenSpecialForWriting(const char* name, FileHandle& file) = 0;
+
   // Writes `count` bytes. Returns true only when every byte was written.
   [[nodiscard]] virtual bool WriteFile(FileHandle& file, const void* source, std::size_t count) = 0;
 
   // Pushes what was written to the file down to the disk. Returns true on success.
   [[nodiscard]] virtual bool SyncFile(FileHandle& file) = 0;
 
-  // Pushes the folder that holds `name` (a rename or a create in it) down to the disk.
-  // Returns true on success.
-  [[nodiscard]] virtual bool SyncFolderOf(const char* name) = 0;
+  // Pushes the folder that holds `name` (a rename or a create in it) down to the disk, as far as
+  // the file system can: one that cannot sync a folder, or fails to, has the files in place all
+  // the same, so there is no result to act on.
+  virtual void SyncFolderOf(const char* name) = 0;
 
   // Gives the open file the permission bits of the file `name`, which it is about to replace.
   // Returns true on success, false when `name` has none to give.
@@ -149,6 +155,10 @@ class Host {
   // The absolute form of `path` with every link resolved, for as much of it as exists; the rest
   // is appended as it is. Empty when not even the current folder can be resolved.
   [[nodiscard]] virtual std::string CanonicalPath(const char* path) = 0;
+
+  // The separator of a path's parts as this host's users write them ('/'; '\\' on Windows),
+  // with which paths are shown to them. Every host also takes '/' in the paths it is given.
+  [[nodiscard]] virtual char PathSeparator() const { return '/'; }
 
   // The text of an error number this host gave ("Permission denied").
   [[nodiscard]] virtual std::string ErrorText(int error) = 0;

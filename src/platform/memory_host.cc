@@ -164,6 +164,17 @@ bool MemoryHost::CreateNewFile(const char* name, FileHandle& file) {
   return true;
 }
 
+bool MemoryHost::OpenSpecialForWriting(const char* name, FileHandle& file) {
+  file = FileHandle{};
+  int error = 0;
+  const long index = Resolve(name, true, error);
+  if (index < 0 || !(*memoryFiles)[static_cast<std::size_t>(index)].isSpecial) return false;
+  file.id = index;
+  file.writable = true;
+  ++openFiles;
+  return true;
+}
+
 bool MemoryHost::WriteFile(FileHandle& file, const void* source, std::size_t count) {
   const std::size_t allowed = TakeFromBudget(writeBytesUntilFailure, count);
   const auto* in = static_cast<const uint8_t*>(source);

@@ -49,7 +49,8 @@ class MemoryHost final : public Host {
   // file once.
   long opens = 0;
   // Syncs of files and folders asked for, for checks that outputs are made durable.
-  long syncs = 0;
+  long syncs = 0;        // files pushed to the disk (SyncFile)
+  long folderSyncs = 0;  // folders pushed to the disk (SyncFolderOf)
   // True: standard output refuses text (ConsoleFailed says so).
   bool consoleFails = false;
   // True: names follow the Windows rule that CON, NUL, COM1, ... are devices (NameIsDevice).
@@ -87,15 +88,13 @@ class MemoryHost final : public Host {
   [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override {
     return CreateNewFile(name, file);
   }
+  [[nodiscard]] bool OpenSpecialForWriting(const char* name, FileHandle& file) override;
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
   [[nodiscard]] bool SyncFile(FileHandle& /*file*/) override {
     ++syncs;
     return true;
   }
-  [[nodiscard]] bool SyncFolderOf(const char* /*name*/) override {
-    ++syncs;
-    return true;
-  }
+  void SyncFolderOf(const char* /*name*/) override { ++folderSyncs; }
   [[nodiscard]] bool CopyPermissions(const char* name, FileHandle& file) override;
   bool CloseFile(FileHandle& file) override;
   bool RemoveFile(const char* name) override;

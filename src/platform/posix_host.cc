@@ -265,6 +265,25 @@ bool PosixHost::CreateTemporaryFile(const char* name, FileHandle& file) {
   return Create(AT_FDCWD, name, file, true);
 }
 
+bool PosixHost::OpenSpecialForWriting(const char* name, FileHandle& file) {
+  file = FileHandle{};
+  // Without O_CREAT or O_TRUNC the open changes nothing, whatever it reaches; what it reached
+  // is looked at before a byte is written.
+  int descriptor;
+  do {
+    descriptor = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return false;
+  struct stat status;
+  if (fstat(descriptor, &status) != 0 || !(S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+    close(descriptor);
+    return false;
+  }
+  file.id = descriptor;
+  file.writable = true;
+  return true;
+}
+
 bool PosixHost::WriteFile(FileHandle& file, const void* source, std::size_t count) {
   const auto* in = static_cast<const uint8_t*>(source);
   std::size_t done = 0;
@@ -287,15 +306,14 @@ bool PosixHost::SyncFile(FileHandle& file) {
   return true;
 }
 
-bool PosixHost::SyncFolderOf(const char* name) {
+void PosixHost::SyncFolderOf(const char* name) {
   const std::string folder = FolderOf(name);
   const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  bool ok = fsync(descriptor) == 0;
-  // Some file systems cannot sync a folder and say so; that is no failure of the data.
-  if (!ok && (errno == EINVAL || errno == EROFS || errno == ENOTSUP)) ok = true;
+  if (descriptor < 0) return;
+  // Some file systems cannot sync a folder (EINVAL, EROFS, ENOTSUP); the files are in place
+  // whatever fsync says.
+  static_cast<void>(fsync(descriptor));
   close(descriptor);
-  return ok;
 }
 
 bool PosixHost::CopyPermissions(const char* name, FileHandle& file) {

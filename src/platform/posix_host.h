@@ -33,9 +33,10 @@ class PosixHost final : public Host {
   [[nodiscard]] bool SeekFile(FileHandle& file, uint64_t offset) override;
   [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override;
+  [[nodiscard]] bool OpenSpecialForWriting(const char* name, FileHandle& file) override;
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
   [[nodiscard]] bool SyncFile(FileHandle& file) override;
-  [[nodiscard]] bool SyncFolderOf(const char* name) override;
+  void SyncFolderOf(const char* name) override;
   [[nodiscard]] bool CopyPermissions(const char* name, FileHandle& file) override;
   bool CloseFile(FileHandle& file) override;
   bool RemoveFile(const char* name) override;

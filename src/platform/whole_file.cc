@@ -3,10 +3,11 @@
 
 namespace morvex {
 
-WholeFileResult ReadWholeFile(Host& host, const char* name, uint64_t limit,
-                              std::vector<uint8_t>& bytes, uint64_t& size) {
-  FileHandle file;
-  if (!OpenExistingFile(host, name, file)) return WholeFileResult::CantOpen;
+namespace {
+
+// Reads the open `file` whole and closes it.
+WholeFileResult ReadOpenFile(Host& host, FileHandle& file, uint64_t limit,
+                             std::vector<uint8_t>& bytes, uint64_t& size) {
   WholeFileResult result = WholeFileResult::Read;
   if (!GetFileSize(host, file, size)) {
     result = WholeFileResult::CantTellSize;
@@ -20,6 +21,22 @@ WholeFileResult ReadWholeFile(Host& host, const char* name, uint64_t limit,
   }
   CloseFile(host, file);
   return result;
+}
+
+}  // namespace
+
+WholeFileResult ReadWholeFile(Host& host, const char* name, uint64_t limit,
+                              std::vector<uint8_t>& bytes, uint64_t& size) {
+  FileHandle file;
+  if (!OpenExistingFile(host, name, file)) return WholeFileResult::CantOpen;
+  return ReadOpenFile(host, file, limit, bytes, size);
+}
+
+WholeFileResult ReadWholeFileInFolder(Host& host, FolderHandle& folder, const char* name,
+                                      uint64_t limit, std::vector<uint8_t>& bytes, uint64_t& size) {
+  FileHandle file;
+  if (!host.OpenFileInFolder(folder, name, file)) return WholeFileResult::CantOpen;
+  return ReadOpenFile(host, file, limit, bytes, size);
 }
 
 }  // namespace morvex

@@ -24,4 +24,9 @@ enum class WholeFileResult : int {
 [[nodiscard]] WholeFileResult ReadWholeFile(Host& host, const char* name, uint64_t limit,
                                             std::vector<uint8_t>& bytes, uint64_t& size);
 
+// ReadWholeFile for the file `name` of the held folder `folder`.
+[[nodiscard]] WholeFileResult ReadWholeFileInFolder(Host& host, FolderHandle& folder,
+                                                    const char* name, uint64_t limit,
+                                                    std::vector<uint8_t>& bytes, uint64_t& size);
+
 }  // namespace morvex

@@ -272,6 +272,13 @@ bool WindowsHost::CreateTemporaryFile(const char* name, FileHandle& file) {
   return Create(name, file, true);
 }
 
+// The devices Windows names (NUL, CON) are written into by no output here: a name that is a
+// device is refused, as every create refuses it.
+bool WindowsHost::OpenSpecialForWriting(const char* /*name*/, FileHandle& file) {
+  file = FileHandle{};
+  return false;
+}
+
 bool WindowsHost::WriteFile(FileHandle& file, const void* source, std::size_t count) {
   const auto* in = static_cast<const uint8_t*>(source);
   std::size_t done = 0;
@@ -289,7 +296,7 @@ bool WindowsHost::SyncFile(FileHandle& file) { return FlushFileBuffers(ToHandle(
 
 // The folder's entries are journalled with the file system's metadata; a folder cannot be
 // flushed on its own, and needs not be.
-bool WindowsHost::SyncFolderOf(const char* /*name*/) { return true; }
+void WindowsHost::SyncFolderOf(const char* /*name*/) {}
 
 // A replaced file's access rules come from its folder, as the new file's do; what there is to
 // carry over is the read-only mark, which would make the replacing rename fail anyway.

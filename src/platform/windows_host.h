@@ -27,9 +27,10 @@ class WindowsHost final : public Host {
   [[nodiscard]] bool SeekFile(FileHandle& file, uint64_t offset) override;
   [[nodiscard]] bool CreateNewFile(const char* name, FileHandle& file) override;
   [[nodiscard]] bool CreateTemporaryFile(const char* name, FileHandle& file) override;
+  [[nodiscard]] bool OpenSpecialForWriting(const char* name, FileHandle& file) override;
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
   [[nodiscard]] bool SyncFile(FileHandle& file) override;
-  [[nodiscard]] bool SyncFolderOf(const char* name) override;
+  void SyncFolderOf(const char* name) override;
   [[nodiscard]] bool CopyPermissions(const char* name, FileHandle& file) override;
   bool CloseFile(FileHandle& file) override;
   bool RemoveFile(const char* name) override;
@@ -39,6 +40,7 @@ class WindowsHost final : public Host {
   [[nodiscard]] bool IsInCurrentFolder(const char* name) override;
   [[nodiscard]] bool LookAtPath(const char* path, PathInfo& info) override;
   [[nodiscard]] std::string CanonicalPath(const char* path) override;
+  [[nodiscard]] char PathSeparator() const override { return '\\'; }
   [[nodiscard]] std::string ErrorText(int error) override;
   [[nodiscard]] bool OpenFolder(const char* path, FolderHandle& folder, int& error) override;
   [[nodiscard]] bool OpenFolderIn(FolderHandle& parent, const char* name, bool followLink,

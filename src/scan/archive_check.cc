@@ -7,10 +7,13 @@
 #include <cstring>
 #include <memory>
 
+#include "archive/hobeta_header.h"
 #include "archive/printable.h"
 #include "frontend/session.h"
+#include "platform/folder_path.h"
 #include "platform/memory_host.h"
 #include "platform/platform.h"
+#include "platform/whole_file.h"
 #include "scan/glob_match.h"
 
 namespace morvex {
@@ -159,14 +162,53 @@ void CloseWorkspace(CheckWorkspace& workspace) {
   }
 }
 
+namespace {
+
+// An archive whose path is longer than the reader takes: its volumes read from its folder held
+// open, each by its own name, into memory, and read there; messages name them by their whole
+// paths.
+void CheckDeepArchive(Host& host, const std::string& name, bool multiVolume,
+                      const CheckOptions& options, CheckWorkspace& workspace,
+                      CheckedArchive& archive) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::string folderPath = slash == std::string::npos ? "." : name.substr(0, slash);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  FolderHandle folder;
+  int error = 0;
+  std::vector<MemoryVolume> volumes;
+  if (base.size() < kArchiveNameSize &&
+      OpenFolderPath(host, folderPath, folder, error) == FolderResult::Held) {
+    const std::string prefix = multiVolume ? base.substr(0, base.size() - 1) : base;
+    for (uint8_t number = 0; number < (multiVolume ? kMaxVolumes : 1); ++number) {
+      MemoryVolume volume;
+      volume.name = multiVolume ? prefix + static_cast<char>('0' + number) : base;
+      uint64_t size = 0;
+      const WholeFileResult read = ReadWholeFileInFolder(host, folder, volume.name.c_str(),
+                                                         kMaxVolumeFileSize, volume.bytes, size);
+      if (read == WholeFileResult::TooLarge) {
+        volume.bytes.assign(1, 0);  // no volume is that large: the reader sees the wrong size
+      } else if (read != WholeFileResult::Read) {
+        continue;  // missing, as far as the reader can tell
+      }
+      volumes.push_back(std::move(volume));
+    }
+    host.CloseFolder(folder);
+  }
+  CheckArchiveInMemory(std::move(volumes), base, multiVolume, options, workspace, archive);
+  if (archive.fatal != kNoFatalError && !archive.fatalVolume.empty()) {
+    archive.fatalVolume = folderPath + "/" + archive.fatalVolume;
+    archive.fatalText = FatalText(archive.fatal, archive.fatalVolume.c_str());
+  }
+}
+
+}  // namespace
+
 void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
                         const CheckOptions& options, CheckWorkspace& workspace,
                         CheckedArchive& archive) {
   archive = CheckedArchive{};
   if (name.size() >= kArchiveNameSize) {
-    archive.fatal = kCantOpenArchive;
-    archive.fatalVolume = name;
-    archive.fatalText = FatalText(kCantOpenArchive, name.c_str());
+    CheckDeepArchive(host, name, multiVolume, options, workspace, archive);
     return;
   }
   // The decoder's window makes a session too large for a worker's stack.

@@ -14,6 +14,7 @@
 #include "scan/archive_check.h"
 #include "scan/container_walk.h"
 #include "scan/natural_order.h"
+#include "scan/shown_path.h"
 #include "trdos/input_kind.h"
 #include "trdos/td0_set.h"
 #include "trdos/trd_image.h"
@@ -53,6 +54,7 @@ NameKind NameKindOf(const std::string& name, InputKind& imageKind) {
   return NameKind::Other;
 }
 
+// A path below an extraction folder: always with '/', which every host follows.
 std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   if (folder.back() == '/') return folder + name;
@@ -90,6 +92,11 @@ struct Finder {
   std::set<std::pair<uint64_t, uint64_t>> seenFiles;    // device and inode
   std::set<std::pair<uint64_t, uint64_t>> seenFolders;  // device and inode
 };
+
+// A path as the report shows it: joined with the host's separator.
+std::string Shown(const Finder& finder, const std::string& folder, const std::string& name) {
+  return ShownJoin(finder.host.PathSeparator(), folder, name);
+}
 
 void Problem(Finder& finder, const std::string& path, const std::string& message) {
   finder.result.problems.push_back(FindProblem{path, message, {}, {}});
@@ -186,14 +193,14 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
   image.readable = true;
 }
 
-ScanJob ImageSetJob(const ImageSummary& image, const ImageVolumeSet& set) {
+ScanJob ImageSetJob(const Finder& finder, const ImageSummary& image, const ImageVolumeSet& set) {
   ScanJob job;
   job.kind = JobKind::InMemory;
   job.shown = image.shown;
   job.extractFolder = image.relative;
   const ImageVolumeInfo first = VolumeInfo(image, set.volumes.front());
   const std::string ownName = SafeFolderName(CleanTrdosName(first.name.data()));
-  job.volumePrefix = Join(image.shown, ownName + ".$Z");
+  job.volumePrefix = Shown(finder, image.shown, ownName + ".$Z");
   // Two archives of one name on one image get folders apart: NAME@N, N the place of the first
   // volume in the catalogue (as the JSON counts it).
   int sharing = 0;
@@ -211,12 +218,13 @@ ScanJob ImageSetJob(const ImageSummary& image, const ImageVolumeSet& set) {
   return job;
 }
 
-ScanJob LostFirstVolumeJob(const ImageSummary& image, const ImageVolumeSet& set) {
+ScanJob LostFirstVolumeJob(const Finder& finder, const ImageSummary& image,
+                           const ImageVolumeSet& set) {
   ScanJob job;
   job.kind = JobKind::Failed;
   job.shown = image.shown;
   job.fatal = kCantOpenArchive;
-  job.fatalText = FatalText(kCantOpenArchive, Join(image.shown, "********.$Z0").c_str()) +
+  job.fatalText = FatalText(kCantOpenArchive, Shown(finder, image.shown, "********.$Z0").c_str()) +
                   " (a later volume whose set begins on no image before it)";
   for (const uint32_t index : set.volumes) {
     job.volumes.push_back(ImageVolume(image, VolumeInfo(image, index)));
@@ -260,10 +268,10 @@ void AddImageJobs(Finder& finder, std::vector<ImageSummary>& images) {
     for (std::size_t i = firstOwn; i < image.sets.size(); ++i) {
       const ImageVolumeSet& set = image.sets[i];
       if (set.startsWithLater) {
-        finder.result.jobs.push_back(LostFirstVolumeJob(image, set));
+        finder.result.jobs.push_back(LostFirstVolumeJob(finder, image, set));
         continue;
       }
-      ScanJob job = ImageSetJob(image, set);
+      ScanJob job = ImageSetJob(finder, image, set);
       if (set.runsOn && i + 1 == image.sets.size()) {
         pending = std::move(job);
         havePending = true;
@@ -351,7 +359,7 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
   for (const FolderFile& file : files) {
     InputKind imageKind = InputKind::TrdImage;
     const NameKind kind = NameKindOf(file.name, imageKind);
-    const std::string shown = Join(shownFolder, file.name);
+    const std::string shown = Shown(finder, shownFolder, file.name);
     if (kind == NameKind::Other) {
       if (!FirstTime(finder, file)) continue;
       AddByContent(finder, file, shown, relativeFolder, images);
@@ -389,7 +397,7 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     job.archiveName = SafeFolderName(firstName);
     if (!InContainer(file.source)) {
       job.kind = JobKind::OnDisk;
-      job.diskName = Join(shownFolder, firstName);
+      job.diskName = Shown(finder, shownFolder, firstName);
       for (char digit = '0'; digit <= '9' && job.multiVolume; ++digit) {
         const auto found = byName.find(prefix + digit);
         if (found != byName.end()) job.bytes += found->second->size;
@@ -397,14 +405,14 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
       if (!job.multiVolume) job.bytes = file.size;
     } else {
       job.kind = JobKind::InMemory;
-      job.volumePrefix = Join(shownFolder, job.multiVolume ? prefix : file.name);
+      job.volumePrefix = Shown(finder, shownFolder, job.multiVolume ? prefix : file.name);
       if (job.multiVolume) {
         for (char digit = '0'; digit <= '9'; ++digit) {
           const auto found = byName.find(prefix + digit);
           if (found == byName.end()) continue;
           JobVolume volume;
           volume.source = found->second->source;
-          volume.shownAt = Join(shownFolder, prefix + digit);
+          volume.shownAt = Shown(finder, shownFolder, prefix + digit);
           volume.fileIndex = static_cast<uint32_t>(digit - '0');
           volume.bytes = found->second->size;
           job.volumes.push_back(volume);
@@ -481,18 +489,24 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
   finder.result.skipped += walk.skipped;
   finder.result.containerBytes += walk.bytesRead;
   for (const WalkProblem& problem : walk.problems) {
-    finder.result.problems.push_back(
-        FindProblem{Join(shown, problem.path), problem.message, SkipReasonName(problem.reason),
-                    problem.rawPath.empty() ? std::string() : Join(shown, problem.rawPath)});
+    finder.result.problems.push_back(FindProblem{
+        Shown(finder, shown, problem.path), problem.message, SkipReasonName(problem.reason),
+        problem.rawPath.empty() ? std::string() : Shown(finder, shown, problem.rawPath)});
   }
   std::map<std::string, std::vector<FolderFile>> folders;
   for (WalkedMember& member : walk.members) {
     FolderFile file;
     file.name = member.name;
-    file.source.path = Join(Join(shown, member.folder), member.name);
+    file.source.path = Shown(finder, Shown(finder, shown, member.folder), member.name);
     file.source.bytes = std::move(member.source.bytes);
     file.source.spilled = std::move(member.source.spilled);
     file.source.depth = depth;
+    if (!member.rawPath.empty() || !container.source.rawPath.empty()) {
+      const std::string inside =
+          member.rawPath.empty() ? Join(member.folder, member.name) : member.rawPath;
+      file.source.rawPath =
+          Join(container.source.rawPath.empty() ? shown : container.source.rawPath, inside);
+    }
     file.size = MemberSize(file.source);
     folders[member.folder].push_back(std::move(file));
   }
@@ -500,7 +514,7 @@ void AddContainerJobs(Finder& finder, const FolderFile& container, const std::st
   for (const auto& folder : folders) names.push_back(folder.first);
   std::sort(names.begin(), names.end(), NaturalLess);
   for (const std::string& name : names) {
-    AddFolderFiles(finder, folders[name], Join(shown, name), Join(relative, name));
+    AddFolderFiles(finder, folders[name], Shown(finder, shown, name), Join(relative, name));
   }
 }
 
@@ -525,7 +539,7 @@ void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
   std::vector<FolderFile> files;
   std::vector<std::pair<std::string, PathInfo>> folders;
   for (const std::string& name : names) {
-    const std::string full = Join(path, name);
+    const std::string full = Shown(finder, path, name);
     PathInfo info;
     if (!host.LookInFolder(folder, name.c_str(), info)) {
       Problem(finder, full, "can't look at it: " + host.ErrorText(info.error));
@@ -560,7 +574,7 @@ void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
   }
   AddFolderFiles(finder, files, path, relative);
   for (const auto& [name, info] : folders) {
-    const std::string full = Join(path, name);
+    const std::string full = Shown(finder, path, name);
     FolderHandle below;
     if (!host.OpenFolderIn(folder, name.c_str(), finder.options.followLinks, below, error)) {
       Problem(finder, full, "can't read the folder: " + host.ErrorText(error));

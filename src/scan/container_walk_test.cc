@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/memory_host.h"
-#include "platform/posix_host.h"
+#include "platform/system_host.h"
 #include "scan/collection_finder.h"
 #include "scan/scan_report.h"
 #include "scan/scan_worker.h"
@@ -68,7 +68,7 @@ TEST(ContainerWalk, MembersInTheTemporaryFileReadAsInMemory) {
         FileMember(path + "/" + volumes[0].fileName, testing::HobetaBytes(volumes[0].file)));
   }
   testing::WriteBytes(directory.File("c.zip"), BuildContainer(ContainerFormat::Zip, members));
-  PosixHost host;
+  SystemHost host;
   std::vector<std::string> lines[2];
   for (int spilled = 0; spilled < 2; ++spilled) {
     FindOptions options;

@@ -7,6 +7,7 @@
 #include "archive/format.h"
 #include "platform/folder_path.h"
 #include "platform/platform.h"
+#include "scan/shown_path.h"
 #include "trdos/scl_writer.h"
 #include "trdos/trd_writer.h"
 
@@ -78,18 +79,20 @@ bool MakeFolder(Host& host, ExtractState& state, const std::string& below, Folde
     result = OpenOrMakeFolderBelow(host, state.rootFolder, below, folder, error);
   }
   if (result == FolderResult::Held) return true;
-  report += "can't make the folder " + JoinPath(state.root, below) + ": " +
+  report += "can't make the folder " + ShownJoin(host.PathSeparator(), state.root, below) + ": " +
             FolderResultText(host, result, error) + "\n";
   state.writeFailed = true;
   return false;
 }
 
 void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
-                  const CheckedArchive& archive, std::string& report) {
+                  const CheckedArchive& archive, std::string& report,
+                  std::vector<std::string>& outputs) {
   const std::string below = JoinPath(job.extractFolder, job.archiveName);
-  const std::string shownFolder = JoinPath(state.root, below);
+  const std::string shownFolder = ShownJoin(host.PathSeparator(), state.root, below);
   FolderHandle folder;
-  for (const CheckedEntry& entry : archive.entries) {
+  for (std::size_t index = 0; index < archive.entries.size(); ++index) {
+    const CheckedEntry& entry = archive.entries[index];
     if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     if (state.limitReached || state.writeFailed) {
       ++state.notWritten;
@@ -114,20 +117,22 @@ void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
     }
     std::string chosen;
     if (!FreeName(host, folder, name, false, "", chosen)) {
-      report += JoinPath(shownFolder, name) + ": can't save: all 37 names are taken\n";
+      report += ShownJoin(host.PathSeparator(), shownFolder, name) +
+                ": can't save: all 37 names are taken\n";
       ++state.notWritten;
       continue;
     }
     const std::vector<uint8_t> bytes(entry.hobetaFile.begin() + static_cast<std::ptrdiff_t>(offset),
                                      entry.hobetaFile.end());
     if (!WriteNewFile(host, folder, chosen, bytes, size)) {
-      report += "can't write " + JoinPath(shownFolder, chosen) +
+      report += "can't write " + ShownJoin(host.PathSeparator(), shownFolder, chosen) +
                 " (is the disk full?); the partial file is removed\n";
       state.writeFailed = true;
       ++state.notWritten;
       continue;
     }
     state.written += size;
+    outputs[index] = JoinPath(below, chosen);
   }
   host.CloseFolder(folder);
 }
@@ -140,9 +145,12 @@ TrdosFile EntryAsFile(const CheckedEntry& entry) {
 }
 
 void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
-                  const CheckedArchive& archive, std::string& report) {
+                  const CheckedArchive& archive, std::string& report,
+                  std::vector<std::string>& outputs) {
   std::vector<TrdosFile> files;
-  for (const CheckedEntry& entry : archive.entries) {
+  std::vector<std::size_t> onImage;  // the entries whose files the image holds
+  for (std::size_t index = 0; index < archive.entries.size(); ++index) {
+    const CheckedEntry& entry = archive.entries[index];
     if (entry.result != EntryFate::Good || entry.hobetaFile.empty()) continue;
     TrdosFile file = EntryAsFile(entry);
     // TR-DOS would end the catalogue there, or see a deleted file: the files after it would be
@@ -154,6 +162,7 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
       continue;
     }
     files.push_back(std::move(file));
+    onImage.push_back(index);
   }
   if (files.empty()) return;
   if (state.limitReached || state.writeFailed) {
@@ -188,18 +197,20 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
     ++state.notWritten;
     return;
   }
-  const std::string shownFolder = JoinPath(state.root, job.extractFolder);
+  const std::string shownFolder = ShownJoin(host.PathSeparator(), state.root, job.extractFolder);
   std::string chosen;
   if (!FreeName(host, folder, job.archiveName, true, trd ? ".trd" : ".scl", chosen)) {
-    report += JoinPath(shownFolder, job.archiveName) + ": can't save: all 37 names are taken\n";
+    report += ShownJoin(host.PathSeparator(), shownFolder, job.archiveName) +
+              ": can't save: all 37 names are taken\n";
     ++state.notWritten;
   } else if (!WriteNewFile(host, folder, chosen, image, image.size())) {
-    report += "can't write " + JoinPath(shownFolder, chosen) +
+    report += "can't write " + ShownJoin(host.PathSeparator(), shownFolder, chosen) +
               " (is the disk full?); the partial file is removed\n";
     state.writeFailed = true;
     ++state.notWritten;
   } else {
     state.written += image.size();
+    for (const std::size_t index : onImage) outputs[index] = JoinPath(job.extractFolder, chosen);
   }
   host.CloseFolder(folder);
 }
@@ -207,11 +218,15 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
 }  // namespace
 
 void ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
-                    const CheckedArchive& archive, std::string& report) {
+                    const CheckedArchive& archive, std::string& report,
+                    std::vector<std::string>* outputs) {
+  std::vector<std::string> own;
+  std::vector<std::string>& paths = outputs != nullptr ? *outputs : own;
+  paths.assign(archive.entries.size(), std::string());
   if (state.form == ExtractForm::Trd || state.form == ExtractForm::Scl) {
-    ExtractImage(host, state, job, archive, report);
+    ExtractImage(host, state, job, archive, report, paths);
   } else {
-    ExtractFiles(host, state, job, archive, report);
+    ExtractFiles(host, state, job, archive, report, paths);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "scan/archive_check.h"
@@ -28,9 +29,12 @@ struct ExtractState {
 
 // Writes the good entries of `archive`, found as `job`, adding what it wrote to state.written.
 // Reports every failure on standard error (through `report`, one line each, without the
-// program's name) and counts each good archive or entry not written in state.notWritten.
+// program's name) and counts each good archive or entry not written in state.notWritten. With
+// `outputs`, sets it to one path per entry of the archive: the file it went into, relative to
+// DIR ("games/GAME/A.$C", or the image for --trd and --scl), "" for one not written.
 void ExtractArchive(Host& host, ExtractState& state, const ScanJob& job,
-                    const CheckedArchive& archive, std::string& report);
+                    const CheckedArchive& archive, std::string& report,
+                    std::vector<std::string>* outputs = nullptr);
 
 // Lets go of DIR once nothing more is written.
 void CloseExtract(Host& host, ExtractState& state);

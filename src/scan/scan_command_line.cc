@@ -51,7 +51,13 @@ bool TakeValue(const std::string& name, const std::string& value, ScanCommandLin
     }
     commandLine.nameCharset = value;
   } else if (name == "--max-output") {
-    if (!ParseSize(value, commandLine.maxOutput)) {
+    const SizeParse parsed = ParseSize(value, commandLine.maxOutput);
+    if (parsed == SizeParse::TooLarge) {
+      error = "--max-output " + value + " is too large: the most is 17179869183G (" +
+              std::to_string(UINT64_MAX) + " bytes)";
+      return false;
+    }
+    if (parsed != SizeParse::Read) {
       error = "--max-output needs a size such as 500M or 2G: \"" + value + "\"";
       return false;
     }
@@ -78,15 +84,17 @@ bool SetForm(ExtractForm form, const char* name, ScanCommandLine& commandLine, b
 
 }  // namespace
 
-bool ParseSize(const std::string& text, uint64_t& size) {
+SizeParse ParseSize(const std::string& text, uint64_t& size) {
   std::size_t i = 0;
   uint64_t value = 0;
+  bool tooLarge = false;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    if (value > (uint64_t{1} << 50)) return false;
-    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+    if (value > (UINT64_MAX - digit) / 10) tooLarge = true;
+    value = value * 10 + digit;
     ++i;
   }
-  if (i == 0) return false;
+  if (i == 0) return SizeParse::NotASize;
   std::string unit = text.substr(i);
   for (char& c : unit) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -99,9 +107,11 @@ bool ParseSize(const std::string& text, uint64_t& size) {
   } else if (unit == "B") {
     unit.clear();
   }
-  if (!unit.empty()) return false;
+  if (!unit.empty()) return SizeParse::NotASize;
+  // The unit must not carry the number past what 64 bits hold: it would wrap to a small limit.
+  if (tooLarge || value > (UINT64_MAX >> shift)) return SizeParse::TooLarge;
   size = value << shift;
-  return true;
+  return SizeParse::Read;
 }
 
 bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, std::string& error) {

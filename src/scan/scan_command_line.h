@@ -44,8 +44,10 @@ struct ScanCommandLine {
                                         std::string& error);
 
 // Reads a size: a number of bytes, or one followed by K, M or G (powers of 1024), in either
-// case, with an optional "iB" or "B" ("512K", "1GiB"). Returns false for anything else.
-[[nodiscard]] bool ParseSize(const std::string& text, uint64_t& size);
+// case, with an optional "iB" or "B" ("512K", "1GiB"). Returns Read, or TooLarge for a size
+// past 2^64 - 1 bytes, or NotASize for anything else; `size` is set only for Read.
+enum class SizeParse : int { Read = 0, NotASize, TooLarge };
+[[nodiscard]] SizeParse ParseSize(const std::string& text, uint64_t& size);
 
 // The help text, for -h (on standard output).
 [[nodiscard]] const char* ScanHelpText();

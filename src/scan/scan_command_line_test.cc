@@ -72,20 +72,51 @@ TEST(ScanCommandLine, UsageErrors) {
 TEST(ScanCommandLine, Sizes) {
   struct Case {
     const char* text;
-    bool ok;
+    SizeParse result;
     uint64_t size;
   };
-  const Case cases[] = {{"0", true, 0},         {"100", true, 100},       {"4k", true, 4096},
-                        {"3M", true, 3u << 20}, {"1GiB", true, 1u << 30}, {"2MB", true, 2u << 20},
-                        {"12B", true, 12},      {"", false, 0},           {"K", false, 0},
-                        {"1.5G", false, 0},     {"-1", false, 0}};
+  constexpr SizeParse ok = SizeParse::Read;
+  constexpr SizeParse bad = SizeParse::NotASize;
+  constexpr SizeParse large = SizeParse::TooLarge;
+  const Case cases[] = {
+      {"0", ok, 0},
+      {"100", ok, 100},
+      {"4k", ok, 4096},
+      {"3M", ok, 3u << 20},
+      {"1GiB", ok, 1u << 30},
+      {"2MB", ok, 2u << 20},
+      {"12B", ok, 12},
+      {"", bad, 0},
+      {"K", bad, 0},
+      {"1.5G", bad, 0},
+      {"-1", bad, 0},
+      // The largest of each unit, and one more: a size that wraps would be a tiny limit.
+      {"18446744073709551615", ok, UINT64_MAX},
+      {"18446744073709551616", large, 0},
+      {"99999999999999999999999", large, 0},
+      {"17179869183G", ok, uint64_t{17179869183} << 30},
+      {"17179869184G", large, 0},
+      {"17592186044415M", ok, uint64_t{17592186044415} << 20},
+      {"17592186044416M", large, 0},
+      {"18014398509481983K", ok, uint64_t{18014398509481983} << 10},
+      {"18014398509481984K", large, 0},
+      {"99999999999999999999999X", bad, 0},
+  };
   for (const Case& c : cases) {
-    uint64_t size = 0;
-    EXPECT_EQ(ParseSize(c.text, size), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(size, c.size) << c.text;
-    }
+    uint64_t size = 7;
+    EXPECT_EQ(ParseSize(c.text, size), c.result) << c.text;
+    EXPECT_EQ(size, c.result == ok ? c.size : 7) << c.text;
   }
+  ScanCommandLine commandLine;
+  std::string error;
+  std::vector<std::string> arguments = {"morvex-scan", "--max-output", "17179869184G", "c"};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  EXPECT_FALSE(
+      ParseScanCommandLine(static_cast<int>(argv.size()), argv.data(), commandLine, error));
+  EXPECT_EQ(error,
+            "--max-output 17179869184G is too large: the most is 17179869183G "
+            "(18446744073709551615 bytes)");
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct FileSource {
   std::string path;  // the file itself on disk; for a member, where it was found, as shown
   std::shared_ptr<const std::vector<uint8_t>> bytes;  // a member's bytes in memory
   std::shared_ptr<const SpilledBytes> spilled;        // or in the temporary file
-  int depth = 0;                                      // the containers around it: 0 on disk
+  std::string rawPath;  // `path` with the stored bytes of names that were not UTF-8, if any
+  int depth = 0;        // the containers around it: 0 on disk
 };
 
 [[nodiscard]] inline bool InContainer(const FileSource& source) {

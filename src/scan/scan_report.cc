@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/name_charset.h"
+#include "scan/shown_path.h"
 
 namespace morvex {
 namespace {
@@ -216,10 +217,16 @@ std::string JsonStart() {
   return "{\n  \"format\": \"morvex-scan\",\n  \"schema\": 2,\n  \"archives\": [";
 }
 
-std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first) {
+std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first,
+                        const std::vector<std::string>* outputs) {
   const CheckedArchive& archive = result.archive;
   std::string out = first ? "\n" : ",\n";
-  out += "    {\n      \"path\": " + JsonString(job.shown) + ",\n";
+  out += "    {\n      \"path\": " + JsonString(JsonPath(job.shown)) + ",\n";
+  // Where a container stored names that were not UTF-8: the path with those bytes.
+  if (!job.volumes.empty() && !job.volumes.front().source.rawPath.empty() &&
+      job.volumes.front().source.path == job.shown) {
+    out += "      \"path_bytes\": " + JsonHexString(job.volumes.front().source.rawPath) + ",\n";
+  }
   const bool named = archive.volumesOpened != 0;
   out +=
       "      \"own_name\": " + (named ? JsonString(NameText(archive.ownName)) : "null") +
@@ -232,7 +239,7 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
   for (std::size_t i = 0; i < result.volumes.size(); ++i) {
     const JobResult::Found& found = result.volumes[i];
     out += i == 0 ? "" : ", ";
-    out += "{\"found_in\": " + JsonString(found.at);
+    out += "{\"found_in\": " + JsonString(JsonPath(found.at));
     if (found.onImage) out += ", \"file\": " + std::to_string(found.file);
     out += "}";
   }
@@ -260,8 +267,12 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
            ", \"result\": \"" + EntryFateWord(entry.result) + "\"" +
            (archive.salvaged ? ", \"volume\": " + std::to_string(entry.volume) +
                                    ", \"offset\": " + std::to_string(entry.offset)
-                             : std::string()) +
-           "}";
+                             : std::string());
+    if (outputs != nullptr) {
+      const bool written = i < outputs->size() && !(*outputs)[i].empty();
+      out += ", \"output\": " + (written ? JsonString((*outputs)[i]) : std::string("null"));
+    }
+    out += "}";
   }
   out += archive.entries.empty() ? "],\n" : "\n      ],\n";
   if (archive.salvaged) {
@@ -274,7 +285,7 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first)
       const SkippedRange& range = archive.skipped[i];
       out += i == 0 ? "\n" : ",\n";
       out += "        {\"volume\": " + std::to_string(range.number) +
-             ", \"found_in\": " + JsonString(range.volume) +
+             ", \"found_in\": " + JsonString(JsonPath(range.volume)) +
              ", \"offset\": " + std::to_string(range.offset) +
              ", \"length\": " + std::to_string(range.length) + ", \"why\": \"" + range.why + "\"}";
     }
@@ -299,7 +310,7 @@ std::string JsonEnd(const FindResult& found, const ScanTotals& totals) {
   for (std::size_t i = 0; i < found.problems.size(); ++i) {
     out += i == 0 ? "\n" : ",\n";
     const FindProblem& problem = found.problems[i];
-    out += "    {\"path\": " + JsonString(problem.path);
+    out += "    {\"path\": " + JsonString(JsonPath(problem.path));
     if (!problem.rawPath.empty()) out += ", \"path_bytes\": " + JsonHexString(problem.rawPath);
     out += ", \"message\": " + JsonString(problem.message);
     if (!problem.reason.empty()) out += ", \"reason\": " + JsonString(problem.reason);
@@ -309,7 +320,7 @@ std::string JsonEnd(const FindResult& found, const ScanTotals& totals) {
   out += "  \"skipped_files\": [";
   for (std::size_t i = 0; i < found.skippedFiles.size(); ++i) {
     out += i == 0 ? "\n" : ",\n";
-    out += "    {\"path\": " + JsonString(found.skippedFiles[i].path) +
+    out += "    {\"path\": " + JsonString(JsonPath(found.skippedFiles[i].path)) +
            ", \"reason\": " + JsonString(found.skippedFiles[i].reason) + "}";
   }
   out += found.skippedFiles.empty() ? "],\n" : "\n  ],\n";

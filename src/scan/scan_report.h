@@ -49,7 +49,10 @@ void CountArchive(const JobResult& result, ScanTotals& totals);
 // The start of the document, up to the first archive.
 [[nodiscard]] std::string JsonStart();
 // One archive, as an element of "archives"; `first` for the first one (no comma before it).
-[[nodiscard]] std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first);
+// Under -x, `outputs` holds each entry's file relative to DIR ("" for none), which each entry
+// names as "output"; without -x it is null and entries carry no "output".
+[[nodiscard]] std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first,
+                                      const std::vector<std::string>* outputs = nullptr);
 // The rest: the problems, the totals, the end.
 [[nodiscard]] std::string JsonEnd(const FindResult& found, const ScanTotals& totals);
 

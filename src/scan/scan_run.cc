@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/container_reader.h"
+#include "platform/output_target.h"
 #include "platform/platform.h"
 #include "scan/collection_finder.h"
 #include "scan/extract_output.h"
@@ -150,6 +151,7 @@ struct JsonOutput {
   Host* host = nullptr;
   bool active = false;
   bool toStandardOutput = false;
+  bool intoSpecial = false;  // FILE is a device or pipe, written into as it is
   bool failed = false;
   std::string target;
   std::string temporary;
@@ -157,7 +159,10 @@ struct JsonOutput {
   std::string pending;  // written in blocks
 };
 
-bool OpenJson(JsonOutput& json, const std::string& target) {
+// Opens --json FILE: "-" is standard output; a device or a named pipe (or a link to one) is
+// written into; an ordinary file or nothing gets the document whole, by a rename at the end;
+// a link to anything else, or a folder, is never replaced. Returns false with `error` set.
+bool OpenJson(JsonOutput& json, const std::string& target, std::string& error) {
   Host& host = *json.host;
   json.active = true;
   if (target == "-") {
@@ -165,6 +170,28 @@ bool OpenJson(JsonOutput& json, const std::string& target) {
     return true;
   }
   json.target = target;
+  error = "can't create " + target;
+  switch (LookAtOutput(host, target.c_str())) {
+    case OutputTarget::WriteInto:
+      json.intoSpecial = host.OpenSpecialForWriting(target.c_str(), json.file);
+      if (!json.intoSpecial) {
+        error = "can't write into " + target + ": only a character device or a named pipe is";
+        json.failed = true;
+      }
+      return json.intoSpecial;
+    case OutputTarget::Link:
+      error = target + " is a symbolic link, which --json never replaces; name the file it " +
+              "leads to";
+      json.failed = true;
+      return false;
+    case OutputTarget::Folder:
+    case OutputTarget::CantBeWritten:
+      json.failed = true;
+      return false;
+    case OutputTarget::Create:
+    case OutputTarget::Replace:
+      break;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     json.temporary = target + ".partial" + std::to_string(attempt);
     if (CreateTemporaryFile(host, json.temporary.c_str(), json.file)) return true;
@@ -202,6 +229,7 @@ bool CloseJson(JsonOutput& json) {
     return !host.ConsoleFailed();
   }
   const bool closed = CloseFile(host, json.file);
+  if (json.intoSpecial) return !json.failed && closed;
   if (!json.failed && closed &&
       RenameFile(host, json.temporary.c_str(), json.target.c_str(), true)) {
     return true;
@@ -242,9 +270,12 @@ bool CheckOutputFolder(Host& host, const ScanCommandLine& commandLine, std::stri
 constexpr uint64_t kKeptFilesLimit = uint64_t{8} << 20;
 
 // Extracts an archive whose files were too many to keep: reads it again on this thread and
-// writes each file as it comes (for an image, gathers them: an image holds at most 255).
+// writes each file as it comes (for an image, gathers them: an image holds at most 255). Sets
+// `outputs` to where each good entry went, in their order ("" for one not written).
 void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob& job,
-                         ExtractState& extract, CheckWorkspace& workspace, std::string& report) {
+                         ExtractState& extract, CheckWorkspace& workspace, std::string& report,
+                         std::vector<std::string>& outputs) {
+  outputs.clear();
   if (workspace.inputBuffer == nullptr && !OpenWorkspace(host, workspace)) {
     report += job.shown + ": insufficient memory to extract it\n";
     ++extract.notWritten;
@@ -262,14 +293,27 @@ void ExtractReadingAgain(Host& host, const CheckOptions& options, const ScanJob&
     }
     CheckedArchive one;
     one.entries.push_back(std::move(entry));
-    ExtractArchive(host, extract, job, one, report);
+    std::vector<std::string> written;
+    ExtractArchive(host, extract, job, one, report, &written);
+    outputs.push_back(written.front());
   };
   ImageCache cache;
   const JobResult result = RunJob(host, job, again, workspace, cache);
   if (image) {
     gathered.ownName = result.archive.ownName;
-    ExtractArchive(host, extract, job, gathered, report);
+    ExtractArchive(host, extract, job, gathered, report, &outputs);
   }
+}
+
+// Each entry's output from those of its good entries in their order.
+std::vector<std::string> OutputsOfGoodEntries(const CheckedArchive& archive,
+                                              const std::vector<std::string>& good) {
+  std::vector<std::string> outputs(archive.entries.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < archive.entries.size() && next < good.size(); ++i) {
+    if (archive.entries[i].result == EntryFate::Good) outputs[i] = good[next++];
+  }
+  return outputs;
 }
 
 // Draws the bar, at most ten times a second unless `force`. Returns false when it was too soon.
@@ -291,12 +335,17 @@ void ClearProgress(Host& host, ProgressBar& bar) {
 
 // --keep-damaged: the entries that unpacked but failed their check, in the same form as the
 // good ones but never among them: under DIR/<folder>/<archive>/damaged/.
+// Sets the outputs of the damaged entries to where they went.
 void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
-                    const CheckedArchive& archive, std::string& report) {
+                    const CheckedArchive& archive, std::string& report,
+                    std::vector<std::string>& outputs) {
   CheckedArchive damaged;
   damaged.ownName = archive.ownName;
-  for (const CheckedEntry& entry : archive.entries) {
+  std::vector<std::size_t> from;  // each damaged entry's place in the archive
+  for (std::size_t i = 0; i < archive.entries.size(); ++i) {
+    const CheckedEntry& entry = archive.entries[i];
     if (entry.damagedFile.empty()) continue;
+    from.push_back(i);
     CheckedEntry copy = entry;
     copy.result = EntryFate::Good;  // for the writer: the file it is handed is written
     copy.hobetaFile = entry.damagedFile;
@@ -307,7 +356,11 @@ void ExtractDamaged(Host& host, ExtractState& extract, const ScanJob& job,
   below.extractFolder =
       job.extractFolder.empty() ? job.archiveName : job.extractFolder + "/" + job.archiveName;
   below.archiveName = "damaged";
-  ExtractArchive(host, extract, below, damaged, report);
+  std::vector<std::string> written;
+  ExtractArchive(host, extract, below, damaged, report, &written);
+  for (std::size_t i = 0; i < from.size() && from[i] < outputs.size(); ++i) {
+    if (!written[i].empty()) outputs[from[i]] = written[i];
+  }
 }
 
 }  // namespace
@@ -350,8 +403,8 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   const double start = host.MonotonicSeconds();
   JsonOutput json;
   json.host = &host;
-  if (!commandLine.json.empty() && !OpenJson(json, commandLine.json)) {
-    PrintError(host, "%s: can't create %s\n", kScanProgram, commandLine.json.c_str());
+  if (!commandLine.json.empty() && !OpenJson(json, commandLine.json, error)) {
+    PrintError(host, "%s: %s\n", kScanProgram, error.c_str());
     return kScanUsageOrOutput;
   }
   Console console;
@@ -461,14 +514,19 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
     if (!commandLine.quiet || ArchiveHasErrors(result->archive)) {
       console.Line(ArchiveLine(job, *result, commandLine.verbose && !commandLine.quiet));
     }
+    std::vector<std::string> outputs;  // under -x: each entry's file, relative to DIR
     if (!commandLine.extractTo.empty()) {
       std::string report;
       if (result->archive.filesDropped) {
-        ExtractReadingAgain(host, queue.options, job, extract, mainWorkspace, report);
+        std::vector<std::string> good;
+        ExtractReadingAgain(host, queue.options, job, extract, mainWorkspace, report, good);
+        outputs = OutputsOfGoodEntries(result->archive, good);
       } else {
-        ExtractArchive(host, extract, job, result->archive, report);
+        ExtractArchive(host, extract, job, result->archive, report, &outputs);
       }
-      if (commandLine.keepDamaged) ExtractDamaged(host, extract, job, result->archive, report);
+      if (commandLine.keepDamaged) {
+        ExtractDamaged(host, extract, job, result->archive, report, outputs);
+      }
       std::size_t begin = 0;
       while (begin < report.size()) {
         const std::size_t end = report.find('\n', begin);
@@ -476,7 +534,10 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
         begin = end + 1;
       }
     }
-    if (json.active) AddJson(json, JsonArchive(job, *result, index == 0));
+    if (json.active) {
+      AddJson(json, JsonArchive(job, *result, index == 0,
+                                commandLine.extractTo.empty() ? nullptr : &outputs));
+    }
     bytesDone += job.bytes;
     // What the job held of its containers is no longer needed: its share of the finder's
     // memory budget comes free.

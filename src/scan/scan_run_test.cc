@@ -20,9 +20,10 @@ class WatchedConsoleHost final : public Host {
   long ReadFile(FileHandle&, void*, std::size_t) override { return -1; }
   bool CreateNewFile(const char*, FileHandle&) override { return false; }
   bool CreateTemporaryFile(const char*, FileHandle&) override { return false; }
+  bool OpenSpecialForWriting(const char*, FileHandle&) override { return false; }
   bool WriteFile(FileHandle&, const void*, std::size_t) override { return false; }
   bool SyncFile(FileHandle&) override { return false; }
-  bool SyncFolderOf(const char*) override { return false; }
+  void SyncFolderOf(const char*) override {}
   bool CopyPermissions(const char*, FileHandle&) override { return false; }
   bool CloseFile(FileHandle&) override { return true; }
   bool RemoveFile(const char*) override { return false; }

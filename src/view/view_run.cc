@@ -11,6 +11,7 @@
 
 #include "archive/printable.h"
 #include "platform/atomic_output.h"
+#include "platform/output_target.h"
 #include "platform/version.h"
 #include "platform/whole_file.h"
 #include "view/gif_picture.h"
@@ -66,8 +67,15 @@ bool ReadInput(Host& host, const char* name, std::vector<uint8_t>& bytes) {
 }
 
 // Puts `bytes` under `output` whole or not at all; an existing `output` is replaced only with
-// `force`. Reports and returns false on failure, leaving nothing behind.
+// `force`, and only when it is a file or a link (the link itself): a device or a named pipe is
+// written into, as it stands. Reports and returns false on failure, leaving nothing behind.
 bool WritePicture(Host& host, const char* output, bool force, const std::vector<uint8_t>& bytes) {
+  if (LookAtOutput(host, output) == OutputTarget::WriteInto) {
+    if (WriteIntoSpecial(host, output, bytes.data(), bytes.size())) return true;
+    PrintError(host, "%s: can't write into %s: only a character device or a named pipe is\n",
+               kViewProgram, output);
+    return false;
+  }
   AtomicOutput atomic;
   atomic.replace = force;
   OutputResult result = AddOutputFile(host, atomic, output, bytes);
@@ -205,6 +213,7 @@ int Run(Host& host, int argc, char** argv) {
   }
   // Before the file is read, so that a mistyped command costs nothing.
   if (commandLine.output != nullptr && !commandLine.force &&
+      LookAtOutput(host, commandLine.output) != OutputTarget::WriteInto &&
       NameIsTaken(host, commandLine.output)) {
     PrintError(host, "%s: %s exists; -f replaces it\n", kViewProgram, commandLine.output);
     return kViewNotWritten;

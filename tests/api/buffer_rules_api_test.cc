@@ -167,6 +167,32 @@ TEST(CApiBuffers, EntryFileNamesFollowTheFlagAndIgnoreUnknownBits) {
             MORVEX_INVALID_ARGUMENT);
 }
 
+TEST(CApiBuffers, NamesSayWhichVolumeTheyAre) {
+  struct Case {
+    const char* name;
+    int place;
+  };
+  const Case cases[] = {
+      {"GAMES.$Z", MORVEX_SINGLE_ARCHIVE},
+      {"games.$z", MORVEX_SINGLE_ARCHIVE},
+      {".$Z", MORVEX_SINGLE_ARCHIVE},
+      {"GAMES.$Z0", 0},
+      {"dir/GAMES.$z7", 7},
+      {"GAMES.$Z9", 9},
+      {"GAMES", MORVEX_NO_ARCHIVE_NAME},
+      {"GAMES.$Za", MORVEX_NO_ARCHIVE_NAME},
+      {"GAMES.$Z10", MORVEX_NO_ARCHIVE_NAME},
+      {"GAMES.$C", MORVEX_NO_ARCHIVE_NAME},
+      {"A.$Z/B", MORVEX_NO_ARCHIVE_NAME},
+      {"GAMES.trd", MORVEX_NO_ARCHIVE_NAME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(morvex_volume_of_name(c.name), c.place);
+  }
+  EXPECT_EQ(morvex_volume_of_name(nullptr), MORVEX_NO_ARCHIVE_NAME);
+}
+
 // Entry 1 is a copy from before its own start, which reads zeros, whatever an earlier entry left
 // in the decoder's window: it unpacks the same after entry 0 was unpacked, and after entry 0 was
 // only listed.

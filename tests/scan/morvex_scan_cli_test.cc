@@ -4,15 +4,19 @@
 // file; its results held line for line to morvex's on the same volumes as Hobeta files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/archive_builder.h"
@@ -378,6 +382,134 @@ TEST_F(ScanCollection, MaxOutputStopsTheExtraction) {
   EXPECT_EQ(ListDirectory(directory_.File("out/ALPHA.$Z")), std::vector<std::string>{"screen.$C"});
 }
 
+// Under -x each entry names the file it went into, relative to DIR, or null when none was
+// written (a failed entry, one past --max-output); an image holds all of its archive's.
+TEST_F(ScanCollection, TheJsonNamesEachEntrysOutputFile) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> outputs;  // in the order of the entries in the document
+  };
+  const Case cases[] = {
+      {{"-x", "out", "coll/hob/ALPHA.$Z", "coll/hob/BAD.$Z"},
+       {"\"ALPHA.$Z/screen.$C\"", "\"ALPHA.$Z/sped52.$C\"", "\"BAD.$Z/screen.$C\"", "null"}},
+      {{"-x", "out", "--trd", "coll/hob"},
+       {"\"ALPHA.$Z.trd\"", "\"ALPHA.$Z.trd\"", "\"BAD.$Z.trd\"", "null", "\"BIG.$Z0.trd\"",
+        "\"BIG.$Z0.trd\"", "\"CUT.$Z.trd\""}},
+      {{"-x", "out", "--max-output", "7000", "coll/hob/ALPHA.$Z"},
+       {"\"ALPHA.$Z/screen.$C\"", "null"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    std::filesystem::remove_all(directory_.File("out"));
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), {"-q", "--json", "-"});
+    const RunResult result = Scan(arguments);
+    std::vector<std::string> outputs;
+    for (std::size_t at = result.standardOutput.find("\"output\": "); at != std::string::npos;
+         at = result.standardOutput.find("\"output\": ", at + 1)) {
+      const std::size_t start = at + 10;
+      outputs.push_back(
+          result.standardOutput.substr(start, result.standardOutput.find('}', start) - start));
+    }
+    EXPECT_EQ(outputs, c.outputs) << result.standardOutput;
+  }
+  // Without -x no entry carries the field.
+  EXPECT_EQ(Scan({"--json", "-", "coll/hob/ALPHA.$Z"}).standardOutput.find("\"output\""),
+            std::string::npos);
+}
+
+// --json FILE replaces only an ordinary file: a device or a named pipe (or a link to one, as
+// /dev/stdout is) is written into and stays what it was; a link to anything else is refused.
+TEST_F(ScanCollection, JsonIntoADeviceOrAPipeNeverReplacesIt) {
+  const std::string pipe = directory_.File("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+  ASSERT_EQ(symlink("pipe", directory_.File("to-pipe").c_str()), 0);
+  for (const char* name : {"pipe", "to-pipe"}) {
+    SCOPED_TRACE(name);
+    std::string read;
+    std::thread reader([&] {
+      std::ifstream in(pipe, std::ios::binary);
+      read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    const RunResult result = Scan({"-q", "--json", name, "coll/hob/ALPHA.$Z"});
+    reader.join();
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(read.rfind("{\n  \"format\": \"morvex-scan\"", 0), 0u) << read;
+    EXPECT_EQ(read.substr(read.size() - 2), "}\n");
+    struct stat status;
+    ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced";
+  }
+  // A character device of its own (the null device's numbers), where the system lets one be
+  // made: written into, still a device afterwards.
+  const std::string device = directory_.File("null");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    const RunResult result = Scan({"-q", "--json", "null", "coll/hob/ALPHA.$Z"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    struct stat status;
+    ASSERT_EQ(lstat(device.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
+  }
+  // A link to a file, a folder or nothing stays as it is, and so does what it leads to.
+  WriteBytes(directory_.File("kept.json"), {'o', 'l', 'd'});
+  MakeFolder(directory_.File("folder"));
+  ASSERT_EQ(symlink("kept.json", directory_.File("to-file").c_str()), 0);
+  ASSERT_EQ(symlink("folder", directory_.File("to-folder").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", directory_.File("dangling").c_str()), 0);
+  for (const char* name : {"to-file", "to-folder", "dangling"}) {
+    SCOPED_TRACE(name);
+    const RunResult result = Scan({"-q", "--json", name, "coll/hob/ALPHA.$Z"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardError,
+              std::string("morvex-scan: ") + name +
+                  " is a symbolic link, which --json never replaces; name the file it leads to\n");
+    struct stat status;
+    ASSERT_EQ(lstat(directory_.File(name).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+  }
+  EXPECT_EQ(ReadBytes(directory_.File("kept.json")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(FileExists(directory_.File("nowhere")));
+  // An ordinary file is replaced whole.
+  EXPECT_EQ(Scan({"-q", "--json", "kept.json", "coll/hob/ALPHA.$Z"}).exitStatus, 0);
+  EXPECT_EQ(ReadBytes(directory_.File("kept.json")).front(), '{');
+}
+
+// Archives whose paths are longer than morvex takes a name (259 characters) are read from
+// their folders, and named whole in the report.
+TEST_F(ScanCollection, ArchivesInDeepFoldersAreReadFromTheirFolder) {
+  std::string deep = "deep";
+  MakeFolder(directory_.File(deep));
+  while (deep.size() < 290) {
+    deep += "/" + std::string(40, 'd');
+    MakeFolder(directory_.File(deep));
+  }
+  CopyFile(directory_.File("coll/hob/ALPHA.$Z"), directory_.File(deep + "/ALPHA.$Z"));
+  CopyFile(directory_.File("coll/hob/BIG.$Z0"), directory_.File(deep + "/BIG.$Z0"));
+  CopyFile(directory_.File("coll/hob/BIG.$Z0"), directory_.File(deep + "/HALF.$Z0"));
+  CopyFile(directory_.File("coll/hob/BIG.$Z1"), directory_.File(deep + "/HALF.$Z1"));
+  ASSERT_GT(deep.size() + std::string("/ALPHA.$Z").size(), 297u);
+  const RunResult result = Scan({"deep"});
+  EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+  const std::string big = deep + "/BIG.$Z0: BIG: 1 volume, ";
+  EXPECT_EQ(result.standardOutput.substr(0, result.standardOutput.find(big)),
+            deep + "/ALPHA.$Z: " + kAlpha)
+      << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find("probably missing volume " + deep + "/BIG.$Z1"),
+            std::string::npos)
+      << result.standardOutput;
+  EXPECT_NE(result.standardOutput.find(deep + "/HALF.$Z0: BIG: 2 volumes, 2 entries, 2 good"),
+            std::string::npos)
+      << result.standardOutput;
+}
+
+TEST_F(ScanCollection, ASizePastWhat64BitsHoldIsRefused) {
+  const RunResult result = Scan({"-x", "out", "--max-output", "17179869184G", "coll"});
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_NE(result.standardError.find("--max-output 17179869184G is too large"), std::string::npos)
+      << result.standardError;
+  EXPECT_FALSE(FileExists(directory_.File("out")));
+}
+
 TEST_F(ScanCollection, AFullDiskIsAClearErrorAndLeavesNoPartialFile) {
   RunOptions options;
   options.fileSizeLimit = 30000;
@@ -693,6 +825,43 @@ TEST(ScanImages, FilesAreReadAsWhatTheirContentSays) {
   // Without --list-skipped, no such line; the JSON names the skipped file all the same.
   const RunResult quiet = RunProgram("morvex-scan", {"e.txt"}, directory.path());
   EXPECT_EQ(quiet.standardOutput.find("skipped e.txt"), std::string::npos);
+}
+
+TEST(ScanImages, AVolumeCutByItsImagesEndIsDamageToTheSalvage) {
+  TemporaryDirectory directory;
+  const std::vector<Volume> archive =
+      SingleArchive("CUT",
+                    StreamBytes({StoredEntry("ONE", 'C', SampleBytes(1000, 1)),
+                                 StoredEntry("TWO", 'C', SampleBytes(1000, 2)),
+                                 StoredEntry("THREE", 'C', SampleBytes(1000, 3))}),
+                    "CUT");
+  const std::vector<uint8_t> volume = HobetaBytes(archive[0].file);
+  TrdosFile file;
+  ASSERT_EQ(ReadHobetaFile(volume.data(), volume.size(), file), kTrdosOk);
+  std::vector<uint8_t> trd;
+  std::array<uint8_t, 8> label;
+  label.fill(' ');
+  ASSERT_EQ(BuildTrdImage({file}, label, trd), kTrdWritten);
+  // The volume starts on track 1; the image ends after five of its sectors, inside TWO.
+  trd.resize(16 * 256 + 5 * 256);
+  WriteBytes(directory.File("cut.trd"), trd);
+  const RunResult plain = RunProgram("morvex-scan", {"cut.trd"}, directory.path());
+  EXPECT_EQ(plain.exitStatus, 1);
+  EXPECT_EQ(plain.standardOutput.substr(0, plain.standardOutput.find('\n') + 1),
+            "cut.trd: invalid Hobeta file cut.trd/CUT.$Z0 (\"CUT.Z\": " +
+                std::to_string(file.sectors - 5) + " of its " + std::to_string(file.sectors) +
+                " sectors lie past the image's end)\n");
+  const RunResult salvage =
+      RunProgram("morvex-scan", {"--salvage", "--json", "out.json", "cut.trd"}, directory.path());
+  EXPECT_EQ(salvage.exitStatus, 1);
+  const std::vector<uint8_t> jsonBytes = ReadBytes(directory.File("out.json"));
+  const std::string json(jsonBytes.begin(), jsonBytes.end());
+  // ONE comes back; what the image lacks is a cut-short range, TWO lost in it.
+  EXPECT_NE(json.find("\"name\": \"ONE\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"why\": \"cut-short\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"name\": \"THREE\""), std::string::npos) << json;
+  EXPECT_NE(salvage.standardOutput.find("1 recovered"), std::string::npos)
+      << salvage.standardOutput;
 }
 
 TEST(ScanImages, NamesThatTrdosReadsAsMarksStayOffTheImage) {

@@ -160,6 +160,17 @@ TEST_F(ContainerCollection, WithoutACharsetUnflaggedNamesReadAsCP437) {
   EXPECT_NE(result.standardOutput.find("dos.zip/\xc3\xaa\xc3\xba\xce\xb1\xce\xb4/ALPHA.$Z: ALPHA"),
             std::string::npos)
       << result.standardOutput;
+  // A tar keeps the bytes it stored: the JSON has them beside the name read.
+  WriteBytes(directory_.File("dos.tar"),
+             BuildContainer(ContainerFormat::Tar, Built(members_, true)));
+  const RunResult tar = Scan({"--json", "dos.json", "dos.tar"});
+  EXPECT_EQ(tar.exitStatus, 0) << tar.standardError;
+  const std::vector<uint8_t> json = ReadBytes(directory_.File("dos.json"));
+  const std::string text(json.begin(), json.end());
+  // "dos.tar/" then the CP866 bytes, then "/ALPHA.$Z".
+  EXPECT_NE(text.find("\"path_bytes\": \"646f732e7461722f88a3e0eb2f414c5048412e245a\""),
+            std::string::npos)
+      << text;
   const RunResult wrong = Scan({"--name-charset", "NO-SUCH-CHARSET", "dos.zip"});
   EXPECT_EQ(wrong.exitStatus, 2);
   EXPECT_EQ(wrong.standardError,

@@ -4,8 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/version.h"
@@ -112,6 +120,50 @@ TEST(ViewCli, ExistingPictureIsReplacedOnlyWithForce) {
   EXPECT_EQ(nowhere.exitStatus, 3);
   EXPECT_EQ(ListDirectory(directory.path()), (std::vector<std::string>{"PIC.$C", "old.png"}));
 }
+
+#if !defined(_WIN32)
+// A device or a named pipe under -o is written into, with or without -f, and stays what it
+// was; with -f a link is replaced itself, never what it leads to.
+TEST(ViewCli, APictureGoesIntoADeviceOrAPipeAndNeverReplacesIt) {
+  TemporaryDirectory directory;
+  WriteBytes(directory.File("PIC.$C"),
+             HobetaBytes({"PIC", 'C', 16384, 6912, 0, -1, {}, PatternScreen()}));
+  const std::string pipe = directory.File("pipe.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "-f" : "without -f");
+    std::string read;
+    std::thread reader([&] {
+      std::ifstream in(pipe, std::ios::binary);
+      read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    std::vector<std::string> arguments = {"PIC.$C", "-o", "pipe.png"};
+    if (force) arguments.push_back("-f");
+    const RunResult result = View(directory, arguments);
+    reader.join();
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_TRUE(ReadPng(Bytes(read.begin(), read.end())).read);
+    struct stat status;
+    ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the pipe was replaced";
+  }
+  const std::string device = directory.File("null");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(View(directory, {"PIC.$C", "-f", "-o", "null"}).exitStatus, 0);
+    struct stat status;
+    ASSERT_EQ(lstat(device.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
+  }
+  WriteBytes(directory.File("kept"), {'o', 'l', 'd'});
+  ASSERT_EQ(symlink("kept", directory.File("link.png").c_str()), 0);
+  EXPECT_EQ(View(directory, {"PIC.$C", "-o", "link.png"}).exitStatus, 3);
+  EXPECT_EQ(View(directory, {"PIC.$C", "-f", "-o", "link.png"}).exitStatus, 0);
+  struct stat status;
+  ASSERT_EQ(lstat(directory.File("link.png").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(ReadBytes(directory.File("kept")), (Bytes{'o', 'l', 'd'}));
+}
+#endif
 
 TEST(ViewCli, BasicProgramIsListedWithItsAutostart) {
   Bytes program = Line(10, {0xF5, '"', 'H', 'I', '"', ';', 0xAF, 'a', '$'});

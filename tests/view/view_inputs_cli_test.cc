@@ -87,6 +87,9 @@ TEST(ViewInputs, PicturesGoToATerminalOrSayWhereTheyCanGo) {
   // On a terminal (util-linux's script gives the program one): 48 lines of 128 half-block cells,
   // the first cell's upper half the red ink of the flashing cell's first line, its lower half
   // the cyan paper.
+#if defined(_WIN32)
+  GTEST_SKIP() << "the terminal comes from util-linux's script, a Linux program";
+#endif
   if (!FileExists("/usr/bin/script")) GTEST_SKIP() << "script (util-linux) is not installed";
   const RunResult shown = RunProgram(
       "/usr/bin/script", {"-qec", ProgramPath("morvex-view") + " flash.scr", "/dev/null"},
@@ -186,6 +189,9 @@ TEST(ViewInputs, TapesListTheirFilesAndShowTheOneChosen) {
 }
 
 TEST(ViewInputs, RawDataIsKnownByItsContentsAndStandardInputIsRead) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "standard input is given through a POSIX shell";
+#endif
   TemporaryDirectory directory;
   // Program lines without a header: BASIC; 10 bytes of UTF-8 among plain text: text, marked.
   WriteBytes(directory.File("prog"), {0, 10, 3, 0, 0xF5, '1', 0x0D});

@@ -63,6 +63,12 @@ if(TARGET morvex_view)
   add_executable(morvex_view_tests ${morvex_view_test_sources})
   target_link_libraries(morvex_view_tests PRIVATE morvex_view morvex_test_support GTest::gtest_main
                         morvex_warnings)
+  if(GIF_FOUND)
+    target_link_libraries(morvex_view_tests PRIVATE GIF::GIF)
+    target_compile_definitions(morvex_view_tests PRIVATE MORVEX_HAVE_GIFLIB=1)
+  else()
+    target_compile_definitions(morvex_view_tests PRIVATE MORVEX_HAVE_GIFLIB=0)
+  endif()
   add_dependencies(morvex_view_tests morvex-view morvex)
   gtest_discover_tests(morvex_view_tests DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS windows)
