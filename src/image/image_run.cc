@@ -224,6 +224,15 @@ int Run(Host& host, int argc, char** argv) {
     PrintError(host, "%s: %s; nothing written\n", kImageProgram, error.c_str());
     return kImageNotWritten;
   }
+  if (commandLine.split && commandLine.force) {
+    // The disks of an earlier, longer split under these names go with the old set: left, they
+    // would pass for part of this one.
+    for (int number = static_cast<int>(disks.size()) + 1;; ++number) {
+      const std::string stale = SplitOutputName(output, number);
+      if (!NameIsTaken(host, stale.c_str())) break;
+      images.output.alsoReplace.push_back(stale);
+    }
+  }
   if (!CommitImageFiles(host, images, error)) {
     PrintHeldMessages(host, contents);
     PrintError(host, "%s: %s; nothing written\n", kImageProgram, error.c_str());
