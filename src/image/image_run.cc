@@ -165,6 +165,9 @@ int Run(Host& host, int argc, char** argv) {
   const char* output = outputName.c_str();
   const std::string firstName =
       commandLine.split ? SplitOutputName(output, 1) : std::string(output);
+  // A run killed while it replaced these disks left a journal beside the first: the old set
+  // comes back, or the new one is finished, before anything is looked at.
+  static_cast<void>(RecoverInterruptedCommit(host, firstName));
   // Before any input is read, so that a mistyped command costs nothing.
   if (!commandLine.append && OutputIsInTheWay(host, firstName.c_str(), commandLine.force)) {
     PrintError(host, "%s: %s exists; -f replaces it\n", kImageProgram, firstName.c_str());

@@ -1038,5 +1038,29 @@ TEST(ImageRun, ASplitThatShrinksLeavesNoStaleDisk) {
   EXPECT_EQ(FindFile(refused.files, "OUT3.trd")->bytes, (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
+// A run killed while it replaced a set of disks left the old first disk under its held name
+// and the journal beside it: the next run puts it back before it reads it for --append.
+TEST(ImageRun, TheNextRunRollsBackACommitAKilledRunLeft) {
+  const TrdosFile first = MakeFile("first", 'C', 0, 10, testing::SampleBytes(10, 1));
+  const TrdosFile second = MakeFile("second", 'C', 0, 10, testing::SampleBytes(10, 2));
+  ImageRun made = RunImage({"OUT1.trd", "a.$C"}, {HobetaInput("a.$C", first)});
+  ASSERT_EQ(made.status, kImageComplete);
+  std::vector<MemoryFile> files = made.files;
+  for (MemoryFile& file : files) {
+    if (file.name == "OUT1.trd") file.name = "OUT1.trd.old";
+  }
+  const std::string journal = std::string(
+      "morvex-journal 1\0A\0OUT1.trd\0OUT1.trd.old\0N\0OUT1.trd.tmp\0OUT1.trd\0E\0", 67);
+  files.push_back(MemoryFile{"OUT1.trd.journal", {journal.begin(), journal.end()}, false});
+  files.push_back(HobetaInput("b.$C", second));
+  const ImageRun run = RunImage({"--append", "OUT1.trd", "b.$C"}, files);
+  EXPECT_EQ(run.status, kImageComplete) << run.errors;
+  const ImageRead read = ReadOutput(run, "OUT1.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {first, second});
+  EXPECT_EQ(FindFile(run.files, "OUT1.trd.old"), nullptr);
+  EXPECT_EQ(FindFile(run.files, "OUT1.trd.journal"), nullptr);
+}
+
 }  // namespace
 }  // namespace morvex
