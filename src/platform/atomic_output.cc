@@ -301,7 +301,7 @@ OutputResult CommitOutput(Host& host, AtomicOutput& output) {
   output.committed = true;
   if (!output.files.empty()) {
     // The renames reach the disk too; a folder the host cannot sync is no failure of the set.
-    static_cast<void>(SyncFolderOf(host, output.files.front().finalName.c_str()));
+    SyncFolderOf(host, output.files.front().finalName.c_str());
   }
   // The new set is whole: the journal goes before the old files, so that a run killed now
   // leaves at worst old files under their held names beside a whole new set.

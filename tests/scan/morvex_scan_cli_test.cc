@@ -349,9 +349,9 @@ TEST_F(ScanCollection, RawFilesAndImagesInsteadOfHobetaFiles) {
   EXPECT_EQ(std::vector<uint8_t>(files[0].data.begin(), files[0].data.begin() + 60000),
             SampleBytes(60000, 1));
   EXPECT_EQ(std::string(info.label.begin(), info.label.end()), "BIG     ");
-  // A second run never replaces the first one's image.
+  // A second run finds the same image there and writes nothing.
   ASSERT_EQ(Scan({"-x", "disks", "--trd", "coll/hob/BIG.$Z0"}).exitStatus, 0);
-  EXPECT_TRUE(FileExists(directory_.File("disks/BIG.$Z00.trd")));
+  EXPECT_FALSE(FileExists(directory_.File("disks/BIG.$Z00.trd")));
   EXPECT_EQ(ReadBytes(directory_.File("disks/BIG.$Z0.trd")), image);
 }
 
@@ -825,6 +825,43 @@ TEST(ScanImages, FilesAreReadAsWhatTheirContentSays) {
   // Without --list-skipped, no such line; the JSON names the skipped file all the same.
   const RunResult quiet = RunProgram("morvex-scan", {"e.txt"}, directory.path());
   EXPECT_EQ(quiet.standardOutput.find("skipped e.txt"), std::string::npos);
+}
+
+TEST(ScanImages, AVolumeCutByItsImagesEndIsDamageToTheSalvage) {
+  TemporaryDirectory directory;
+  const std::vector<Volume> archive =
+      SingleArchive("CUT",
+                    StreamBytes({StoredEntry("ONE", 'C', SampleBytes(1000, 1)),
+                                 StoredEntry("TWO", 'C', SampleBytes(1000, 2)),
+                                 StoredEntry("THREE", 'C', SampleBytes(1000, 3))}),
+                    "CUT");
+  const std::vector<uint8_t> volume = HobetaBytes(archive[0].file);
+  TrdosFile file;
+  ASSERT_EQ(ReadHobetaFile(volume.data(), volume.size(), file), kTrdosOk);
+  std::vector<uint8_t> trd;
+  std::array<uint8_t, 8> label;
+  label.fill(' ');
+  ASSERT_EQ(BuildTrdImage({file}, label, trd), kTrdWritten);
+  // The volume starts on track 1; the image ends after five of its sectors, inside TWO.
+  trd.resize(16 * 256 + 5 * 256);
+  WriteBytes(directory.File("cut.trd"), trd);
+  const RunResult plain = RunProgram("morvex-scan", {"cut.trd"}, directory.path());
+  EXPECT_EQ(plain.exitStatus, 1);
+  EXPECT_EQ(plain.standardOutput.substr(0, plain.standardOutput.find('\n') + 1),
+            "cut.trd: invalid Hobeta file cut.trd/CUT.$Z0 (\"CUT.Z\": " +
+                std::to_string(file.sectors - 5) + " of its " + std::to_string(file.sectors) +
+                " sectors lie past the image's end)\n");
+  const RunResult salvage =
+      RunProgram("morvex-scan", {"--salvage", "--json", "out.json", "cut.trd"}, directory.path());
+  EXPECT_EQ(salvage.exitStatus, 1);
+  const std::vector<uint8_t> jsonBytes = ReadBytes(directory.File("out.json"));
+  const std::string json(jsonBytes.begin(), jsonBytes.end());
+  // ONE comes back; what the image lacks is a cut-short range, TWO lost in it.
+  EXPECT_NE(json.find("\"name\": \"ONE\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"why\": \"cut-short\""), std::string::npos) << json;
+  EXPECT_EQ(json.find("\"name\": \"THREE\""), std::string::npos) << json;
+  EXPECT_NE(salvage.standardOutput.find("1 recovered"), std::string::npos)
+      << salvage.standardOutput;
 }
 
 TEST(ScanImages, NamesThatTrdosReadsAsMarksStayOffTheImage) {
