@@ -203,8 +203,12 @@ TEST(AtomicOutput, AKilledCommitIsFinishedOrRolledBackByTheNextRun) {
         }
       }
       EXPECT_TRUE(named == oldSet || named == newSet) << ::testing::PrintToString(left);
-      if (named == oldSet) EXPECT_FALSE(held) << ::testing::PrintToString(left);
-      if (interrupted) EXPECT_FALSE(temporary) << ::testing::PrintToString(left);
+      if (named == oldSet) {
+        EXPECT_FALSE(held) << ::testing::PrintToString(left);
+      }
+      if (interrupted) {
+        EXPECT_FALSE(temporary) << ::testing::PrintToString(left);
+      }
     }
   }
 }
