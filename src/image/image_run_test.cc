@@ -1074,5 +1074,60 @@ TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {
   EXPECT_TRUE(NoTemporaryLeft(failed, "OUT2.trd"));
 }
 
+// A split with -f over the disks of an earlier, longer split leaves none of the old ones: each
+// would pass for a disk of the new set. Without -f nothing is replaced at all.
+TEST(ImageRun, ASplitThatShrinksLeavesNoStaleDisk) {
+  std::vector<MemoryFile> inputs;
+  std::vector<std::string> arguments = {"--split", "-f", "OUT.trd"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = Numbered("f", i);
+    inputs.push_back(
+        HobetaInput(name + ".$C", MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, i))));
+    arguments.push_back(inputs.back().name);
+  }
+  for (const char* old : {"OUT1.trd", "OUT2.trd", "OUT3.trd", "OUT4.trd", "OUT6.trd"}) {
+    inputs.push_back(MemoryFile{old, {'o', 'l', 'd'}, false});
+  }
+  const ImageRun run = RunImage(arguments, inputs);
+  EXPECT_EQ(run.status, kImageComplete) << run.errors;
+  EXPECT_TRUE(ReadOutput(run, "OUT1.trd").ok);
+  EXPECT_TRUE(ReadOutput(run, "OUT2.trd").ok);
+  EXPECT_EQ(FindFile(run.files, "OUT3.trd"), nullptr);
+  EXPECT_EQ(FindFile(run.files, "OUT4.trd"), nullptr);
+  // Not in the run of numbers that follows the new set: not the old set's.
+  EXPECT_NE(FindFile(run.files, "OUT6.trd"), nullptr);
+  for (const MemoryFile& file : run.files) {
+    EXPECT_EQ(file.name.find(".old"), std::string::npos) << file.name << " was left";
+  }
+  arguments.erase(arguments.begin() + 1);  // without -f
+  const ImageRun refused = RunImage(arguments, inputs);
+  EXPECT_EQ(refused.status, kImageNotWritten);
+  EXPECT_EQ(FindFile(refused.files, "OUT3.trd")->bytes, (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+// A run killed while it replaced a set of disks left the old first disk under its held name
+// and the journal beside it: the next run puts it back before it reads it for --append.
+TEST(ImageRun, TheNextRunRollsBackACommitAKilledRunLeft) {
+  const TrdosFile first = MakeFile("first", 'C', 0, 10, testing::SampleBytes(10, 1));
+  const TrdosFile second = MakeFile("second", 'C', 0, 10, testing::SampleBytes(10, 2));
+  ImageRun made = RunImage({"OUT1.trd", "a.$C"}, {HobetaInput("a.$C", first)});
+  ASSERT_EQ(made.status, kImageComplete);
+  std::vector<MemoryFile> files = made.files;
+  for (MemoryFile& file : files) {
+    if (file.name == "OUT1.trd") file.name = "OUT1.trd.old";
+  }
+  const std::string journal = std::string(
+      "morvex-journal 1\0A\0OUT1.trd\0OUT1.trd.old\0N\0OUT1.trd.tmp\0OUT1.trd\0E\0", 67);
+  files.push_back(MemoryFile{"OUT1.trd.journal", {journal.begin(), journal.end()}, false});
+  files.push_back(HobetaInput("b.$C", second));
+  const ImageRun run = RunImage({"--append", "OUT1.trd", "b.$C"}, files);
+  EXPECT_EQ(run.status, kImageComplete) << run.errors;
+  const ImageRead read = ReadOutput(run, "OUT1.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {first, second});
+  EXPECT_EQ(FindFile(run.files, "OUT1.trd.old"), nullptr);
+  EXPECT_EQ(FindFile(run.files, "OUT1.trd.journal"), nullptr);
+}
+
 }  // namespace
 }  // namespace morvex
