@@ -6,6 +6,7 @@
 #include "archive/archive_name.h"
 #include "platform/container_reader.h"
 #include "platform/whole_file.h"
+#include "trdos/td0_set.h"
 
 namespace morvex {
 namespace {
@@ -69,6 +70,7 @@ int ReadInputBytes(const std::string& path, std::vector<uint8_t>& bytes, const R
                    InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
   const InputKind byName = KindOfInput(path);
   const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), bytes.size());
+  if (kind == InputKind::Td0Image) (void)JoinTd0Continuations(host, path, bytes, reading.notes);
   if (kind != InputKind::Raw) {
     const std::string readAs = ReadAsNote(byName, kind);
     if (!readAs.empty() && byName != InputKind::Raw)
