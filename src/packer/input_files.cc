@@ -66,11 +66,16 @@ std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
 namespace {
 
 // Appends the TR-DOS files of `bytes`, the whole of the input `path`, as ReadInputFile does.
-int ReadInputBytes(const std::string& path, std::vector<uint8_t>& bytes, const RawFileValues& given,
-                   InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
+// `disk` is the host where `path` is a file (its .td0 continuations lie beside it), null for a
+// container's member.
+int ReadInputBytes(Host* disk, const std::string& path, std::vector<uint8_t>& bytes,
+                   const RawFileValues& given, InputReading& reading, std::vector<TrdosFile>& files,
+                   std::string& message) {
   const InputKind byName = KindOfInput(path);
   const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), bytes.size());
-  if (kind == InputKind::Td0Image) (void)JoinTd0Continuations(host, path, bytes, reading.notes);
+  if (kind == InputKind::Td0Image && disk != nullptr) {
+    (void)JoinTd0Continuations(*disk, path, bytes, reading.notes);
+  }
   if (kind != InputKind::Raw) {
     const std::string readAs = ReadAsNote(byName, kind);
     if (!readAs.empty() && byName != InputKind::Raw)
@@ -159,7 +164,7 @@ int ReadContainer(Host& host, const std::string& path, const RawFileValues& give
         message = member.name + ": " + ContainerError(reader);
         return 1;
     }
-    if (ReadInputBytes(member.name, bytes, given, reading, files, message) != 0) {
+    if (ReadInputBytes(nullptr, member.name, bytes, given, reading, files, message) != 0) {
       message = member.name + ": " + message;
       return 1;
     }
@@ -175,7 +180,7 @@ int ReadInputFile(Host& host, const std::string& path, const RawFileValues& give
   }
   std::vector<uint8_t> bytes;
   if (LoadFile(host, path, bytes, message) != 0) return 1;
-  return ReadInputBytes(path, bytes, given, reading, files, message);
+  return ReadInputBytes(&host, path, bytes, given, reading, files, message);
 }
 
 }  // namespace morvex
