@@ -908,8 +908,9 @@ TEST(ImageRun, ExtractWritesTheWholeFilesNeverOverAnother) {
   const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 91));
   const TrdosFile longFile = MakeFile("long", 'C', 32768, 700, testing::SampleBytes(700, 92));
   const MemoryFile taken{"out/boot.$B", {'m', 'i', 'n', 'e'}, false};
+  const MemoryFile out{"out", {}, true};
   const ImageRun run =
-      RunImage({"-x", "disk.trd", "out"}, {DiskOfThree(boot, old, longFile), taken});
+      RunImage({"-x", "disk.trd", "out"}, {DiskOfThree(boot, old, longFile), out, taken});
   EXPECT_EQ(run.status, kImageIncomplete);
   EXPECT_EQ(run.errors,
             "morvex-image: disk.trd: \"long.C\": 1 of its 3 sectors lies past the image's end; "
@@ -926,6 +927,72 @@ TEST(ImageRun, ExtractWritesTheWholeFilesNeverOverAnother) {
   std::vector<uint8_t> program = testing::SampleBytes(296, 90);
   program.resize(300, 0);  // the start field's 300 bytes, the sector's zero bytes after the data
   EXPECT_EQ(FindFile(raw.files, "boot.B")->bytes, program);
+}
+
+// -x again duplicates nothing: the same bytes are left as they are; a differing file gets the
+// next free name, is replaced with -f, or kept with --no-clobber; a folder is never replaced.
+TEST(ImageRun, ExtractAgainDuplicatesNothing) {
+  const TrdosFile boot = MakeFile("boot", 'B', 300, 296, testing::SampleBytes(296, 90));
+  const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 91));
+  const TrdosFile code = MakeFile("code", 'C', 32768, 100, testing::SampleBytes(100, 93));
+  const std::vector<uint8_t> bootFile = HobetaInput("x", boot).bytes;
+  const std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
+  struct Case {
+    const char* what;
+    std::vector<MemoryFile> there;  // beside the image and the folder out
+    std::vector<std::string> options;
+    std::string console;
+    std::vector<std::uint8_t> bootThere;  // out/boot.$B afterwards
+    bool suffixed;                        // out/boot.$B0 made
+  };
+  const Case cases[] = {
+      {"the same bytes",
+       {{"out/boot.$B", bootFile, false}},
+       {},
+       "morvex-image: wrote 1 file, 1 already there from disk.trd\n",
+       bootFile,
+       false},
+      {"a differing file",
+       {{"out/boot.$B", mine, false}},
+       {},
+       "morvex-image: wrote 2 files from disk.trd\n",
+       mine,
+       true},
+      {"a differing file, -f",
+       {{"out/boot.$B", mine, false}},
+       {"-f"},
+       "morvex-image: wrote 1 file, 1 replaced from disk.trd\n",
+       bootFile,
+       false},
+      {"a differing file, --no-clobber",
+       {{"out/boot.$B", mine, false}},
+       {"--no-clobber"},
+       "morvex-image: wrote 1 file, 1 kept as they were from disk.trd\n",
+       mine,
+       false},
+      {"a folder, -f",
+       {{"out/boot.$B", {}, true}},
+       {"-f"},
+       "morvex-image: wrote 2 files from disk.trd\n",
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<MemoryFile> files = {DiskOfThree(boot, old, code), {"out", {}, true}};
+    files.insert(files.end(), c.there.begin(), c.there.end());
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-x", "disk.trd", "out"});
+    const ImageRun run = RunImage(arguments, files);
+    EXPECT_EQ(run.status, kImageComplete) << run.errors;
+    EXPECT_EQ(run.console, c.console);
+    const MemoryFile* at = FindFile(run.files, "out/boot.$B");
+    ASSERT_NE(at, nullptr);
+    if (!at->isDirectory) {
+      EXPECT_EQ(at->bytes, c.bootThere);
+    }
+    EXPECT_EQ(FindFile(run.files, "out/boot.$B0") != nullptr, c.suffixed);
+  }
 }
 
 TEST(ImageRun, InputsAreReadAsWhatTheirContentSays) {
