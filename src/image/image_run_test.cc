@@ -928,6 +928,24 @@ TEST(ImageRun, ListShowsTheWholeCatalogueOfAnyImage) {
   EXPECT_EQ(none.errors, "morvex-image: can't open none.trd\n");
 }
 
+TEST(ImageRun, ConvertingAnImageLeavesOutAndNamesTheFilesItLost) {
+  const TrdosFile boot = MakeFile("boot", 'B', 300, 296, testing::SampleBytes(296, 95));
+  const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 96));
+  const TrdosFile longFile = MakeFile("long", 'C', 32768, 700, testing::SampleBytes(700, 97));
+  for (const char* output : {"out.scl", "out.trd"}) {
+    SCOPED_TRACE(output);
+    const ImageRun run = RunImage({output, "disk.trd"}, {DiskOfThree(boot, old, longFile)});
+    EXPECT_EQ(run.status, kImageIncomplete);
+    EXPECT_EQ(run.errors,
+              std::string("morvex-image: disk.trd: \"long.C\": 1 of its 3 sectors lies past the "
+                          "image's end; left out\n") +
+                  "morvex-image: wrote " + output + " without the 1 item left out above\n");
+    const ImageRead read = ReadOutput(run, output);
+    ASSERT_TRUE(read.ok);
+    ExpectSameFiles(read.files, {boot});
+  }
+}
+
 TEST(ImageRun, ExtractWritesTheWholeFilesNeverOverAnother) {
   const TrdosFile boot = MakeFile("boot", 'B', 300, 296, testing::SampleBytes(296, 90));
   const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 91));
