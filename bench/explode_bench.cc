@@ -213,22 +213,6 @@ void BenchFastTables(benchmark::State& run, TableSet set) {
   }
 }
 
-// Copies the match-head table of the long-text set into its block, as the direct loop does for an
-// entry with many matches.
-void BenchPairTable(benchmark::State& run) {
-  MemoryHost host;
-  FastTables tables;
-  if (!TakeFastTableSet(host, TableSet::LongText, tables)) {
-    run.SkipWithError("the packed tables are not taken");
-    return;
-  }
-  for (auto _ : run) {
-    CopyPairTables(tables);
-    benchmark::ClobberMemory();
-  }
-  FreeFastTableSet(host, tables);
-}
-
 void BenchCrc(benchmark::State& run, const Sample* sample) {
   const uint32_t size = static_cast<uint32_t>(sample->original.size());
   for (auto _ : run) {
@@ -453,7 +437,6 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("TakeFastTables/") + SetName(set)).c_str(),
                                  BenchFastTables, set);
   }
-  benchmark::RegisterBenchmark("CopyPairTable/LongText", BenchPairTable);
   benchmark::RegisterBenchmark("CheckEntryCrc/65280", BenchCrc, &samples[0]);
   benchmark::RegisterBenchmark("CrcPerByte/65280", BenchCrcForm, &samples[0], 0);
   benchmark::RegisterBenchmark("CrcSlices/65280", BenchCrcForm, &samples[0], 1);

@@ -17,16 +17,16 @@ void StoreHobetaChecksum(uint8_t* header) {
   header[16] = static_cast<uint8_t>(checksum >> 8);
 }
 
-int CheckVolumeSize(uint64_t fileSize) {
+FatalError CheckVolumeSize(uint64_t fileSize) {
   // 273 bytes (one sector) to 65553 bytes (256 sectors) in whole sectors.
   if (fileSize < kHobetaHeaderSize + kSectorSize) return kInvalidHobeta;
   const uint64_t data = fileSize - kHobetaHeaderSize;
   if (data % kSectorSize != 0 || data / kSectorSize > kMaxVolumeDataSectors) return kInvalidHobeta;
-  return 0;
+  return kNoFatalError;
 }
 
-int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header, bool ignoreChecksum) {
-  if (const int result = CheckVolumeSize(fileSize); result != 0) return result;
+FatalError CheckVolumeHeader(uint64_t fileSize, const uint8_t* header, bool ignoreChecksum) {
+  if (const FatalError result = CheckVolumeSize(fileSize); result != kNoFatalError) return result;
   if (!ignoreChecksum && ReadLittle16(header + 15) != HobetaChecksum(header)) {
     return kInvalidHobeta;
   }
@@ -37,7 +37,7 @@ int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header, bool ignoreCheck
   // The stream share must end in the last sector: at least one byte of it.
   const uint32_t length = ReadLittle16(header + 11);
   if (length + (kSectorSize - 1) < data || length > data) return kNotAnArchive;
-  return 0;
+  return kNoFatalError;
 }
 
 void WriteHobetaHeader(const CatalogueValues& values, uint8_t* header) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "archive/catalogue_values.h"
+#include "archive/fatal_error.h"
 #include "archive/format.h"
 
 namespace morvex {
@@ -36,15 +37,17 @@ inline constexpr uint32_t kMaxVolumeFileSize =
 // Fills in bytes 15 and 16 from bytes 0 to 14, low byte first.
 void StoreHobetaChecksum(uint8_t* header);
 
-// The size rule alone: 17 + 256 x m bytes with m from 1 to 256. Returns 0 or 2.
-[[nodiscard]] int CheckVolumeSize(uint64_t fileSize);
+// The size rule alone: 17 + 256 x m bytes with m from 1 to 256. Returns kNoFatalError or
+// kInvalidHobeta.
+[[nodiscard]] FatalError CheckVolumeSize(uint64_t fileSize);
 
 // The volume rules in order: size, checksum, sector field, length (the archive marker is the
-// volume chain's). Returns 0 when the volume passes, 2 when it is not a well-formed Hobeta file,
-// 6 when it is one that cannot be an archive volume. `header` is only looked at when the size
-// rule passes. With `ignoreChecksum` a checksum that alone is wrong passes.
-[[nodiscard]] int CheckVolumeHeader(uint64_t fileSize, const uint8_t* header,
-                                    bool ignoreChecksum = false);
+// volume chain's). Returns kNoFatalError when the volume passes, kInvalidHobeta when it is not a
+// well-formed Hobeta file, kNotAnArchive when it is one that cannot be an archive volume. `header`
+// is only looked at when the size rule passes. With `ignoreChecksum` a checksum that alone is wrong
+// passes.
+[[nodiscard]] FatalError CheckVolumeHeader(uint64_t fileSize, const uint8_t* header,
+                                           bool ignoreChecksum = false);
 
 // Writes a Hobeta header for a file of `values`: name, type, start and length at their places,
 // the zero byte, the sector count and the checksum. Tests none of the volume rules: an extracted

@@ -12,11 +12,12 @@
 namespace morvex {
 namespace {
 
-// Checks the open volume and takes its share of the stream. Returns kNoFatalError, 2, 3 or 6.
+// Checks the open volume and takes its share of the stream. Returns kNoFatalError,
+// kInvalidHobeta, kUnexpectedEnd or kNotAnArchive.
 FatalError CheckOpenVolume(ArchiveStream& stream, Host& host) {
   uint64_t size = 0;
   if (!GetFileSize(host, stream.volumeFile, size)) return kInvalidHobeta;
-  if (const int result = CheckVolumeSize(size); result != 0) return static_cast<FatalError>(result);
+  if (const FatalError result = CheckVolumeSize(size); result != kNoFatalError) return result;
   uint8_t header[kHobetaHeaderSize];
   // The size rule has shown that the header is there; a read that still comes up short is a
   // volume that shrank or failed, like a short read of its data.
@@ -24,8 +25,9 @@ FatalError CheckOpenVolume(ArchiveStream& stream, Host& host) {
       static_cast<long>(sizeof header)) {
     return kUnexpectedEnd;
   }
-  if (const int result = CheckVolumeHeader(size, header, stream.ignoreChecksum); result != 0) {
-    return static_cast<FatalError>(result);
+  if (const FatalError result = CheckVolumeHeader(size, header, stream.ignoreChecksum);
+      result != kNoFatalError) {
+    return result;
   }
   if (stream.ignoreChecksum && ReadLittle16(header + 15) != HobetaChecksum(header)) {
     ++stream.checksumsIgnored;

@@ -384,3 +384,91 @@ morvex_result morvex_open_image(const uint8_t* image, size_t size, morvex_image_
   }
   return morvex_open_memory(volumes.data(), volumes.size(), names.back().c_str(), archive);
 }
+
+namespace {
+
+// A set of volumes over several images: each volume as its image and its file there.
+struct JoinedSet {
+  std::vector<std::pair<std::size_t, uint32_t>> volumes;
+  bool startsWithLater = false;
+};
+
+// The sets of the images in their order: a set that runs on at the end of one image takes the
+// later volumes that open the next.
+morvex_result JoinedSets(const morvex_volume* images, size_t count,
+                         std::vector<std::vector<morvex::DiskFile>>& files,
+                         std::vector<JoinedSet>& joined) {
+  if (images == nullptr && count > 0) return MORVEX_INVALID_ARGUMENT;
+  bool runsOn = false;
+  for (size_t image = 0; image < count; ++image) {
+    files.emplace_back();
+    std::vector<morvex::ImageVolumeSet> sets;
+    const morvex_result result =
+        ImageSets(images[image].bytes, images[image].size, MORVEX_IMAGE_AUTO, files.back(), sets);
+    if (result != MORVEX_OK) return result;
+    for (std::size_t set = 0; set < sets.size(); ++set) {
+      const bool continues =
+          set == 0 && sets[set].startsWithLater && runsOn && !joined.empty() &&
+          joined.back().volumes.size() + sets[set].volumes.size() <= morvex::kMaxVolumes;
+      if (!continues) {
+        joined.emplace_back();
+        joined.back().startsWithLater = sets[set].startsWithLater;
+      }
+      for (const uint32_t volume : sets[set].volumes)
+        joined.back().volumes.emplace_back(image, volume);
+    }
+    runsOn = !sets.empty() && sets.back().runsOn;
+  }
+  return MORVEX_OK;
+}
+
+}  // namespace
+
+morvex_result morvex_images_archives(const morvex_volume* images, size_t count, uint32_t* sets) {
+  if (sets == nullptr) return MORVEX_INVALID_ARGUMENT;
+  *sets = 0;
+  return Guarded([&] {
+    std::vector<std::vector<morvex::DiskFile>> files;
+    std::vector<JoinedSet> joined;
+    const morvex_result result = JoinedSets(images, count, files, joined);
+    if (result == MORVEX_OK) *sets = static_cast<uint32_t>(joined.size());
+    return result;
+  });
+}
+
+morvex_result morvex_open_images(const morvex_volume* images, size_t count, uint32_t index,
+                                 morvex_archive** archive) {
+  if (archive == nullptr) return MORVEX_INVALID_ARGUMENT;
+  *archive = nullptr;
+  std::vector<std::vector<uint8_t>> bytes;
+  std::vector<std::string> names;
+  const morvex_result read = Guarded([&] {
+    std::vector<std::vector<morvex::DiskFile>> files;
+    std::vector<JoinedSet> joined;
+    const morvex_result result = JoinedSets(images, count, files, joined);
+    if (result != MORVEX_OK) return result;
+    if (index >= joined.size()) return MORVEX_END;
+    const JoinedSet& set = joined[index];
+    const auto& [firstImage, firstFile] = set.volumes.front();
+    std::string stem;
+    for (const uint8_t byte : files[firstImage][firstFile].name) {
+      stem +=
+          byte > 0x20 && byte < 0x7F && byte != '/' && byte != '\\' ? static_cast<char>(byte) : '_';
+    }
+    while (stem.size() > 1 && stem.back() == '_') stem.pop_back();
+    const uint32_t first = set.startsWithLater ? 1 : 0;
+    for (uint32_t i = 0; i < set.volumes.size() && first + i < morvex::kMaxVolumes; ++i) {
+      const auto& [image, file] = set.volumes[i];
+      names.push_back(morvex::VolumeName(stem, static_cast<int>(first + i)));
+      bytes.push_back(morvex::HobetaVolumeOf(files[image][file]));
+    }
+    names.push_back(morvex::VolumeName(stem, 0));
+    return MORVEX_OK;
+  });
+  if (read != MORVEX_OK) return read;
+  std::vector<morvex_volume> volumes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    volumes.push_back(morvex_volume{names[i].c_str(), bytes[i].data(), bytes[i].size()});
+  }
+  return morvex_open_memory(volumes.data(), volumes.size(), names.back().c_str(), archive);
+}

@@ -2,7 +2,8 @@
 // Each code is put in canonical order with the look-ahead of its symbols (how far the plain
 // decode tables' lookup of the code looks), then stored slot by slot: a code that ends in the
 // root in every root slot that starts with its stream bits, a longer one in a sub-table below
-// the root slot of its first bits. An entry copies the tables into the blocks it takes.
+// the root slot of its first bits. The match-head table is read off the distance and length
+// tables. An entry copies the tables into the blocks it takes.
 #include "explode/builtin_tables.h"
 
 #include <cstring>
@@ -114,7 +115,8 @@ struct Table {
 // (kFastTwoLiterals) in place of a link to a sub-table of one bit.
 template <uint32_t kSlots, uint32_t kSymbols>
 constexpr Table<kSlots> PackCode(const OrderedCode<kSymbols>& code, uint32_t rootBits, bool fold) {
-  constexpr uint32_t kMostRoot = 1u << kFastLiteralBits;
+  constexpr uint32_t kMostRoot =
+      1u << (kFastLiteralBits > kFastRawLengthBits ? kFastLiteralBits : kFastRawLengthBits);
   Table<kSlots> table{};
   const uint32_t rootSize = 1u << rootBits;
   const uint32_t rootMask = rootSize - 1;
@@ -185,12 +187,11 @@ constexpr uint32_t LookUp(const Table<kSlots>& table, uint32_t rootBits, uint32_
   return (end & ~0xFFu) | ((end & 0xFF) + rootBits);
 }
 
-// The match-head table of the long-text set, with its literal table after it.
-template <uint32_t kDistanceSlots, uint32_t kLengthSlots, uint32_t kLiteralSlots>
-constexpr Table<kPairTableSlots> PackPairs(const Table<kDistanceSlots>& distance,
-                                           const Table<kLengthSlots>& length, uint32_t lowBits,
-                                           const Table<kLiteralSlots>& literal) {
-  Table<kPairTableSlots> table{};
+// The match-head table of the long-text set.
+template <uint32_t kDistanceSlots, uint32_t kLengthSlots>
+constexpr Table<kPairSlots> PackPairs(const Table<kDistanceSlots>& distance,
+                                      const Table<kLengthSlots>& length, uint32_t lowBits) {
+  Table<kPairSlots> table{};
   for (uint32_t index = 0; index < kPairSlots; ++index) {
     const uint32_t distanceSlot = LookUp(distance, kFastDistanceBits, index);
     const uint32_t distanceBits = distanceSlot & 0xFF;
@@ -203,10 +204,7 @@ constexpr Table<kPairTableSlots> PackPairs(const Table<kDistanceSlots>& distance
                       lengthSlot >> 16 < 128;
     table.slots[index] = here ? head + lengthBits + (lengthSlot >> 16 << 8) : head | kPairElsewhere;
   }
-  for (uint32_t slot = 0; slot < literal.used; ++slot) {
-    table.slots[kPairSlots + slot] = literal.slots[slot];
-  }
-  table.used = kPairSlots + literal.used;
+  table.used = kPairSlots;
   return table;
 }
 
@@ -245,10 +243,11 @@ constexpr auto kBinaryLengthTable =
 constexpr auto kBinaryDistanceTable =
     PackCode<kFastDistanceSlots>(kBinaryDistanceCode, kFastDistanceBits, false);
 constexpr auto kTextPairTable =
-    PackPairs(kTextDistanceTable, kTextLengthTable, 7,
-              PackCode<kPairLiteralSlots>(kTextLiteralCode, kPairLiteralBits, false));
+    PackPairs(kTextDistanceTable, kTextLengthTable, CodesOf(TableSet::LongText).distanceLowBits);
 
-// What the direct loop takes for granted of them.
+// What the direct loop takes for granted of them: every table fits its block, and no literal or
+// distance code passes the root (their lookups never go on in a sub-table): every literal one bit
+// longer than the root is folded.
 template <uint32_t kSlots>
 constexpr bool AllRoot(const Table<kSlots>& table) {
   for (uint32_t slot = 0; slot < table.used; ++slot) {
@@ -256,12 +255,11 @@ constexpr bool AllRoot(const Table<kSlots>& table) {
   }
   return true;
 }
-// Every literal one bit past the root is folded, and no distance code passes the root: their
-// lookups never go on in a sub-table.
 static_assert(AllRoot(kTextLiteralTable) && kTextLiteralTable.used == 1u << kFastLiteralBits);
 static_assert(AllRoot(kTextDistanceTable) && AllRoot(kShortTextDistanceTable) &&
               AllRoot(kBinaryDistanceTable));
-static_assert(kTextLengthTable.used <= kFastLengthSlots &&
+static_assert(kTextLiteralTable.used <= kFastLiteralSlots &&
+              kTextLengthTable.used <= kFastLengthSlots &&
               kShortTextLengthTable.used <= kFastLengthSlots &&
               kBinaryLengthTable.used <= kFastLengthSlots &&
               kTextPairTable.used <= kPairTableSlots);
@@ -315,10 +313,9 @@ bool TakeFastTableSet(Host& host, TableSet set, FastTables& tables) {
   if (coded) CopyTable(tables.literal, builtIn.literal);
   CopyTable(tables.length, builtIn.length);
   CopyTable(tables.distance, builtIn.distance);
+  if (coded) CopyTable(tables.pair, builtIn.pair);
   return true;
 }
-
-void CopyPairTables(const FastTables& tables) { CopyTable(tables.pair, kLongTextTables.pair); }
 
 void FreeFastTableSet(Host& host, FastTables& tables) {
   ReleaseBlock(host, tables.pair);

@@ -19,7 +19,7 @@ struct PackedTable {
 };
 
 // The tables of one set. No literal table and no match-head table where literals are plain
-// bytes; the match-head table's slots are followed by its own literal table (fast_table.h).
+// bytes.
 struct BuiltInTables {
   PackedTable literal;
   PackedTable length;
@@ -30,14 +30,9 @@ struct BuiltInTables {
 [[nodiscard]] const BuiltInTables& BuiltInTablesOf(TableSet set);
 
 // Takes the blocks of `set` from the heap, one for each code in the order literal, length,
-// distance, then one for the match-head table where literals are coded, and copies the tables of
-// the codes into them (the match-head table is left to CopyPairTables). Returns false when the
-// heap refused a block, every block already given back.
+// distance, then one for the match-head table where literals are coded, and copies the tables
+// into them. Returns false when the heap refused a block, every block already given back.
 [[nodiscard]] bool TakeFastTableSet(Host& host, TableSet set, FastTables& tables);
-
-// Copies the match-head table, with its literal table, into the block that TakeFastTableSet took
-// for it.
-void CopyPairTables(const FastTables& tables);
 
 // Gives the blocks of TakeFastTableSet back, the match-head table's first.
 void FreeFastTableSet(Host& host, FastTables& tables);

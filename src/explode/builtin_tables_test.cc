@@ -1,7 +1,7 @@
 // Tests of the packed tables made at compile time, against the plain decode tables of the same
 // codes: every stream pattern finds the same symbol through both, with the same length and the
-// same look-ahead; the literals one bit past the root are folded; the match-head table holds the
-// pairs that the plain tables decode; and an entry's copies are the tables.
+// same look-ahead; the match-head table holds the pairs that the plain tables decode; and an
+// entry's copies are the tables.
 #include "explode/builtin_tables.h"
 #include "platform/memory_host.h"
 
@@ -66,10 +66,7 @@ TEST(BuiltInTables, EveryStreamPatternDecodesAsThroughThePlainTables) {
     };
     std::vector<Kind> kinds = {{"length", 1, packed.length.slots, FastLengthBits(coded)},
                                {"distance", 2, packed.distance.slots, kFastDistanceBits}};
-    if (coded) {
-      kinds.push_back({"literal", 0, packed.literal.slots, kFastLiteralBits});
-      kinds.push_back({"match-head literal", 0, packed.pair.slots + kPairSlots, kPairLiteralBits});
-    }
+    if (coded) kinds.push_back({"literal", 0, packed.literal.slots, kFastLiteralBits});
     for (const Kind& kind : kinds) {
       SCOPED_TRACE(kind.what);
       const bool literal = kind.plainKind == 0;
@@ -80,11 +77,7 @@ TEST(BuiltInTables, EveryStreamPatternDecodesAsThroughThePlainTables) {
         ASSERT_EQ(slot & 0xFF, symbol.bits) << bits;
         ASSERT_EQ((slot >> 8) & 0x1F, symbol.looked) << bits;
         if (literal) {
-          ASSERT_EQ((PickLiteral<kFastLiteralBits>(slot, bits) >> 16) & 0xFF, symbol.entry->value)
-              << bits;
-          if (kind.rootBits != kFastLiteralBits) {
-            ASSERT_EQ(slot & kFastTwoLiterals, 0u) << bits;
-          }
+          ASSERT_EQ((PickLiteral(slot, bits) >> 16) & 0xFF, symbol.entry->value) << bits;
           continue;
         }
         ASSERT_EQ(slot >> 16, symbol.entry->value) << bits;
@@ -97,9 +90,10 @@ TEST(BuiltInTables, EveryStreamPatternDecodesAsThroughThePlainTables) {
 }
 
 // The long-text code's 74 literals of 13 bits, one past the root, lie two to a root slot: the
-// literal table has no sub-table.
+// literal table has no sub-table. Only that set codes its literals, and only it reads match heads.
 TEST(BuiltInTables, LongestLiteralsAreFoldedTwoToARootSlot) {
-  const PackedTable& literal = BuiltInTablesOf(TableSet::LongText).literal;
+  const BuiltInTables& longText = BuiltInTablesOf(TableSet::LongText);
+  const PackedTable& literal = longText.literal;
   ASSERT_EQ(literal.used, 1u << kFastLiteralBits);
   uint32_t pairs = 0;
   for (uint32_t slot = 0; slot < literal.used; ++slot) {
@@ -109,6 +103,7 @@ TEST(BuiltInTables, LongestLiteralsAreFoldedTwoToARootSlot) {
     EXPECT_EQ(literal.slots[slot] & 0xFF, kFastLiteralBits + 1) << slot;
   }
   EXPECT_EQ(pairs, 74u / 2);
+  EXPECT_EQ(longText.pair.used, kPairSlots);
   for (TableSet set : {TableSet::ShortText, TableSet::Binary}) {
     EXPECT_EQ(BuiltInTablesOf(set).literal.slots, nullptr);
     EXPECT_EQ(BuiltInTablesOf(set).pair.slots, nullptr);
@@ -179,7 +174,6 @@ TEST(BuiltInTables, AnEntryTakesABlockForEachTableAndGivesAllBack) {
       if (coded) {
         EXPECT_TRUE(std::equal(builtIn.literal.slots, builtIn.literal.slots + builtIn.literal.used,
                                tables.literal));
-        CopyPairTables(tables);
         EXPECT_TRUE(
             std::equal(builtIn.pair.slots, builtIn.pair.slots + builtIn.pair.used, tables.pair));
       }

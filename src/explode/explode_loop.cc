@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "archive/format.h"
-#include "explode/builtin_tables.h"
 #include "explode/code_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -60,16 +59,11 @@ constexpr uint32_t InputReach(uint32_t refills) {
 }
 static_assert(InputReach(1) == 8 && InputReach(4) == 29);
 
-// Literals with their flags that a refill surely holds, with no check of the count.
-constexpr uint32_t kSureLiterals = kRefillBits / (1 + kLongestLiteralCode);
-static_assert(kSureLiterals * (1 + kLongestLiteralCode) <= kRefillBits && kSureLiterals == 4);
-
 // The output one pass may write: the longest match with its copy's overrun (kCopyOverrun past
 // its end, or past the end of a longest match from the same start, whichever lies further), or a
 // run of literals.
 constexpr uint32_t kCopyOverrun = 32;
 constexpr uint32_t kLiteralRun = 7;
-static_assert(kSureLiterals + 1 <= kLiteralRun);
 constexpr int32_t kOutputMargin = kLongestStepOutput + kCopyOverrun + kLiteralRun;
 
 // `word` shifted left by the low 6 bits of `count`. Where the processor's shift takes its count
@@ -191,19 +185,23 @@ inline uint32_t CheckedLookup(BitReader& reader, const uint32_t* table, uint32_t
   return entry;
 }
 
-// Takes a 1 flag and looks up the coded literal after it in the entry's literal table, whose
-// slots all end in the root (builtin_tables.cc), and gives the literal in bits 16-23
-// (PickLiteral). The root slot is picked from the bits with the flag still in front (a masked
-// even number, halved, which the load's address scale does): the load waits on the previous
-// code's drop alone, not on the flag's drop after it as well.
-[[gnu::always_inline]] inline uint32_t LiteralAfterFlag(BitReader& reader, const uint32_t* table) {
+// The root slot of the coded literal after a 1 flag in the entry's literal table, picked from the
+// bits with the flag still in front (a masked even number, halved, which the load's address scale
+// does): the load waits on the previous code's drop alone, not on the flag's drop after it too.
+[[gnu::always_inline]] inline uint32_t LiteralSlot(const BitReader& reader, const uint32_t* table) {
   uint64_t doubled = reader.buffer & (uint64_t{(1u << kFastLiteralBits) - 1} << 1);
   KeepHere(doubled);  // else folded back into a shift and a mask of the shifted bits
-  const uint32_t entry =
-      *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(table) + doubled * 2);
-  reader.Drop(1);
-  const uint32_t picked = PickLiteral<kFastLiteralBits>(entry, reader.buffer);
-  reader.Drop(entry);
+  return *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(table) + doubled * 2);
+}
+
+// Takes the flag and the literal whose root slot LiteralSlot gave (the literal table is all root:
+// a slot holds the two literals one bit past it) and gives the literal in bits 16-23. `head` is
+// shifted along (BitReader::DropAlong).
+[[gnu::always_inline]] inline uint32_t TakeLiteral(BitReader& reader, uint32_t slot,
+                                                   uint64_t& head) {
+  reader.DropAlong(1, head);
+  const uint32_t picked = PickLiteral(slot, reader.buffer);
+  reader.DropAlong(slot, head);
   return picked;
 }
 
@@ -387,86 +385,64 @@ template <bool kShuffle, bool kStraightTail>
 
 // ---- Steps ----
 
-// Runs fast steps straight into the output while no step can reach the end of the entry (with
-// room for the copy overrun and a run of literals) or the end of the input. Works on local
-// copies of the reader and the position, which the output's byte stores could otherwise alias.
-// With `kCountMatches`, adds the matches taken to `matches`: the probe that tells whether an
-// entry's matches pay for the match-head table that PairedSteps reads.
-template <bool kCodedLiterals, bool kShuffle, bool kCountMatches = false>
-[[gnu::always_inline]] inline void DirectSteps(BitReader& reader, OutputWriter& writer,
-                                               int32_t& remaining, const FastTables& tables,
-                                               StepCounts& counts,
-                                               [[maybe_unused]] uint32_t* matches = nullptr) {
-  constexpr uint32_t kLowBits = kCodedLiterals ? 7 : 6;
+// The fast steps of the short-text and binary form (literals as 8 plain bits, 6 distance low
+// bits), straight into the output while no step can reach the end of the entry (with room for the
+// copy overrun and a run of literals) or the end of the input. Works on local copies of the
+// reader and the position, which the output's byte stores could otherwise alias. Every step
+// leaves the bits that the next step's first lookups read (a flag, the low bits and the distance
+// code) in the buffer, so that they need not wait for the refill's load: it goes alongside them.
+template <bool kShuffle>
+[[gnu::always_inline]] inline void RawSteps(BitReader& reader, OutputWriter& writer,
+                                            int32_t& remaining, const FastTables& tables,
+                                            StepCounts& counts) {
+  constexpr uint32_t kLowBits = 6;
   uint8_t* const output = writer.output;
-  const uint32_t* const literalTable = tables.literal;
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const distanceTable = tables.distance;
-  constexpr uint32_t kLengthMask = (1u << FastLengthBits(kCodedLiterals)) - 1;
+  constexpr uint32_t kLengthMask = (1u << kFastRawLengthBits) - 1;
   constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
-  BitReader bits = reader;
-  // With plain literals every step leaves the bits that the next step's first lookups read (a
-  // flag, the low bits and the distance code) in the buffer, so that they need not wait for the
-  // refill's load: it goes alongside them. A pass then refills up to four times (its first
-  // step, after its first literal, a match after a run of literals, amid the match), else once.
-  constexpr bool kHeldLookups = !kCodedLiterals;
   constexpr uint32_t kHeadLook = 1 + kLowBits + kFastDistanceBits;
-  constexpr uint32_t kPassRefills = kHeldLookups ? 4 : 1;
-  const uint8_t* const nextLimit = bits.input + (kEntryBufferSize - InputReach(kPassRefills));
+  // The refill amid a match leaves its distance, length and extra bits and the next step's
+  // first lookups; a literal takes 9 bits.
+  static_assert(8 + 16 + 8 + kHeadLook <= kRefillBits && 9 + kHeadLook <= kRefillBits);
+  BitReader bits = reader;
+  // A pass refills up to four times: its first step, after its first literal, a match after a
+  // run of literals, amid the match.
+  const uint8_t* const nextLimit = bits.input + (kEntryBufferSize - InputReach(4));
   const uint32_t start = writer.position;
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kOutputMargin ? at + (remaining - kOutputMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
 
   while (at < atLimit && bits.next <= nextLimit) {
-    if constexpr (kHeldLookups) {
-      if (bits.Held() < kHeadLook) [[unlikely]] {
-        bits.Refill();  // on the first pass only
-      }
-    } else {
-      bits.Refill();
+    if (bits.Held() < kHeadLook) [[unlikely]] {
+      bits.Refill();  // on the first pass only
     }
     if ((bits.buffer & 1) != 0) {
-      // A literal, and more while the flags say so and the buffer holds them.
-      uint32_t taken = 0;
-      if constexpr (kCodedLiterals) {
-        do {
-          *at++ = static_cast<uint8_t>(LiteralAfterFlag(bits, literalTable) >> 16);
-          ++taken;
-        } while ((bits.buffer & 1) != 0 && taken < kSureLiterals);
-        // One more where the buffer still holds it: long runs (BASIC's keywords and numbers)
-        // then take fewer passes.
-        if ((bits.buffer & 1) != 0 && bits.Held() >= 1 + kLongestLiteralCode) {
-          *at++ = static_cast<uint8_t>(LiteralAfterFlag(bits, literalTable) >> 16);
-          ++taken;
-        }
-      } else {
-        // The first literal is held already; the refill goes alongside it.
+      // A literal, and more while the flags say so and the buffer holds them. The first literal
+      // is held already; the refill goes alongside it.
+      *at++ = static_cast<uint8_t>(bits.buffer >> 1);
+      bits.Drop(9);
+      uint32_t taken = 1;
+      bits.Refill();
+      while ((bits.buffer & 1) != 0 && taken < kLiteralRun && bits.Held() >= 9) {
         *at++ = static_cast<uint8_t>(bits.buffer >> 1);
         bits.Drop(9);
         ++taken;
-        bits.Refill();
-        while ((bits.buffer & 1) != 0 && taken < kLiteralRun && bits.Held() >= 9) {
-          *at++ = static_cast<uint8_t>(bits.buffer >> 1);
-          bits.Drop(9);
-          ++taken;
-        }
       }
       if constexpr (kCountSteps) steps += taken;
-      // A run of plain literals that ended on a 0 flag leaves a match next, which the margins
-      // leave room for: taken at once, it costs no second guess of the flag. (Coded literals
-      // gain nothing from it.)
-      if (kCodedLiterals || (bits.buffer & 1) != 0) continue;
+      // A run that ended on a 0 flag leaves a match next, which the margins leave room for:
+      // taken at once, it costs no second guess of the flag.
+      if ((bits.buffer & 1) != 0) continue;
       if (bits.Held() < kHeadLook) bits.Refill();
     }
     if constexpr (kCountSteps) ++steps;
-    if constexpr (kCountMatches) ++*matches;
     bits.Drop(1);
     const uint32_t low = static_cast<uint32_t>(bits.buffer) & kMaskTable[kLowBits];
     bits.Drop(kLowBits);
     const uint32_t distanceEntry =
         distanceTable[static_cast<uint32_t>(bits.buffer) & kDistanceMask];
-    if constexpr (kHeldLookups) bits.Refill();
+    bits.Refill();
     bits.Drop(distanceEntry);
     const uint32_t distance = low + (distanceEntry >> 16);
     const uint32_t lengthEntry = Lookup(bits, lengthTable, kLengthMask);
@@ -475,7 +451,7 @@ template <bool kCodedLiterals, bool kShuffle, bool kCountMatches = false>
       length += static_cast<uint32_t>(bits.buffer) & 0xFF;
       bits.Drop(8);
     }
-    at = CopyMatch<kShuffle, kCodedLiterals>(output, at, distance, length, counts);
+    at = CopyMatch<kShuffle, false>(output, at, distance, length, counts);
   }
   reader = bits;
   writer.position = static_cast<uint32_t>(at - output);
@@ -483,24 +459,23 @@ template <bool kCodedLiterals, bool kShuffle, bool kCountMatches = false>
   if constexpr (kCountSteps) counts.fast += steps;
 }
 
-// Runs fast steps as DirectSteps does for coded literals, with the match-head table: a match
-// head whose distance and length codes are both in it takes one lookup instead of two that wait
-// on each other, and literals come through the smaller literal table after it. Every step leaves
-// the bits that the next step's first lookups read (flag, low bits and the match-head index) in
-// the buffer, so that those lookups need not wait for the refill's load, which goes alongside
-// them: a run of literals stops while it can still leave them, and a match head that the table
-// leaves out refills after it. The loop is held to few instructions a step: it is bound by how
-// many it can issue as much as by the lookups that wait on each other.
+// The fast steps of the long-text form (coded literals, 7 distance low bits), with the
+// match-head table: a match head whose distance and length codes are both in it takes one lookup
+// instead of two that wait on each other. Every step leaves the bits that the next step's first
+// lookups read (flag, low bits and the match-head index) in the buffer, so that those lookups
+// need not wait for the refill's load, which goes alongside them: a run of literals stops while
+// it can still leave them, and a match head that the table leaves out refills after it. The loop
+// is held to few instructions a step: it is bound by how many it can issue as much as by the
+// lookups that wait on each other.
 template <bool kShuffle>
 [[gnu::always_inline]] inline void PairedSteps(BitReader& reader, OutputWriter& writer,
                                                int32_t& remaining, const FastTables& tables,
                                                StepCounts& counts) {
   constexpr uint32_t kLowBits = 7;
   uint8_t* const output = writer.output;
-  const uint32_t* const literalTable = tables.pair + kPairSlots;
+  const uint32_t* const literalTable = tables.literal;
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const pairTable = tables.pair;
-  constexpr uint32_t kLiteralMask = (1u << kPairLiteralBits) - 1;
   constexpr uint32_t kLengthMask = (1u << kFastLengthBits) - 1;
   BitReader bits = reader;
   // A pass refills up to three times: its first step, a match after a run of literals, a match
@@ -511,31 +486,16 @@ template <bool kShuffle>
   uint8_t* const atLimit = remaining > kOutputMargin ? at + (remaining - kOutputMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
   constexpr uint32_t kHeadLook = 1 + kLowBits + kPairBits;
+  // A literal of a run is taken while the buffer holds it with the next step's first lookups
+  // (the first one of a pass always: the refill leaves enough), four at most.
   constexpr uint32_t kRunLeast = 1 + kLongestLiteralCode + kHeadLook;
+  constexpr uint32_t kRunLongest = 4;
+  static_assert(kRunLeast <= kRefillBits && kRunLongest <= kLiteralRun);
   static_assert(1 + kLowBits == 8);  // the shift of BitReader::DropAlong
 
   uint64_t head = bits.buffer >> (1 + kLowBits);
-  // A literal's root slot, picked from the bits with its flag still in front, as in
-  // LiteralAfterFlag.
-  auto literalSlot = [&]() {
-    uint64_t doubled = bits.buffer & (uint64_t{kLiteralMask} << 1);
-    KeepHere(doubled);  // else folded back into a shift and a mask of the shifted bits
-    return *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(literalTable) +
-                                              doubled * 2);
-  };
-  // The table holds one literal in every slot (its longest codes are two bits longer than its
-  // root); a code longer than the root goes on in a sub-table. Takes the flag and the literal,
-  // and gives the literal in bits 16-23.
-  auto takeLiteral = [&](uint32_t slot) {
-    bits.DropAlong(1, head);
-    if ((slot & kFastLink) != 0) [[unlikely]] {
-      bits.DropAlong(slot, head);
-      slot = literalTable[(slot >> 16) +
-                          (static_cast<uint32_t>(bits.buffer) & kMaskTable[(slot >> 8) & 0x1F])];
-    }
-    bits.DropAlong(slot, head);
-    return slot;
-  };
+  const auto literalSlot = [&]() { return LiteralSlot(bits, literalTable); };
+  const auto takeLiteral = [&](uint32_t slot) { return TakeLiteral(bits, slot, head); };
 
   // Every step leaves those bits: only the first may find fewer.
   if (bits.Held() < kHeadLook && bits.next <= nextLimit) {
@@ -568,7 +528,7 @@ template <bool kShuffle>
           toMatch = true;
           break;
         }
-        if (bits.Held() < kRunLeast || taken >= kSureLiterals) break;
+        if (bits.Held() < kRunLeast || taken >= kRunLongest) break;
         *at++ = static_cast<uint8_t>(takeLiteral(literalEntry) >> 16);
         ++taken;
       }
@@ -629,7 +589,8 @@ inline void TailSteps(BitReader& reader, OutputWriter& writer, int32_t& remainin
     if ((bits.buffer & 1) != 0) {
       uint32_t literal;
       if constexpr (kCodedLiterals) {
-        literal = LiteralAfterFlag(bits, tables.literal) >> 16;
+        uint64_t head = 0;  // not read
+        literal = TakeLiteral(bits, LiteralSlot(bits, tables.literal), head) >> 16;
       } else {
         literal = static_cast<uint32_t>(bits.buffer >> 1);
         bits.Drop(9);
@@ -684,9 +645,9 @@ inline void CheckedStep(BitReader& reader, OutputWriter& writer, int32_t& remain
     if constexpr (kCodedLiterals) {
       reader.FetchChecked<false>(kMaxCodeLength);
       const uint64_t held = reader.buffer;
-      literal = PickLiteral<kFastLiteralBits>(
-                    CheckedLookup(reader, tables.literal, (1u << kFastLiteralBits) - 1), held) >>
-                16;
+      literal =
+          PickLiteral(CheckedLookup(reader, tables.literal, (1u << kFastLiteralBits) - 1), held) >>
+          16;
     } else {
       literal = reader.TakeChecked(8);
     }
@@ -704,13 +665,6 @@ inline void CheckedStep(BitReader& reader, OutputWriter& writer, int32_t& remain
   CopyBytes(writer, distance, length);
 }
 
-// When the direct loop takes the match-head table: for entries of kPairLeast bytes or more,
-// when their first kPairProbe bytes held kPairMatches matches or more. (Its loop is slower than
-// the other over entries with few matches, BASIC's among them.)
-constexpr uint32_t kPairLeast = 32768;
-constexpr uint32_t kPairProbe = 4096;
-constexpr uint32_t kPairMatches = 256;
-
 template <bool kCodedLiterals, bool kShuffle>
 [[gnu::always_inline]] inline DecodeResult DirectLoop(ExplodeState& state, const uint8_t* input,
                                                       uint8_t* output, int32_t unpackedSize,
@@ -719,24 +673,11 @@ template <bool kCodedLiterals, bool kShuffle>
   BitReader reader{input, input};
   OutputWriter writer{output};
   int32_t remaining = unpackedSize;
-  bool paired = false;  // the match-head table is copied and in use
-  if constexpr (kCodedLiterals) {
-    // The match-head loop pays only over many matches (short ones, then): in an entry that is
-    // long, and whose first bytes hold many.
-    if (remaining >= static_cast<int32_t>(kPairLeast)) {
-      int32_t probe = static_cast<int32_t>(kPairProbe) + kOutputMargin;
-      uint32_t matches = 0;
-      DirectSteps<true, kShuffle, true>(reader, writer, probe, tables, state.steps, &matches);
-      remaining -= static_cast<int32_t>(kPairProbe) + kOutputMargin - probe;
-      paired = matches >= kPairMatches;
-      if (paired) CopyPairTables(tables);
-    }
-  }
   while (remaining > 0) {
-    if (kCodedLiterals && paired) {
+    if constexpr (kCodedLiterals) {
       PairedSteps<kShuffle>(reader, writer, remaining, tables, state.steps);
     } else {
-      DirectSteps<kCodedLiterals, kShuffle>(reader, writer, remaining, tables, state.steps);
+      RawSteps<kShuffle>(reader, writer, remaining, tables, state.steps);
     }
     if (remaining <= 0) break;
     TailSteps<kCodedLiterals, kShuffle>(reader, writer, remaining, tables, state.steps);

@@ -18,10 +18,10 @@ enum class CopyForm { Plain, Shuffle };
 
 // Unpacks `unpackedSize` bytes (0 to 65280) of the long-text form (`codedLiterals`) or of the
 // short-text and binary form from `input` into `output`, both kEntryBufferSize bytes, through
-// `tables` (TakeFastTableSet of the entry's set); the match-head block is filled where the entry
-// pays for it. Sets `state.outputCount` and `state.inputPosition` as the plain loop leaves them
-// for the same input, and leaves the same bytes in the output; the window stays as it was. The
-// built-in codes are complete, so the result is always Finished.
+// `tables` (TakeFastTableSet of the entry's set). Sets `state.outputCount` and
+// `state.inputPosition` as the plain loop leaves them for the same input, and leaves the same bytes
+// in the output; the window stays as it was. The built-in codes are complete, so the result is
+// always Finished.
 [[nodiscard]] DecodeResult ExplodeBuiltIn(ExplodeState& state, const uint8_t* input,
                                           uint8_t* output, uint32_t unpackedSize,
                                           const FastTables& tables, bool codedLiterals);

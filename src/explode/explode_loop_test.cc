@@ -164,32 +164,31 @@ TEST(DirectExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
     EXPECT_EQ(state->steps.plain, 0u);
-    // Many short matches: the long-text form takes the match-head table.
-    if (set == TableSet::LongText) {
-      EXPECT_GT(state->steps.paired, state->steps.fast / 2);
-    } else {
-      EXPECT_EQ(state->steps.paired, 0u);
-    }
+    // The long-text form reads match heads; the others have no such table.
+    EXPECT_EQ(state->steps.paired, set == TableSet::LongText ? state->steps.fast : 0u);
   }
 }
 
-TEST(DirectExplodeLoop, ExplodeEntryLeavesTheMatchHeadTableWhereMatchesAreLong) {
+TEST(DirectExplodeLoop, ExplodeEntryReadsMatchHeadsInLongTextEntriesOfEverySize) {
   if constexpr (!kCountSteps) GTEST_SKIP() << "this build does not count the decoder's steps";
-  // Runs of one byte: long matches, a few bits for each byte.
+  // Runs of one byte: long matches, a few bits for each byte, few match heads.
   std::vector<uint8_t> data;
   for (uint32_t run = 0; data.size() < 60000; ++run) {
     data.insert(data.end(), 200 + run % 50, static_cast<uint8_t>('a' + run % 26));
   }
-  const uint32_t size = static_cast<uint32_t>(data.size());
-  auto state = std::make_unique<ExplodeState>();
-  MemoryHost host;
-  const testing::ExplodeRun run = testing::RunExplode(
-      EncodeTokens(TableSet::LongText, testing::GreedyTokens(TableSet::LongText, data)),
-      testing::FlagsFor(TableSet::LongText), size, host, state.get());
-  ASSERT_EQ(run.result, DecodeResult::Finished);
-  EXPECT_TRUE(std::equal(data.begin(), data.end(), run.output.begin()));
-  EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
-  EXPECT_EQ(state->steps.paired, 0u);
+  for (uint32_t size : {5632u, 20000u, 60000u}) {
+    SCOPED_TRACE(size);
+    const std::vector<uint8_t> entry(data.begin(), data.begin() + size);
+    auto state = std::make_unique<ExplodeState>();
+    MemoryHost host;
+    const testing::ExplodeRun run = testing::RunExplode(
+        EncodeTokens(TableSet::LongText, testing::GreedyTokens(TableSet::LongText, entry)),
+        testing::FlagsFor(TableSet::LongText), size, host, state.get());
+    ASSERT_EQ(run.result, DecodeResult::Finished);
+    EXPECT_TRUE(std::equal(entry.begin(), entry.end(), run.output.begin()));
+    EXPECT_GT(state->steps.fast, 0u);
+    EXPECT_EQ(state->steps.paired, state->steps.fast);
+  }
 }
 
 TEST(DirectExplodeLoop, AgreesWithThePlainLoopOnPackedData) {

@@ -26,7 +26,8 @@ inline constexpr uint32_t kFastExtra = 1u << 14;
 // 0, bits 24-31 the other; bits 0-12 count as for either.
 inline constexpr uint32_t kFastTwoLiterals = 1u << 14;
 
-inline constexpr uint32_t kFastLiteralBits = 12;    // root widths
+// Root widths.
+inline constexpr uint32_t kFastLiteralBits = 12;
 inline constexpr uint32_t kFastLengthBits = 10;     // with coded literals, whose table is large
 inline constexpr uint32_t kFastRawLengthBits = 11;  // with plain literals: fewer sub-tables
 inline constexpr uint32_t kFastDistanceBits = 8;
@@ -35,12 +36,6 @@ inline constexpr uint32_t kFastDistanceBits = 8;
 [[nodiscard]] constexpr uint32_t FastLengthBits(bool codedLiterals) {
   return codedLiterals ? kFastLengthBits : kFastRawLengthBits;
 }
-
-// The heap block of each kind, in slots: room for the root and sub-tables of any built-in code.
-inline constexpr uint32_t kFastLiteralSlots = (1u << kFastLiteralBits) + 1024;
-inline constexpr uint32_t kFastLengthSlots = (1u << kFastRawLengthBits) + 1024;
-// No distance code is longer than 8 bits: its table has no sub-tables.
-inline constexpr uint32_t kFastDistanceSlots = 1u << kFastDistanceBits;
 
 // One slot of the match-head table, indexed by the stream bits after a match's flag and distance
 // low bits:
@@ -55,13 +50,11 @@ inline constexpr uint32_t kPairBits = 11;
 inline constexpr uint32_t kPairSlots = 1u << kPairBits;
 inline constexpr uint32_t kPairElsewhere = 1u << 15;
 
-// The block of the match-head table also holds, after its slots, a literal table of the form
-// above with a root of kPairLiteralBits and no two-literal slots, which the loop that reads the
-// match heads takes its literals through: with the smaller root, more of the first-level cache
-// is left to the match heads and to the output that the matches copy from.
-inline constexpr uint32_t kPairLiteralBits = 11;
-inline constexpr uint32_t kPairLiteralSlots = (1u << kPairLiteralBits) + 512;
-inline constexpr uint32_t kPairTableSlots = kPairSlots + kPairLiteralSlots;
+// The heap block of each table of an entry, in slots: room for its root and sub-tables.
+inline constexpr uint32_t kFastLiteralSlots = 5120;
+inline constexpr uint32_t kFastLengthSlots = 3072;
+inline constexpr uint32_t kFastDistanceSlots = 1u << kFastDistanceBits;  // no sub-tables
+inline constexpr uint32_t kPairTableSlots = 4608;
 
 // The tables of one entry (no literal table where literals are plain bytes), each in a block of
 // its kind's number of slots, and, where literals are coded, the block of the match-head table
@@ -76,9 +69,8 @@ struct FastTables {
 // The literal of a literal slot in bits 16-23 of the result: for a slot that holds two, the one
 // that the stream bit after the root picks, with `bits` the stream bits from the code's first
 // (first in bit 0).
-template <uint32_t kRootBits>
 [[nodiscard]] inline uint32_t PickLiteral(uint32_t slot, uint64_t bits) {
-  const uint32_t pick = static_cast<uint32_t>(bits >> kRootBits) & (slot >> 14) & 1;
+  const uint32_t pick = static_cast<uint32_t>(bits >> kFastLiteralBits) & (slot >> 14) & 1;
   return slot >> (pick << 3);
 }
 

@@ -123,7 +123,7 @@ OutputResult CommitOutput(Host& host, AtomicOutput& output) {
   output.committed = true;
   if (!output.files.empty()) {
     // The renames reach the disk too; a folder the host cannot sync is no failure of the set.
-    static_cast<void>(SyncFolderOf(host, output.files.front().finalName.c_str()));
+    SyncFolderOf(host, output.files.front().finalName.c_str());
   }
   for (const MovedAside& moved : output.movedAside) {
     if (!RemoveFile(host, moved.heldName.c_str())) output.notRemoved.push_back(moved.heldName);

@@ -42,8 +42,12 @@ TEST(AtomicOutput, FinalNamesAppearOnlyAtTheCommitAndAllAtOnce) {
   ASSERT_EQ(AddOutputFile(folder.host, output, "A.$Z1", kSecond), OutputResult::Written);
   using Contents = std::map<std::string, std::vector<uint8_t>>;
   EXPECT_EQ(folder.Contents(), (Contents{{"A.$Z0.part", kFirst}, {"A.$Z1.part", kSecond}}));
+  EXPECT_EQ(folder.host.folderSyncs, 0);
   ASSERT_EQ(CommitOutput(folder.host, output), OutputResult::Written);
   EXPECT_EQ(folder.Contents(), (Contents{{"A.$Z0", kFirst}, {"A.$Z1", kSecond}}));
+  // Each file reached the disk before its rename, and the folder after the renames.
+  EXPECT_EQ(folder.host.syncs, 2);
+  EXPECT_EQ(folder.host.folderSyncs, 1);
   AbandonOutput(folder.host, output);  // after a commit: nothing to take back
   EXPECT_EQ(folder.Contents(), (Contents{{"A.$Z0", kFirst}, {"A.$Z1", kSecond}}));
 }

@@ -102,9 +102,10 @@ class Host {
   // Pushes what was written to the file down to the disk. Returns true on success.
   [[nodiscard]] virtual bool SyncFile(FileHandle& file) = 0;
 
-  // Pushes the folder that holds `name` (a rename or a create in it) down to the disk.
-  // Returns true on success.
-  [[nodiscard]] virtual bool SyncFolderOf(const char* name) = 0;
+  // Pushes the folder that holds `name` (a rename or a create in it) down to the disk, as far as
+  // the file system can: one that cannot sync a folder, or fails to, has the files in place all
+  // the same, so there is no result to act on.
+  virtual void SyncFolderOf(const char* name) = 0;
 
   // Gives the open file the permission bits of the file `name`, which it is about to replace.
   // Returns true on success, false when `name` has none to give.
@@ -193,6 +194,12 @@ class Host {
   // link. Removed on an interrupt while open, as CreateNewFile's files are.
   [[nodiscard]] virtual bool CreateFileInFolder(FolderHandle& folder, const char* name,
                                                 FileHandle& file) = 0;
+
+  // Gives the file `from` of a held folder the name `to` in one step, replacing what stands
+  // under `to`: a file, or a link itself (never what it leads to); a folder is not replaced.
+  // Returns true on success; on failure both names stay as they were.
+  [[nodiscard]] virtual bool ReplaceFileInFolder(FolderHandle& folder, const char* from,
+                                                 const char* to) = 0;
 
   // NameIsTaken and RemoveFile for the name `name` of a held folder.
   [[nodiscard]] virtual bool NameIsTakenInFolder(FolderHandle& folder, const char* name) = 0;

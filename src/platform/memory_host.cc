@@ -423,6 +423,12 @@ bool MemoryHost::RemoveFileInFolder(FolderHandle& folder, const char* name) {
   return RemoveFile(JoinName(path, name).c_str());
 }
 
+bool MemoryHost::ReplaceFileInFolder(FolderHandle& folder, const char* from, const char* to) {
+  std::string path;
+  if (!FolderPath(folder, path)) return false;
+  return RenameFile(JoinName(path, from).c_str(), JoinName(path, to).c_str(), true);
+}
+
 void MemoryHost::CloseFolder(FolderHandle& folder) {
   if (folder.id >= 0) --heldFolders;
   folder = FolderHandle{};

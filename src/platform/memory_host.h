@@ -49,7 +49,8 @@ class MemoryHost final : public Host {
   // file once.
   long opens = 0;
   // Syncs of files and folders asked for, for checks that outputs are made durable.
-  long syncs = 0;
+  long syncs = 0;        // files pushed to the disk (SyncFile)
+  long folderSyncs = 0;  // folders pushed to the disk (SyncFolderOf)
   // True: standard output refuses text (ConsoleFailed says so).
   bool consoleFails = false;
   // True: names follow the Windows rule that CON, NUL, COM1, ... are devices (NameIsDevice).
@@ -93,10 +94,7 @@ class MemoryHost final : public Host {
     ++syncs;
     return true;
   }
-  [[nodiscard]] bool SyncFolderOf(const char* /*name*/) override {
-    ++syncs;
-    return true;
-  }
+  void SyncFolderOf(const char* /*name*/) override { ++folderSyncs; }
   [[nodiscard]] bool CopyPermissions(const char* name, FileHandle& file) override;
   bool CloseFile(FileHandle& file) override;
   bool RemoveFile(const char* name) override;
@@ -123,6 +121,8 @@ class MemoryHost final : public Host {
                                         FileHandle& file) override;
   [[nodiscard]] bool NameIsTakenInFolder(FolderHandle& folder, const char* name) override;
   bool RemoveFileInFolder(FolderHandle& folder, const char* name) override;
+  [[nodiscard]] bool ReplaceFileInFolder(FolderHandle& folder, const char* from,
+                                         const char* to) override;
   void CloseFolder(FolderHandle& folder) override;
   [[nodiscard]] double MonotonicSeconds() override {
     const double now = clockSeconds;

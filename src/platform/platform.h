@@ -41,9 +41,7 @@ namespace morvex {
   return host.WriteFile(file, source, count);
 }
 [[nodiscard]] inline bool SyncFile(Host& host, FileHandle& file) { return host.SyncFile(file); }
-[[nodiscard]] inline bool SyncFolderOf(Host& host, const char* name) {
-  return host.SyncFolderOf(name);
-}
+inline void SyncFolderOf(Host& host, const char* name) { host.SyncFolderOf(name); }
 [[nodiscard]] inline bool CopyPermissions(Host& host, const char* name, FileHandle& file) {
   return host.CopyPermissions(name, file);
 }

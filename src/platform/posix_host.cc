@@ -306,15 +306,14 @@ bool PosixHost::SyncFile(FileHandle& file) {
   return true;
 }
 
-bool PosixHost::SyncFolderOf(const char* name) {
+void PosixHost::SyncFolderOf(const char* name) {
   const std::string folder = FolderOf(name);
   const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  bool ok = fsync(descriptor) == 0;
-  // Some file systems cannot sync a folder and say so; that is no failure of the data.
-  if (!ok && (errno == EINVAL || errno == EROFS || errno == ENOTSUP)) ok = true;
+  if (descriptor < 0) return;
+  // Some file systems cannot sync a folder (EINVAL, EROFS, ENOTSUP); the files are in place
+  // whatever fsync says.
+  static_cast<void>(fsync(descriptor));
   close(descriptor);
-  return ok;
 }
 
 bool PosixHost::CopyPermissions(const char* name, FileHandle& file) {
@@ -514,6 +513,13 @@ bool PosixHost::RemoveFileInFolder(FolderHandle& folder, const char* name) {
   const bool removed = unlinkat(Descriptor(folder), name, 0) == 0;
   if (removed) ForgetName(Descriptor(folder), name);
   return removed;
+}
+
+bool PosixHost::ReplaceFileInFolder(FolderHandle& folder, const char* from, const char* to) {
+  // rename(2) replaces a file or a link under `to` itself, and refuses a folder there.
+  const bool renamed = renameat(Descriptor(folder), from, Descriptor(folder), to) == 0;
+  if (renamed) ForgetName(Descriptor(folder), from);
+  return renamed;
 }
 
 void PosixHost::CloseFolder(FolderHandle& folder) {

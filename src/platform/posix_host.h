@@ -36,7 +36,7 @@ class PosixHost final : public Host {
   [[nodiscard]] bool OpenSpecialForWriting(const char* name, FileHandle& file) override;
   [[nodiscard]] bool WriteFile(FileHandle& file, const void* source, std::size_t count) override;
   [[nodiscard]] bool SyncFile(FileHandle& file) override;
-  [[nodiscard]] bool SyncFolderOf(const char* name) override;
+  void SyncFolderOf(const char* name) override;
   [[nodiscard]] bool CopyPermissions(const char* name, FileHandle& file) override;
   bool CloseFile(FileHandle& file) override;
   bool RemoveFile(const char* name) override;
@@ -60,6 +60,8 @@ class PosixHost final : public Host {
                                         FileHandle& file) override;
   [[nodiscard]] bool NameIsTakenInFolder(FolderHandle& folder, const char* name) override;
   bool RemoveFileInFolder(FolderHandle& folder, const char* name) override;
+  [[nodiscard]] bool ReplaceFileInFolder(FolderHandle& folder, const char* from,
+                                         const char* to) override;
   void CloseFolder(FolderHandle& folder) override;
   [[nodiscard]] double MonotonicSeconds() override;
   [[nodiscard]] bool ErrorsGoToTerminal() override;

@@ -296,7 +296,7 @@ bool WindowsHost::SyncFile(FileHandle& file) { return FlushFileBuffers(ToHandle(
 
 // The folder's entries are journalled with the file system's metadata; a folder cannot be
 // flushed on its own, and needs not be.
-bool WindowsHost::SyncFolderOf(const char* /*name*/) { return true; }
+void WindowsHost::SyncFolderOf(const char* /*name*/) {}
 
 // A replaced file's access rules come from its folder, as the new file's do; what there is to
 // carry over is the read-only mark, which would make the replacing rename fail anyway.
@@ -524,6 +524,10 @@ bool WindowsHost::NameIsTakenInFolder(FolderHandle& folder, const char* name) {
 
 bool WindowsHost::RemoveFileInFolder(FolderHandle& folder, const char* name) {
   return RemoveFile(PathIn(folder, name).c_str());
+}
+
+bool WindowsHost::ReplaceFileInFolder(FolderHandle& folder, const char* from, const char* to) {
+  return RenameFile(PathIn(folder, from).c_str(), PathIn(folder, to).c_str(), true);
 }
 
 void WindowsHost::CloseFolder(FolderHandle& folder) {

@@ -26,7 +26,7 @@ struct HeaderFacts {
 HeaderFacts ReadHeaderFacts(const uint8_t* header, std::size_t size, uint8_t volume) {
   HeaderFacts facts;
   const uint32_t available = static_cast<uint32_t>(size - kHobetaHeaderSize);
-  facts.sizeOk = CheckVolumeSize(size) == 0;
+  facts.sizeOk = CheckVolumeSize(size) == kNoFatalError;
   facts.checksumOk = ReadLittle16(header + 15) == HobetaChecksum(header);
   facts.sectorFieldOk = facts.sizeOk && ReadLittle16(header + 13) == available;
   facts.length = ReadLittle16(header + 11);

@@ -23,7 +23,7 @@ class WatchedConsoleHost final : public Host {
   bool OpenSpecialForWriting(const char*, FileHandle&) override { return false; }
   bool WriteFile(FileHandle&, const void*, std::size_t) override { return false; }
   bool SyncFile(FileHandle&) override { return false; }
-  bool SyncFolderOf(const char*) override { return false; }
+  void SyncFolderOf(const char*) override {}
   bool CopyPermissions(const char*, FileHandle&) override { return false; }
   bool CloseFile(FileHandle&) override { return true; }
   bool RemoveFile(const char*) override { return false; }
@@ -44,6 +44,7 @@ class WatchedConsoleHost final : public Host {
   bool CreateFileInFolder(FolderHandle&, const char*, FileHandle&) override { return false; }
   bool NameIsTakenInFolder(FolderHandle&, const char*) override { return false; }
   bool RemoveFileInFolder(FolderHandle&, const char*) override { return false; }
+  bool ReplaceFileInFolder(FolderHandle&, const char*, const char*) override { return false; }
   void CloseFolder(FolderHandle& folder) override { folder = FolderHandle{}; }
   double MonotonicSeconds() override {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
