@@ -12,6 +12,7 @@
 #include "platform/container_reader.h"
 #include "platform/whole_file.h"
 #include "trdos/input_kind.h"
+#include "trdos/td0_set.h"
 
 namespace morvex {
 namespace {
@@ -87,6 +88,13 @@ void AddFileBytes(Host& host, const char* input, InputKind byName, std::vector<u
                               std::to_string(bytes.size()) + " bytes); left out");
     ++contents.leftOut;
     return;
+  }
+  if (kind == InputKind::Td0Image) {
+    std::vector<std::string> setNotes;
+    (void)JoinTd0Continuations(host, input, bytes, setNotes);
+    for (const std::string& note : setNotes) {
+      NoteMessage(contents, "warning: " + std::string(input) + ": " + note);
+    }
   }
   std::vector<TrdosFile> files;
   InputReading reading;
