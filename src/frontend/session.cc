@@ -2,10 +2,12 @@
 #include "frontend/session.h"
 
 #include <cstring>
+#include <vector>
 
 #include "archive/archive_name.h"
 #include "explode/crc32.h"
 #include "platform/any_case_open.h"
+#include "platform/atomic_output.h"
 #include "platform/platform.h"
 
 namespace morvex {
@@ -72,6 +74,16 @@ FatalError OpenArchive(Session& session, const char* argument) {
   const FatalError buffers = TakeEntryBuffers(session);
   if (buffers != kNoFatalError) session.errorArgument = nullptr;
   return buffers;
+}
+
+void RecoverInterruptedWrites(Host& host, const std::string& argument) {
+  std::vector<std::string> names = {argument, argument + ".$Z", argument + ".$Z0"};
+  const std::size_t n = argument.size();
+  if (n >= 4 && argument.compare(n - 4, 2, ".$") == 0 && argument[n - 1] >= '0' &&
+      argument[n - 1] <= '9') {
+    names.push_back(argument.substr(0, n - 1) + "0");  // a later volume: the set's first
+  }
+  for (const std::string& name : names) static_cast<void>(RecoverInterruptedCommit(host, name));
 }
 
 void CloseArchive(Session& session) {
