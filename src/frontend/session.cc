@@ -2,7 +2,7 @@
 #include "frontend/session.h"
 
 #include <cstring>
-#include <vector>
+#include <new>
 
 #include "archive/archive_name.h"
 #include "explode/crc32.h"
@@ -76,14 +76,32 @@ FatalError OpenArchive(Session& session, const char* argument) {
   return buffers;
 }
 
-void RecoverInterruptedWrites(Host& host, const std::string& argument) {
-  std::vector<std::string> names = {argument, argument + ".$Z", argument + ".$Z0"};
-  const std::size_t n = argument.size();
-  if (n >= 4 && argument.compare(n - 4, 2, ".$") == 0 && argument[n - 1] >= '0' &&
-      argument[n - 1] <= '9') {
-    names.push_back(argument.substr(0, n - 1) + "0");  // a later volume: the set's first
+void RecoverInterruptedWrites(Host& host, const char* argument) {
+  // Nothing is allocated unless a journal is there: a run short of memory from its first
+  // request still reports error 7.
+  constexpr std::size_t kRoom = 512;
+  const std::size_t length = std::strlen(argument);
+  if (length + 16 > kRoom) return;
+  // The names a set's first file may have: NAME, NAME.$Z, NAME.$Z0, and for a later volume
+  // NAME.$Zd its set's NAME.$Z0.
+  const bool laterVolume = length >= 4 && std::memcmp(argument + length - 4, ".$", 2) == 0 &&
+                           argument[length - 1] >= '0' && argument[length - 1] <= '9';
+  const char* const tails[] = {"", ".$Z", ".$Z0", laterVolume ? "" : nullptr};
+  for (int i = 0; i < 4 && tails[i] != nullptr; ++i) {
+    char name[kRoom];
+    std::memcpy(name, argument, length + 1);
+    std::strcat(name, tails[i]);
+    if (i == 3) name[length - 1] = '0';
+    char journal[kRoom];
+    std::memcpy(journal, name, std::strlen(name) + 1);
+    std::strcat(journal, ".journal");
+    if (!NameIsTaken(host, journal)) continue;
+    try {
+      static_cast<void>(RecoverInterruptedCommit(host, name));
+    } catch (const std::bad_alloc&) {
+      // Left for a run with the memory to finish it.
+    }
   }
-  for (const std::string& name : names) static_cast<void>(RecoverInterruptedCommit(host, name));
 }
 
 void CloseArchive(Session& session) {
