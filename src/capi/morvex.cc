@@ -88,6 +88,33 @@ morvex_result CheckedEntry(morvex_archive& archive, uint32_t index, EntryCheck& 
   return MORVEX_OK;
 }
 
+// The one body of the calls that copy an entry's bytes out: checks the caller's buffer, makes
+// entry `index` current and checked, and when its check is good (or a CRC mismatch, with
+// `withBadCrc`) copies `sizeOf` bytes with `copy`. Returns the result of the check, or
+// MORVEX_BUFFER_TOO_SMALL, or the read's or the arguments' result.
+template <typename SizeOf, typename Copy>
+morvex_result CopyEntryOut(morvex_archive* archive, uint32_t index, void* buffer,
+                           std::size_t capacity, std::size_t* size, bool withBadCrc, SizeOf sizeOf,
+                           Copy copy) {
+  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  *size = 0;
+  return Guarded([&] {
+    EntryCheck check = EntryCheck::Good;
+    const morvex_result read = CheckedEntry(*archive, index, check);
+    if (read != MORVEX_OK) return read;
+    const morvex_result checked = EntryResultOf(FateOf(check));
+    if (check != EntryCheck::Good && !(withBadCrc && check == EntryCheck::BadCrc)) return checked;
+    const Session& session = *archive->session;
+    const uint32_t needed = sizeOf(session);
+    *size = needed;
+    if (capacity < needed) return MORVEX_BUFFER_TOO_SMALL;
+    copy(session, static_cast<uint8_t*>(buffer));
+    return checked;
+  });
+}
+
 morvex_result Report(morvex_archive* archive, int flags, const char** text, std::size_t* length,
                      ReportMode mode) {
   if (archive == nullptr || text == nullptr) return MORVEX_INVALID_ARGUMENT;
@@ -245,45 +272,21 @@ morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index, morvex_en
 
 morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffer, size_t capacity,
                             size_t* size) {
-  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
-    return MORVEX_INVALID_ARGUMENT;
-  }
-  *size = 0;
-  return Guarded([&] {
-    EntryCheck check = EntryCheck::Good;
-    const morvex_result read = CheckedEntry(*archive, index, check);
-    if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good && check != EntryCheck::BadCrc)
-      return EntryResultOf(FateOf(check));
-    const Session& session = *archive->session;
-    const uint32_t unpacked = session.entry.unpackedSize;
-    *size = unpacked;
-    if (capacity < unpacked) return MORVEX_BUFFER_TOO_SMALL;
-    const uint8_t* bytes =
-        session.entry.method == kStored ? session.inputBuffer : session.outputBuffer;
-    if (unpacked > 0) std::memcpy(buffer, bytes, unpacked);
-    return EntryResultOf(FateOf(check));
-  });
+  return CopyEntryOut(
+      archive, index, buffer, capacity, size, true,
+      [](const Session& session) { return session.entry.unpackedSize; },
+      [](const Session& session, uint8_t* destination) {
+        const EntryInfo& entry = session.entry;
+        const uint8_t* bytes = entry.method == kStored ? session.inputBuffer : session.outputBuffer;
+        if (entry.unpackedSize > 0) std::memcpy(destination, bytes, entry.unpackedSize);
+      });
 }
 
 morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* buffer,
                                  size_t capacity, size_t* size) {
-  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
-    return MORVEX_INVALID_ARGUMENT;
-  }
-  *size = 0;
-  return Guarded([&] {
-    EntryCheck check = EntryCheck::Good;
-    const morvex_result read = CheckedEntry(*archive, index, check);
-    if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good) return EntryResultOf(FateOf(check));
-    const Session& session = *archive->session;
-    const uint32_t fileSize = HobetaFileSize(session.entry);
-    *size = fileSize;
-    if (capacity < fileSize) return MORVEX_BUFFER_TOO_SMALL;
-    CopyHobetaFile(session, static_cast<uint8_t*>(buffer));
-    return MORVEX_OK;
-  });
+  return CopyEntryOut(
+      archive, index, buffer, capacity, size, false,
+      [](const Session& session) { return HobetaFileSize(session.entry); }, CopyHobetaFile);
 }
 
 morvex_result morvex_entry_file_name(morvex_archive* archive, uint32_t index, int flags,

@@ -20,124 +20,18 @@ std::string JoinPath(const std::string& a, const std::string& b) {
   return a.back() == '/' ? a + b : a + "/" + b;
 }
 
-// The names an output may take in the held folder, in order: `name` + `extension`, then with a
-// suffix character after the stem and tail for Hobeta and raw names (NAME.$T0), or after the
-// stem for images (NAME0.trd).
-std::vector<std::string> CandidateNames(const std::string& name, bool suffixAfterStem,
-                                        const std::string& extension) {
-  std::vector<std::string> names = {name + extension};
-  for (const char* suffix = kOutputNameSuffixes; *suffix != '\0'; ++suffix) {
-    names.push_back(suffixAfterStem ? name + *suffix + extension : name + extension + *suffix);
-  }
-  return names;
-}
-
-// True when the file `name` of the held folder is an ordinary file, not a link, of exactly
-// `count` of `bytes`.
-bool HoldsTheSameBytes(Host& host, FolderHandle& folder, const std::string& name,
-                       const PathInfo& info, const std::vector<uint8_t>& bytes, std::size_t count) {
-  if (info.isLink || info.kind != PathKind::File || info.size != count) return false;
-  FileHandle file;
-  if (!host.OpenFileInFolder(folder, name.c_str(), file)) return false;
-  std::vector<uint8_t> there(count + 1);
-  const long read = ReadFile(host, file, there.data(), there.size());
-  CloseFile(host, file);
-  return read == static_cast<long>(count) &&
-         std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count),
-                    there.begin());
-}
-
-// Writes `count` of `bytes` as the new file `name` of the held `folder`; a file not written
-// whole is removed.
-bool WriteNewFile(Host& host, FolderHandle& folder, const std::string& name,
-                  const std::vector<uint8_t>& bytes, std::size_t count) {
-  FileHandle file;
-  if (!host.CreateFileInFolder(folder, name.c_str(), file)) return false;
-  const bool written = WriteFile(host, file, bytes.data(), count);
-  const bool closed = CloseFile(host, file);
-  if (written && closed) return true;
-  host.RemoveFileInFolder(folder, name.c_str());
-  return false;
-}
-
-enum class Placed : uint8_t { Written, AlreadyThere, Replaced, Kept, NoName, Failed };
-
-// Puts `count` of `bytes` in the held folder under the first of its candidate names, as
-// state.existing says for a differing file in the way; `shownFolder` names the folder in reports.
-// Sets `placedAt` to the name that holds the bytes afterwards (written, replaced or already
-// there).
-Placed PlaceFile(Host& host, ExtractState& state, FolderHandle& folder,
-                 const std::vector<std::string>& candidates, const std::vector<uint8_t>& bytes,
-                 std::size_t count, const std::string& shownFolder, std::string& report,
-                 std::string& placedAt) {
-  const std::string* firstFree = nullptr;
-  PathInfo atName;
-  bool nameTaken = false;
-  for (const std::string& candidate : candidates) {
-    PathInfo info;
-    const bool there = host.LookInFolder(folder, candidate.c_str(), info) &&
-                       (info.kind != PathKind::Missing || info.isLink);
-    if (&candidate == &candidates.front()) {
-      atName = info;
-      nameTaken = there;
-    }
-    if (!there) {
-      if (firstFree == nullptr) firstFree = &candidate;
-      continue;
-    }
-    if (HoldsTheSameBytes(host, folder, candidate, info, bytes, count)) {
-      placedAt = candidate;
-      return Placed::AlreadyThere;
-    }
-  }
-  const std::string& name = candidates.front();
-  const bool folderInTheWay = atName.kind == PathKind::Directory && !atName.isLink;
-  if (nameTaken && state.existing == ExistingFiles::NoClobber) return Placed::Kept;
-  if (nameTaken && state.existing == ExistingFiles::Overwrite && !folderInTheWay) {
-    // The new file whole under a name of its own first, then in place of the old one.
-    const std::string* temporary = nullptr;
-    const std::vector<std::string> temporaries = CandidateNames(name + ".part", false, "");
-    for (const std::string& candidate : temporaries) {
-      if (!host.NameIsTakenInFolder(folder, candidate.c_str())) {
-        temporary = &candidate;
-        break;
-      }
-    }
-    if (temporary == nullptr || !WriteNewFile(host, folder, *temporary, bytes, count)) {
-      report +=
-          "can't write " +
-          ShownJoin(host.PathSeparator(), shownFolder, temporary ? *temporary : name + ".part") +
-          " (is the disk full?); the partial file is removed\n";
-      return Placed::Failed;
-    }
-    if (!host.ReplaceFileInFolder(folder, temporary->c_str(), name.c_str())) {
-      host.RemoveFileInFolder(folder, temporary->c_str());
-      report += "can't replace " + ShownJoin(host.PathSeparator(), shownFolder, name) +
-                "; it is left as it was\n";
-      return Placed::Failed;
-    }
-    placedAt = name;
-    return Placed::Replaced;
-  }
-  if (firstFree == nullptr) {
-    report += ShownJoin(host.PathSeparator(), shownFolder, name) +
-              ": can't save: all 37 names are taken\n";
-    return Placed::NoName;
-  }
-  if (!WriteNewFile(host, folder, *firstFree, bytes, count)) {
-    report += "can't write " + ShownJoin(host.PathSeparator(), shownFolder, *firstFree) +
-              " (is the disk full?); the partial file is removed\n";
-    return Placed::Failed;
-  }
-  placedAt = *firstFree;
-  return Placed::Written;
-}
-
-// Counts what became of one file; a failed write ends the extraction. Returns true when the
-// entry's bytes are on the disk under the name PlaceFile gave (written, replaced or already
-// there).
-bool CountPlaced(ExtractState& state, Placed placed, std::size_t count) {
-  switch (placed) {
+// Puts `count` of `bytes` in the held folder under the first of `candidates` as state.existing
+// says, reporting a failure with `shownFolder` naming the folder, and counts what became of
+// the file; a failed write ends the extraction. Returns true with `placedAt` set when the bytes
+// are on the disk under that name (written, replaced or already there).
+bool PlaceFile(Host& host, ExtractState& state, FolderHandle& folder,
+               const std::vector<std::string>& candidates, const std::vector<uint8_t>& bytes,
+               std::size_t count, const std::string& shownFolder, std::string& report,
+               std::string& placedAt) {
+  const Placement placement =
+      PlaceOutputFile(host, folder, candidates, bytes.data(), count, state.existing);
+  const std::string shown = ShownJoin(host.PathSeparator(), shownFolder, placement.name);
+  switch (placement.placed) {
     case Placed::Written:
       ++state.counts.written;
       break;
@@ -146,19 +40,28 @@ bool CountPlaced(ExtractState& state, Placed placed, std::size_t count) {
       break;
     case Placed::AlreadyThere:
       ++state.counts.alreadyThere;
+      placedAt = placement.name;
       return true;
     case Placed::Kept:
       ++state.counts.kept;
       return false;
     case Placed::NoName:
+      report += shown + ": can't save: all 37 names are taken\n";
       ++state.notWritten;
       return false;
-    case Placed::Failed:
+    case Placed::CantWrite:
+      report += "can't write " + shown + " (is the disk full?); the partial file is removed\n";
+      state.writeFailed = true;
+      ++state.notWritten;
+      return false;
+    case Placed::CantReplace:
+      report += "can't replace " + shown + "; it is left as it was\n";
       state.writeFailed = true;
       ++state.notWritten;
       return false;
   }
   state.written += count;
+  placedAt = placement.name;
   return true;
 }
 
@@ -233,10 +136,8 @@ void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
     const std::vector<uint8_t> bytes(entry.hobetaFile.begin() + static_cast<std::ptrdiff_t>(offset),
                                      entry.hobetaFile.end());
     std::string placedAt;
-    if (CountPlaced(state,
-                    PlaceFile(host, state, folder, CandidateNames(name, false, ""), bytes, size,
-                              shownFolder, report, placedAt),
-                    size)) {
+    if (PlaceFile(host, state, folder, OutputCandidates(name, "", false), bytes, size, shownFolder,
+                  report, placedAt)) {
       outputs[index] = JoinPath(below, placedAt);
     }
   }
@@ -305,11 +206,8 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
   }
   const std::string shownFolder = ShownJoin(host.PathSeparator(), state.root, job.extractFolder);
   std::string placedAt;
-  if (CountPlaced(state,
-                  PlaceFile(host, state, folder,
-                            CandidateNames(job.archiveName, true, trd ? ".trd" : ".scl"), image,
-                            image.size(), shownFolder, report, placedAt),
-                  image.size())) {
+  if (PlaceFile(host, state, folder, OutputCandidates(job.archiveName, trd ? ".trd" : ".scl", true),
+                image, image.size(), shownFolder, report, placedAt)) {
     for (const std::size_t index : onImage) outputs[index] = JoinPath(job.extractFolder, placedAt);
   }
   host.CloseFolder(folder);

@@ -17,15 +17,6 @@
 
 namespace morvex {
 
-// What -x does where a file that differs from the one it would write stands under an entry's
-// name (a file with exactly its bytes under the name or a suffixed one is always left as it is,
-// counted as already there).
-enum class ExistingFiles : uint8_t {
-  NewName,    // the default: the next free suffixed name, as morvex names files
-  Overwrite,  // --overwrite: replaced, the old one kept until the new one is whole
-  NoClobber,  // --no-clobber: left as it is, and the entry not written
-};
-
 // What became of the files -x had to write.
 struct ExtractCounts {
   uint64_t written = 0;       // under a name that was free

@@ -502,6 +502,37 @@ TEST_F(ScanCollection, ArchivesInDeepFoldersAreReadFromTheirFolder) {
       << result.standardOutput;
 }
 
+// An archive whose first entry cannot be read is still named by its own name with its counts
+// on its line, before the error; so is one that fails later.
+TEST(ScanLines, AnArchiveWhoseFirstEntryCannotBeReadKeepsItsNameAndCounts) {
+  TemporaryDirectory directory;
+  const std::vector<uint8_t> entry = StreamBytes({StoredEntry("A", 'C', SampleBytes(300, 1))});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> stream;
+    std::string start;  // the line up to its error
+  };
+  const Case cases[] = {
+      {"CUT", std::vector<uint8_t>(entry.begin(), entry.begin() + 10),
+       "CUT.$Z: OWN: 1 volume, 0 entries, 0 good, 0 failed; "},
+      {"BADHEAD",
+       [&] {
+         std::vector<uint8_t> spoiled = entry;
+         spoiled[19] = 0x7F;  // a method that does not exist
+         return spoiled;
+       }(),
+       "BADHEAD.$Z: OWN: 1 volume, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteVolumes(directory.path(), SingleArchive(c.name, c.stream, "OWN"));
+    const RunResult result =
+        RunProgram("morvex-scan", {std::string(c.name) + ".$Z"}, directory.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput.rfind(c.start, 0), 0u) << result.standardOutput;
+  }
+}
+
 TEST_F(ScanCollection, ASizePastWhat64BitsHoldIsRefused) {
   const RunResult result = Scan({"-x", "out", "--max-output", "17179869184G", "coll"});
   EXPECT_EQ(result.exitStatus, 2);
