@@ -10,7 +10,9 @@
 // same length that it writes, write a prefix of itself into a short buffer, list no more lines
 // than the program has room for, and start each line with a five-column line number below
 // 16384 (after the autostart line, when there is one). The C interface's text of the same file
-// must be the same listing, with its NUL, and say how long it is when the buffer is short.
+// must be the same listing, with its NUL, and say how long it is when the buffer is short. The
+// marked listing must be printable ASCII too, as bounded, and count what it writes; the listing's
+// picture must fill exactly its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "fuzz_check.h"
 #include "morvex/morvex.h"
 #include "zxfiles/basic_listing.h"
+#include "zxfiles/listing_picture.h"
 
 namespace morvex::fuzz {
 namespace {
@@ -96,6 +99,31 @@ void CheckListing(const uint8_t* data, std::size_t size) {
           given == text.size() && room[given] == '\0' &&
           std::memcmp(room.data(), text.data(), given) == 0,
       "the interface gives the same listing");
+
+  ListingStyle marked;
+  marked.marks = true;
+  TextSink markedCounter;
+  ListBasic(program, markedCounter, marked);
+  MORVEX_FUZZ_CHECK(markedCounter.length <= 13 * program.programLength + 32,
+                    "a bounded marked listing");
+  std::string markedText(markedCounter.length, '\0');
+  TextSink markedSink{markedText.data(), markedText.size()};
+  ListBasic(program, markedSink, marked);
+  MORVEX_FUZZ_CHECK(markedSink.length == markedCounter.length,
+                    "marked: counting and writing agree");
+  for (const char c : markedText) {
+    MORVEX_FUZZ_CHECK(c == '\n' || (c >= 0x20 && c <= 0x7E), "a marked listing is printable ASCII");
+  }
+
+  const ListingPictureSize pictureSize = ListingPictureSizeOf(program);
+  MORVEX_FUZZ_CHECK(pictureSize.width == 256 && pictureSize.height >= 8, "a listing picture");
+  std::vector<uint8_t> picture(static_cast<std::size_t>(pictureSize.width) * pictureSize.height *
+                               4);
+  DrawListing(program, 1, 1, picture.data());
+  for (std::size_t at = 3; at < picture.size(); at += 4) {
+    MORVEX_FUZZ_CHECK(picture[at] == 0xFF, "every pixel of the listing written");
+  }
+  (void)LooksLikeBasic(body.data(), body.size());
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
 // screen_fuzzer.cc: screen memory of any length through the screen renderer.
 //
 // Input layout:
-//   byte 0    bit 0: scale minus one (1 or 2); bit 1: the FLASH phase
+//   byte 0    bit 0: scale minus one (1 or 2); bit 1: the FLASH phase; bit 2: a border; bits
+//             3-7: the screen format for the picture (its number modulo the formats')
 //   rest      the screen memory, of any length (6912 bytes make a whole screen)
 // The renderer must stay inside its buffers, give palette indices 0 to 15 only, paint bytes past
 // the end black, change only FLASH cells between the phases, and the RGBA picture must be the
 // palette's colour of each index, scale x scale times, with alpha 255; the C interface must draw
-// the same picture.
+// the same picture. The picture of the format chosen must fill exactly its bytes, every pixel
+// opaque, the same through the C interface; a format without FLASH the same in both phases.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "morvex/morvex.h"
+#include "zxfiles/screen_formats.h"
 #include "zxfiles/screen_image.h"
 
 namespace morvex::fuzz {
@@ -63,6 +66,35 @@ void CheckScreen(const uint8_t* data, std::size_t size) {
   MORVEX_FUZZ_CHECK(morvex_screen_flashes(screen.data(), screen.size()) ==
                         (ScreenHasFlash(screen.data(), screen.size()) ? 1 : 0),
                     "the interface sees the same FLASH");
+
+  PictureRequest request;
+  request.format = static_cast<ScreenFormat>((data[0] >> 3) % kScreenFormatCount);
+  request.bytes = screen.data();
+  request.size = screen.size();
+  request.flashPhase = phase;
+  request.border = (data[0] & 4) != 0;
+  request.scale = scale;
+  // A block of exactly the picture's size: a write past it is caught.
+  std::vector<uint8_t> picture(PictureBytes(request));
+  RenderPicture(request, picture.data());
+  for (std::size_t at = 3; at < picture.size(); at += 4) {
+    MORVEX_FUZZ_CHECK(picture[at] == 0xFF, "every pixel of the picture written");
+  }
+  request.flashPhase = 1 - phase;
+  std::vector<uint8_t> otherPhase(picture.size());
+  RenderPicture(request, otherPhase.data());
+  MORVEX_FUZZ_CHECK(
+      PictureFlashes(request.format, screen.data(), screen.size()) || otherPhase == picture,
+      "a picture without FLASH is the same in both phases");
+  std::vector<uint8_t> viaInterface(picture.size());
+  needed = 0;
+  MORVEX_FUZZ_CHECK(
+      morvex_render_picture(screen.data(), screen.size(),
+                            static_cast<morvex_screen_format>(request.format), phase,
+                            request.border ? kDefaultBorderColour : -1, scale, viaInterface.data(),
+                            viaInterface.size(), &needed, nullptr, nullptr) == MORVEX_OK &&
+          needed == picture.size() && viaInterface == picture,
+      "the interface draws the same picture of the format");
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ endfunction()
 
 # Settings a target's borrowed helpers need, for the executable `built` of target `target`.
 function(morvex_fuzz_setup target built)
-  if(target STREQUAL "container_fuzzer")
+  # The container reader comes after the core: the finder and morvex-image's inputs call it.
+  if(target STREQUAL "container_fuzzer" OR target STREQUAL "image_fuzzer")
     target_link_libraries(${built} PRIVATE morvex_container_reader)
   endif()
   if(target STREQUAL "salvage_fuzzer")

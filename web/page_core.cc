@@ -30,6 +30,12 @@ struct PageSession {
   uint32_t imageArchives = 0;    // archives on the last image opened
   std::string text;              // the last text asked for
   std::vector<uint8_t> bytes;    // the last bytes asked for
+  std::vector<uint8_t> shown;    // the file previewed last, and what it is
+  morvex_zx_file file{};
+  morvex_view view = MORVEX_VIEW_HEX;
+  uint32_t width = 0;  // of the last picture drawn
+  uint32_t height = 0;
+  std::vector<std::vector<uint8_t>> found;  // the recovered files of the last salvage
 };
 
 PageSession& Session() {
@@ -121,6 +127,23 @@ PAGE_EXPORT int page_open_image(const uint8_t* bytes, std::size_t size, int imag
 }
 PAGE_EXPORT int page_volume_of_name(const char* name) { return morvex_volume_of_name(name); }
 PAGE_EXPORT int page_image_archives() { return static_cast<int>(Session().imageArchives); }
+// Opens set `which` of the disk images handed in with page_add_file, taken in the order they
+// were handed in as the disks of one collection. Returns the interface's result;
+// page_image_archives gives the number of sets over them.
+PAGE_EXPORT int page_open_images(int which) {
+  PageSession& session = Session();
+  CloseArchive(session);
+  std::vector<morvex_volume> images;
+  for (std::size_t i = 0; i < session.files.size(); ++i) {
+    images.push_back({session.names[i].c_str(), session.files[i].data(), session.files[i].size()});
+  }
+  session.imageArchives = 0;
+  const morvex_result counted =
+      morvex_images_archives(images.data(), images.size(), &session.imageArchives);
+  if (counted != MORVEX_OK) return counted;
+  return morvex_open_images(images.data(), images.size(), static_cast<uint32_t>(which),
+                            &session.archive);
+}
 
 // Opens a disk image of `size` bytes for its catalogue, of the kind its content shows. Returns
 // the interface's result.
@@ -298,33 +321,166 @@ PAGE_EXPORT int page_entries_image(int imageKind) {
   return result;
 }
 
+namespace {
+
+// Takes `file` as the file previewed (its bytes copied) and puts the text of its view, when
+// that is text, into the text. Returns the view.
+int Preview(PageSession& session, const uint8_t* bytes, std::size_t size, morvex_zx_file file,
+            std::size_t dataOffset) {
+  session.shown.assign(bytes, bytes + size);
+  file.data = session.shown.data() + dataOffset;
+  session.file = file;
+  session.view = morvex_view_of(&file);
+  session.text.clear();
+  if (session.view != MORVEX_VIEW_SCREEN) {
+    std::size_t length = 0;
+    if (morvex_view_text(&file, session.view, nullptr, 0, &length) == MORVEX_BUFFER_TOO_SMALL) {
+      session.text.assign(length + 1, '\0');
+      (void)morvex_view_text(&file, session.view, session.text.data(), session.text.size(),
+                             &length);
+      session.text.resize(length);
+    }
+  }
+  return session.view;
+}
+
+}  // namespace
+
 // The preview of a Hobeta file: its view (0 screen, 1 BASIC, 2 text, 3 hex; -1 no whole Hobeta
-// file), with the text of a view that is text in the text.
+// file), with the text of a view that is text in the text. The file stays for page_picture.
 PAGE_EXPORT int page_preview(const uint8_t* hobeta, std::size_t size) {
   PageSession& session = Session();
   morvex_zx_file file;
   session.text.clear();
   if (morvex_zx_file_from_hobeta(hobeta, size, &file) != MORVEX_OK) return -1;
-  const morvex_view view = morvex_view_of(&file);
-  if (view != MORVEX_VIEW_SCREEN) {
-    std::size_t length = 0;
-    if (morvex_view_text(&file, view, nullptr, 0, &length) == MORVEX_BUFFER_TOO_SMALL) {
-      session.text.assign(length + 1, '\0');
-      (void)morvex_view_text(&file, view, session.text.data(), session.text.size(), &length);
-      session.text.resize(length);
-    }
-  }
-  return view;
+  return Preview(session, hobeta, size, file, static_cast<std::size_t>(file.data - hobeta));
 }
 
-// Draws screen memory in FLASH phase `phase` into 256 x 192 RGBA pixels (196608 bytes).
-PAGE_EXPORT int page_render_screen(const uint8_t* screen, std::size_t size, int phase,
-                                   uint8_t* rgba) {
-  std::size_t needed = 0;
-  return morvex_render_screen(screen, size, phase, 1, rgba, 256 * 192 * 4, &needed);
+// The same for a raw file of `type` (0: none known), all of whose bytes are its contents.
+PAGE_EXPORT int page_preview_raw(const uint8_t* bytes, std::size_t size, int type) {
+  morvex_zx_file file{};
+  file.type = static_cast<uint8_t>(type);
+  file.size = size;
+  return Preview(Session(), bytes, size, file, 0);
 }
-PAGE_EXPORT int page_screen_flashes(const uint8_t* screen, std::size_t size) {
-  return morvex_screen_flashes(screen, size);
+
+// The picture of the file previewed, into the bytes as RGBA, in FLASH phase `phase`: a screen
+// (with its border when `border` is 0 to 7, the border's colour) or a BASIC listing. Returns 1
+// when the picture flashes, 0 when it does not, -1 when the file is neither.
+// page_picture_width and page_picture_height give its size.
+PAGE_EXPORT int page_picture(int phase, int border) {
+  PageSession& session = Session();
+  std::size_t needed = 0;
+  int flashes = 0;
+  session.bytes.clear();
+  session.width = session.height = 0;
+  if (session.view == MORVEX_VIEW_SCREEN) {
+    const morvex_screen_format format = morvex_screen_format_of(&session.file);
+    const std::size_t size =
+        session.file.has_catalogue != 0 && session.file.length < session.file.size
+            ? session.file.length
+            : session.file.size;
+    if (morvex_render_picture(session.file.data, size, format, phase, border, 1, nullptr, 0,
+                              &needed, &session.width,
+                              &session.height) != MORVEX_BUFFER_TOO_SMALL) {
+      return -1;
+    }
+    session.bytes.resize(needed);
+    (void)morvex_render_picture(session.file.data, size, format, phase, border, 1,
+                                session.bytes.data(), needed, &needed, nullptr, nullptr);
+    return morvex_picture_flashes(session.file.data, size, format);
+  }
+  if (session.view == MORVEX_VIEW_BASIC) {
+    if (morvex_render_listing(&session.file, phase, 1, nullptr, 0, &needed, &session.width,
+                              &session.height, &flashes) != MORVEX_BUFFER_TOO_SMALL) {
+      return -1;
+    }
+    session.bytes.resize(needed);
+    (void)morvex_render_listing(&session.file, phase, 1, session.bytes.data(), needed, &needed,
+                                nullptr, nullptr, nullptr);
+    return flashes;
+  }
+  return -1;
+}
+PAGE_EXPORT int page_picture_width() { return static_cast<int>(Session().width); }
+PAGE_EXPORT int page_picture_height() { return static_cast<int>(Session().height); }
+
+// The screen format's name of the file previewed, into the text ("" for none).
+PAGE_EXPORT void page_screen_format_name() {
+  PageSession& session = Session();
+  session.text = morvex_screen_format_name(morvex_screen_format_of(&session.file));
+}
+
+// The number of files on a tape (.tap or .tzx), or -1 when it cannot be read.
+PAGE_EXPORT int page_tape_files(const uint8_t* tape, std::size_t size) {
+  uint32_t count = 0;
+  return morvex_tape_files(tape, size, &count) == MORVEX_OK ? static_cast<int>(count) : -1;
+}
+
+// File `index` of a tape as a Hobeta file, into the bytes. Returns the interface's result.
+PAGE_EXPORT int page_tape_file(const uint8_t* tape, std::size_t size, int index) {
+  PageSession& session = Session();
+  std::size_t length = 0;
+  session.bytes.clear();
+  morvex_result result =
+      morvex_tape_hobeta_file(tape, size, static_cast<uint32_t>(index), nullptr, 0, &length);
+  if (result != MORVEX_BUFFER_TOO_SMALL) return result;
+  session.bytes.resize(length);
+  return morvex_tape_hobeta_file(tape, size, static_cast<uint32_t>(index), session.bytes.data(),
+                                 length, &length);
+}
+
+// A salvage of the files handed in (the volumes of one archive), into the text as JSON: an array
+// of findings in stream order, each with its kind ("recovered", "lost", "skipped"), its reason
+// word, where it begins, its length, and for an entry its listed name and, when recovered, the
+// number of its file for page_salvaged_file. Returns the interface's result of the open.
+PAGE_EXPORT int page_salvage() {
+  PageSession& session = Session();
+  std::vector<morvex_volume> volumes;
+  for (std::size_t i = 0; i < session.files.size(); ++i) {
+    volumes.push_back({session.names[i].c_str(), session.files[i].data(), session.files[i].size()});
+  }
+  session.found.clear();
+  session.text = "[]";
+  morvex_salvage* salvage = nullptr;
+  const morvex_result opened = morvex_salvage_open(volumes.data(), volumes.size(), 0, &salvage);
+  if (opened != MORVEX_OK) return opened;
+  std::string json = "[";
+  morvex_finding finding;
+  static const char* const kKinds[] = {"", "recovered", "lost", "skipped"};
+  for (bool first = true; morvex_salvage_next(salvage, &finding) == MORVEX_OK; first = false) {
+    if (!first) json += ',';
+    json += "{\"kind\":\"";
+    json += kKinds[finding.kind];
+    json += "\",\"reason\":";
+    AppendJsonString(json, morvex_finding_reason_word(finding.reason));
+    json += ",\"volume\":" + std::to_string(finding.volume) +
+            ",\"offset\":" + std::to_string(finding.offset) +
+            ",\"length\":" + std::to_string(finding.length);
+    if (finding.kind != MORVEX_FINDING_SKIPPED) {
+      json += ",\"name\":";
+      AppendJsonString(json, finding.entry.display_name);
+      json += ",\"bytes\":" + std::to_string(finding.entry.unpacked_size);
+    }
+    if (finding.kind == MORVEX_FINDING_RECOVERED && finding.file != nullptr) {
+      json += ",\"file\":" + std::to_string(session.found.size());
+      session.found.emplace_back(finding.file, finding.file + finding.file_size);
+    }
+    json += '}';
+  }
+  json += ']';
+  morvex_salvage_close(salvage);
+  session.text = json;
+  return MORVEX_OK;
+}
+
+// Recovered file `number` of the last salvage (a Hobeta file), into the bytes.
+PAGE_EXPORT void page_salvaged_file(int number) {
+  PageSession& session = Session();
+  session.bytes.clear();
+  if (number >= 0 && static_cast<std::size_t>(number) < session.found.size()) {
+    session.bytes = session.found[static_cast<std::size_t>(number)];
+  }
 }
 
 // What the calls above left: the text and the bytes.

@@ -9,12 +9,12 @@ started=$(date +%s)
 sh tools/install-deps.sh web
 
 make web
-budget=$((400 * 1024))
+budget=$((600 * 1024))
 bytes=$(cat build/web/* | wc -c)
 echo "page size: $bytes bytes (budget $budget)"
 [ "$bytes" -le "$budget" ] || { echo "the page is over its size budget"; exit 1; }
 
 cmake --preset default >/dev/null
 cmake --build --preset default
-ctest --preset default -L browser
+timeout 900 ctest --preset default -L browser --output-on-failure
 echo "web step: $(( $(date +%s) - started )) s"

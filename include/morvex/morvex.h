@@ -278,6 +278,19 @@ MORVEX_API morvex_result morvex_open_image(const uint8_t* image, size_t size,
                                            morvex_image_kind kind, uint32_t index,
                                            morvex_archive** archive);
 
+/* The archives on `count` disk images held by the caller (each a morvex_volume: its name, its
+ * bytes; the kind known by its content), taken in the order given as the disks of one
+ * collection: a set whose last volume is full at the end of one image goes on with the later
+ * volumes that open the next. *sets receives the number of sets. Returns MORVEX_OK,
+ * MORVEX_BAD_IMAGE (an image that cannot be read) or MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_images_archives(const morvex_volume* images, size_t count,
+                                                uint32_t* sets);
+
+/* Opens set `index` of those images as morvex_open_image opens a set of one. Returns as
+ * morvex_open_image. The images are copied. */
+MORVEX_API morvex_result morvex_open_images(const morvex_volume* images, size_t count,
+                                            uint32_t index, morvex_archive** archive);
+
 /* --- A disk image's catalogue: its files, whatever they hold ------------------------------
  * A plain disk (no archive on it) is listed and unpacked by these calls: every file of its
  * catalogue in order, deleted ones included, with every field, what became of its sectors, and
@@ -459,6 +472,34 @@ MORVEX_API morvex_result morvex_render_picture(const void* bytes, size_t size,
 /* 1 when the picture of the file changes with the FLASH phase, else 0 (ULA+, hi-res and
  * tricolour screens never flash). */
 MORVEX_API int morvex_picture_flashes(const void* bytes, size_t size, morvex_screen_format format);
+
+/* Draws the BASIC listing of the file (type B: a catalogued file's program by its start and
+ * length fields, a raw file's with its trailer) as the machine lists it: 32 columns of 8 x 8
+ * characters in the library's own character set, lines wrapped, the colour codes of each line
+ * (INK, PAPER, FLASH, BRIGHT, INVERSE) applied up to its end, in FLASH phase `flash_phase`;
+ * RGBA as morvex_render_picture, 256 x `scale` wide, 8 x `scale` a row of characters. *needed
+ * receives the bytes, *width and *height the size before scaling unless null, *flashes (unless
+ * null) 1 when some character flashes. Returns MORVEX_OK, MORVEX_BUFFER_TOO_SMALL or
+ * MORVEX_INVALID_ARGUMENT (also for a file that is not of type B). */
+MORVEX_API morvex_result morvex_render_listing(const morvex_zx_file* file, int flash_phase,
+                                               int scale, uint8_t* rgba, size_t capacity,
+                                               size_t* needed, uint32_t* width, uint32_t* height,
+                                               int* flashes);
+
+/* The files of a tape held by the caller: a .tap file, or a .tzx file (by its "ZXTape!"
+ * signature) whose standard-speed blocks hold the same blocks. Each header block and the data
+ * block after it make one file: a Program a BASIC file, Bytes a code file at its start.
+ * *count receives the number of files. Returns MORVEX_OK, MORVEX_BAD_IMAGE for a tape that
+ * cannot be read (cut short, a check byte that does not match, an unknown .tzx block) or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_tape_files(const uint8_t* tape, size_t size, uint32_t* count);
+
+/* File `index` of the tape as the Hobeta file it becomes (its name the tape name's first eight
+ * characters), into `buffer` as for every call with a caller's buffer. Returns MORVEX_OK,
+ * MORVEX_BUFFER_TOO_SMALL, MORVEX_END past the last file, MORVEX_BAD_IMAGE or
+ * MORVEX_INVALID_ARGUMENT. */
+MORVEX_API morvex_result morvex_tape_hobeta_file(const uint8_t* tape, size_t size, uint32_t index,
+                                                 void* buffer, size_t capacity, size_t* file_size);
 
 /* The palette, 16 colours of red, green and blue: index = colour (bit 0 blue, bit 1 red, bit 2
  * green) + 8 at BRIGHT level; each value is 0x00, 0xD7 or (BRIGHT) 0xFF. */

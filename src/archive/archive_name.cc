@@ -87,4 +87,25 @@ bool HasHobetaName(std::string_view path) {
   return extension.size() == 2 || (extension.size() == 3 && IsNameSuffix(extension[2]));
 }
 
+ContainerName ContainerNameOf(std::string_view fileName) {
+  for (const char* extension :
+       {"zip", "7z", "rar", "tar", "tgz", "tbz", "tbz2", "txz", "lha", "lzh", "cab", "iso"}) {
+    if (HasExtension(fileName, extension)) return ContainerName::Container;
+  }
+  for (const char* extension : {"gz", "bz2", "xz"}) {
+    if (!HasExtension(fileName, extension)) continue;
+    // NAME.tar.gz is a tar read through its compression, in one step.
+    const std::string_view stem =
+        fileName.substr(0, fileName.size() - std::char_traits<char>::length(extension) - 1);
+    return HasExtension(stem, "tar") ? ContainerName::Container : ContainerName::SingleStream;
+  }
+  return ContainerName::None;
+}
+
+std::string SingleMemberName(std::string_view fileName) {
+  const std::string name(FileNameOf(fileName));
+  const std::size_t point = name.find_last_of('.');
+  return point == std::string::npos || point == 0 ? name : name.substr(0, point);
+}
+
 }  // namespace morvex

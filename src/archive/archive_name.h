@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,5 +53,16 @@ inline constexpr int kSingleArchive = -1;
 // lower-case letter: NAME.$C, NAME.$C7, NAME.$Cq). Archive volumes (NAME.$Z, NAME.$Z0) are
 // Hobeta files too.
 [[nodiscard]] bool HasHobetaName(std::string_view path);
+
+// What a file's name says of it as a container.
+enum class ContainerName : uint8_t {
+  None,
+  Container,  // NAME.zip, .7z, .rar, .tar (also .tar.gz, .tgz, ... .tar.xz), .lha, .lzh, .cab, .iso
+  SingleStream,  // NAME.gz, NAME.bz2, NAME.xz of one file: its member is NAME
+};
+[[nodiscard]] ContainerName ContainerNameOf(std::string_view fileName);
+
+// The name of the one member of a single compressed file: "disk.trd.gz" gives "disk.trd".
+[[nodiscard]] std::string SingleMemberName(std::string_view fileName);
 
 }  // namespace morvex

@@ -88,6 +88,33 @@ morvex_result CheckedEntry(morvex_archive& archive, uint32_t index, EntryCheck& 
   return MORVEX_OK;
 }
 
+// The one body of the calls that copy an entry's bytes out: checks the caller's buffer, makes
+// entry `index` current and checked, and when its check is good (or a CRC mismatch, with
+// `withBadCrc`) copies `sizeOf` bytes with `copy`. Returns the result of the check, or
+// MORVEX_BUFFER_TOO_SMALL, or the read's or the arguments' result.
+template <typename SizeOf, typename Copy>
+morvex_result CopyEntryOut(morvex_archive* archive, uint32_t index, void* buffer,
+                           std::size_t capacity, std::size_t* size, bool withBadCrc, SizeOf sizeOf,
+                           Copy copy) {
+  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  *size = 0;
+  return Guarded([&] {
+    EntryCheck check = EntryCheck::Good;
+    const morvex_result read = CheckedEntry(*archive, index, check);
+    if (read != MORVEX_OK) return read;
+    const morvex_result checked = EntryResultOf(FateOf(check));
+    if (check != EntryCheck::Good && !(withBadCrc && check == EntryCheck::BadCrc)) return checked;
+    const Session& session = *archive->session;
+    const uint32_t needed = sizeOf(session);
+    *size = needed;
+    if (capacity < needed) return MORVEX_BUFFER_TOO_SMALL;
+    copy(session, static_cast<uint8_t*>(buffer));
+    return checked;
+  });
+}
+
 morvex_result Report(morvex_archive* archive, int flags, const char** text, std::size_t* length,
                      ReportMode mode) {
   if (archive == nullptr || text == nullptr) return MORVEX_INVALID_ARGUMENT;
@@ -245,45 +272,21 @@ morvex_result morvex_entry_at(morvex_archive* archive, uint32_t index, morvex_en
 
 morvex_result morvex_unpack(morvex_archive* archive, uint32_t index, void* buffer, size_t capacity,
                             size_t* size) {
-  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
-    return MORVEX_INVALID_ARGUMENT;
-  }
-  *size = 0;
-  return Guarded([&] {
-    EntryCheck check = EntryCheck::Good;
-    const morvex_result read = CheckedEntry(*archive, index, check);
-    if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good && check != EntryCheck::BadCrc)
-      return EntryResultOf(FateOf(check));
-    const Session& session = *archive->session;
-    const uint32_t unpacked = session.entry.unpackedSize;
-    *size = unpacked;
-    if (capacity < unpacked) return MORVEX_BUFFER_TOO_SMALL;
-    const uint8_t* bytes =
-        session.entry.method == kStored ? session.inputBuffer : session.outputBuffer;
-    if (unpacked > 0) std::memcpy(buffer, bytes, unpacked);
-    return EntryResultOf(FateOf(check));
-  });
+  return CopyEntryOut(
+      archive, index, buffer, capacity, size, true,
+      [](const Session& session) { return session.entry.unpackedSize; },
+      [](const Session& session, uint8_t* destination) {
+        const EntryInfo& entry = session.entry;
+        const uint8_t* bytes = entry.method == kStored ? session.inputBuffer : session.outputBuffer;
+        if (entry.unpackedSize > 0) std::memcpy(destination, bytes, entry.unpackedSize);
+      });
 }
 
 morvex_result morvex_hobeta_file(morvex_archive* archive, uint32_t index, void* buffer,
                                  size_t capacity, size_t* size) {
-  if (archive == nullptr || !CallerBufferValid(buffer, capacity, size)) {
-    return MORVEX_INVALID_ARGUMENT;
-  }
-  *size = 0;
-  return Guarded([&] {
-    EntryCheck check = EntryCheck::Good;
-    const morvex_result read = CheckedEntry(*archive, index, check);
-    if (read != MORVEX_OK) return read;
-    if (check != EntryCheck::Good) return EntryResultOf(FateOf(check));
-    const Session& session = *archive->session;
-    const uint32_t fileSize = HobetaFileSize(session.entry);
-    *size = fileSize;
-    if (capacity < fileSize) return MORVEX_BUFFER_TOO_SMALL;
-    CopyHobetaFile(session, static_cast<uint8_t*>(buffer));
-    return MORVEX_OK;
-  });
+  return CopyEntryOut(
+      archive, index, buffer, capacity, size, false,
+      [](const Session& session) { return HobetaFileSize(session.entry); }, CopyHobetaFile);
 }
 
 morvex_result morvex_entry_file_name(morvex_archive* archive, uint32_t index, int flags,
@@ -375,6 +378,94 @@ morvex_result morvex_open_image(const uint8_t* image, size_t size, morvex_image_
       bytes.push_back(morvex::HobetaVolumeOf(files[set.volumes[i]]));
     }
     names.push_back(VolumeName(stem, 0));  // the name to open
+    return MORVEX_OK;
+  });
+  if (read != MORVEX_OK) return read;
+  std::vector<morvex_volume> volumes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    volumes.push_back(morvex_volume{names[i].c_str(), bytes[i].data(), bytes[i].size()});
+  }
+  return morvex_open_memory(volumes.data(), volumes.size(), names.back().c_str(), archive);
+}
+
+namespace {
+
+// A set of volumes over several images: each volume as its image and its file there.
+struct JoinedSet {
+  std::vector<std::pair<std::size_t, uint32_t>> volumes;
+  bool startsWithLater = false;
+};
+
+// The sets of the images in their order: a set that runs on at the end of one image takes the
+// later volumes that open the next.
+morvex_result JoinedSets(const morvex_volume* images, size_t count,
+                         std::vector<std::vector<morvex::DiskFile>>& files,
+                         std::vector<JoinedSet>& joined) {
+  if (images == nullptr && count > 0) return MORVEX_INVALID_ARGUMENT;
+  bool runsOn = false;
+  for (size_t image = 0; image < count; ++image) {
+    files.emplace_back();
+    std::vector<morvex::ImageVolumeSet> sets;
+    const morvex_result result =
+        ImageSets(images[image].bytes, images[image].size, MORVEX_IMAGE_AUTO, files.back(), sets);
+    if (result != MORVEX_OK) return result;
+    for (std::size_t set = 0; set < sets.size(); ++set) {
+      const bool continues =
+          set == 0 && sets[set].startsWithLater && runsOn && !joined.empty() &&
+          joined.back().volumes.size() + sets[set].volumes.size() <= morvex::kMaxVolumes;
+      if (!continues) {
+        joined.emplace_back();
+        joined.back().startsWithLater = sets[set].startsWithLater;
+      }
+      for (const uint32_t volume : sets[set].volumes)
+        joined.back().volumes.emplace_back(image, volume);
+    }
+    runsOn = !sets.empty() && sets.back().runsOn;
+  }
+  return MORVEX_OK;
+}
+
+}  // namespace
+
+morvex_result morvex_images_archives(const morvex_volume* images, size_t count, uint32_t* sets) {
+  if (sets == nullptr) return MORVEX_INVALID_ARGUMENT;
+  *sets = 0;
+  return Guarded([&] {
+    std::vector<std::vector<morvex::DiskFile>> files;
+    std::vector<JoinedSet> joined;
+    const morvex_result result = JoinedSets(images, count, files, joined);
+    if (result == MORVEX_OK) *sets = static_cast<uint32_t>(joined.size());
+    return result;
+  });
+}
+
+morvex_result morvex_open_images(const morvex_volume* images, size_t count, uint32_t index,
+                                 morvex_archive** archive) {
+  if (archive == nullptr) return MORVEX_INVALID_ARGUMENT;
+  *archive = nullptr;
+  std::vector<std::vector<uint8_t>> bytes;
+  std::vector<std::string> names;
+  const morvex_result read = Guarded([&] {
+    std::vector<std::vector<morvex::DiskFile>> files;
+    std::vector<JoinedSet> joined;
+    const morvex_result result = JoinedSets(images, count, files, joined);
+    if (result != MORVEX_OK) return result;
+    if (index >= joined.size()) return MORVEX_END;
+    const JoinedSet& set = joined[index];
+    const auto& [firstImage, firstFile] = set.volumes.front();
+    std::string stem;
+    for (const uint8_t byte : files[firstImage][firstFile].name) {
+      stem +=
+          byte > 0x20 && byte < 0x7F && byte != '/' && byte != '\\' ? static_cast<char>(byte) : '_';
+    }
+    while (stem.size() > 1 && stem.back() == '_') stem.pop_back();
+    const uint32_t first = set.startsWithLater ? 1 : 0;
+    for (uint32_t i = 0; i < set.volumes.size() && first + i < morvex::kMaxVolumes; ++i) {
+      const auto& [image, file] = set.volumes[i];
+      names.push_back(morvex::VolumeName(stem, static_cast<int>(first + i)));
+      bytes.push_back(morvex::HobetaVolumeOf(files[image][file]));
+    }
+    names.push_back(morvex::VolumeName(stem, 0));
     return MORVEX_OK;
   });
   if (read != MORVEX_OK) return read;

@@ -11,9 +11,12 @@
 #include "capi/caller_buffer.h"
 #include "morvex/morvex.h"
 #include "trdos/hobeta_file.h"
+#include "trdos/image_volumes.h"
 #include "trdos/scl_writer.h"
+#include "trdos/tape_file.h"
 #include "trdos/trd_writer.h"
 #include "zxfiles/file_preview.h"
+#include "zxfiles/listing_picture.h"
 #include "zxfiles/screen_formats.h"
 #include "zxfiles/screen_image.h"
 
@@ -145,6 +148,75 @@ int morvex_picture_flashes(const void* bytes, size_t size, morvex_screen_format 
                                 static_cast<const uint8_t*>(bytes), size)
              ? 1
              : 0;
+}
+
+morvex_result morvex_render_listing(const morvex_zx_file* file, int flash_phase, int scale,
+                                    uint8_t* rgba, size_t capacity, size_t* needed, uint32_t* width,
+                                    uint32_t* height, int* flashes) {
+  if (file == nullptr || file->type != 'B' || !morvex::CallerBufferValid(rgba, capacity, needed) ||
+      scale < 1 || scale > 8 || (flash_phase != 0 && flash_phase != 1) ||
+      (file->data == nullptr && file->size > 0)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  const morvex::BasicProgram program = morvex::BasicOf(morvex::FromC(*file));
+  const morvex::ListingPictureSize picture = morvex::ListingPictureSizeOf(program);
+  const auto factor = static_cast<std::size_t>(scale);
+  *needed = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) *
+            factor * factor * 4;
+  if (width != nullptr) *width = static_cast<uint32_t>(picture.width);
+  if (height != nullptr) *height = static_cast<uint32_t>(picture.height);
+  if (flashes != nullptr) *flashes = picture.flashes ? 1 : 0;
+  if (rgba == nullptr || capacity < *needed) return MORVEX_BUFFER_TOO_SMALL;
+  morvex::DrawListing(program, flash_phase, scale, rgba);
+  return MORVEX_OK;
+}
+
+namespace {
+
+constexpr char kTzxSignature[] = "ZXTape!\x1A";
+
+morvex_result ReadTape(const uint8_t* tape, size_t size, std::vector<morvex::TrdosFile>& files) {
+  const bool tzx = size >= 8 && std::memcmp(tape, kTzxSignature, 8) == 0;
+  morvex::TapeNotes notes;
+  if (morvex::ReadTapeFiles(tape, size, tzx, false, files, notes) != morvex::kTrdosOk) {
+    return MORVEX_BAD_IMAGE;
+  }
+  return MORVEX_OK;
+}
+
+}  // namespace
+
+morvex_result morvex_tape_files(const uint8_t* tape, size_t size, uint32_t* count) {
+  if ((tape == nullptr && size > 0) || count == nullptr) return MORVEX_INVALID_ARGUMENT;
+  try {
+    std::vector<morvex::TrdosFile> files;
+    const morvex_result result = ReadTape(tape, size, files);
+    if (result != MORVEX_OK) return result;
+    *count = static_cast<uint32_t>(files.size());
+    return MORVEX_OK;
+  } catch (const std::bad_alloc&) {
+    return MORVEX_NO_MEMORY;
+  }
+}
+
+morvex_result morvex_tape_hobeta_file(const uint8_t* tape, size_t size, uint32_t index,
+                                      void* buffer, size_t capacity, size_t* file_size) {
+  if ((tape == nullptr && size > 0) || !morvex::CallerBufferValid(buffer, capacity, file_size)) {
+    return MORVEX_INVALID_ARGUMENT;
+  }
+  try {
+    std::vector<morvex::TrdosFile> files;
+    const morvex_result result = ReadTape(tape, size, files);
+    if (result != MORVEX_OK) return result;
+    if (index >= files.size()) return MORVEX_END;
+    const std::vector<uint8_t> hobeta = morvex::HobetaVolumeOf(files[index]);
+    *file_size = hobeta.size();
+    if (buffer == nullptr || capacity < hobeta.size()) return MORVEX_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, hobeta.data(), hobeta.size());
+    return MORVEX_OK;
+  } catch (const std::bad_alloc&) {
+    return MORVEX_NO_MEMORY;
+  }
 }
 
 void morvex_palette(uint8_t rgb[48]) {

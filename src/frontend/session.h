@@ -20,6 +20,7 @@
 #include "archive/volume_stream.h"
 #include "explode/crc32.h"
 #include "explode/explode.h"
+#include "frontend/output_placement.h"
 #include "platform/host.h"
 
 namespace morvex {

@@ -93,29 +93,6 @@ std::string JoinFolder(const char* folder, const std::string& name) {
   return base.back() == '/' ? base + name : base + "/" + name;
 }
 
-// Creates the first free name of `name` and its suffixed forms in `folder` and writes `bytes`
-// there; a file not written whole is removed. Returns 0 with `path` set, 1 when all 37 names are
-// taken, 2 when the file cannot be created or written.
-int WriteNewFile(Host& host, const char* folder, const std::string& name,
-                 const std::vector<uint8_t>& bytes, std::size_t count, std::string& path) {
-  std::string candidate = name;
-  for (const char* suffix = kOutputNameSuffixes;; ++suffix) {
-    path = JoinFolder(folder, candidate);
-    if (!NameIsTaken(host, path.c_str())) {
-      FileHandle file;
-      // A name taken since it was looked at, or one that cannot be made.
-      if (!CreateNewFile(host, path.c_str(), file)) return NameIsTaken(host, path.c_str()) ? 1 : 2;
-      const bool written = WriteFile(host, file, bytes.data(), count);
-      const bool closed = CloseFile(host, file);
-      if (written && closed) return 0;
-      RemoveFile(host, path.c_str());
-      return 2;
-    }
-    if (*suffix == '\0') return 1;
-    candidate = name + *suffix;
-  }
-}
-
 }  // namespace
 
 int ListDiskImage(Host& host, const ImageCommandLine& commandLine) {
@@ -160,8 +137,22 @@ int ExtractDiskImage(Host& host, const ImageCommandLine& commandLine) {
   if (!ReadDisk(host, commandLine.image, commandLine.quiet, kind, catalogue)) {
     return kImageNotWritten;
   }
+  FolderHandle folder;
+  int error = 0;
+  if (!host.OpenFolder(commandLine.folder, folder, error)) {
+    PrintError(host, "%s: can't open the folder %s: %s\n", kImageProgram, commandLine.folder,
+               host.ErrorText(error).c_str());
+    return kImageNotWritten;
+  }
+  const ExistingFiles existing = commandLine.force       ? ExistingFiles::Overwrite
+                                 : commandLine.noClobber ? ExistingFiles::NoClobber
+                                                         : ExistingFiles::NewName;
   int leftOut = 0;
   int written = 0;
+  int alreadyThere = 0;
+  int replaced = 0;
+  int kept = 0;
+  int status = kImageComplete;
   for (const DiskFile& file : catalogue.files) {
     if (file.deleted) continue;
     const std::string shown = QuotedTrdosName(file.name, file.type);
@@ -184,27 +175,52 @@ int ExtractDiskImage(Host& host, const ImageCommandLine& commandLine) {
       bytes = HobetaVolumeOf(file);
       count = bytes.size();
     }
-    std::string path;
-    const int result = WriteNewFile(host, commandLine.folder, name, bytes, count, path);
-    if (result == 1) {
+    const Placement placement = PlaceOutputFile(host, folder, OutputCandidates(name, "", false),
+                                                bytes.data(), count, existing);
+    const std::string path = JoinFolder(commandLine.folder, placement.name);
+    if (placement.placed == Placed::NoName) {
       PrintError(host, "%s: %s: can't save %s: all 37 names are taken; left out\n", kImageProgram,
-                 commandLine.image, JoinFolder(commandLine.folder, name).c_str());
+                 commandLine.image, path.c_str());
       ++leftOut;
       continue;
     }
-    if (result == 2) {
-      PrintError(host, "%s: can't write %s (is the folder there, the disk full?); stopped\n",
-                 kImageProgram, path.c_str());
-      return kImageNotWritten;
+    if (placement.placed == Placed::CantWrite || placement.placed == Placed::CantReplace) {
+      PrintError(host, "%s: can't %s %s (is the folder there, the disk full?); stopped\n",
+                 kImageProgram, placement.placed == Placed::CantWrite ? "write" : "replace",
+                 path.c_str());
+      status = kImageNotWritten;
+      break;
     }
-    ++written;
-    if (commandLine.verbose) {
-      Print(host, "%s: %s -> %s\n", kImageProgram, shown.c_str(), path.c_str());
+    const char* what = "->";
+    switch (placement.placed) {
+      case Placed::AlreadyThere:
+        ++alreadyThere;
+        what = "already there as";
+        break;
+      case Placed::Replaced:
+        ++replaced;
+        what = "replaced";
+        break;
+      case Placed::Kept:
+        ++kept;
+        what = "kept, not written over:";
+        break;
+      default:
+        ++written;
+        break;
+    }
+    if (commandLine.verbose && !commandLine.quiet) {
+      Print(host, "%s: %s %s %s\n", kImageProgram, shown.c_str(), what, path.c_str());
     }
   }
+  host.CloseFolder(folder);
+  if (status != kImageComplete) return status;
   if (!commandLine.quiet) {
-    Print(host, "%s: wrote %d %s from %s\n", kImageProgram, written,
-          written == 1 ? "file" : "files", commandLine.image);
+    std::string line = std::to_string(written) + (written == 1 ? " file" : " files");
+    if (alreadyThere > 0) line += ", " + std::to_string(alreadyThere) + " already there";
+    if (replaced > 0) line += ", " + std::to_string(replaced) + " replaced";
+    if (kept > 0) line += ", " + std::to_string(kept) + " kept as they were";
+    Print(host, "%s: wrote %s from %s\n", kImageProgram, line.c_str(), commandLine.image);
   }
   return leftOut > 0 ? kImageIncomplete : kImageComplete;
 }

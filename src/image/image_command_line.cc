@@ -39,9 +39,17 @@ bool TakeImageNames(const std::vector<const char*>& names, ImageCommandLine& com
   const bool list = commandLine.mode == ImageMode::List;
   const char* what = list ? "-l" : "-x";
   if (commandLine.label != nullptr || commandLine.append || commandLine.split || commandLine.asIs ||
-      commandLine.force) {
+      (list && commandLine.force)) {
     error = std::string(what) + " reads an image: --label, --append, --split, --as-is and -f " +
             "write one";
+    return false;
+  }
+  if (list && commandLine.noClobber) {
+    error = "--no-clobber goes with -x, not -l";
+    return false;
+  }
+  if (commandLine.force && commandLine.noClobber) {
+    error = "-f replaces a differing file and --no-clobber keeps it: give one of them";
     return false;
   }
   if (list && commandLine.raw) {
@@ -114,6 +122,8 @@ bool ParseImageCommandLine(int argc, char** argv, ImageCommandLine& commandLine,
       if (!SetMode(commandLine, ImageMode::Extract, error)) return false;
     } else if (std::strcmp(argument, "--raw") == 0) {
       commandLine.raw = true;
+    } else if (std::strcmp(argument, "--no-clobber") == 0) {
+      commandLine.noClobber = true;
     } else if (std::strcmp(argument, "--label") == 0) {
       if (i + 1 == argc) {
         error = "--label needs a name";
@@ -206,10 +216,13 @@ const char* ImageUsageText() {
          "  -l, --list         list the catalogue of IMAGE (any kind of disk image): name,\n"
          "                     type, start, length, sectors and place; deleted files marked\n"
          "  -x, --extract      write the files of IMAGE into the folder DIR (default: the\n"
-         "                     current one) as Hobeta files, named as morvex names them,\n"
-         "                     never over a file; a file the image lost sectors of is left\n"
-         "                     out and named\n"
+         "                     current one) as Hobeta files, named as morvex names them;\n"
+         "                     a file already there with the same bytes is left alone, a\n"
+         "                     differing one gets the next free name (with -f it is\n"
+         "                     replaced); a file the image lost sectors of is left out\n"
+         "                     and named\n"
          "      --raw          with -x: each file's data alone, as NAME.T\n"
+         "      --no-clobber   with -x: leave a differing file as it is, unwritten\n"
          "  -q, --quiet        nothing on standard output, and no warnings of files that\n"
          "                     still went in (what is left out is still reported)\n"
          "  -v, --verbose      name every file as it is added, and the images written\n"

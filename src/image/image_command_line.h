@@ -28,6 +28,7 @@ struct ImageCommandLine {
   const char* label = nullptr;  // --label: the disk label, as typed
   ImageMode mode = ImageMode::Write;
   bool raw = false;              // --raw: with -x, each file's data alone (NAME.T)
+  bool noClobber = false;        // --no-clobber: with -x, a differing file is left as it is
   const char* image = nullptr;   // -l, -x: the image read
   const char* folder = ".";      // -x: where its files go
   const char* output = nullptr;  // ends in .scl or .trd, in either case

@@ -100,8 +100,11 @@ TEST(ImageCommandLine, RefusesWithAReason) {
       {{"-x", "disk.trd", "dir", "more"}, "-x takes an IMAGE and at most a folder DIR"},
       {{"-l", "-x", "disk.trd"}, "-l lists an image and -x writes its files out: give one of them"},
       {{"-l", "--raw", "disk.trd"}, "--raw goes with -x, not -l"},
-      {{"-x", "-f", "disk.trd"},
-       "-x reads an image: --label, --append, --split, --as-is and -f write one"},
+      {{"-l", "-f", "disk.trd"},
+       "-l reads an image: --label, --append, --split, --as-is and -f write one"},
+      {{"-l", "--no-clobber", "disk.trd"}, "--no-clobber goes with -x, not -l"},
+      {{"-x", "-f", "--no-clobber", "disk.trd"},
+       "-f replaces a differing file and --no-clobber keeps it: give one of them"},
       {{"--raw", "out.trd", "a"},
        "--raw goes with -x: the files of an image written out as their data alone"},
   };

@@ -9,8 +9,10 @@
 #include "archive/hobeta_header.h"
 #include "image/archive_input.h"
 #include "image/image_command_line.h"
+#include "platform/container_reader.h"
 #include "platform/whole_file.h"
 #include "trdos/input_kind.h"
+#include "trdos/td0_set.h"
 
 namespace morvex {
 namespace {
@@ -65,14 +67,10 @@ int ReadDiskFiles(const char* input, InputKind kind, const std::vector<uint8_t>&
   return kTrdosOk;
 }
 
-// Reads the file `input`, whose name says `byName` (Raw: nothing), as the kind its content
-// shows, and adds its files.
-void AddFiles(Host& host, const char* input, InputKind byName, ImageContents& contents) {
-  std::vector<uint8_t> bytes;
-  if (!ReadInputBytes(host, input, bytes, contents)) {
-    ++contents.leftOut;
-    return;
-  }
+// Adds the files of `bytes`, the whole of the input `input` whose name says `byName` (Raw:
+// nothing), read as the kind its content shows.
+void AddFileBytes(Host& host, const char* input, InputKind byName, std::vector<uint8_t>& bytes,
+                  ImageContents& contents) {
   const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), bytes.size());
   if (kind == InputKind::Raw) {
     NoteMessage(contents, std::string(input) +
@@ -90,6 +88,13 @@ void AddFiles(Host& host, const char* input, InputKind byName, ImageContents& co
                               std::to_string(bytes.size()) + " bytes); left out");
     ++contents.leftOut;
     return;
+  }
+  if (kind == InputKind::Td0Image) {
+    std::vector<std::string> setNotes;
+    (void)JoinTd0Continuations(host, input, bytes, setNotes);
+    for (const std::string& note : setNotes) {
+      NoteMessage(contents, "warning: " + std::string(input) + ": " + note);
+    }
   }
   std::vector<TrdosFile> files;
   InputReading reading;
@@ -111,6 +116,74 @@ void AddFiles(Host& host, const char* input, InputKind byName, ImageContents& co
   for (TrdosFile& file : files) {
     AddToImage(host, contents, std::move(file), input);
     if (contents.limitPassed) return;
+  }
+}
+
+// Reads the file `input`, whose name says `byName` (Raw: nothing), as the kind its content
+// shows, and adds its files.
+void AddFiles(Host& host, const char* input, InputKind byName, ImageContents& contents) {
+  std::vector<uint8_t> bytes;
+  if (!ReadInputBytes(host, input, bytes, contents)) {
+    ++contents.leftOut;
+    return;
+  }
+  AddFileBytes(host, input, byName, bytes, contents);
+}
+
+// A container (a zip, a 7z, a tar, ... or a single gzipped image): the members whose names say
+// an image, a tape or a Hobeta file are inputs, in the order stored, each shown as
+// CONTAINER/MEMBER (archive volumes only with --as-is); the others are passed over unread.
+void AddContainer(Host& host, const char* input, ImageContents& contents) {
+  ContainerOptions options;
+  if (ContainerNameOf(input) == ContainerName::SingleStream) {
+    options.singleMemberName = SingleMemberName(input);
+  }
+  ContainerReader reader;
+  std::string error;
+  if (!OpenContainerFile(host, input, options, reader, error)) {
+    NoteMessage(contents, "can't read " + std::string(input) + ": " + error);
+    ++contents.leftOut;
+    return;
+  }
+  ContainerMember member;
+  for (;;) {
+    const NextMemberResult next = NextMember(reader, member);
+    if (next == NextMemberResult::End) break;
+    if (next == NextMemberResult::Broken) {
+      NoteMessage(contents, "can't read " + std::string(input) + " on: " + ContainerError(reader));
+      ++contents.leftOut;
+      break;
+    }
+    const InputKind byName = KindOfName(member.name.c_str());
+    if (member.type != MemberType::File || byName == InputKind::Raw) continue;
+    const std::string shown = std::string(input) + "/" + member.name;
+    if (!contents.asIs && ModeFromExtension(member.name) != ArchiveMode::Unresolved) {
+      // Its entries would need the rest of its set, which a container need not hold in order.
+      NoteMessage(contents, shown +
+                                ": an archive inside a container goes on as it is, with "
+                                "--as-is; left out");
+      ++contents.leftOut;
+      continue;
+    }
+    std::vector<uint8_t> bytes;
+    switch (ReadMember(reader, LargestInput(), bytes)) {
+      case MemberReadResult::Read:
+        AddFileBytes(host, shown.c_str(), byName, bytes, contents);
+        break;
+      case MemberReadResult::TooLarge:
+        NoteMessage(contents, shown + ": too large for any kind of input; left out");
+        ++contents.leftOut;
+        break;
+      case MemberReadResult::Encrypted:
+        NoteMessage(contents, shown + ": an encrypted member; left out");
+        ++contents.leftOut;
+        break;
+      case MemberReadResult::Broken:
+        NoteMessage(contents, "can't read " + shown + ": " + ContainerError(reader));
+        ++contents.leftOut;
+        break;
+    }
+    if (contents.limitPassed) break;
   }
 }
 
@@ -136,6 +209,7 @@ bool AddVolumesAsTheyAre(Host& host, const char* input, ImageContents& contents)
 
 void AddInput(Host& host, const char* input, ImageContents& contents) {
   if (contents.limitPassed) return;
+  if (ContainerNameOf(input) != ContainerName::None) return AddContainer(host, input, contents);
   const InputKind byName = KindOfName(input);
   if (byName != InputKind::Raw && byName != InputKind::Hobeta) {
     return AddFiles(host, input, byName, contents);

@@ -1,6 +1,7 @@
 // image_inputs.h: what one INPUT of morvex-image is and the files it brings: an .scl or .trd
 // image (by its extension), a Kelpa archive (a name ending in .$Z or .$Zn, or a name that is not
-// a file, resolved as morvex resolves it), or else a Hobeta file.
+// a file, resolved as morvex resolves it), a container of such files (zip, 7z, tar, ..., a single
+// gzipped image), or else a Hobeta file.
 #pragma once
 
 #include "image/image_contents.h"

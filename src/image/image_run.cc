@@ -165,6 +165,9 @@ int Run(Host& host, int argc, char** argv) {
   const char* output = outputName.c_str();
   const std::string firstName =
       commandLine.split ? SplitOutputName(output, 1) : std::string(output);
+  // A run killed while it replaced these disks left a journal beside the first: the old set
+  // comes back, or the new one is finished, before anything is looked at.
+  static_cast<void>(RecoverInterruptedCommit(host, firstName));
   // Before any input is read, so that a mistyped command costs nothing.
   if (!commandLine.append && OutputIsInTheWay(host, firstName.c_str(), commandLine.force)) {
     PrintError(host, "%s: %s exists; -f replaces it\n", kImageProgram, firstName.c_str());
@@ -223,6 +226,15 @@ int Run(Host& host, int argc, char** argv) {
     PrintHeldMessages(host, contents);
     PrintError(host, "%s: %s; nothing written\n", kImageProgram, error.c_str());
     return kImageNotWritten;
+  }
+  if (commandLine.split && commandLine.force) {
+    // The disks of an earlier, longer split under these names go with the old set: left, they
+    // would pass for part of this one.
+    for (int number = static_cast<int>(disks.size()) + 1;; ++number) {
+      const std::string stale = SplitOutputName(output, number);
+      if (!NameIsTaken(host, stale.c_str())) break;
+      images.output.alsoReplace.push_back(stale);
+    }
   }
   if (!CommitImageFiles(host, images, error)) {
     PrintHeldMessages(host, contents);

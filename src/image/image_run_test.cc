@@ -908,8 +908,9 @@ TEST(ImageRun, ExtractWritesTheWholeFilesNeverOverAnother) {
   const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 91));
   const TrdosFile longFile = MakeFile("long", 'C', 32768, 700, testing::SampleBytes(700, 92));
   const MemoryFile taken{"out/boot.$B", {'m', 'i', 'n', 'e'}, false};
+  const MemoryFile out{"out", {}, true};
   const ImageRun run =
-      RunImage({"-x", "disk.trd", "out"}, {DiskOfThree(boot, old, longFile), taken});
+      RunImage({"-x", "disk.trd", "out"}, {DiskOfThree(boot, old, longFile), out, taken});
   EXPECT_EQ(run.status, kImageIncomplete);
   EXPECT_EQ(run.errors,
             "morvex-image: disk.trd: \"long.C\": 1 of its 3 sectors lies past the image's end; "
@@ -926,6 +927,72 @@ TEST(ImageRun, ExtractWritesTheWholeFilesNeverOverAnother) {
   std::vector<uint8_t> program = testing::SampleBytes(296, 90);
   program.resize(300, 0);  // the start field's 300 bytes, the sector's zero bytes after the data
   EXPECT_EQ(FindFile(raw.files, "boot.B")->bytes, program);
+}
+
+// -x again duplicates nothing: the same bytes are left as they are; a differing file gets the
+// next free name, is replaced with -f, or kept with --no-clobber; a folder is never replaced.
+TEST(ImageRun, ExtractAgainDuplicatesNothing) {
+  const TrdosFile boot = MakeFile("boot", 'B', 300, 296, testing::SampleBytes(296, 90));
+  const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 91));
+  const TrdosFile code = MakeFile("code", 'C', 32768, 100, testing::SampleBytes(100, 93));
+  const std::vector<uint8_t> bootFile = HobetaInput("x", boot).bytes;
+  const std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
+  struct Case {
+    const char* what;
+    std::vector<MemoryFile> there;  // beside the image and the folder out
+    std::vector<std::string> options;
+    std::string console;
+    std::vector<std::uint8_t> bootThere;  // out/boot.$B afterwards
+    bool suffixed;                        // out/boot.$B0 made
+  };
+  const Case cases[] = {
+      {"the same bytes",
+       {{"out/boot.$B", bootFile, false}},
+       {},
+       "morvex-image: wrote 1 file, 1 already there from disk.trd\n",
+       bootFile,
+       false},
+      {"a differing file",
+       {{"out/boot.$B", mine, false}},
+       {},
+       "morvex-image: wrote 2 files from disk.trd\n",
+       mine,
+       true},
+      {"a differing file, -f",
+       {{"out/boot.$B", mine, false}},
+       {"-f"},
+       "morvex-image: wrote 1 file, 1 replaced from disk.trd\n",
+       bootFile,
+       false},
+      {"a differing file, --no-clobber",
+       {{"out/boot.$B", mine, false}},
+       {"--no-clobber"},
+       "morvex-image: wrote 1 file, 1 kept as they were from disk.trd\n",
+       mine,
+       false},
+      {"a folder, -f",
+       {{"out/boot.$B", {}, true}},
+       {"-f"},
+       "morvex-image: wrote 2 files from disk.trd\n",
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<MemoryFile> files = {DiskOfThree(boot, old, code), {"out", {}, true}};
+    files.insert(files.end(), c.there.begin(), c.there.end());
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-x", "disk.trd", "out"});
+    const ImageRun run = RunImage(arguments, files);
+    EXPECT_EQ(run.status, kImageComplete) << run.errors;
+    EXPECT_EQ(run.console, c.console);
+    const MemoryFile* at = FindFile(run.files, "out/boot.$B");
+    ASSERT_NE(at, nullptr);
+    if (!at->isDirectory) {
+      EXPECT_EQ(at->bytes, c.bootThere);
+    }
+    EXPECT_EQ(FindFile(run.files, "out/boot.$B0") != nullptr, c.suffixed);
+  }
 }
 
 TEST(ImageRun, InputsAreReadAsWhatTheirContentSays) {
@@ -1005,6 +1072,61 @@ TEST(ImageRun, SplitFillsAsManyDisksAsNeededInInputOrder) {
   EXPECT_EQ(FindFile(failed.files, "OUT1.trd"), nullptr);
   EXPECT_TRUE(NoTemporaryLeft(failed, "OUT1.trd"));
   EXPECT_TRUE(NoTemporaryLeft(failed, "OUT2.trd"));
+}
+
+// A split with -f over the disks of an earlier, longer split leaves none of the old ones: each
+// would pass for a disk of the new set. Without -f nothing is replaced at all.
+TEST(ImageRun, ASplitThatShrinksLeavesNoStaleDisk) {
+  std::vector<MemoryFile> inputs;
+  std::vector<std::string> arguments = {"--split", "-f", "OUT.trd"};
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = Numbered("f", i);
+    inputs.push_back(
+        HobetaInput(name + ".$C", MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, i))));
+    arguments.push_back(inputs.back().name);
+  }
+  for (const char* old : {"OUT1.trd", "OUT2.trd", "OUT3.trd", "OUT4.trd", "OUT6.trd"}) {
+    inputs.push_back(MemoryFile{old, {'o', 'l', 'd'}, false});
+  }
+  const ImageRun run = RunImage(arguments, inputs);
+  EXPECT_EQ(run.status, kImageComplete) << run.errors;
+  EXPECT_TRUE(ReadOutput(run, "OUT1.trd").ok);
+  EXPECT_TRUE(ReadOutput(run, "OUT2.trd").ok);
+  EXPECT_EQ(FindFile(run.files, "OUT3.trd"), nullptr);
+  EXPECT_EQ(FindFile(run.files, "OUT4.trd"), nullptr);
+  // Not in the run of numbers that follows the new set: not the old set's.
+  EXPECT_NE(FindFile(run.files, "OUT6.trd"), nullptr);
+  for (const MemoryFile& file : run.files) {
+    EXPECT_EQ(file.name.find(".old"), std::string::npos) << file.name << " was left";
+  }
+  arguments.erase(arguments.begin() + 1);  // without -f
+  const ImageRun refused = RunImage(arguments, inputs);
+  EXPECT_EQ(refused.status, kImageNotWritten);
+  EXPECT_EQ(FindFile(refused.files, "OUT3.trd")->bytes, (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+// A run killed while it replaced a set of disks left the old first disk under its held name
+// and the journal beside it: the next run puts it back before it reads it for --append.
+TEST(ImageRun, TheNextRunRollsBackACommitAKilledRunLeft) {
+  const TrdosFile first = MakeFile("first", 'C', 0, 10, testing::SampleBytes(10, 1));
+  const TrdosFile second = MakeFile("second", 'C', 0, 10, testing::SampleBytes(10, 2));
+  ImageRun made = RunImage({"OUT1.trd", "a.$C"}, {HobetaInput("a.$C", first)});
+  ASSERT_EQ(made.status, kImageComplete);
+  std::vector<MemoryFile> files = made.files;
+  for (MemoryFile& file : files) {
+    if (file.name == "OUT1.trd") file.name = "OUT1.trd.old";
+  }
+  const std::string journal = std::string(
+      "morvex-journal 1\0A\0OUT1.trd\0OUT1.trd.old\0N\0OUT1.trd.tmp\0OUT1.trd\0E\0", 67);
+  files.push_back(MemoryFile{"OUT1.trd.journal", {journal.begin(), journal.end()}, false});
+  files.push_back(HobetaInput("b.$C", second));
+  const ImageRun run = RunImage({"--append", "OUT1.trd", "b.$C"}, files);
+  EXPECT_EQ(run.status, kImageComplete) << run.errors;
+  const ImageRead read = ReadOutput(run, "OUT1.trd");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, {first, second});
+  EXPECT_EQ(FindFile(run.files, "OUT1.trd.old"), nullptr);
+  EXPECT_EQ(FindFile(run.files, "OUT1.trd.journal"), nullptr);
 }
 
 }  // namespace

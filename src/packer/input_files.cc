@@ -5,6 +5,7 @@
 
 #include "archive/archive_name.h"
 #include "platform/whole_file.h"
+#include "trdos/td0_set.h"
 
 namespace morvex {
 namespace {
@@ -67,6 +68,7 @@ int ReadInputFile(Host& host, const std::string& path, const RawFileValues& give
   if (LoadFile(host, path, bytes, message) != 0) return 1;
   const InputKind byName = KindOfInput(path);
   const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), bytes.size());
+  if (kind == InputKind::Td0Image) (void)JoinTd0Continuations(host, path, bytes, reading.notes);
   if (kind != InputKind::Raw) {
     const std::string readAs = ReadAsNote(byName, kind);
     if (!readAs.empty() && byName != InputKind::Raw)

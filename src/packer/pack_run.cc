@@ -16,6 +16,7 @@
 #include "packer/input_files.h"
 #include "packer/pack_command_line.h"
 #include "packer/pack_report.h"
+#include "platform/atomic_output.h"
 #include "platform/device_names.h"
 #include "platform/version.h"
 
@@ -228,6 +229,11 @@ int Run(Host& host, int argc, char** argv) {
   if (const std::string tooLong = NameTooLong(singleName, 1); !tooLong.empty()) {
     return Fail(host, "the archive name " + tooLong + " is too long: morvex opens names of " +
                           std::to_string(kLongestArchiveName) + " characters at most");
+  }
+  // A run killed while it replaced this archive's volumes left a journal beside them: the old
+  // set comes back, or the new one is finished, before anything is looked at.
+  for (const std::string& name : ArchiveFileNames(singleName, true)) {
+    static_cast<void>(RecoverInterruptedCommit(host, name));
   }
   const ExistingArchive existing = commandLine.force    ? ExistingArchive::Replace
                                    : commandLine.append ? ExistingArchive::ReplaceSameCase

@@ -6,8 +6,15 @@
 // new is left behind. When replacing, the files in the way are first moved aside, and are put
 // back if the set cannot be placed whole: an old set is never lost for a new one that failed.
 // Data are synced before the renames and the folder after them; a replacing file keeps the
-// permission bits of the file it replaces. Built on the host's free functions; what a program says
-// about a failure, and which names it refuses to write over, are left to the program.
+// permission bits of the file it replaces. One file replacing one is renamed over it in one
+// step. A set that replaces files is committed under a journal, FIRST.journal beside the set's
+// first final name, written and synced before the first old file moves aside and removed once
+// the old files are gone: a run killed in between (SIGKILL included) leaves the old files under
+// their held names (NAME.old, NAME.old1, ...) and the journal, and the next commit to that first
+// name, or the next read of it (RecoverInterruptedCommit), finishes the commit when every new
+// file reached its name and otherwise puts the old set back. Built on the host's free functions;
+// what a program says about a failure, and which names it refuses to write over, are left to the
+// program.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +63,7 @@ struct AtomicOutput {
   std::string failedName;              // after a failure of CommitOutput: the name it concerns
   bool committed = false;              // every file is under its final name; nothing is taken back
   std::vector<MovedAside> movedAside;  // during a replacing commit
+  std::string journalName;             // while a replacing commit of a set is under way
   // After a commit: old files that were replaced but could not be removed (still under their
   // held names), for the program to name in a warning.
   std::vector<std::string> notRemoved;
@@ -90,6 +98,16 @@ struct AtomicOutput {
 // `alsoReplace`) and `failedName` saying where, and the whole set taken back (the files already
 // renamed included, and every file moved aside put back).
 [[nodiscard]] OutputResult CommitOutput(Host& host, AtomicOutput& output);
+
+// The journal of a replacing commit whose first final name is `firstFinalName`.
+[[nodiscard]] std::string JournalName(const std::string& firstFinalName);
+
+// Where a run was killed in the middle of a replacing commit whose first final name is
+// `firstFinalName` (its journal stands beside it), finishes the commit when every new file had
+// reached its name, else puts every old file back and removes the new ones; then removes the
+// journal. Returns true when there was such a commit (also when what the journal says could not
+// all be done), false when there is no journal.
+bool RecoverInterruptedCommit(Host& host, const std::string& firstFinalName);
 
 // Takes back every file of an uncommitted set: closes what is open, removes each temporary file
 // and each final file this run put in place. Does nothing after CommitOutput succeeded; may be

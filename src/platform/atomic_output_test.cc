@@ -152,5 +152,66 @@ TEST(AtomicOutput, ReplacingIsOnlyWhenAskedFor) {
   }
 }
 
+// A replacing commit of a set killed after any step, SIGKILL (everything left as it was) or
+// SIGTERM (the temporary files removed by the interrupt): the next run's recovery leaves either
+// the old set or the new set whole under its names, the journal gone, and no new file beside
+// the old set.
+TEST(AtomicOutput, AKilledCommitIsFinishedOrRolledBackByTheNextRun) {
+  using Contents = std::map<std::string, std::vector<uint8_t>>;
+  const Contents oldSet = {{"A.$Z0", {0}}, {"A.$Z1", {1}}, {"A.$Z2", {2}}};
+  const Contents newSet = {{"A.$Z0", {10}}, {"A.$Z1", {11}}};
+  std::vector<std::vector<MemoryFile>> states;
+  {
+    Folder folder;
+    for (const auto& [name, bytes] : oldSet) folder.Put(name, bytes);
+    folder.host.afterChange = [&] { states.push_back(folder.files); };
+    AtomicOutput output;
+    output.replace = true;
+    output.alsoReplace = {"A.$Z2"};
+    for (const auto& [name, bytes] : newSet) {
+      ASSERT_EQ(AddOutputFile(folder.host, output, name, bytes), OutputResult::Written);
+    }
+    ASSERT_EQ(CommitOutput(folder.host, output), OutputResult::Written);
+    folder.host.afterChange = nullptr;
+    EXPECT_EQ(folder.Contents(), newSet);
+  }
+  ASSERT_GT(states.size(), 10u);
+  for (const bool interrupted : {false, true}) {
+    for (std::size_t step = 0; step < states.size(); ++step) {
+      SCOPED_TRACE((interrupted ? "SIGTERM after step " : "SIGKILL after step ") +
+                   std::to_string(step));
+      Folder folder;
+      folder.files = states[step];
+      if (interrupted) {
+        for (MemoryFile& file : folder.files) {
+          if (file.name.find(".tmp") != std::string::npos) file.name.assign(1, '\0');
+        }
+      }
+      static_cast<void>(RecoverInterruptedCommit(folder.host, "A.$Z0"));
+      Contents left = folder.Contents();
+      EXPECT_EQ(left.count("A.$Z0.journal"), 0u);
+      // Old files under their held names may stay only beside a whole new set; a temporary
+      // file only where nothing removed it (SIGKILL) before the journal was written.
+      Contents named;
+      bool held = false;
+      bool temporary = false;
+      for (const auto& [name, bytes] : left) {
+        held = held || name.find(".old") != std::string::npos;
+        temporary = temporary || name.find(".tmp") != std::string::npos;
+        if (name.find(".old") == std::string::npos && name.find(".tmp") == std::string::npos) {
+          named[name] = bytes;
+        }
+      }
+      EXPECT_TRUE(named == oldSet || named == newSet) << ::testing::PrintToString(left);
+      if (named == oldSet) {
+        EXPECT_FALSE(held) << ::testing::PrintToString(left);
+      }
+      if (interrupted) {
+        EXPECT_FALSE(temporary) << ::testing::PrintToString(left);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvex

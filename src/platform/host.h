@@ -195,6 +195,12 @@ class Host {
   [[nodiscard]] virtual bool CreateFileInFolder(FolderHandle& folder, const char* name,
                                                 FileHandle& file) = 0;
 
+  // Gives the file `from` of a held folder the name `to` in one step, replacing what stands
+  // under `to`: a file, or a link itself (never what it leads to); a folder is not replaced.
+  // Returns true on success; on failure both names stay as they were.
+  [[nodiscard]] virtual bool ReplaceFileInFolder(FolderHandle& folder, const char* from,
+                                                 const char* to) = 0;
+
   // NameIsTaken and RemoveFile for the name `name` of a held folder.
   [[nodiscard]] virtual bool NameIsTakenInFolder(FolderHandle& folder, const char* name) = 0;
   virtual bool RemoveFileInFolder(FolderHandle& folder, const char* name) = 0;

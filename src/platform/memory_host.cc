@@ -161,6 +161,7 @@ bool MemoryHost::CreateNewFile(const char* name, FileHandle& file) {
   file.id = static_cast<intptr_t>(memoryFiles->size() - 1);
   file.writable = true;
   ++openFiles;
+  if (afterChange) afterChange();
   return true;
 }
 
@@ -180,6 +181,7 @@ bool MemoryHost::WriteFile(FileHandle& file, const void* source, std::size_t cou
   const auto* in = static_cast<const uint8_t*>(source);
   std::vector<uint8_t>& bytes = (*memoryFiles)[static_cast<std::size_t>(file.id)].bytes;
   bytes.insert(bytes.end(), in, in + allowed);
+  if (afterChange) afterChange();
   return allowed == count;
 }
 
@@ -196,6 +198,7 @@ bool MemoryHost::RemoveFile(const char* name) {
   MemoryFile& slot = (*memoryFiles)[static_cast<std::size_t>(index)];
   slot.name.assign(1, '\0');  // matches no name a caller can pass
   slot.bytes.clear();
+  if (afterChange) afterChange();
   return true;
 }
 
@@ -207,7 +210,13 @@ bool MemoryHost::RenameFile(const char* from, const char* to, bool replace) {
     return false;
   }
   if (target >= 0 && target != source && !replace) return false;
-  if (target >= 0 && target != source) RemoveFile(to);
+  if (target >= 0 && target != source) {
+    // One step with the rename: no state between the two is seen.
+    const std::function<void()> hook = std::move(afterChange);
+    afterChange = nullptr;
+    RemoveFile(to);
+    afterChange = hook;
+  }
   const std::string oldName = from;
   const std::string newName = to;
   files[static_cast<std::size_t>(source)].name = newName;
@@ -220,6 +229,7 @@ bool MemoryHost::RenameFile(const char* from, const char* to, bool replace) {
       }
     }
   }
+  if (afterChange) afterChange();
   return true;
 }
 
@@ -421,6 +431,12 @@ bool MemoryHost::RemoveFileInFolder(FolderHandle& folder, const char* name) {
   std::string path;
   if (!FolderPath(folder, path)) return false;
   return RemoveFile(JoinName(path, name).c_str());
+}
+
+bool MemoryHost::ReplaceFileInFolder(FolderHandle& folder, const char* from, const char* to) {
+  std::string path;
+  if (!FolderPath(folder, path)) return false;
+  return RenameFile(JoinName(path, from).c_str(), JoinName(path, to).c_str(), true);
 }
 
 void MemoryHost::CloseFolder(FolderHandle& folder) {

@@ -60,6 +60,9 @@ class MemoryHost final : public Host {
   // -1: files and folders are always made. Otherwise this many more are made, then the disk is
   // full (ENOSPC).
   long createsUntilFailure = -1;
+  // Called after every file or folder made, written to, renamed or removed: a test that copies
+  // the files there sees each state a run killed at that moment would leave.
+  std::function<void()> afterChange;
   // Called with a folder's path ("" for the current folder) each time it has been listed, to
   // change what it holds between the listing and what is read of it.
   std::function<void(MemoryHost&, const std::string&)> afterListing;
@@ -121,6 +124,8 @@ class MemoryHost final : public Host {
                                         FileHandle& file) override;
   [[nodiscard]] bool NameIsTakenInFolder(FolderHandle& folder, const char* name) override;
   bool RemoveFileInFolder(FolderHandle& folder, const char* name) override;
+  [[nodiscard]] bool ReplaceFileInFolder(FolderHandle& folder, const char* from,
+                                         const char* to) override;
   void CloseFolder(FolderHandle& folder) override;
   [[nodiscard]] double MonotonicSeconds() override {
     const double now = clockSeconds;

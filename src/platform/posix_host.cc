@@ -515,6 +515,13 @@ bool PosixHost::RemoveFileInFolder(FolderHandle& folder, const char* name) {
   return removed;
 }
 
+bool PosixHost::ReplaceFileInFolder(FolderHandle& folder, const char* from, const char* to) {
+  // rename(2) replaces a file or a link under `to` itself, and refuses a folder there.
+  const bool renamed = renameat(Descriptor(folder), from, Descriptor(folder), to) == 0;
+  if (renamed) ForgetName(Descriptor(folder), from);
+  return renamed;
+}
+
 void PosixHost::CloseFolder(FolderHandle& folder) {
   if (folder.id >= 0) close(Descriptor(folder));
   folder = FolderHandle{};

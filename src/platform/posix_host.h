@@ -60,6 +60,8 @@ class PosixHost final : public Host {
                                         FileHandle& file) override;
   [[nodiscard]] bool NameIsTakenInFolder(FolderHandle& folder, const char* name) override;
   bool RemoveFileInFolder(FolderHandle& folder, const char* name) override;
+  [[nodiscard]] bool ReplaceFileInFolder(FolderHandle& folder, const char* from,
+                                         const char* to) override;
   void CloseFolder(FolderHandle& folder) override;
   [[nodiscard]] double MonotonicSeconds() override;
   [[nodiscard]] bool ErrorsGoToTerminal() override;

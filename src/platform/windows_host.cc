@@ -526,6 +526,10 @@ bool WindowsHost::RemoveFileInFolder(FolderHandle& folder, const char* name) {
   return RemoveFile(PathIn(folder, name).c_str());
 }
 
+bool WindowsHost::ReplaceFileInFolder(FolderHandle& folder, const char* from, const char* to) {
+  return RenameFile(PathIn(folder, from).c_str(), PathIn(folder, to).c_str(), true);
+}
+
 void WindowsHost::CloseFolder(FolderHandle& folder) {
   if (folder.id >= 0) {
     const std::lock_guard<std::mutex> lock(foldersLock);

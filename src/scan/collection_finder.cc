@@ -16,6 +16,7 @@
 #include "scan/natural_order.h"
 #include "scan/shown_path.h"
 #include "trdos/input_kind.h"
+#include "trdos/td0_set.h"
 #include "trdos/trd_image.h"
 
 namespace morvex {
@@ -172,6 +173,10 @@ void SummariseImage(Finder& finder, ImageSummary& image) {
     if (!LoadSource(finder.host, image.file.source, LargestFileOfKind(image.kind), bytes, error)) {
       Problem(finder, image.shown, error);
       return;
+    }
+    if (image.kind == InputKind::Td0Image && !InContainer(image.file.source)) {
+      std::vector<std::string> setNotes;
+      (void)JoinTd0Continuations(finder.host, image.file.source.path, bytes, setNotes);
     }
     read = ReadImageFiles(bytes.data(), bytes.size(), image.kind, files);
   }

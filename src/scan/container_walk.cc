@@ -3,8 +3,6 @@
 
 #include <utility>
 
-#include "archive/archive_name.h"
-
 namespace morvex {
 namespace {
 
@@ -36,27 +34,6 @@ void Skip(ContainerWalk& walk, const ContainerMember& member, SkipReason reason,
 }
 
 }  // namespace
-
-ContainerName ContainerNameOf(const std::string& fileName) {
-  for (const char* extension :
-       {"zip", "7z", "rar", "tar", "tgz", "tbz", "tbz2", "txz", "lha", "lzh", "cab", "iso"}) {
-    if (HasExtension(fileName, extension)) return ContainerName::Container;
-  }
-  for (const char* extension : {"gz", "bz2", "xz"}) {
-    if (!HasExtension(fileName, extension)) continue;
-    // NAME.tar.gz is a tar read through its compression, in one step.
-    const std::string stem =
-        fileName.substr(0, fileName.size() - std::string(extension).size() - 1);
-    return HasExtension(stem, "tar") ? ContainerName::Container : ContainerName::SingleStream;
-  }
-  return ContainerName::None;
-}
-
-std::string SingleMemberName(const std::string& fileName) {
-  const std::string name(FileNameOf(fileName));
-  const std::size_t point = name.find_last_of('.');
-  return point == std::string::npos || point == 0 ? name : name.substr(0, point);
-}
 
 const char* SkipReasonName(SkipReason reason) {
   switch (reason) {

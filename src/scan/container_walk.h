@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_name.h"
 #include "platform/container_reader.h"
 #include "platform/host.h"
 #include "scan/member_store.h"
@@ -23,17 +24,6 @@ inline constexpr int kMaxContainerDepth = 4;
 
 // The most bytes of an inner container held in memory to be read; a larger one is not read.
 inline constexpr uint64_t kMaxInnerContainerSize = uint64_t{256} << 20;
-
-// What a file's name says of it as a container.
-enum class ContainerName : uint8_t {
-  None,
-  Container,  // NAME.zip, .7z, .rar, .tar (also .tar.gz, .tgz, ... .tar.xz), .lha, .lzh, .cab, .iso
-  SingleStream,  // NAME.gz, NAME.bz2, NAME.xz of one file: its member is NAME
-};
-[[nodiscard]] ContainerName ContainerNameOf(const std::string& fileName);
-
-// The name of the one member of a single compressed file: "disk.trd.gz" gives "disk.trd".
-[[nodiscard]] std::string SingleMemberName(const std::string& fileName);
 
 enum class MemberWant : uint8_t {
   Skip,     // nothing the scan reads: counted as skipped, never read

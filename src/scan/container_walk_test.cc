@@ -21,34 +21,6 @@ using testing::BuildContainer;
 using testing::ContainerFormat;
 using testing::FileMember;
 
-TEST(ContainerNames, KindsByExtension) {
-  const struct {
-    const char* name;
-    ContainerName expected;
-  } cases[] = {
-      {"coll.zip", ContainerName::Container},
-      {"COLL.7Z", ContainerName::Container},
-      {"a.rar", ContainerName::Container},
-      {"a.tar", ContainerName::Container},
-      {"a.tar.gz", ContainerName::Container},
-      {"a.TGZ", ContainerName::Container},
-      {"a.tar.bz2", ContainerName::Container},
-      {"a.tar.xz", ContainerName::Container},
-      {"a.lzh", ContainerName::Container},
-      {"a.lha", ContainerName::Container},
-      {"a.cab", ContainerName::Container},
-      {"a.iso", ContainerName::Container},
-      {"disk.trd.gz", ContainerName::SingleStream},
-      {"disk.trd.bz2", ContainerName::SingleStream},
-      {"disk.scl.xz", ContainerName::SingleStream},
-      {"disk.trd", ContainerName::None},
-      {".zip", ContainerName::None},
-      {"zip", ContainerName::None},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ContainerNameOf(c.name), c.expected) << c.name;
-  EXPECT_EQ(SingleMemberName("games/disk.trd.gz"), "disk.trd");
-}
-
 // The lines the archives of a zip give when its members wait in memory and when every one
 // waits in the temporary file: the same.
 TEST(ContainerWalk, MembersInTheTemporaryFileReadAsInMemory) {

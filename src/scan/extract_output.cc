@@ -20,31 +20,49 @@ std::string JoinPath(const std::string& a, const std::string& b) {
   return a.back() == '/' ? a + b : a + "/" + b;
 }
 
-// Finds a free name in the held `folder`: `stem` + `tail`, then with a suffix character after
-// the stem and tail for Hobeta and raw names (NAME.$T0), or after the stem for images
-// (NAME0.trd).
-bool FreeName(Host& host, FolderHandle& folder, const std::string& name, bool suffixAfterStem,
-              const std::string& extension, std::string& chosen) {
-  chosen = name + extension;
-  if (!host.NameIsTakenInFolder(folder, chosen.c_str())) return true;
-  for (const char* suffix = kOutputNameSuffixes; *suffix != '\0'; ++suffix) {
-    chosen = suffixAfterStem ? name + *suffix + extension : name + extension + *suffix;
-    if (!host.NameIsTakenInFolder(folder, chosen.c_str())) return true;
+// Puts `count` of `bytes` in the held folder under the first of `candidates` as state.existing
+// says, reporting a failure with `shownFolder` naming the folder, and counts what became of
+// the file; a failed write ends the extraction. Returns true with `placedAt` set when the bytes
+// are on the disk under that name (written, replaced or already there).
+bool PlaceFile(Host& host, ExtractState& state, FolderHandle& folder,
+               const std::vector<std::string>& candidates, const std::vector<uint8_t>& bytes,
+               std::size_t count, const std::string& shownFolder, std::string& report,
+               std::string& placedAt) {
+  const Placement placement =
+      PlaceOutputFile(host, folder, candidates, bytes.data(), count, state.existing);
+  const std::string shown = ShownJoin(host.PathSeparator(), shownFolder, placement.name);
+  switch (placement.placed) {
+    case Placed::Written:
+      ++state.counts.written;
+      break;
+    case Placed::Replaced:
+      ++state.counts.replaced;
+      break;
+    case Placed::AlreadyThere:
+      ++state.counts.alreadyThere;
+      placedAt = placement.name;
+      return true;
+    case Placed::Kept:
+      ++state.counts.kept;
+      return false;
+    case Placed::NoName:
+      report += shown + ": can't save: all 37 names are taken\n";
+      ++state.notWritten;
+      return false;
+    case Placed::CantWrite:
+      report += "can't write " + shown + " (is the disk full?); the partial file is removed\n";
+      state.writeFailed = true;
+      ++state.notWritten;
+      return false;
+    case Placed::CantReplace:
+      report += "can't replace " + shown + "; it is left as it was\n";
+      state.writeFailed = true;
+      ++state.notWritten;
+      return false;
   }
-  return false;
-}
-
-// Writes `count` of `bytes` as the new file `name` of the held `folder`; a file not written
-// whole is removed.
-bool WriteNewFile(Host& host, FolderHandle& folder, const std::string& name,
-                  const std::vector<uint8_t>& bytes, std::size_t count) {
-  FileHandle file;
-  if (!host.CreateFileInFolder(folder, name.c_str(), file)) return false;
-  const bool written = WriteFile(host, file, bytes.data(), count);
-  const bool closed = CloseFile(host, file);
-  if (written && closed) return true;
-  host.RemoveFileInFolder(folder, name.c_str());
-  return false;
+  state.written += count;
+  placedAt = placement.name;
+  return true;
 }
 
 // The bytes --raw writes for a good entry: a BASIC program with its variables (its start field
@@ -115,24 +133,13 @@ void ExtractFiles(Host& host, ExtractState& state, const ScanJob& job,
       ++state.notWritten;
       continue;
     }
-    std::string chosen;
-    if (!FreeName(host, folder, name, false, "", chosen)) {
-      report += ShownJoin(host.PathSeparator(), shownFolder, name) +
-                ": can't save: all 37 names are taken\n";
-      ++state.notWritten;
-      continue;
-    }
     const std::vector<uint8_t> bytes(entry.hobetaFile.begin() + static_cast<std::ptrdiff_t>(offset),
                                      entry.hobetaFile.end());
-    if (!WriteNewFile(host, folder, chosen, bytes, size)) {
-      report += "can't write " + ShownJoin(host.PathSeparator(), shownFolder, chosen) +
-                " (is the disk full?); the partial file is removed\n";
-      state.writeFailed = true;
-      ++state.notWritten;
-      continue;
+    std::string placedAt;
+    if (PlaceFile(host, state, folder, OutputCandidates(name, "", false), bytes, size, shownFolder,
+                  report, placedAt)) {
+      outputs[index] = JoinPath(below, placedAt);
     }
-    state.written += size;
-    outputs[index] = JoinPath(below, chosen);
   }
   host.CloseFolder(folder);
 }
@@ -198,19 +205,10 @@ void ExtractImage(Host& host, ExtractState& state, const ScanJob& job,
     return;
   }
   const std::string shownFolder = ShownJoin(host.PathSeparator(), state.root, job.extractFolder);
-  std::string chosen;
-  if (!FreeName(host, folder, job.archiveName, true, trd ? ".trd" : ".scl", chosen)) {
-    report += ShownJoin(host.PathSeparator(), shownFolder, job.archiveName) +
-              ": can't save: all 37 names are taken\n";
-    ++state.notWritten;
-  } else if (!WriteNewFile(host, folder, chosen, image, image.size())) {
-    report += "can't write " + ShownJoin(host.PathSeparator(), shownFolder, chosen) +
-              " (is the disk full?); the partial file is removed\n";
-    state.writeFailed = true;
-    ++state.notWritten;
-  } else {
-    state.written += image.size();
-    for (const std::size_t index : onImage) outputs[index] = JoinPath(job.extractFolder, chosen);
+  std::string placedAt;
+  if (PlaceFile(host, state, folder, OutputCandidates(job.archiveName, trd ? ".trd" : ".scl", true),
+                image, image.size(), shownFolder, report, placedAt)) {
+    for (const std::size_t index : onImage) outputs[index] = JoinPath(job.extractFolder, placedAt);
   }
   host.CloseFolder(folder);
 }

@@ -152,6 +152,8 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
             commandLine.verbose = true;
           } else if (letter == 'L') {
             commandLine.followLinks = true;
+          } else if (letter == 'f') {
+            commandLine.overwrite = true;
           } else if (letter == 'h') {
             commandLine.help = true;
           } else {
@@ -187,6 +189,10 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
       commandLine.verbose = true;
     } else if (name == "-L" || name == "--follow-links") {
       commandLine.followLinks = true;
+    } else if (name == "-f" || name == "--overwrite") {
+      commandLine.overwrite = true;
+    } else if (name == "--no-clobber") {
+      commandLine.noClobber = true;
     } else if (name == "--list-skipped") {
       commandLine.listSkipped = true;
     } else if (name == "--salvage") {
@@ -207,6 +213,14 @@ bool ParseScanCommandLine(int argc, char** argv, ScanCommandLine& commandLine, s
   if (commandLine.help || commandLine.version) return true;
   if (formGiven && commandLine.extractTo.empty()) {
     error = "--raw, --trd and --scl choose the form of what -x writes, and need -x DIR";
+    return false;
+  }
+  if ((commandLine.overwrite || commandLine.noClobber) && commandLine.extractTo.empty()) {
+    error = "--overwrite and --no-clobber say what -x does with a file in the way, and need -x DIR";
+    return false;
+  }
+  if (commandLine.overwrite && commandLine.noClobber) {
+    error = "--overwrite and --no-clobber exclude each other";
     return false;
   }
   if (commandLine.keepDamaged && (!commandLine.salvage || commandLine.extractTo.empty())) {
@@ -232,7 +246,8 @@ const char* ScanHelpText() {
          "\n"
          "Options:\n"
          "  -x, --extract-to DIR  write every good entry under DIR/<folder>/<archive>/, as the\n"
-         "                        Hobeta files morvex writes (never overwriting anything)\n"
+         "                        Hobeta files morvex writes (<archive>: the file name of its\n"
+         "                        first volume, ALPHA.$Z; on an image its own name)\n"
          "      --raw             with -x: each file's data alone (NAME.T) instead\n"
          "      --trd, --scl      with -x: one disk image per archive instead (DIR/<folder>/\n"
          "                        <archive>.trd or .scl)\n"
@@ -241,6 +256,11 @@ const char* ScanHelpText() {
          "                        headers, cut files, bad sectors): every entry that still\n"
          "                        passes its CRC check comes back; lost entries and skipped\n"
          "                        ranges of the stream are listed under the archive's line\n"
+         "  -f, --overwrite       with -x: replace a file that differs from the one to write\n"
+         "                        (the old one kept until the new one is whole)\n"
+         "      --no-clobber      with -x: leave such a file as it is, the entry unwritten\n"
+         "                        (default: the next free name, NAME.$T0 ...; a file with the\n"
+         "                        same bytes under the name or a suffixed one is left alone)\n"
          "      --keep-damaged    with --salvage and -x: also the entries that fail their\n"
          "                        check, under DIR/<folder>/<archive>/damaged/\n"
          "  -i, --include GLOB    only the entries whose file name NAME.$T matches GLOB\n"

@@ -23,6 +23,8 @@ struct ScanCommandLine {
   bool quiet = false;                      // -q: only what went wrong; nothing when all is well
   bool verbose = false;                    // -v: every entry under its archive's line
   bool followLinks = false;                // -L: links to folders are followed
+  bool overwrite = false;                  // -f, --overwrite: -x replaces a differing file
+  bool noClobber = false;                  // --no-clobber: -x leaves a differing file alone
   bool listSkipped = false;                // --list-skipped: a line for each file passed over
   std::vector<std::string> includes;       // -i GLOB, repeatable
   uint64_t maxOutput = uint64_t{1} << 30;  // --max-output: bytes written under -x at most

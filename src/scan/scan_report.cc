@@ -179,6 +179,12 @@ std::string SummaryLine(const ScanTotals& totals) {
   }
   line += "; " + std::to_string(totals.skipped) + " other " +
           (totals.skipped == 1 ? "file" : "files") + " skipped";
+  if (totals.extracting) {
+    line += "; files: " + std::to_string(totals.filesWritten) + " written, " +
+            std::to_string(totals.filesAlreadyThere) + " already there, " +
+            std::to_string(totals.filesReplaced) + " replaced, " +
+            std::to_string(totals.filesKept) + " kept";
+  }
   return line + "\n";
 }
 
@@ -333,6 +339,10 @@ std::string JsonEnd(const FindResult& found, const ScanTotals& totals) {
          ", \"skipped\": " + std::to_string(totals.skipped) +
          ", \"problems\": " + std::to_string(totals.problems) +
          ", \"extracted_bytes\": " + std::to_string(totals.written) +
+         ", \"files_written\": " + std::to_string(totals.filesWritten) +
+         ", \"files_already_there\": " + std::to_string(totals.filesAlreadyThere) +
+         ", \"files_replaced\": " + std::to_string(totals.filesReplaced) +
+         ", \"files_kept\": " + std::to_string(totals.filesKept) +
          ", \"extraction_stopped\": " + (totals.extractionStopped ? "true" : "false") + "}\n}\n";
   return out;
 }

@@ -21,7 +21,12 @@ struct ScanTotals {
   uint64_t bytes = 0;  // unpacked bytes of the good entries
   uint64_t skipped = 0;
   uint64_t problems = 0;
-  uint64_t written = 0;  // bytes written under -x
+  uint64_t written = 0;     // bytes written under -x
+  bool extracting = false;  // -x was given: the summary says what became of the files
+  uint64_t filesWritten = 0;
+  uint64_t filesAlreadyThere = 0;  // the same bytes were there already
+  uint64_t filesReplaced = 0;      // --overwrite
+  uint64_t filesKept = 0;          // --no-clobber: a differing file left as it was
   bool extractionStopped = false;
 };
 
@@ -39,7 +44,8 @@ void CountArchive(const JobResult& result, ScanTotals& totals);
                                       bool everyEntry = false);
 
 // "5 archives (1 with errors), 20 entries: 19 good, 1 failed, 123456 bytes; 3 other files
-// skipped\n".
+// skipped\n"; under -x also "; files: 19 written, 0 already there, 0 replaced, 0 kept" before the
+// line end.
 [[nodiscard]] std::string SummaryLine(const ScanTotals& totals);
 
 // A string as a JSON string literal: quotes, backslash and control characters escaped, bytes

@@ -463,6 +463,9 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   extract.root = commandLine.extractTo;
   extract.form = commandLine.form;
   extract.budget = commandLine.maxOutput;
+  extract.existing = commandLine.overwrite   ? ExistingFiles::Overwrite
+                     : commandLine.noClobber ? ExistingFiles::NoClobber
+                                             : ExistingFiles::NewName;
   ScanTotals totals;
   AddJson(json, JsonStart());
   uint64_t bytesDone = 0;
@@ -556,6 +559,11 @@ int RunScanWith(Host& host, int argc, char** argv, const ScanSetup& setup) {
   totals.skipped = found.skipped;
   totals.problems = found.problems.size();
   totals.written = extract.written;
+  totals.extracting = !commandLine.extractTo.empty();
+  totals.filesWritten = extract.counts.written;
+  totals.filesAlreadyThere = extract.counts.alreadyThere;
+  totals.filesReplaced = extract.counts.replaced;
+  totals.filesKept = extract.counts.kept;
   totals.extractionStopped = extract.limitReached || extract.writeFailed;
   AddJson(json, JsonEnd(found, totals));
   const bool jsonWritten = CloseJson(json);

@@ -44,6 +44,7 @@ class WatchedConsoleHost final : public Host {
   bool CreateFileInFolder(FolderHandle&, const char*, FileHandle&) override { return false; }
   bool NameIsTakenInFolder(FolderHandle&, const char*) override { return false; }
   bool RemoveFileInFolder(FolderHandle&, const char*) override { return false; }
+  bool ReplaceFileInFolder(FolderHandle&, const char*, const char*) override { return false; }
   void CloseFolder(FolderHandle& folder) override { folder = FolderHandle{}; }
   double MonotonicSeconds() override {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())

@@ -7,6 +7,7 @@
 #include "archive/format.h"
 #include "scan/collection_finder.h"
 #include "scan/salvage_check.h"
+#include "trdos/td0_set.h"
 
 namespace morvex {
 namespace {
@@ -43,6 +44,10 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
           if (!LoadSource(host, volume.source, LargestFileOfKind(volume.imageKind), bytes, error)) {
             where = volume.shownAt;
             return false;
+          }
+          if (volume.imageKind == InputKind::Td0Image && !InContainer(volume.source)) {
+            std::vector<std::string> setNotes;
+            (void)JoinTd0Continuations(host, volume.source.path, bytes, setNotes);
           }
           read = ReadImageFiles(bytes.data(), bytes.size(), volume.imageKind, files);
         }

@@ -39,6 +39,14 @@ TEST(FdiImage, ReadsEverySectorOfTheDiskItWasWrittenFrom) {
   }
 }
 
+TEST(FdiImage, ReadsADiskOfMoreThanEightyCylinders) {
+  const std::vector<uint8_t> trd = testing::SampleTrdOf86Cylinders();
+  DiskSectors disk;
+  ASSERT_EQ(Read(testing::FdiOf(trd), disk), kTrdosOk);
+  EXPECT_EQ(disk.cylinders, 86u);
+  EXPECT_EQ(testing::DifferenceFromTrd(disk, trd), "");
+}
+
 TEST(FdiImage, SectorsFlaggedBadOrWithoutDataAreDamagedOrMissing) {
   const std::vector<uint8_t> trd = testing::SampleTrd();
   const testing::SectorPlan plan{{0, 17, 300}, {8, 18, 2559}};

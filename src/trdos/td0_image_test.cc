@@ -89,6 +89,17 @@ TEST(Td0Image, ReadsEverySectorOfTheDiskItWasWrittenFrom) {
   }
 }
 
+TEST(Td0Image, ReadsADiskOfMoreThanEightyCylinders) {
+  const std::vector<uint8_t> trd = testing::SampleTrdOf86Cylinders();
+  for (bool advanced : {false, true}) {
+    SCOPED_TRACE(advanced);
+    DiskSectors disk;
+    ASSERT_EQ(Read(testing::Td0Of(trd, {}, {advanced, 21, nullptr, 1}), disk), kTrdosOk);
+    EXPECT_EQ(disk.cylinders, 86u);
+    EXPECT_EQ(testing::DifferenceFromTrd(disk, trd), "");
+  }
+}
+
 TEST(Td0Image, SectorsFlaggedBadOrWithoutDataAreDamagedOrMissing) {
   const std::vector<uint8_t> trd = testing::SampleTrd();
   const testing::SectorPlan plan{{0, 17, 300}, {8, 18, 2559}};

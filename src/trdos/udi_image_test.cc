@@ -81,6 +81,14 @@ TEST(UdiImage, ReadsEverySectorOfTheDiskItWasWrittenFrom) {
   }
 }
 
+TEST(UdiImage, ReadsADiskOfMoreThanEightyCylinders) {
+  const std::vector<uint8_t> trd = testing::SampleTrdOf86Cylinders();
+  DiskSectors disk;
+  ASSERT_EQ(Read(testing::UdiOf(trd, {}, {1, "86 cylinders", {}, false}), disk), kTrdosOk);
+  EXPECT_EQ(disk.cylinders, 86u);
+  EXPECT_EQ(testing::DifferenceFromTrd(disk, trd), "");
+}
+
 TEST(UdiImage, AFailingDataCrcIsDamageAndAnIdWithoutDataIsMissing) {
   const std::vector<uint8_t> trd = testing::SampleTrd();
   const testing::SectorPlan plan{{0, 16, 1000}, {8, 31, 2559}};

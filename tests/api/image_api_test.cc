@@ -100,6 +100,55 @@ TEST(ImageApi, SetsOnAnImageOpenAsTheirVolumesDo) {
       MORVEX_INVALID_ARGUMENT);
 }
 
+TEST(ImageApi, ASetOverTwoImagesOpensAsItsVolumesDo) {
+  std::vector<Entry> entries;
+  for (uint32_t i = 0; i < 2; ++i) {
+    entries.push_back(StoredEntry("BIG" + std::to_string(i), 'C', SampleBytes(50000, i + 1)));
+  }
+  const std::vector<Volume> set = VolumeSet("GAMES", StreamBytes(entries), "GAMES");
+  const std::vector<Volume> single =
+      SingleArchive("NOTE", StreamBytes({StoredEntry("N", 'C', SampleBytes(300, 5))}), "NOTE");
+  ASSERT_EQ(set.size(), 2u);
+  std::array<uint8_t, 8> label;
+  label.fill(' ');
+  // Disk 1: a single archive, then the set's first volume; disk 2: its second volume.
+  std::vector<uint8_t> first;
+  std::vector<uint8_t> second;
+  ASSERT_EQ(BuildTrdImage({FileOf(single[0]), FileOf(set[0])}, label, first), kTrdWritten);
+  ASSERT_EQ(BuildTrdImage({FileOf(set[1])}, label, second), kTrdWritten);
+  std::vector<std::vector<uint8_t>> volumeBytes;
+  std::vector<morvex_volume> volumes;
+  for (const Volume& volume : set) volumeBytes.push_back(HobetaBytes(volume.file));
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    volumes.push_back({set[i].fileName.c_str(), volumeBytes[i].data(), volumeBytes[i].size()});
+  }
+  morvex_archive* fromFiles = nullptr;
+  ASSERT_EQ(morvex_open_memory(volumes.data(), volumes.size(), nullptr, &fromFiles), MORVEX_OK);
+  const std::string expected = TestText(fromFiles);
+  morvex_close(fromFiles);
+
+  const morvex_volume images[] = {{"disk1.trd", first.data(), first.size()},
+                                  {"disk2.trd", second.data(), second.size()}};
+  uint32_t sets = 0;
+  ASSERT_EQ(morvex_images_archives(images, 2, &sets), MORVEX_OK);
+  EXPECT_EQ(sets, 2u);
+  morvex_archive* archive = nullptr;
+  ASSERT_EQ(morvex_open_images(images, 2, 1, &archive), MORVEX_OK);
+  EXPECT_EQ(TestText(archive), expected);
+  morvex_close(archive);
+  archive = nullptr;
+  EXPECT_EQ(morvex_open_images(images, 2, 2, &archive), MORVEX_END);
+  // In the other order the set does not run on: its second volume stands alone, and the set
+  // misses it.
+  const morvex_volume reversed[] = {images[1], images[0]};
+  ASSERT_EQ(morvex_images_archives(reversed, 2, &sets), MORVEX_OK);
+  EXPECT_EQ(sets, 3u);
+  const std::vector<uint8_t> junk(1000, 0xE5);
+  const morvex_volume bad[] = {images[0], {"junk.trd", junk.data(), junk.size()}};
+  EXPECT_EQ(morvex_images_archives(bad, 2, &sets), MORVEX_BAD_IMAGE);
+  EXPECT_EQ(morvex_images_archives(nullptr, 1, &sets), MORVEX_INVALID_ARGUMENT);
+}
+
 TrdosFile PlainFile(const std::string& name, uint8_t type, uint8_t sectors, uint8_t fill) {
   TrdosFile file;
   file.name.fill(' ');

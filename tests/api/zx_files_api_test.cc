@@ -11,6 +11,7 @@
 #include "morvex/morvex.h"
 #include "support/archive_builder.h"
 #include "support/run_binary.h"
+#include "support/tape_builder.h"
 
 namespace morvex {
 namespace {
@@ -231,6 +232,62 @@ TEST(ZxFilesApi, ScreenRendererWritesExactlyItsPixels) {
     for (std::size_t at = 3; at < needed; at += 4) ASSERT_EQ(rgba[at], 0xFF) << at;
     for (std::size_t at = needed; at < rgba.size(); ++at) ASSERT_EQ(rgba[at], 0xA5) << at;
   }
+}
+
+TEST(ZxFilesApi, TapeFilesComeAsHobetaFiles) {
+  const Bytes program = {0, 10, 2, 0, 0xF5, 0x0D};
+  Bytes tape = testing::TapeProgram("prog", program, 10, static_cast<uint16_t>(program.size()));
+  const Bytes code = testing::TapeBytes("screen", Bytes(6912, 0x38), 16384);
+  tape.insert(tape.end(), code.begin(), code.end());
+  for (const Bytes& form : {tape, testing::TzxOf(tape)}) {
+    uint32_t count = 0;
+    ASSERT_EQ(morvex_tape_files(form.data(), form.size(), &count), MORVEX_OK);
+    EXPECT_EQ(count, 2u);
+    std::size_t size = 0;
+    EXPECT_EQ(morvex_tape_hobeta_file(form.data(), form.size(), 1, nullptr, 0, &size),
+              MORVEX_BUFFER_TOO_SMALL);
+    Bytes hobeta(size);
+    ASSERT_EQ(
+        morvex_tape_hobeta_file(form.data(), form.size(), 1, hobeta.data(), hobeta.size(), &size),
+        MORVEX_OK);
+    morvex_zx_file file;
+    ASSERT_EQ(morvex_zx_file_from_hobeta(hobeta.data(), hobeta.size(), &file), MORVEX_OK);
+    EXPECT_EQ(file.type, 'C');
+    EXPECT_EQ(file.start, 16384);
+    EXPECT_EQ(morvex_screen_format_of(&file), MORVEX_SCREEN_STANDARD);
+    EXPECT_EQ(Bytes(hobeta.begin(), hobeta.begin() + 8),
+              (Bytes{'s', 'c', 'r', 'e', 'e', 'n', ' ', ' '}));
+    EXPECT_EQ(
+        morvex_tape_hobeta_file(form.data(), form.size(), 2, hobeta.data(), hobeta.size(), &size),
+        MORVEX_END);
+  }
+  tape.pop_back();
+  uint32_t count = 0;
+  EXPECT_EQ(morvex_tape_files(tape.data(), tape.size(), &count), MORVEX_BAD_IMAGE);
+  EXPECT_EQ(morvex_tape_files(nullptr, 1, &count), MORVEX_INVALID_ARGUMENT);
+}
+
+TEST(ZxFilesApi, ListingsAreDrawnIntoExactlyTheirBytes) {
+  const Bytes program = {0, 10, 4, 0, 0x12, 1, 'F', 0x0D};  // 10 FLASH 1 "F"
+  const morvex_zx_file file = {'B', 0, 0, 0, program.data(), program.size()};
+  std::size_t needed = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int flashes = 0;
+  EXPECT_EQ(morvex_render_listing(&file, 0, 2, nullptr, 0, &needed, &width, &height, &flashes),
+            MORVEX_BUFFER_TOO_SMALL);
+  EXPECT_EQ(width, 256u);
+  EXPECT_EQ(height, 8u);
+  EXPECT_EQ(flashes, 1);
+  ASSERT_EQ(needed, 256u * 8u * 4u * 4u);
+  Bytes rgba(needed + 16, 0xA5);
+  ASSERT_EQ(
+      morvex_render_listing(&file, 1, 2, rgba.data(), needed, &needed, nullptr, nullptr, nullptr),
+      MORVEX_OK);
+  for (std::size_t at = needed; at < rgba.size(); ++at) ASSERT_EQ(rgba[at], 0xA5);
+  const morvex_zx_file code = {'C', 0, 0, 0, program.data(), program.size()};
+  EXPECT_EQ(morvex_render_listing(&code, 0, 1, nullptr, 0, &needed, nullptr, nullptr, nullptr),
+            MORVEX_INVALID_ARGUMENT);
 }
 
 TEST(ZxFilesApi, EntriesImageIsWhatMorvexImageWrites) {

@@ -3,8 +3,12 @@
 command-line programs: the listing and test texts to morvex's, a downloaded Hobeta file and .trd
 image to what morvex and morvex-image write, a screen preview's pixels to morvex-view's PNG (and
 that PNG to a rendering made here from the screen bytes), a BASIC preview to Fuse's listbasic;
-morvex's own error texts for a damaged archive and a missing volume; refusals of a file that is no
-archive and of a very large one; and no request beyond the page's own files.
+morvex's own error texts for a damaged archive and a missing volume, and the salvage's findings
+to morvex-scan --salvage; every kind of input (.zip, .gz, screens of every format, Hobeta files,
+tapes, text, one disk image and a set over two), with screenshots of each at two window sizes
+under ARTIFACT_DIR; no console message on load; every control in reach of the keyboard alone,
+every picture named, every text at a contrast of 4.5:1 or more; a refusal of a very large file;
+and no request beyond the page's own files.
 
 Usage: page_test.py WEB_DIR BUILD_DIR SOURCE_DIR ARTIFACT_DIR
 Exits 77 (skipped) when Chromium, its driver or Selenium is missing."""
@@ -39,7 +43,7 @@ del sys.argv[1:5]
 if not os.path.exists(os.path.join(WEB, "morvex-core.js")):
     print("skipped: the page is not built in %s (make web)" % WEB)
     sys.exit(SKIP)
-PAGE_FILES = {"index.html", "page.js", "page.css", "morvex-core.js"}
+PAGE_FILES = {"index.html", "page.js", "page.css", "morvex-core.js", "morvex-wasm.js"}
 SAMPLE = [os.path.join(SOURCE, "examples", "SAMPLE.$Z" + d) for d in "01"]
 
 
@@ -116,13 +120,14 @@ class PageTest(unittest.TestCase):
                          "--window-size=1200,1400", "--no-first-run", "--disable-background-networking",
                          "--disable-component-update", "--disable-sync", "--disable-default-apps"):
             options.add_argument(argument)
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
         service = webdriver.ChromeService(executable_path=DRIVER) if hasattr(webdriver, "ChromeService") \
             else webdriver.chrome.service.Service(executable_path=DRIVER)
         cls.driver = webdriver.Chrome(options=options, service=service)
         cls.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": cls.downloads})
         cls.driver.get("file://" + os.path.join(WEB, "index.html"))
         cls.wait_state({"idle"})
+        cls.load_messages = cls.driver.get_log("browser")
         # The command line's results for the same archive, in a folder of their own.
         cls.cli = os.path.join(cls.work, "cli")
         os.mkdir(cls.cli)
@@ -206,13 +211,14 @@ class PageTest(unittest.TestCase):
     def test_3_screen_preview_equals_morvex_view_png(self):
         self.sample()
         self.click_in_row("NAVIDAD  C", "Preview %s")
-        run("morvex-view", ["-f", "-o", "navidad.png", "NAVIDAD.$C"], self.cli)
+        run("morvex-view", ["-f", "--border", "-o", "navidad.png", "NAVIDAD.$C"], self.cli)
         with open(os.path.join(self.cli, "navidad.png"), "rb") as f:
             png = base64.b64encode(f.read()).decode()
         self.driver.find_element(By.ID, "flash").click()  # FLASH off: the first phase stays
         result = self.driver.execute_async_script("""
             const [png, done] = arguments;
-            const shown = document.getElementById('screen').getContext('2d').getImageData(0, 0, 256, 192).data;
+            const canvas = document.getElementById('screen');
+            const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
             const image = new Image();
             image.onload = () => {
               const canvas = document.createElement('canvas');
@@ -221,14 +227,21 @@ class PageTest(unittest.TestCase):
               context.drawImage(image, 0, 0);
               const file = context.getImageData(0, 0, image.width, image.height).data;
               let rgb = '';
-              for (let i = 0; i < file.length; i += 4) rgb += String.fromCharCode(file[i], file[i + 1], file[i + 2]);
+              for (let y = 32; y < 224; ++y) {
+                for (let x = 32; x < 288; ++x) {
+                  const i = (y * image.width + x) * 4;
+                  rgb += String.fromCharCode(file[i], file[i + 1], file[i + 2]);
+                }
+              }
               let differ = file.length !== shown.length ? -1 : 0;
               for (let i = 0; differ >= 0 && i < file.length; ++i) if (file[i] !== shown[i]) ++differ;
-              done({width: image.width, height: image.height, differ, rgb: btoa(rgb)});
+              done({width: image.width, height: image.height, differ, rgb: btoa(rgb),
+                    corner: [file[0], file[1], file[2]]});
             };
             image.src = 'data:image/png;base64,' + png;""", png)
-        self.assertEqual((result["width"], result["height"]), (256, 192))
+        self.assertEqual((result["width"], result["height"]), (320, 256))
         self.assertEqual(result["differ"], 0)
+        self.assertEqual(result["corner"], [0xD7, 0xD7, 0xD7])  # the white border
         with open(os.path.join(self.cli, "NAVIDAD.$C"), "rb") as f:
             screen = f.read()[17:17 + 6912]
         self.assertEqual(base64.b64decode(result["rgb"]), screen_rgb(screen))
@@ -270,14 +283,25 @@ class PageTest(unittest.TestCase):
             self.assertEqual(self.text_of("listing"), listing)
             self.assertEqual(self.text_of("fatal"), listing[listing.rindex("\nError: ") + 1:].rstrip())
 
-    def test_6_refusals_keep_what_was_shown(self):
+    def test_6_plain_files_and_refusals(self):
         self.sample()
         note = os.path.join(self.work, "notes.txt")
         with open(note, "w") as f:
             f.write("no archive here\n")
-        self.assertEqual(self.open([note]), "fatal")
+        self.assertEqual(self.open([note]), "ready")
+        self.assertIn("notes.txt: 1 text", self.text_of("status"))
+        self.assertEqual(self.text_of("preview-text"), "no archive here\n")
+        # An archive under another name is read as one, and says so.
+        other = os.path.join(self.work, "other")
+        os.makedirs(other, exist_ok=True)
+        with open(os.path.join(other, "NOTE.txt"), "w") as f:
+            f.write("an archive under another name\n" * 10)
+        subprocess.run([os.path.join(BUILD, "morvex-pack"), "OTHER", "NOTE.txt"], cwd=other, check=True,
+                       capture_output=True)
+        renamed = os.path.join(other, "archive.bin")
+        shutil.copy(os.path.join(other, "OTHER.$Z"), renamed)
+        self.assertEqual(self.open([renamed]), "ready")
         self.assertIn("not named as a Kelpa archive", self.text_of("status"))
-        self.assertIn("Error: invalid Hobeta file notes.txt.$Z", self.text_of("fatal"))
         self.sample()
         huge = os.path.join(self.work, "HUGE.$Z")
         with open(huge, "wb") as f:
@@ -376,21 +400,26 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.wait_state({"ready", "fatal"}), "ready")
         self.assertEqual(self.text_of("listing"), self.listing)
 
-    def test_12_plain_disk_lists_its_catalogue_and_offers_its_files(self):
+    def test_18_plain_disk_lists_its_catalogue_and_offers_its_files(self):
         # The disk morvex-image writes of the sample's entries holds no archive: plain files.
         disk = os.path.join(self.cli, "SAMPLE.trd")
         self.assertEqual(self.open([disk]), "ready")
-        self.assertTrue(self.driver.find_element(By.ID, "disk").is_displayed())
-        self.assertFalse(self.driver.find_element(By.ID, "result").is_displayed())
-        rows = self.driver.find_elements(By.CSS_SELECTOR, "#disk-files tbody tr")
+        self.assertIn("13 files in its catalogue, no Kelpa archive", self.text_of("status"))
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#entries tbody tr")
         self.assertEqual(len(rows), 13)
         with open(os.path.join(self.cli, "NAVIDAD.$C"), "rb") as f:
             navidad = f.read()
-        self.driver.find_element(By.CSS_SELECTOR, '#disk-files button[aria-label="Save NAVIDAD.$C"]').click()
+        self.driver.find_element(By.CSS_SELECTOR, '#entries button[aria-label="Save NAVIDAD.$C"]').click()
         self.assertEqual(self.downloaded("NAVIDAD.$C"), navidad)
+        self.click_in_row("NAVIDAD  C", "Preview %s")
+        self.assertFalse(self.driver.find_element(By.ID, "screen-view").get_attribute("hidden") is not None)
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#gallery li")), 1)
         # An archive opened after it shows the archive again.
         self.assertEqual(self.sample(), "ready")
-        self.assertFalse(self.driver.find_element(By.ID, "disk").is_displayed())
+        self.assertEqual(self.text_of("listing"), self.listing)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.open([disk])
+        self.driver.save_screenshot(os.path.join(ARTIFACTS, "web-disk-1200.png"))
 
     def test_8_no_request_beyond_the_pages_own_files(self):
         self.sample()
@@ -415,6 +444,197 @@ class PageTest(unittest.TestCase):
             new Image().src = 'http://127.0.0.1:9/picture.png';
             setTimeout(() => done(seen.sort()), 500);""")
         self.assertEqual(violations, ["connect-src", "img-src"])
+
+    # ---- Every kind of input, the look at two window sizes, keyboard and screen reader ----------
+
+    def each_input(self):
+        """Every kind of file the page takes, made here: (kind, paths, state it ends in)."""
+        kinds = os.path.join(self.work, "kinds")
+        if os.path.isdir(kinds):
+            shutil.rmtree(kinds)
+        os.mkdir(kinds)
+
+        def write(name, data):
+            path = os.path.join(kinds, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            return path
+        volumes = []
+        for path in SAMPLE:
+            with open(path, "rb") as f:
+                volumes.append(f.read())
+        with open(os.path.join(self.cli, "NAVIDAD.$C"), "rb") as f:
+            navidad = f.read()
+        import gzip
+        import zipfile
+        archive = os.path.join(kinds, "sample.zip")
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+            for path in SAMPLE:
+                z.write(path, "games/" + os.path.basename(path))
+        with open(os.path.join(SOURCE, "tests", "data", "zx", "tap-tmsim.tap"), "rb") as f:
+            tape = f.read()
+        tzx = b"ZXTape!\x1a\x01\x14"
+        at = 0
+        while at < len(tape):
+            length = struct.unpack("<H", tape[at:at + 2])[0]
+            tzx += b"\x10" + struct.pack("<H", 1000) + tape[at:at + 2 + length]
+            at += 2 + length
+        damaged = volumes[0][:40000]  # cut short: its Hobeta header no longer fits, a fatal error
+        salvage = os.path.join(kinds, "salvage")
+        os.mkdir(salvage)
+        for name, data in (("SAMPLE.$Z0", bytes(damaged)), ("SAMPLE.$Z1", volumes[1])):
+            with open(os.path.join(salvage, name), "wb") as f:
+                f.write(data)
+        return [
+            ("archive", list(reversed(SAMPLE)), "ready"),
+            ("zip", [archive], "ready"),
+            ("gz", [write("navidad.scr.gz", gzip.compress(navidad[17:17 + 6912]))], "ready"),
+            ("screen", [write("navidad.scr", navidad[17:17 + 6912])], "ready"),
+            ("hobeta", [write("NAVIDAD.$C", navidad)], "ready"),
+            ("tap", [write("tmsim.tap", tape)], "ready"),
+            ("tzx", [write("tmsim.tzx", tzx)], "ready"),
+            ("text", [write("readme.txt", b"A plain line of text.\n" * 40 + b"An accent: caf\xc3\xa9.\n")], "ready"),
+            ("image", [write("sample.trd", trd_of(volumes))], "ready"),
+            ("images", [write("disk1.trd", trd_of(volumes[:1])), write("disk2.trd", trd_of(volumes[1:]))], "ready"),
+            ("salvage", [os.path.join(salvage, "SAMPLE.$Z1"), os.path.join(salvage, "SAMPLE.$Z0")], "fatal"),
+        ]
+
+    def test_12_every_kind_of_input_at_two_window_sizes(self):
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        try:
+            for width, height in ((1400, 1000), (420, 900)):
+                self.driver.set_window_size(width, height)
+                for kind, paths, state in self.each_input():
+                    self.assertEqual(self.open(paths), state, kind + ": " + self.text_of("status"))
+                    if kind in ("archive", "zip", "image", "images"):
+                        self.assertEqual(self.text_of("listing"), self.listing, kind)
+                    if kind not in ("archive", "zip", "image", "images", "salvage"):
+                        preview = self.driver.find_element(By.CSS_SELECTOR, "#entries tbody button")
+                        preview.click()
+                        self.assertFalse(self.driver.find_element(By.ID, "preview").get_attribute("hidden") is not None, kind)
+                    if kind == "text":
+                        self.assertTrue(self.text_of("preview-text").endswith("An accent: caf\\xc3\\xa9.\n"))
+                    # The whole page, as tall as it is (up to 4000 pixels).
+                    tall = self.driver.execute_script("return document.documentElement.scrollHeight")
+                    self.driver.set_window_size(width, min(4000, max(height, tall + 120)))
+                    self.driver.save_screenshot(os.path.join(ARTIFACTS, "web-%s-%d.png" % (kind, width)))
+                    self.driver.set_window_size(width, height)
+        finally:
+            self.driver.set_window_size(1200, 1400)
+
+    def test_13_tapes_and_screens_show_what_they_hold(self):
+        with open(os.path.join(SOURCE, "tests", "data", "zx", "tap-tmsim.tap"), "rb") as f:
+            tape = f.read()
+        path = os.path.join(self.work, "tmsim.tap")
+        with open(path, "wb") as f:
+            f.write(tape)
+        listing, _ = run("morvex-view", ["-b", "1", path], self.work)
+        self.assertEqual(self.open([path]), "ready")
+        self.click_in_row(self.driver.find_element(By.CSS_SELECTOR, "#entries tbody td:nth-child(2)").text.ljust(8) + " B",
+                          "Preview %s")
+        self.assertEqual(self.text_of("preview-text"), listing)
+        size = self.driver.execute_script("const c = document.getElementById('listing-picture'); return [c.width, c.height];")
+        self.assertEqual(size[0], 256)
+        self.assertGreater(size[1], 8)
+        # Every screen format by its size: the picture's size with its border.
+        for length, width, height in ((6912, 320, 256), (6976, 320, 256), (12288, 320, 256), (12289, 640, 512),
+                                      (13824, 320, 256), (9216, 320, 256), (7680, 320, 256), (11136, 384, 304),
+                                      (18432, 320, 256)):
+            screen = os.path.join(self.work, "screen%d.scr" % length)
+            with open(screen, "wb") as f:
+                f.write(bytes([0x38]) * length)
+            self.assertEqual(self.open([screen]), "ready")
+            shown = self.driver.execute_script("const c = document.getElementById('screen'); return [c.width, c.height];")
+            self.assertEqual(shown, [width, height], length)
+
+    def test_14_salvage_reports_as_morvex_scan(self):
+        kinds = {kind: paths for kind, paths, _ in self.each_input()}
+        folder = os.path.dirname(kinds["salvage"][0])
+        scan, _ = run("morvex-scan", ["--salvage", "."], folder)
+        import re
+        found = re.search(r"(\d+) recovered, (\d+) lost, (\d+) ranges skipped", scan)
+        self.assertIsNotNone(found, scan)
+        self.assertEqual(self.open(kinds["salvage"]), "fatal")
+        self.assertTrue(self.driver.find_element(By.ID, "salvage").is_displayed())
+        self.assertTrue(self.text_of("salvage-summary").startswith(
+            "%s recovered, %s lost, %s skipped" % found.groups()), self.text_of("salvage-summary"))
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#findings tbody tr")
+        kinds_shown = [row.find_element(By.CSS_SELECTOR, "td").text for row in rows]
+        self.assertEqual(kinds_shown.count("recovered"), int(found.group(1)))
+        lost = re.search(r"lost (\S+) at", run("morvex-scan", ["--salvage", "-v", "."], folder)[0])
+        if lost:
+            self.assertIn(lost.group(1).split(".$")[0], " ".join(r.text for r in rows if "lost" in r.text))
+
+    def test_15_no_message_on_load(self):
+        self.assertEqual(self.load_messages, [])
+
+    def test_16_keyboard_alone_reaches_every_control_and_previews(self):
+        self.sample()
+        self.driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0);")
+        body = self.driver.find_element(By.TAG_NAME, "body")
+        reached = []
+        previewed = False
+        from selenium.webdriver.common.action_chains import ActionChains
+        for _ in range(200):
+            ActionChains(self.driver).send_keys(Keys.TAB).perform()
+            label = self.driver.execute_script(
+                "const e = document.activeElement; return e ? (e.getAttribute('aria-label') || e.id || e.textContent.trim()) : ''")
+            reached.append(label)
+            if not previewed and label == "Preview NAVIDAD  C":
+                ActionChains(self.driver).send_keys(Keys.ENTER).perform()
+                self.assertIn("NAVIDAD", self.text_of("preview-title"))
+                previewed = True
+        self.assertTrue(previewed)
+        controls = self.driver.execute_script("""
+            return [...document.querySelectorAll('button, input, select, summary, [tabindex="0"]')]
+              .filter((e) => (e.checkVisibility ? e.checkVisibility() : e.offsetParent !== null) && !e.closest('[hidden]'))
+              .map((e) => e.getAttribute('aria-label') || e.id || e.textContent.trim());""")
+        missing = [c for c in controls if c not in reached]
+        self.assertEqual(missing, [])
+        # A thumbnail by the keyboard too.
+        thumbnail = self.driver.find_element(By.CSS_SELECTOR, "#gallery button")
+        thumbnail.send_keys(Keys.ENTER)
+        self.assertIn("NAVIDAD", self.text_of("preview-title"))
+        del body
+
+    def test_17_pictures_are_named_and_text_stands_out(self):
+        for kind, paths, _ in self.each_input():
+            self.open(paths)
+            for row in self.driver.find_elements(By.CSS_SELECTOR, "#entries tbody button")[:1]:
+                row.click()
+            unnamed = self.driver.execute_script("""
+                return [...document.querySelectorAll('canvas, img')]
+                  .filter((e) => e.getAttribute('aria-hidden') !== 'true' && !(e.getAttribute('aria-label') || e.alt))
+                  .map((e) => e.id || e.outerHTML.slice(0, 60));""")
+            self.assertEqual(unnamed, [], kind)
+            # Contrast of every text against what is behind it (WCAG's relative luminance).
+            poor = self.driver.execute_script("""
+                const parse = (c) => (c.match(/[0-9.]+/g) || []).map(Number);
+                const lum = ([r, g, b]) => {
+                  const f = (v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+                  return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+                };
+                const behind = (e) => {
+                  for (; e; e = e.parentElement) {
+                    const c = parse(getComputedStyle(e).backgroundColor);
+                    if (c.length === 3 || (c.length === 4 && c[3] > 0)) return c.slice(0, 3);
+                  }
+                  return [255, 255, 255];
+                };
+                const out = [];
+                const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+                for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+                  const e = node.parentElement;
+                  if (!node.textContent.trim() || e.offsetParent === null && getComputedStyle(e).position !== 'fixed') continue;
+                  if (e.closest('[hidden]') || e.closest('option')) continue;
+                  const a = lum(parse(getComputedStyle(e).color).slice(0, 3));
+                  const b = lum(behind(e));
+                  const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+                  if (ratio < 4.5) out.push(e.tagName + ' "' + node.textContent.trim().slice(0, 30) + '" ' + ratio.toFixed(2));
+                }
+                return out;""")
+            self.assertEqual(poor, [], kind)
+
 
 
 if __name__ == "__main__":

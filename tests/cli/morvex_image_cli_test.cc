@@ -280,7 +280,8 @@ namespace {
 
 // The sample disk as .fdi, .udi and TeleDisk images (normal and compressed): morvex-image copies
 // their files into the same .trd as from the .trd itself; a file with a sector the image marks
-// as damaged, or lacks, is left out and named, with exit status 1, and -l lists it so.
+// as damaged, or lacks, is left out and named, with exit status 1, and -l lists it so; a TeleDisk
+// set in three files is read whole from its first.
 TEST(MorvexImageProgram, CopiesTheFilesOfEverySectorImageFormat) {
   const std::vector<uint8_t> trd = SampleTrd();
   TemporaryDirectory directory;
@@ -308,6 +309,15 @@ TEST(MorvexImageProgram, CopiesTheFilesOfEverySectorImageFormat) {
        Td0Of(trd, damaged, {true, 21, nullptr, 1}).front(),
        Td0Of(trd, missing, {true, 21, nullptr, 1}).front()},
   };
+  // A TeleDisk set of three files, its continuation files found beside the first.
+  const std::vector<std::vector<uint8_t>> set = Td0Of(trd, {}, {true, 21, nullptr, 3});
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    WriteBytes(directory.File("SET.TD" + std::to_string(i)), set[i]);
+  }
+  const RunResult joined =
+      RunProgram("morvex-image", {"--label", "SAMPLE", "set.trd", "SET.TD0"}, directory.path());
+  EXPECT_EQ(joined.exitStatus, 0) << joined.standardError;
+  EXPECT_TRUE(ReadBytes(directory.File("set.trd")) == expected);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(directory.File(c.name), c.image);

@@ -349,9 +349,9 @@ TEST_F(ScanCollection, RawFilesAndImagesInsteadOfHobetaFiles) {
   EXPECT_EQ(std::vector<uint8_t>(files[0].data.begin(), files[0].data.begin() + 60000),
             SampleBytes(60000, 1));
   EXPECT_EQ(std::string(info.label.begin(), info.label.end()), "BIG     ");
-  // A second run never replaces the first one's image.
+  // A second run finds the same image there and writes nothing.
   ASSERT_EQ(Scan({"-x", "disks", "--trd", "coll/hob/BIG.$Z0"}).exitStatus, 0);
-  EXPECT_TRUE(FileExists(directory_.File("disks/BIG.$Z00.trd")));
+  EXPECT_FALSE(FileExists(directory_.File("disks/BIG.$Z00.trd")));
   EXPECT_EQ(ReadBytes(directory_.File("disks/BIG.$Z0.trd")), image);
 }
 

@@ -286,6 +286,28 @@ TEST_F(ContainerCollection, AnEncryptedMemberIsNamedAndSkipped) {
       << result.standardOutput;
 }
 
+// morvex-image takes the members of a container as the same files given loose.
+TEST_F(ContainerCollection, MorvexImageTakesTheMembersOfAContainerAsTheFilesLoose) {
+  WriteBytes(directory_.File("coll.zip"),
+             BuildContainer(ContainerFormat::Zip, Built(members_, false)));
+  std::vector<std::string> loose = {"--as-is", directory_.File("loose.scl")};
+  for (const Member& member : members_) {
+    if (member.path != "readme.txt") loose.push_back(member.path);
+  }
+  Run("morvex-image", loose, LooseFolder());
+  Run("morvex-image", {"--as-is", "zipped.scl", "coll.zip"}, directory_.path());
+  const std::vector<uint8_t> expected = ReadBytes(directory_.File("loose.scl"));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(ReadBytes(directory_.File("zipped.scl")), expected);
+  // Without --as-is an archive in a container is named and left out.
+  const RunResult result = RunProgram("morvex-image", {"plain.scl", "coll.zip"}, directory_.path());
+  EXPECT_NE(result.standardError.find("coll.zip/" + kGamesUtf8 +
+                                      "/ALPHA.$Z: an archive inside a container goes on as it "
+                                      "is, with --as-is; left out"),
+            std::string::npos)
+      << result.standardError;
+}
+
 // The kinds that outside tools write: each test is skipped where its tool is missing.
 void SkipWithout(const char* tool) {
   if (tool[0] == '\0') GTEST_SKIP() << "the tool that writes this kind is not installed";

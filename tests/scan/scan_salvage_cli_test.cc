@@ -81,7 +81,7 @@ TEST_F(ScanSalvage, MissingVolumeBringsBackTheEntriesAroundIt) {
             "  skipped coll/GAMES.$Z1, offset 0, 65280 bytes: missing-volume\n"
             "  skipped coll/GAMES.$Z2, offset 0, 19572 bytes: after-gap\n"
             "1 archive (1 with errors), 6 entries: 5 good, 1 failed, 125000 bytes; 0 other files "
-            "skipped\n");
+            "skipped; files: 5 written, 0 already there, 0 replaced, 0 kept\n");
   EXPECT_EQ(ListDirectory(directory_.File("out/GAMES.$Z0")),
             (std::vector<std::string>{"f1.$C", "f2.$C", "f7.$C", "f8.$C", "f9.$C"}));
   for (int i : {1, 2, 7, 8, 9}) {
@@ -154,7 +154,7 @@ TEST_F(ScanSalvage, ImageWithABadSector) {
             "(0 bytes)\n"
             "  lost f1.$C at disks/set.trd/GAMES.$Z0, offset 0: crc\n"
             "1 archive (1 with errors), 9 entries: 8 good, 1 failed, 200000 bytes; 0 other files "
-            "skipped\n");
+            "skipped; files: 8 written, 0 already there, 0 replaced, 0 kept\n");
   for (int i = 2; i <= 9; ++i) {
     EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/set.trd/GAMES/f", i, ".$C"))), MorvexFile(i));
   }
@@ -216,7 +216,7 @@ TEST_F(ScanSalvage, SectorImagesWithADamagedSector) {
                   path +
                   "/GAMES.$Z1, offset 0, 9786 bytes: after-gap\n"
                   "1 archive (1 with errors), 7 entries: 6 good, 1 failed, 150000 bytes; 0 "
-                  "other files skipped\n");
+                  "other files skipped; files: 6 written, 0 already there, 0 replaced, 0 kept\n");
     for (int i = 4; i <= 9; ++i) {
       EXPECT_EQ(
           ReadBytes(directory_.File("out/" + std::string(c.name) + Numbered("/GAMES/f", i, ".$C"))),

@@ -49,6 +49,15 @@ std::vector<uint8_t> SampleTrd() {
   return image;
 }
 
+std::vector<uint8_t> SampleTrdOf86Cylinders() {
+  std::vector<uint8_t> image = SampleTrd();
+  const std::size_t from = image.size();
+  image.resize(86 * 2 * 16 * std::size_t{kSectorSize});
+  for (std::size_t i = from; i < image.size(); ++i)
+    image[i] = static_cast<uint8_t>(i / kSectorSize);
+  return image;
+}
+
 std::string DifferenceFromTrd(const DiskSectors& disk, const std::vector<uint8_t>& trd,
                               const SectorPlan& plan) {
   const std::size_t sectors = trd.size() / kSectorSize;

@@ -19,9 +19,14 @@ std::vector<TrdosFile> SampleDiskFiles();
 // The .trd image of SampleDiskFiles() under the label "SAMPLE", 655360 bytes.
 std::vector<uint8_t> SampleTrd();
 
+// SampleTrd() grown to 86 cylinders, as some disks were formatted: the tracks past the 80th hold
+// bytes of their own place, so that a reader that drops or moves them is seen.
+std::vector<uint8_t> SampleTrdOf86Cylinders();
+
 // How `disk` differs from the sectors of `trd` as a writer given `plan` writes them: every
 // sector Good with the .trd's bytes, but the planted ones Damaged (the .trd's bytes) or Missing
-// (zero bytes), over 80 cylinders and 2 sides. "" when it does not; else the first difference.
+// (zero bytes), over the .trd's cylinders and 2 sides. "" when it does not; else the first
+// difference.
 std::string DifferenceFromTrd(const DiskSectors& disk, const std::vector<uint8_t>& trd,
                               const SectorPlan& plan = {});
 
