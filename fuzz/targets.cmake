@@ -2,7 +2,7 @@
 # seeds and fuzz/regressions/<name>/ every input that once made it fail. fuzz/CMakeLists.txt
 # builds them for libFuzzer; tests/CMakeLists.txt replays both folders through replay_main.cc.
 # On one line: .ci/steps/50-fuzz.sh reads the list from it (split, CI would fuzz nothing).
-set(MORVEX_FUZZ_TARGETS archive_fuzzer explode_fuzzer roundtrip_fuzzer image_fuzzer pack_fuzzer api_fuzzer salvage_fuzzer image_volumes_fuzzer screen_fuzzer basic_fuzzer fdi_fuzzer udi_fuzzer td0_fuzzer container_fuzzer)
+set(MORVEX_FUZZ_TARGETS archive_fuzzer explode_fuzzer roundtrip_fuzzer image_fuzzer pack_fuzzer api_fuzzer salvage_fuzzer image_volumes_fuzzer screen_fuzzer basic_fuzzer fdi_fuzzer udi_fuzzer td0_fuzzer container_fuzzer tree_fuzzer)
 
 # Sources of a target: its own file, and the plain (GoogleTest-free) helpers it borrows.
 function(morvex_fuzz_sources target result)
@@ -29,9 +29,13 @@ endfunction()
 
 # Settings a target's borrowed helpers need, for the executable `built` of target `target`.
 function(morvex_fuzz_setup target built)
-  # The container reader comes after the core: the finder and morvex-image's inputs call it.
-  if(target STREQUAL "container_fuzzer" OR target STREQUAL "image_fuzzer")
+  # The container reader comes after the core: the finder and the image and pack inputs call it.
+  if(target MATCHES "^(container|image|pack)_fuzzer$")
     target_link_libraries(${built} PRIVATE morvex_container_reader)
+  endif()
+  # The finder and the -x writer: the scan's digests, then the container reader, after the core.
+  if(target STREQUAL "tree_fuzzer")
+    target_link_libraries(${built} PRIVATE morvex_scan morvex_core morvex_container_reader)
   endif()
   if(target STREQUAL "salvage_fuzzer")
     # The archive builder brings the test runner's file helpers, which know the build tree.

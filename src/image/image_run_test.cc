@@ -609,6 +609,31 @@ TEST(ImageRun, LimitStopsTheRunAtTheFileThatPassesIt) {
             "morvex-image: nothing written\n");
 }
 
+TEST(ImageRun, AnSclOfMoreSectorsThanADiskIsReadAndOnlyItsTrdRefused) {
+  // Ten files of 255 sectors: 2550, more than a standard disk's 2544.
+  std::vector<TrdosFile> files;
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = Numbered("g", i);
+    files.push_back(MakeFile(name, 'C', 0, 65280, testing::SampleBytes(65280, 110 + i)));
+  }
+  const MemoryFile big = SclInput("big.scl", files);
+  const ImageRun trd = RunImage({"disk.trd", "big.scl"}, {big});
+  EXPECT_EQ(trd.status, kImageNotWritten);
+  EXPECT_EQ(trd.errors,
+            "morvex-image: \"g9.C\" from big.scl brings the files to 2550 sectors: a .trd disk "
+            "has 2544 free\n"
+            "morvex-image: nothing written\n");
+  // Read whole: listed, copied to another .scl, its files written out.
+  const ImageRun list = RunImage({"-l", "big.scl"}, {big});
+  EXPECT_EQ(list.status, kImageComplete) << list.errors;
+  EXPECT_NE(list.console.find("big.scl: an .scl container, 10 files\n"), std::string::npos);
+  const ImageRun scl = RunImage({"copy.scl", "big.scl"}, {big});
+  EXPECT_EQ(scl.status, kImageComplete) << scl.errors;
+  const ImageRead read = ReadOutput(scl, "copy.scl");
+  ASSERT_TRUE(read.ok);
+  ExpectSameFiles(read.files, files);
+}
+
 TEST(ImageRun, NothingIsWrittenWhenNoInputGaveAFile) {
   const ImageRun run = RunImage({"r.trd", "nosuch"}, {});
   EXPECT_EQ(run.status, kImageNotWritten);
@@ -901,6 +926,24 @@ TEST(ImageRun, ListShowsTheWholeCatalogueOfAnyImage) {
   const ImageRun none = RunImage({"-l", "none.trd"}, {});
   EXPECT_EQ(none.status, kImageNotWritten);
   EXPECT_EQ(none.errors, "morvex-image: can't open none.trd\n");
+}
+
+TEST(ImageRun, ConvertingAnImageLeavesOutAndNamesTheFilesItLost) {
+  const TrdosFile boot = MakeFile("boot", 'B', 300, 296, testing::SampleBytes(296, 95));
+  const TrdosFile old = MakeFile("old", 'C', 0, 10, testing::SampleBytes(10, 96));
+  const TrdosFile longFile = MakeFile("long", 'C', 32768, 700, testing::SampleBytes(700, 97));
+  for (const char* output : {"out.scl", "out.trd"}) {
+    SCOPED_TRACE(output);
+    const ImageRun run = RunImage({output, "disk.trd"}, {DiskOfThree(boot, old, longFile)});
+    EXPECT_EQ(run.status, kImageIncomplete);
+    EXPECT_EQ(run.errors,
+              std::string("morvex-image: disk.trd: \"long.C\": 1 of its 3 sectors lies past the "
+                          "image's end; left out\n") +
+                  "morvex-image: wrote " + output + " without the 1 item left out above\n");
+    const ImageRead read = ReadOutput(run, output);
+    ASSERT_TRUE(read.ok);
+    ExpectSameFiles(read.files, {boot});
+  }
 }
 
 TEST(ImageRun, ExtractWritesTheWholeFilesNeverOverAnother) {

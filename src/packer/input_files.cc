@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "archive/archive_name.h"
+#include "platform/container_reader.h"
 #include "platform/whole_file.h"
 #include "trdos/td0_set.h"
 
@@ -62,13 +63,19 @@ std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path) {
   return name;
 }
 
-int ReadInputFile(Host& host, const std::string& path, const RawFileValues& given,
-                  InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
-  std::vector<uint8_t> bytes;
-  if (LoadFile(host, path, bytes, message) != 0) return 1;
+namespace {
+
+// Appends the TR-DOS files of `bytes`, the whole of the input `path`, as ReadInputFile does.
+// `disk` is the host where `path` is a file (its .td0 continuations lie beside it), null for a
+// container's member.
+int ReadInputBytes(Host* disk, const std::string& path, std::vector<uint8_t>& bytes,
+                   const RawFileValues& given, InputReading& reading, std::vector<TrdosFile>& files,
+                   std::string& message) {
   const InputKind byName = KindOfInput(path);
   const InputKind kind = KindToRead(byName, bytes.data(), bytes.size(), bytes.size());
-  if (kind == InputKind::Td0Image) (void)JoinTd0Continuations(host, path, bytes, reading.notes);
+  if (kind == InputKind::Td0Image && disk != nullptr) {
+    (void)JoinTd0Continuations(*disk, path, bytes, reading.notes);
+  }
   if (kind != InputKind::Raw) {
     const std::string readAs = ReadAsNote(byName, kind);
     if (!readAs.empty() && byName != InputKind::Raw)
@@ -122,6 +129,58 @@ int ReadInputFile(Host& host, const std::string& path, const RawFileValues& give
   file.data.resize(std::size_t{file.sectors} * kSectorSize, 0);
   files.push_back(std::move(file));
   return 0;
+}
+
+// The file members of a container, read in one pass in the order stored, each an input of its
+// own under its member name.
+int ReadContainer(Host& host, const std::string& path, const RawFileValues& given,
+                  InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
+  ContainerOptions options;
+  if (ContainerNameOf(path) == ContainerName::SingleStream) {
+    options.singleMemberName = SingleMemberName(path);
+  }
+  ContainerReader reader;
+  if (!OpenContainerFile(host, path.c_str(), options, reader, message)) return 1;
+  ContainerMember member;
+  for (;;) {
+    const NextMemberResult next = NextMember(reader, member);
+    if (next == NextMemberResult::End) return 0;
+    if (next == NextMemberResult::Broken) {
+      message = ContainerError(reader);
+      return 1;
+    }
+    if (member.type != MemberType::File) continue;
+    std::vector<uint8_t> bytes;
+    switch (ReadMember(reader, kLargestInput, bytes)) {
+      case MemberReadResult::Read:
+        break;
+      case MemberReadResult::TooLarge:
+        message = member.name + ": too large";
+        return 1;
+      case MemberReadResult::Encrypted:
+        message = member.name + ": an encrypted member";
+        return 1;
+      case MemberReadResult::Broken:
+        message = member.name + ": " + ContainerError(reader);
+        return 1;
+    }
+    if (ReadInputBytes(nullptr, member.name, bytes, given, reading, files, message) != 0) {
+      message = member.name + ": " + message;
+      return 1;
+    }
+  }
+}
+
+}  // namespace
+
+int ReadInputFile(Host& host, const std::string& path, const RawFileValues& given,
+                  InputReading& reading, std::vector<TrdosFile>& files, std::string& message) {
+  if (ContainerNameOf(path) != ContainerName::None) {
+    return ReadContainer(host, path, given, reading, files, message);
+  }
+  std::vector<uint8_t> bytes;
+  if (LoadFile(host, path, bytes, message) != 0) return 1;
+  return ReadInputBytes(&host, path, bytes, given, reading, files, message);
 }
 
 }  // namespace morvex

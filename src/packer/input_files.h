@@ -1,7 +1,8 @@
 // input_files.h: turns the packer's input files into TR-DOS files: Hobeta files, .trd images,
 // .scl containers and tapes by their extension (every file of a catalogue or tape), a file of
 // another name by its content (a Hobeta file whatever its name), anything else as raw data under
-// a TR-DOS name made from its base name. Reads through the host; knows no format.
+// a TR-DOS name made from its base name; a container (zip, 7z, tar, ...) as each of its file
+// members so. Reads through the host; knows no format.
 #pragma once
 
 #include <array>
@@ -39,7 +40,8 @@ struct RawFileValues {
 // bytes and filled out with blanks.
 [[nodiscard]] std::array<uint8_t, kTrdosNameSize> RawFileName(const std::string& path);
 
-// Appends the TR-DOS files of the input `path` to `files`, read as `reading` says (its notes
+// Appends the TR-DOS files of the input `path` to `files` (of a container: those of its file
+// members in the order stored, each taken by its member name), read as `reading` says (its notes
 // gain the tape blocks passed over). Returns 0, or 1 with `message` saying what is wrong (the file
 // cannot be read, its format is damaged, a raw file is too large).
 [[nodiscard]] int ReadInputFile(Host& host, const std::string& path, const RawFileValues& raw,

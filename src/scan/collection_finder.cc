@@ -591,8 +591,36 @@ void WalkFolder(Finder& finder, FolderHandle& folder, const std::string& path,
 
 }  // namespace
 
+namespace {
+
+// With two or more PATHs, where each one's archives go under -x DIR: the PATH as typed, made a
+// relative path that stays inside DIR ("/srv/a" gives "srv/a", a ".." part "__"), so that two
+// PATHs of the same layout never write into one folder.
+std::string PathUnderDir(const std::string& path) {
+  std::string under;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (part == "..") part = "__";
+    for (char& c : part) {
+      if (c == ':') c = '_';
+    }
+    if (!part.empty() && part != ".") {
+      if (!under.empty()) under += '/';
+      under += part;
+    }
+    start = end + 1;
+  }
+  return under;
+}
+
+}  // namespace
+
 void FindArchives(Host& host, const std::vector<std::string>& paths, const FindOptions& options,
                   FindResult& result) {
+  const bool apart = paths.size() > 1;
   MemberStore store;
   store.host = &host;
   store.folder = host.TemporaryFolder();
@@ -643,7 +671,7 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
         continue;
       }
       if (StillTheSame(finder, folder, info)) {
-        WalkFolder(finder, folder, path, "");
+        WalkFolder(finder, folder, path, apart ? PathUnderDir(path) : "");
       } else {
         Problem(finder, path, "the folder changed while it was scanned; skipped");
       }
@@ -657,8 +685,8 @@ void FindArchives(Host& host, const std::vector<std::string>& paths, const FindO
       file.device = info.device;
       file.inode = info.inode;
       std::vector<FolderFile> files{file};
-      AddFolderFiles(finder, files, slash == std::string::npos ? "" : path.substr(0, slash + 1),
-                     "");
+      const std::string folderPart = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+      AddFolderFiles(finder, files, folderPart, apart ? PathUnderDir(folderPart) : "");
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/memory_host.h"
+#include "support/container_builder.h"
 
 namespace morvex {
 namespace {
@@ -240,6 +241,30 @@ TEST(CollectionFinder, ImagesAreReadThroughTheHost) {
   ASSERT_EQ(found.problems.size(), 2u);
   EXPECT_EQ(found.problems[0], "c/locked.trd: can't open it");
   EXPECT_EQ(found.problems[1].rfind("c/short.trd: ", 0), 0u) << found.problems[1];
+}
+
+// A set inside a .zip file counts the sizes of all its volumes, as the same set on disk does
+// (the bar and the rates go by them).
+TEST(CollectionFinder, ASetInAZipCountsItsVolumesAsOneOnDisk) {
+  if (!testing::ContainerWritingBuilt()) GTEST_SKIP() << "built without libarchive";
+  const std::vector<uint8_t> first(700, 1);
+  const std::vector<uint8_t> second(300, 2);
+  const std::vector<uint8_t> zip = testing::BuildContainer(
+      testing::ContainerFormat::Zip,
+      {testing::FileMember("in/BIG.$Z0", first), testing::FileMember("in/BIG.$Z1", second)});
+  ASSERT_FALSE(zip.empty());
+  std::vector<MemoryFile> files{Folder("c"), MemoryFile{"c/BIG.$Z0", first, false},
+                                MemoryFile{"c/BIG.$Z1", second, false},
+                                MemoryFile{"c/set.zip", zip, false}};
+  MemoryHost host;
+  host.memoryFiles = &files;
+  FindResult result;
+  FindArchives(host, {"c"}, FindOptions{}, result);
+  ASSERT_EQ(result.jobs.size(), 2u);
+  EXPECT_EQ(result.jobs[0].shown, "c/BIG.$Z0");
+  EXPECT_EQ(result.jobs[0].bytes, 1000u);
+  EXPECT_EQ(result.jobs[1].shown, "c/set.zip/in/BIG.$Z0");
+  EXPECT_EQ(result.jobs[1].bytes, 1000u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace morvex {
 namespace {
@@ -177,27 +178,48 @@ bool IsNumberCharacter(uint8_t c) {
   return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
 }
 
-// Where the printed digits of the number whose stored form follows the marker at `marker` begin
-// (`text` is where the line's text begins): the longest run of characters before the marker that
-// reads whole as a number, after BIN as binary digits. Returns `marker` when none does.
-std::size_t PrintedNumber(const uint8_t* bytes, std::size_t text, std::size_t marker,
-                          double& value) {
-  std::size_t from = marker;
-  while (from > text && IsNumberCharacter(bytes[from - 1])) --from;
-  for (; from < marker; ++from) {
-    const uint8_t first = bytes[from];
+// The characters shown just before a number's stored form: those that may belong to its
+// digits, with where each lies, and the byte shown before them. Control codes and their operands
+// between them show nothing, so they are passed over, as the digits read on the screen.
+struct ShownRun {
+  std::string characters;
+  std::vector<std::size_t> places;
+  uint8_t before = 0;  // the byte shown before the run (blanks passed over), 0 for none
+};
+
+void Show(ShownRun& run, const uint8_t* bytes, std::size_t at) {
+  const uint8_t c = bytes[at];
+  if (IsNumberCharacter(c)) {
+    run.characters += static_cast<char>(c);
+    run.places.push_back(at);
+    return;
+  }
+  if (c == ' ' && run.characters.empty()) return;
+  run.characters.clear();
+  run.places.clear();
+  run.before = c;
+}
+
+// The printed digits of the number whose stored form follows the run: its longest end that reads
+// whole as a number (after BIN as binary digits; BIN alone is 0). Returns the index in the run
+// where the digits begin, or the run's length when none do and the number shows no value.
+std::size_t PrintedNumber(const ShownRun& run, double& value, bool& shown) {
+  const bool binary = run.before == kBinToken;
+  for (std::size_t from = 0; from < run.characters.size(); ++from) {
+    const char first = run.characters[from];
     if (!((first >= '0' && first <= '9') || first == '.')) continue;
-    const std::string digits(bytes + from, bytes + marker);
-    std::size_t before = from;
-    while (before > text && bytes[before - 1] == ' ') --before;
-    const bool binary = before > text && bytes[before - 1] == kBinToken;
+    const std::string digits = run.characters.substr(from);
     char* end = nullptr;
     value = binary ? static_cast<double>(std::strtoul(digits.c_str(), &end, 2))
                    : std::strtod(digits.c_str(), &end);
-    if (end != nullptr && *end == '\0') return from;
+    if (end != nullptr && *end == '\0') {
+      shown = true;
+      return from;
+    }
   }
   value = 0;
-  return marker;
+  shown = binary;  // BIN with no digits reads as 0
+  return run.characters.size();
 }
 
 void PutCode(ListingWriter& writer, uint8_t code) {
@@ -219,17 +241,23 @@ void PutMarkedLine(ListingWriter& writer, const uint8_t* bytes, std::size_t text
                    std::size_t lineEnd) {
   // The hidden numbers' printed digits, found first, so that they are written as codes too.
   std::string hidden(lineEnd - text, '\0');
+  ShownRun run;
   for (std::size_t at = text; at < lineEnd; ++at) {
     const uint8_t code = bytes[at];
     if (code == kNumberMarker && lineEnd - at > 5) {
       double printed = 0;
-      const std::size_t from = PrintedNumber(bytes, text, at, printed);
-      if (from == at || IsHiddenNumber(StoredNumberValue(bytes + at + 1), printed)) {
-        for (std::size_t digit = from; digit <= at + 5; ++digit) hidden[digit - text] = 1;
+      bool shown = false;
+      const std::size_t from = PrintedNumber(run, printed, shown);
+      if (!shown || IsHiddenNumber(StoredNumberValue(bytes + at + 1), printed)) {
+        const std::size_t first = from < run.places.size() ? run.places[from] : at;
+        for (std::size_t marked = first; marked <= at + 5; ++marked) hidden[marked - text] = 1;
       }
       at += 5;
+      run = ShownRun{};
     } else if (code < 0x20) {
       at += ControlOperandBytes(code) < lineEnd - at ? ControlOperandBytes(code) : lineEnd - at;
+    } else {
+      Show(run, bytes, at);
     }
   }
   for (std::size_t at = text; at < lineEnd; ++at) {

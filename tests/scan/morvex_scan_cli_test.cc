@@ -320,7 +320,9 @@ TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
   CopyFile(directory_.File("coll/hob/ALPHA.$Z"), morvexOut.File("ALPHA.$Z"));
   ASSERT_EQ(RunProgram("morvex", {"ALPHA"}, morvexOut.path()).exitStatus, 0);
   const std::vector<std::string> files = {"screen.$C", "sped52.$C"};
-  for (const char* folder : {"out/ALPHA.$Z", "out/games.trd/ALPHA", "out/games.scl/ALPHA"}) {
+  // Two PATHs: each goes under its own path.
+  for (const char* folder : {"out/coll/hob/ALPHA.$Z", "out/coll/disks/games.trd/ALPHA",
+                             "out/coll/disks/games.scl/ALPHA"}) {
     SCOPED_TRACE(folder);
     EXPECT_EQ(ListDirectory(directory_.File(folder)), files);
     for (const std::string& file : files) {
@@ -329,9 +331,9 @@ TEST_F(ScanCollection, ExtractsWhatMorvexExtractsWhereTheArchiveWasFound) {
     }
   }
   // A set that spans images goes under its first image.
-  EXPECT_EQ(ListDirectory(directory_.File("out/set/disk1.trd/BIG")),
+  EXPECT_EQ(ListDirectory(directory_.File("out/coll/disks/set/disk1.trd/BIG")),
             (std::vector<std::string>{"r1.$C", "r2.$C"}));
-  EXPECT_FALSE(FileExists(directory_.File("out/set/disk2.trd")));
+  EXPECT_FALSE(FileExists(directory_.File("out/coll/disks/set/disk2.trd")));
 }
 
 TEST_F(ScanCollection, RawFilesAndImagesInsteadOfHobetaFiles) {
@@ -390,8 +392,10 @@ TEST_F(ScanCollection, TheJsonNamesEachEntrysOutputFile) {
     std::vector<std::string> outputs;  // in the order of the entries in the document
   };
   const Case cases[] = {
+      // Two PATHs: each under its own path, so that two of one layout never share a folder.
       {{"-x", "out", "coll/hob/ALPHA.$Z", "coll/hob/BAD.$Z"},
-       {"\"ALPHA.$Z/screen.$C\"", "\"ALPHA.$Z/sped52.$C\"", "\"BAD.$Z/screen.$C\"", "null"}},
+       {"\"coll/hob/ALPHA.$Z/screen.$C\"", "\"coll/hob/ALPHA.$Z/sped52.$C\"",
+        "\"coll/hob/BAD.$Z/screen.$C\"", "null"}},
       {{"-x", "out", "--trd", "coll/hob"},
        {"\"ALPHA.$Z.trd\"", "\"ALPHA.$Z.trd\"", "\"BAD.$Z.trd\"", "null", "\"BIG.$Z0.trd\"",
         "\"BIG.$Z0.trd\"", "\"CUT.$Z.trd\""}},
@@ -500,6 +504,37 @@ TEST_F(ScanCollection, ArchivesInDeepFoldersAreReadFromTheirFolder) {
   EXPECT_NE(result.standardOutput.find(deep + "/HALF.$Z0: BIG: 2 volumes, 2 entries, 2 good"),
             std::string::npos)
       << result.standardOutput;
+}
+
+// An archive whose first entry cannot be read is still named by its own name with its counts
+// on its line, before the error; so is one that fails later.
+TEST(ScanLines, AnArchiveWhoseFirstEntryCannotBeReadKeepsItsNameAndCounts) {
+  TemporaryDirectory directory;
+  const std::vector<uint8_t> entry = StreamBytes({StoredEntry("A", 'C', SampleBytes(300, 1))});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> stream;
+    std::string start;  // the line up to its error
+  };
+  const Case cases[] = {
+      {"CUT", std::vector<uint8_t>(entry.begin(), entry.begin() + 10),
+       "CUT.$Z: OWN: 1 volume, 0 entries, 0 good, 0 failed; "},
+      {"BADHEAD",
+       [&] {
+         std::vector<uint8_t> spoiled = entry;
+         spoiled[19] = 0x7F;  // a method that does not exist
+         return spoiled;
+       }(),
+       "BADHEAD.$Z: OWN: 1 volume, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteVolumes(directory.path(), SingleArchive(c.name, c.stream, "OWN"));
+    const RunResult result =
+        RunProgram("morvex-scan", {std::string(c.name) + ".$Z"}, directory.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput.rfind(c.start, 0), 0u) << result.standardOutput;
+  }
 }
 
 TEST_F(ScanCollection, ASizePastWhat64BitsHoldIsRefused) {

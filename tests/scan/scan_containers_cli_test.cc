@@ -308,6 +308,25 @@ TEST_F(ContainerCollection, MorvexImageTakesTheMembersOfAContainerAsTheFilesLoos
       << result.standardError;
 }
 
+// morvex-pack packs the file members of a container as the same files given loose.
+TEST_F(ContainerCollection, MorvexPackPacksTheMembersOfAContainerAsTheFilesLoose) {
+  WriteBytes(directory_.File("coll.tar.xz"),
+             BuildContainer(ContainerFormat::TarXz, Built(members_, false)));
+  ASSERT_TRUE(MakeDirectory(directory_.File("a")));
+  ASSERT_TRUE(MakeDirectory(directory_.File("b")));
+  std::vector<std::string> loose = {"GAMES"};
+  for (const Member& member : members_) loose.push_back(LooseFolder() + "/" + member.path);
+  Run("morvex-pack", loose, directory_.File("a"));
+  Run("morvex-pack", {"GAMES", "../coll.tar.xz"}, directory_.File("b"));
+  const std::vector<std::string> names = ListDirectory(directory_.File("a"));
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(ListDirectory(directory_.File("b")), names);
+  for (const std::string& name : names) {
+    EXPECT_EQ(ReadBytes(directory_.File("b/" + name)), ReadBytes(directory_.File("a/" + name)))
+        << name;
+  }
+}
+
 // The kinds that outside tools write: each test is skipped where its tool is missing.
 void SkipWithout(const char* tool) {
   if (tool[0] == '\0') GTEST_SKIP() << "the tool that writes this kind is not installed";

@@ -34,6 +34,9 @@ TEST(ScanLayout, EveryArchiveGetsAPlaceOfItsOwn) {
       {"two archives of one name on one image",
        {"disks"},
        {{"out/twins.trd/TWIN@1", {"left.$C"}}, {"out/twins.trd/TWIN@2", {"right.$C"}}}},
+      {"two paths of the same layout",
+       {"twin/a", "twin/b"},
+       {{"out/twin/a/GAME.$Z", {"a.$C"}}, {"out/twin/b/GAME.$Z", {"b.$C"}}}},
       {"an image beside an archive of its stem, as images",
        {"--trd", "side"},
        {{"out", {"GAME.$Z.trd", "GAME.trd"}}, {"out/GAME.trd", {"INNER.trd"}}}},
@@ -44,6 +47,11 @@ TEST(ScanLayout, EveryArchiveGetsAPlaceOfItsOwn) {
     ASSERT_TRUE(MakeDirectory(directory.File("hob")));
     ASSERT_TRUE(MakeDirectory(directory.File("disks")));
     ASSERT_TRUE(MakeDirectory(directory.File("side")));
+    ASSERT_TRUE(MakeDirectory(directory.File("twin")));
+    ASSERT_TRUE(MakeDirectory(directory.File("twin/a")));
+    ASSERT_TRUE(MakeDirectory(directory.File("twin/b")));
+    WriteVolumes(directory.File("twin/a"), SingleArchive("GAME", OneEntry("a", 7), "GAME"));
+    WriteVolumes(directory.File("twin/b"), SingleArchive("GAME", OneEntry("b", 8), "GAME"));
     WriteVolumes(directory.File("hob"), SingleArchive("ALPHA", OneEntry("one", 1), "ALPHA"));
     WriteVolumes(directory.File("hob"), VolumeSet("ALPHA", OneEntry("two", 2), "ALPHA"));
     // Two archives whose own name is TWIN, put on one image as they are.
@@ -199,8 +207,8 @@ TEST(ScanLayout, ReRunsDuplicateNothing) {
         << run.standardOutput;
     EXPECT_EQ(ListDirectory(directory.File("out/ALPHA.$Z")), c.files);
     // A folder in the way stays a folder.
-    const bool holds = c.inTheWay != InTheWay::Folder && !IsSymbolicLink(at) &&
-                       ReadBytes(at) == entryFile;
+    const bool holds =
+        c.inTheWay != InTheWay::Folder && !IsSymbolicLink(at) && ReadBytes(at) == entryFile;
     EXPECT_EQ(holds, c.nameHoldsTheEntry);
     // What a link led to is never written.
     EXPECT_EQ(ReadBytes(directory.File("target")), entryFile);

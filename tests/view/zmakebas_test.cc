@@ -85,12 +85,22 @@ TEST(ZmakebasPeer, HiddenNumbersAreMarkedAndMadeAgainAsStored) {
             "    1 PRINT \\{0x31}\\{0x30}\\{0x0e}\\{0x00}\\{0x00}\\{0x05}\\{0x00}\\{0x00}\n"
             "    2 PRINT .5\n"
             "    3 GO TO 1\n");
-  // zmakebas writes .5 as 80 00 00 00 00: the same value, other bytes.
+  // zmakebas writes .5 as 80 00 00 00 00: the same value, other bytes; the rest as stored.
   Bytes expected = program;
   const Bytes zmakebasHalf = {0x80, 0, 0, 0, 0};
   std::copy(zmakebasHalf.begin(), zmakebasHalf.end(),
             expected.begin() + 14 + 4 + 4);  // line 2: after line 1, its head, PRINT .5 and 0x0E
   EXPECT_EQ(Made(directory, listed), expected);
+  // Forms that only look odd hide nothing: BIN alone holding 0, and BIN digits with INVERSE codes
+  // among them, read as the screen shows them. (zmakebas stores such numbers its own way, so
+  // these come back as the same text, not as the same bytes.)
+  Bytes odd;
+  AddLine(odd, 4, {0xF5, 0xC4, 0x0E, 0, 0, 0, 0, 0});
+  AddLine(odd, 5, {0xF5, 0xC4, '1', 0x14, 1, '1', 0x14, 0, '0', 0x0E, 0, 0, 6, 0, 0});
+  const std::string oddListed = Marked(directory, odd);
+  EXPECT_EQ(oddListed,
+            "    4 PRINT BIN \n"
+            "    5 PRINT BIN 1\\{0x14}\\{1}1\\{0x14}\\{0}0\n");
 }
 
 // zmakebas takes input lines of fewer than 2048 characters.
