@@ -71,6 +71,17 @@ std::string VolumeName(std::string_view stem, int volume) {
   return name;
 }
 
+std::string VolumeSetStem(const uint8_t* trdosName) {
+  std::string stem;
+  for (std::size_t i = 0; i < kTrdosNameSize; ++i) {
+    const uint8_t byte = trdosName[i];
+    stem +=
+        byte > 0x20 && byte < 0x7F && byte != '/' && byte != '\\' ? static_cast<char>(byte) : '_';
+  }
+  while (stem.size() > 1 && stem.back() == '_') stem.pop_back();
+  return stem;
+}
+
 bool IsArchiveOwnName(std::string_view archiveName, std::string_view candidate) {
   const std::string_view file = FileNameOf(archiveName);
   if (ModeFromExtension(file) == ArchiveMode::Unresolved) return false;

@@ -42,6 +42,11 @@ namespace morvex {
 inline constexpr int kSingleArchive = -1;
 [[nodiscard]] std::string VolumeName(std::string_view stem, int volume);
 
+// The stem under which the volumes of a set found on a disk image are named (VolumeName), from
+// the eight bytes of its first volume's TR-DOS name: each byte that no file name shows (a blank,
+// one outside printable ASCII, '/' or '\\') as '_', and trailing '_' cut but never the first.
+[[nodiscard]] std::string VolumeSetStem(const uint8_t* trdosName);
+
 // True when `candidate`, a file name without a folder, is one that the volumes of the archive
 // `archiveName` (NAME.$Z or NAME.$Zn, with or without a folder) go by: NAME.$Z or NAME.$Z0 to
 // NAME.$Z9, the case of ASCII letters aside. False for any candidate when `archiveName` is no

@@ -45,6 +45,25 @@ TEST(ArchiveName, VolumeNamesReadBackAsTheirVolumes) {
   }
 }
 
+TEST(ArchiveName, SetStemsAreFileNamesOfTheTrdosName) {
+  struct Case {
+    const char* what;
+    uint8_t name[8];
+    const char* stem;
+  };
+  const Case cases[] = {
+      {"blank-filled", {'G', 'A', 'M', 'E', 'S', ' ', ' ', ' '}, "GAMES"},
+      {"later volumes' mark", {'*', '*', '*', '*', '*', '*', '*', '*'}, "********"},
+      {"separators and DEL", {'A', '/', 'B', '\\', 0x7F, 'C', ' ', ' '}, "A_B__C"},
+      {"bytes outside ASCII", {0x01, 0x80, 'X', 0xFF, ' ', ' ', ' ', ' '}, "__X"},
+      {"all blank keeps one", {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, "_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(VolumeSetStem(c.name), c.stem);
+  }
+}
+
 TEST(ArchiveName, FileNamesAndExtensions) {
   EXPECT_EQ(FileNameOf("a/b/c.trd"), "c.trd");
   EXPECT_EQ(FileNameOf("a\\b\\c.trd"), "c.trd");

@@ -351,6 +351,22 @@ morvex_result morvex_image_archives(const uint8_t* image, size_t size, morvex_im
   });
 }
 
+namespace {
+
+// Opens the volumes of a set found on images, `bytes` under `names` (the last name, with no
+// bytes of its own, the one to open), as morvex_open_memory opens volumes.
+morvex_result OpenSetVolumes(const std::vector<std::string>& names,
+                             const std::vector<std::vector<uint8_t>>& bytes,
+                             morvex_archive** archive) {
+  std::vector<morvex_volume> volumes;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    volumes.push_back(morvex_volume{names[i].c_str(), bytes[i].data(), bytes[i].size()});
+  }
+  return morvex_open_memory(volumes.data(), volumes.size(), names.back().c_str(), archive);
+}
+
+}  // namespace
+
 morvex_result morvex_open_image(const uint8_t* image, size_t size, morvex_image_kind kind,
                                 uint32_t index, morvex_archive** archive) {
   if (archive == nullptr) return MORVEX_INVALID_ARGUMENT;
@@ -364,13 +380,7 @@ morvex_result morvex_open_image(const uint8_t* image, size_t size, morvex_image_
     if (result != MORVEX_OK) return result;
     if (index >= sets.size()) return MORVEX_END;
     const morvex::ImageVolumeSet& set = sets[index];
-    // The set's own name, as a file name: printable, trailing blanks cut.
-    std::string stem;
-    for (const uint8_t byte : files[set.volumes.front()].name) {
-      stem +=
-          byte > 0x20 && byte < 0x7F && byte != '/' && byte != '\\' ? static_cast<char>(byte) : '_';
-    }
-    while (stem.size() > 1 && stem.back() == '_') stem.pop_back();
+    const std::string stem = VolumeSetStem(files[set.volumes.front()].name.data());
     // A set that begins with a later volume lacks its volume 0.
     const uint32_t first = set.startsWithLater ? 1 : 0;
     for (uint32_t i = 0; i < set.volumes.size() && first + i < morvex::kMaxVolumes; ++i) {
@@ -381,11 +391,7 @@ morvex_result morvex_open_image(const uint8_t* image, size_t size, morvex_image_
     return MORVEX_OK;
   });
   if (read != MORVEX_OK) return read;
-  std::vector<morvex_volume> volumes;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    volumes.push_back(morvex_volume{names[i].c_str(), bytes[i].data(), bytes[i].size()});
-  }
-  return morvex_open_memory(volumes.data(), volumes.size(), names.back().c_str(), archive);
+  return OpenSetVolumes(names, bytes, archive);
 }
 
 namespace {
@@ -453,12 +459,7 @@ morvex_result morvex_open_images(const morvex_volume* images, size_t count, uint
     if (index >= joined.size()) return MORVEX_END;
     const JoinedSet& set = joined[index];
     const auto& [firstImage, firstFile] = set.volumes.front();
-    std::string stem;
-    for (const uint8_t byte : files[firstImage][firstFile].name) {
-      stem +=
-          byte > 0x20 && byte < 0x7F && byte != '/' && byte != '\\' ? static_cast<char>(byte) : '_';
-    }
-    while (stem.size() > 1 && stem.back() == '_') stem.pop_back();
+    const std::string stem = morvex::VolumeSetStem(files[firstImage][firstFile].name.data());
     const uint32_t first = set.startsWithLater ? 1 : 0;
     for (uint32_t i = 0; i < set.volumes.size() && first + i < morvex::kMaxVolumes; ++i) {
       const auto& [image, file] = set.volumes[i];
@@ -469,9 +470,5 @@ morvex_result morvex_open_images(const morvex_volume* images, size_t count, uint
     return MORVEX_OK;
   });
   if (read != MORVEX_OK) return read;
-  std::vector<morvex_volume> volumes;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    volumes.push_back(morvex_volume{names[i].c_str(), bytes[i].data(), bytes[i].size()});
-  }
-  return morvex_open_memory(volumes.data(), volumes.size(), names.back().c_str(), archive);
+  return OpenSetVolumes(names, bytes, archive);
 }

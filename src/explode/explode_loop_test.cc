@@ -329,7 +329,7 @@ TEST(DirectExplodeLoop, AgreesWithThePlainLoopOverAWindowLeftByAnEarlierEntry) {
 
 // The copy form asked for is the one that runs: matches at distances below 16 with output before
 // them go through the byte shuffle in its form and through plain code in the other, in every
-// table set and in each kind of step (the probe, the loops, the steps near the end); and an
+// table set and in each kind of step (the loops and the steps near the end); and an
 // entry takes the shuffle where the processor has it.
 TEST(DirectExplodeLoop, CopiesShortMatchesInTheFormAskedFor) {
   if constexpr (!kCountSteps) GTEST_SKIP() << "this build does not count the decoder's steps";

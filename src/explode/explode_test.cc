@@ -243,6 +243,38 @@ TEST(ExplodeEntry, EntriesAroundTheWindowSizeComeOutWhole) {
   }
 }
 
+// A size past the output buffer (no archive entry has one; a library caller may ask for it) is
+// decoded through the window with the plain decode tables: the output stops at 65280 bytes, the
+// input position counts the whole stream, and the heap gives and takes the plain tables' blocks.
+TEST(ExplodeEntry, SizesPastTheOutputBufferDecodeThroughTheWindow) {
+  for (TableSet set : {TableSet::LongText, TableSet::Binary}) {
+    for (uint32_t size : {65281u, 70000u}) {
+      SCOPED_TRACE(::testing::Message() << Name(set) << " " << size);
+      std::vector<uint8_t> data = testing::SeededBytes(size, size, 30);
+      for (size_t at = 0; at + 600 < data.size(); at += 991) {
+        std::copy(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at) + 250,
+                  data.begin() + static_cast<long>(at) + 350);
+      }
+      const std::vector<uint8_t> packed = EncodeTokens(set, testing::GreedyTokens(set, data));
+      ASSERT_LT(packed.size(), kEntryBufferSize);
+      MemoryHost host;
+      const ExplodeRun run = RunExplode(packed, FlagsFor(set), size, host);
+      ASSERT_EQ(run.result, DecodeResult::Finished);
+      EXPECT_EQ(run.outputCount, kEntryBufferSize);
+      EXPECT_TRUE(std::equal(data.begin(), data.begin() + kEntryBufferSize, run.output.begin()));
+      // The whole stream was read, and at most one byte of look-ahead past it.
+      EXPECT_GE(run.inputPosition + 1, packed.size());
+      EXPECT_LE(run.inputPosition, packed.size() + 1);
+      EXPECT_EQ(host.liveBlocks, 0);
+      // The plain tables' first block refused: nothing decoded.
+      MemoryHost refusing;
+      refusing.allocationsUntilRefusal = 0;
+      EXPECT_EQ(RunExplode(packed, FlagsFor(set), size, refusing).result, DecodeResult::NoMemory);
+      EXPECT_EQ(refusing.liveBlocks, 0);
+    }
+  }
+}
+
 TEST(ExplodeEntry, OutputStopsAt65280EvenWhenTheLastMatchFillsTheWindow) {
   // 65236 bytes, then a match of 300 that ends exactly at the window's end (65536): the flush
   // of the full window may only copy the 32512 bytes that still fit.

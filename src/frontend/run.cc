@@ -17,6 +17,7 @@ int Run(Host& host, int argc, char** argv) {
 
   // Not on the heap: the two entry buffers are the only blocks a run takes before its first
   // entry, so running out of memory is always error 7 and never an exception nobody catches.
+  RecoverInterruptedWrites(host, commandLine.archiveArgument);
   RunState run(host);
   run.listFlag = commandLine.listFlag;
   run.testFlag = commandLine.testFlag;

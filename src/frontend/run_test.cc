@@ -56,5 +56,23 @@ TEST(RunMorvex, NameIsResolvedBeforeTheBuffersAreTaken) {
   EXPECT_EQ(run.console, std::string(kBanner) + "\nError: can't open archive MISSING.$Z\n");
 }
 
+// A morvex-pack run killed while it replaced GAME's volumes left the old ones aside with the
+// journal: morvex puts them back before it reads the archive.
+TEST(RunMorvex, AnArchiveAKilledRunLeftAsideIsPutBackFirst) {
+  std::vector<MemoryFile> files = SmallArchive();
+  ASSERT_EQ(files.size(), 1u);
+  files[0].name = "GAME.$Z.old";
+  const std::string journal(
+      "morvex-journal 1\0A\0GAME.$Z\0GAME.$Z.old\0N\0GAME.$Z0.part\0"
+      "GAME.$Z0\0E\0",
+      66);
+  files.push_back(MemoryFile{"GAME.$Z0.journal", {journal.begin(), journal.end()}, false});
+  files.push_back(MemoryFile{"GAME.$Z0.part", {1, 2, 3}, false});
+  const testing::MemoryRun run = RunInMemory({"-t", "GAME"}, files);
+  EXPECT_EQ(run.exitStatus, 0) << run.console;
+  EXPECT_EQ(run.console,
+            std::string(kBanner) + "\nKelpa archive: ARCHIVE \n\nTesting: DEMO     B   OK\n");
+}
+
 }  // namespace
 }  // namespace morvex

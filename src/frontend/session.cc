@@ -2,10 +2,12 @@
 #include "frontend/session.h"
 
 #include <cstring>
+#include <new>
 
 #include "archive/archive_name.h"
 #include "explode/crc32.h"
 #include "platform/any_case_open.h"
+#include "platform/atomic_output.h"
 #include "platform/platform.h"
 
 namespace morvex {
@@ -72,6 +74,34 @@ FatalError OpenArchive(Session& session, const char* argument) {
   const FatalError buffers = TakeEntryBuffers(session);
   if (buffers != kNoFatalError) session.errorArgument = nullptr;
   return buffers;
+}
+
+void RecoverInterruptedWrites(Host& host, const char* argument) {
+  // Nothing is allocated unless a journal is there: a run short of memory from its first
+  // request still reports error 7.
+  constexpr std::size_t kRoom = 512;
+  const std::size_t length = std::strlen(argument);
+  if (length + 16 > kRoom) return;
+  // The names a set's first file may have: NAME, NAME.$Z, NAME.$Z0, and for a later volume
+  // NAME.$Zd its set's NAME.$Z0.
+  const bool laterVolume = length >= 4 && std::memcmp(argument + length - 4, ".$", 2) == 0 &&
+                           argument[length - 1] >= '0' && argument[length - 1] <= '9';
+  const char* const tails[] = {"", ".$Z", ".$Z0", laterVolume ? "" : nullptr};
+  for (int i = 0; i < 4 && tails[i] != nullptr; ++i) {
+    char name[kRoom];
+    std::memcpy(name, argument, length + 1);
+    std::strcat(name, tails[i]);
+    if (i == 3) name[length - 1] = '0';
+    char journal[kRoom];
+    std::memcpy(journal, name, std::strlen(name) + 1);
+    std::strcat(journal, ".journal");
+    if (!NameIsTaken(host, journal)) continue;
+    try {
+      static_cast<void>(RecoverInterruptedCommit(host, name));
+    } catch (const std::bad_alloc&) {
+      // Left for a run with the memory to finish it.
+    }
+  }
 }
 
 void CloseArchive(Session& session) {

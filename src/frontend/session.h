@@ -80,6 +80,13 @@ struct Session {
 // nothing.
 [[nodiscard]] FatalError OpenArchive(Session& session, const char* argument);
 
+// Finishes or rolls back what a morvex-pack or morvex-image run killed while it replaced the
+// archive `argument` names (NAME, NAME.$Z, or a volume of NAME.$Z0) left, by the journal beside
+// its first volume (atomic_output.h), so that the archive is whole again before it is read.
+// The programs call it; the library never changes a caller's files.
+// Nothing is allocated unless a journal is found.
+void RecoverInterruptedWrites(Host& host, const char* argument);
+
 // Takes the two entry buffers (input first), zero-filled. Returns kNoFatalError, or
 // kInsufficientMemory with neither held.
 [[nodiscard]] FatalError TakeEntryBuffers(Session& session);

@@ -43,8 +43,8 @@ OwnName DefaultOwnName(const std::string& singleName) {
   return name;
 }
 
-int LayOutVolumes(const std::vector<uint8_t>& stream, const std::string& singleName,
-                  const OwnName& ownName, std::vector<VolumeFile>& volumes) {
+VolumeResult LayOutVolumes(const std::vector<uint8_t>& stream, const std::string& singleName,
+                           const OwnName& ownName, std::vector<VolumeFile>& volumes) {
   volumes.clear();
   if (stream.empty()) return kVolumesNoEntry;
   if (stream.size() > kLongestStream) return kVolumesTooLong;
@@ -79,9 +79,9 @@ std::size_t LastComponentLength(const std::string& name) {
   return slash == std::string::npos ? name.size() : name.size() - slash - 1;
 }
 
-int WriteVolumes(Host& host, const std::vector<VolumeFile>& volumes, const std::string& singleName,
-                 ExistingArchive existing, std::string& failedName,
-                 std::vector<std::string>& notRemoved) {
+VolumeResult WriteVolumes(Host& host, const std::vector<VolumeFile>& volumes,
+                          const std::string& singleName, ExistingArchive existing,
+                          std::string& failedName, std::vector<std::string>& notRemoved) {
   const std::vector<std::string> archiveNames =
       ArchiveFileNames(singleName, existing != ExistingArchive::ReplaceSameCase);
   if (existing == ExistingArchive::Refuse) {

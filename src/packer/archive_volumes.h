@@ -54,8 +54,9 @@ struct VolumeFile {
 // volume, else full volumes of kMaxFileBytes stream bytes each but the last. The first (or only)
 // file carries `ownName` and "ZIP" in its type and start, later ones "********ZIP". Returns
 // kVolumesOk, kVolumesNoEntry or kVolumesTooLong.
-[[nodiscard]] int LayOutVolumes(const std::vector<uint8_t>& stream, const std::string& singleName,
-                                const OwnName& ownName, std::vector<VolumeFile>& volumes);
+[[nodiscard]] VolumeResult LayOutVolumes(const std::vector<uint8_t>& stream,
+                                         const std::string& singleName, const OwnName& ownName,
+                                         std::vector<VolumeFile>& volumes);
 
 // The eleven names an archive `singleName` may use: NAME.$Z and NAME.$Z0 to NAME.$Z9, with the
 // extension's letter as `singleName` has it; with `eitherCase`, the eleven with the other case
@@ -78,8 +79,9 @@ enum class ExistingArchive { Refuse, Replace, ReplaceSameCase };
 // kVolumesOk, kVolumesExist, kVolumesCantCreate or kVolumesCantWrite, with `failedName` naming
 // the file; after kVolumesOk, `notRemoved` names the old files that could not be removed (under
 // held names).
-[[nodiscard]] int WriteVolumes(Host& host, const std::vector<VolumeFile>& volumes,
-                               const std::string& singleName, ExistingArchive existing,
-                               std::string& failedName, std::vector<std::string>& notRemoved);
+[[nodiscard]] VolumeResult WriteVolumes(Host& host, const std::vector<VolumeFile>& volumes,
+                                        const std::string& singleName, ExistingArchive existing,
+                                        std::string& failedName,
+                                        std::vector<std::string>& notRemoved);
 
 }  // namespace morvex

@@ -277,6 +277,9 @@ OutputResult CommitOutput(Host& host, AtomicOutput& output) {
       output.journalName = journal;
     }
     for (const MovedAside& aside : planned) {
+      // On a file system without case, two names of the set (A.$Z0, A.$z0) can be one file,
+      // which went aside under the first of them.
+      if (!NameIsTaken(host, aside.name.c_str())) continue;
       if (!RenameFile(host, aside.name.c_str(), aside.heldName.c_str(), false)) {
         std::size_t index = kNoFile;
         for (std::size_t i = 0; i < output.files.size(); ++i) {

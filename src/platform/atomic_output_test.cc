@@ -213,5 +213,29 @@ TEST(AtomicOutput, AKilledCommitIsFinishedOrRolledBackByTheNextRun) {
   }
 }
 
+// One file replacing one: at every step the name holds the old file or the whole new one, so
+// a kill at any moment leaves it whole, and nothing waits under a held name.
+TEST(AtomicOutput, OneFileReplacingOneIsNeverAbsent) {
+  Folder folder;
+  folder.Put("disk.trd", kFirst);
+  bool alwaysThere = true;
+  folder.host.afterChange = [&] {
+    const auto contents = folder.Contents();
+    const auto found = contents.find("disk.trd");
+    alwaysThere = alwaysThere && found != contents.end() &&
+                  (found->second == kFirst || found->second == kSecond);
+    for (const auto& [name, bytes] : contents)
+      alwaysThere = alwaysThere && name.find(".old") == std::string::npos;
+  };
+  AtomicOutput output;
+  output.replace = true;
+  ASSERT_EQ(AddOutputFile(folder.host, output, "disk.trd", kSecond), OutputResult::Written);
+  ASSERT_EQ(CommitOutput(folder.host, output), OutputResult::Written);
+  folder.host.afterChange = nullptr;
+  EXPECT_TRUE(alwaysThere);
+  EXPECT_EQ(folder.Contents(),
+            (std::map<std::string, std::vector<uint8_t>>{{"disk.trd", kSecond}}));
+}
+
 }  // namespace
 }  // namespace morvex

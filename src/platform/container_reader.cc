@@ -13,7 +13,9 @@
 #if MORVEX_HAVE_LIBARCHIVE
 #include <archive.h>
 #include <archive_entry.h>
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <locale.h>
 #include <clocale>
 #endif
@@ -27,6 +29,20 @@ namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr char kDefaultCharset[] = "CP437";
+
+#if defined(_WIN32)
+// libarchive's Windows build gives a name's bytes in the process's code page, which cannot hold
+// every name; its wide form holds them whole, and becomes UTF-8 here.
+std::string WideNameAsUtf8(const wchar_t* wide) {
+  if (wide == nullptr || *wide == L'\0') return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(length - 1));
+  return utf8;
+}
+#endif
 
 #if !defined(_WIN32)
 // libarchive converts names to the charset of the calling thread's locale: UTF-8 while it works
@@ -150,6 +166,15 @@ bool Prepare(ContainerState& state, std::string& error) {
       error = "can't read names in " + charset;
       return false;
     }
+#if defined(_WIN32)
+    // There names come only through the library's own conversion: a charset given is the one
+    // that tar, lha and cab names are read in too.
+    if (!state.options.nameCharset.empty()) {
+      for (const char* format : {"tar", "lha", "cab"}) {
+        (void)archive_read_set_format_option(a, format, "hdrcharset", charset.c_str());
+      }
+    }
+#endif
   }
   return true;
 }
@@ -257,8 +282,14 @@ NextMemberResult NextMember(ContainerReader& reader, ContainerMember& member) {
   if (single) {
     member.name = state.options.singleMemberName;
   } else {
+#if defined(_WIN32)
+    const char* name = nullptr;
+    member.name = WideNameAsUtf8(archive_entry_pathname_w(entry));
+    if (member.name.empty()) name = archive_entry_pathname(entry);
+#else
     const char* name = archive_entry_pathname(entry);
-    member.name = name != nullptr ? name : "";
+#endif
+    if (name != nullptr) member.name = name;
     if (!IsValidUtf8(member.name)) {
       member.rawName = member.name;
       member.name = NameAsUtf8(state.options, member.rawName);

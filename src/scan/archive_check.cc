@@ -207,6 +207,7 @@ void CheckArchiveOnDisk(Host& host, const std::string& name, bool multiVolume,
                         const CheckOptions& options, CheckWorkspace& workspace,
                         CheckedArchive& archive) {
   archive = CheckedArchive{};
+  RecoverInterruptedWrites(host, name.c_str());
   if (name.size() >= kArchiveNameSize) {
     CheckDeepArchive(host, name, multiVolume, options, workspace, archive);
     return;

@@ -421,6 +421,22 @@ class PageTest(unittest.TestCase):
         self.open([disk])
         self.driver.save_screenshot(os.path.join(ARTIFACTS, "web-disk-1200.png"))
 
+    def test_19_teledisk_image_lists_as_its_trd(self):
+        # The same disk as a TeleDisk image that libdsk's dsktrans writes: the same catalogue.
+        dsktrans = shutil.which("dsktrans")
+        if dsktrans is None:
+            self.skipTest("dsktrans not found (Debian package libdsk-utils)")
+        image = os.path.join(self.work, "SAMPLE.td0")
+        subprocess.run([dsktrans, "-itype", "raw", "-format", "trdos640", os.path.join(self.cli, "SAMPLE.trd"),
+                        "-otype", "tele", image], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertEqual(self.open([image]), "ready")
+        self.assertIn("13 files in its catalogue, no Kelpa archive", self.text_of("status"))
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#entries tbody tr")), 13)
+        with open(os.path.join(self.cli, "NAVIDAD.$C"), "rb") as f:
+            navidad = f.read()
+        self.driver.find_element(By.CSS_SELECTOR, '#entries button[aria-label="Save NAVIDAD.$C"]').click()
+        self.assertEqual(self.downloaded("NAVIDAD.$C"), navidad)
+
     def test_8_no_request_beyond_the_pages_own_files(self):
         self.sample()
         self.click_in_row("NAVIDAD  C", "Preview %s")

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # scan_same.sh LINUX_BUILD WINDOWS_BUILD WINE SOURCE: scans one collection (the sample archive
-# loose, in a .zip, a .tar.gz and, where Debian's 7-Zip is installed, a .7z inside a .zip) with
-# the Linux morvex-scan and with morvex-scan.exe under Wine, and fails unless both print the same
-# report and JSON and extract the same files with the same bytes (line ends and the report's path
-# separator aside). Exits 77 (skipped) when there is no Windows build or no python3 to write
+# loose, in a .zip and a .tar.gz, some under Cyrillic names, and where Debian's 7-Zip is
+# installed a .7z inside a .zip) with the Linux morvex-scan and with morvex-scan.exe under Wine,
+# and fails unless both print the same report and JSON and extract the same files with the same
+# bytes (line ends and the report's path separator aside). Exits 77 (skipped) when there is no Windows build or no python3 to write
 # the containers with.
 set -euo pipefail
 [ -z "${SCAN_SAME_DEBUG:-}" ] || set -x
@@ -22,9 +22,11 @@ import tarfile, zipfile
 with zipfile.ZipFile("../zips/set.zip", "w", zipfile.ZIP_DEFLATED) as z:
     for name in ("SAMPLE.$Z0", "SAMPLE.$Z1"):
         z.write(name, "inner/" + name)
+        z.write(name, "\u0438\u0433\u0440\u044b/" + name)  # a UTF-8 name, flagged as one
 with tarfile.open("../zips/set.tar.gz", "w:gz") as t:
     for name in ("SAMPLE.$Z0", "SAMPLE.$Z1"):
         t.add(name, "tar/" + name)
+        t.add(name, "\u0434\u0438\u0441\u043a/" + name)
 PYTHON
 )
 seven=$(command -v 7zz || command -v 7z || true)
