@@ -148,8 +148,8 @@ struct SalvageReader {
 };
 
 // Lays out the `count` volumes (see LayOutSalvageStream) and takes the two entry buffers from the
-// host, zero-filled as in a fresh run of morvex (and a second pair with options.keepDamaged). Returns
-// Ok, or NoMemory with nothing held.
+// host, zero-filled as in a fresh run of morvex (and a second pair with options.keepDamaged).
+// Returns Ok, or NoMemory with nothing held.
 [[nodiscard]] SalvageOpen OpenSalvage(SalvageReader& reader, Host& host,
                                       const SalvageVolume* volumes, uint8_t count, bool single,
                                       const SalvageOptions& options);
