@@ -130,6 +130,10 @@ TEST(ScanNameForm, NamesResolveAsMorvexResolvesThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+#if defined(_WIN32)
+    // Names of another case are the name itself there, shown as typed.
+    if (std::string(c.what).find("case") != std::string::npos) continue;
+#endif
     TemporaryDirectory directory;
     ASSERT_TRUE(MakeDirectory(directory.File("sub")));
     for (std::size_t i = 0; i < c.files.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ class ScanSalvage : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* folder : {"src", "coll", "whole", "morvex"}) {
-      ASSERT_EQ(mkdir(directory_.File(folder).c_str(), 0777), 0);
+      ASSERT_TRUE(MakeDirectory(directory_.File(folder)));
     }
     std::vector<std::string> arguments = {"-m", "stored", "GAMES"};
     for (int i = 1; i <= 9; ++i) {
@@ -56,8 +57,13 @@ class ScanSalvage : public ::testing::Test {
     RunTool("morvex", {"GAMES"}, directory_.File("morvex"));
   }
 
+  // The report as these tests write it, with '/' between a path's parts (Windows shows '\\').
   RunResult Scan(const std::vector<std::string>& arguments) {
-    return RunProgram("morvex-scan", arguments, directory_.path());
+    RunResult result = RunProgram("morvex-scan", arguments, directory_.path());
+#if defined(_WIN32)
+    std::replace(result.standardOutput.begin(), result.standardOutput.end(), '\\', '/');
+#endif
+    return result;
   }
 
   std::vector<uint8_t> MorvexFile(int i) {
@@ -138,7 +144,7 @@ TEST_F(ScanSalvage, DamagedEntriesGoUnderDamagedAloneAndTheJsonListsEverything) 
 // The set on a .trd image as morvex-image --as-is lays it down, with a bad sector inside f1's
 // data: f1 is lost, the rest come back, named as the reader names volumes on an image.
 TEST_F(ScanSalvage, ImageWithABadSector) {
-  ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
+  ASSERT_TRUE(MakeDirectory(directory_.File("disks")));
   RunTool("morvex-image",
           {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
            "../whole/GAMES.$Z3"},
@@ -166,7 +172,7 @@ TEST_F(ScanSalvage, ImageWithABadSector) {
 // into it, is lost, f2 and f3, in the rest of that volume, are skipped with it, and the files after
 // the gap come back.
 TEST_F(ScanSalvage, SectorImagesWithADamagedSector) {
-  ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
+  ASSERT_TRUE(MakeDirectory(directory_.File("disks")));
   RunTool("morvex-image",
           {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
            "../whole/GAMES.$Z3"},
