@@ -22,7 +22,7 @@ OutputResult Fail(Host& host, AtomicOutput& output, std::size_t index, OutputRes
 std::string HeldName(Host& host, const std::string& name, const std::vector<MovedAside>& chosen) {
   const std::string base = name + ".old";
   for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    const std::string held = attempt == 0 ? base : base + std::to_string(attempt);
+    std::string held = attempt == 0 ? base : base + std::to_string(attempt);
     bool planned = false;
     for (const MovedAside& other : chosen) planned = planned || other.heldName == held;
     if (!planned && !NameIsTaken(host, held.c_str())) return held;

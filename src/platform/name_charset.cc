@@ -56,9 +56,12 @@ bool IsValidUtf8(std::string_view text) {
 
 #if !defined(_WIN32)
 
+// iconv_open's failure is the handle (iconv_t)-1, as the C library defines it.
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+
 bool CharsetKnown(const std::string& charset) {
   iconv_t converter = iconv_open("UTF-8", charset.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  if (converter == kNoConverter) return false;
   iconv_close(converter);
   return true;
 }
@@ -66,7 +69,7 @@ bool CharsetKnown(const std::string& charset) {
 bool ConvertToUtf8(const std::string& charset, std::string_view text, std::string& utf8) {
   utf8.clear();
   iconv_t converter = iconv_open("UTF-8", charset.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  if (converter == kNoConverter) return false;
   // A byte of a single-byte charset becomes at most 4 bytes of UTF-8; multi-byte ones less.
   std::string out(text.size() * 4 + 4, '\0');
   char* in = const_cast<char*>(text.data());

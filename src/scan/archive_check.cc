@@ -179,7 +179,7 @@ void CheckDeepArchive(Host& host, const std::string& name, bool multiVolume,
   if (base.size() < kArchiveNameSize &&
       OpenFolderPath(host, folderPath, folder, error) == FolderResult::Held) {
     const std::string prefix = multiVolume ? base.substr(0, base.size() - 1) : base;
-    for (uint8_t number = 0; number < (multiVolume ? kMaxVolumes : 1); ++number) {
+    for (int number = 0; number < (multiVolume ? kMaxVolumes : 1); ++number) {
       MemoryVolume volume;
       volume.name = multiVolume ? prefix + static_cast<char>('0' + number) : base;
       uint64_t size = 0;

@@ -168,6 +168,8 @@ int ShowPictureInTerminal(Host& host, const Drawn& drawn, const char* name) {
 }
 
 int WriteDrawn(Host& host, const ViewCommandLine& commandLine, const Drawn& drawn) {
+  // The command line gives --as-image only with -o; a picture goes only where one is named.
+  if (commandLine.output == nullptr) return kViewNotWritten;
   std::vector<uint8_t> encoded;
   bool made = false;
   if (EndsWithGif(commandLine.output)) {

@@ -79,11 +79,11 @@ Bytes Drawn(const Bytes& program, int phase, ListingPictureSize& size) {
 }
 
 // The colours of cell (column, row) other than its paper.
-Bytes CellInk(const Bytes& rgba, int column, int row, Bytes paper) {
+Bytes CellInk(const Bytes& rgba, int column, int row, const Bytes& paper) {
   for (int y = row * 8; y < row * 8 + 8; ++y) {
     for (int x = column * 8; x < column * 8 + 8; ++x) {
       const uint8_t* p = &rgba[(static_cast<std::size_t>(y) * 256 + x) * 4];
-      const Bytes colour(p, p + 3);
+      Bytes colour(p, p + 3);
       if (colour != paper) return colour;
     }
   }

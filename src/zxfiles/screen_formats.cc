@@ -138,13 +138,15 @@ Rgb BorderScreenPixel(const PictureRequest& request, int x, int y) {
   constexpr int kWideCells = (kBorderSide * 2 + kScreenWidth) / 8;  // 48 cells a line
   std::size_t cell = 0;
   if (y < kBorderTop) {
-    cell = static_cast<std::size_t>(y * kWideCells + x / 8);
+    cell = static_cast<std::size_t>(y) * kWideCells + static_cast<std::size_t>(x / 8);
   } else if (y < kBorderTop + kScreenHeight) {
     const int side = x < kBorderSide ? x / 8 : 8 + (x - kBorderSide - kScreenWidth) / 8;
-    cell = static_cast<std::size_t>(kBorderTop * kWideCells + (y - kBorderTop) * 16 + side);
+    cell = std::size_t{kBorderTop * kWideCells} + static_cast<std::size_t>((y - kBorderTop) * 16) +
+           static_cast<std::size_t>(side);
   } else {
-    cell = static_cast<std::size_t>(kBorderTop * kWideCells + kScreenHeight * 16 +
-                                    (y - kBorderTop - kScreenHeight) * kWideCells + x / 8);
+    cell = std::size_t{kBorderTop * kWideCells + kScreenHeight * 16} +
+           static_cast<std::size_t>((y - kBorderTop - kScreenHeight) * kWideCells) +
+           static_cast<std::size_t>(x / 8);
   }
   const uint8_t pair = ByteAt(request, kBorderData + cell / 2);
   return FromPalette((cell % 2 == 0 ? pair : pair >> 3) & 0x07);

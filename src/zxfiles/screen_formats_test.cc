@@ -25,7 +25,8 @@ Bytes Noise(std::size_t size, uint32_t seed) {
 // Worked out here, independently of the renderer: where line y's byte column c lies in a bitmap
 // (thirds of 2048 bytes; inside one, pixel line y % 8 in blocks of 256, character row in 32s).
 std::size_t Address(int column, int y) {
-  return static_cast<std::size_t>((y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + column);
+  const int offset = (y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + column;
+  return static_cast<std::size_t>(offset);
 }
 bool Bit(const Bytes& file, std::size_t bitmap, int x, int y) {
   return (file[bitmap + Address(x / 8, y)] >> (7 - x % 8) & 1) != 0;
