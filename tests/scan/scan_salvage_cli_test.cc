@@ -60,6 +60,15 @@ class ScanSalvage : public ::testing::Test {
     return RunProgram("morvex-scan", arguments, directory_.path());
   }
 
+  // disks/set.trd: the whole set on a .trd image, each volume a file, from track 1 on.
+  void WriteSetImage() {
+    ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
+    RunTool("morvex-image",
+            {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
+             "../whole/GAMES.$Z3"},
+            directory_.File("disks"));
+  }
+
   std::vector<uint8_t> MorvexFile(int i) {
     return ReadBytes(directory_.File(Numbered("morvex/f", i, ".$C")));
   }
@@ -138,11 +147,7 @@ TEST_F(ScanSalvage, DamagedEntriesGoUnderDamagedAloneAndTheJsonListsEverything) 
 // The set on a .trd image as morvex-image --as-is lays it down, with a bad sector inside f1's
 // data: f1 is lost, the rest come back, named as the reader names volumes on an image.
 TEST_F(ScanSalvage, ImageWithABadSector) {
-  ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
-  RunTool("morvex-image",
-          {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
-           "../whole/GAMES.$Z3"},
-          directory_.File("disks"));
+  ASSERT_NO_FATAL_FAILURE(WriteSetImage());
   std::vector<uint8_t> image = ReadBytes(directory_.File("disks/set.trd"));
   // The first file begins on track 1: byte 4096 of the image is byte 0 of volume 0's data.
   for (std::size_t i = 4096 + 10 * 256; i < 4096 + 11 * 256; ++i) image[i] = 0xE5;
@@ -167,11 +172,7 @@ TEST_F(ScanSalvage, ImageWithABadSector) {
 // has no data, and the other eight, in the rest of that volume and after it, come back; the bad
 // sector is named, and the archive has errors all the same.
 TEST_F(ScanSalvage, SectorImagesWithABadSectorInAVolume) {
-  ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
-  RunTool("morvex-image",
-          {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
-           "../whole/GAMES.$Z3"},
-          directory_.File("disks"));
+  ASSERT_NO_FATAL_FAILURE(WriteSetImage());
   const std::vector<uint8_t> trd = ReadBytes(directory_.File("disks/set.trd"));
   ASSERT_EQ(unlink(directory_.File("disks/set.trd").c_str()), 0);
   constexpr std::size_t kBadSector = 16 + 10;  // track 1, sector 10: inside f1's data
@@ -251,11 +252,7 @@ TEST_F(ScanSalvage, SectorImagesWithABadSectorInAVolume) {
 // into it is lost, and the sectors past the image's end are named, volume by volume (the last
 // two lie wholly past it).
 TEST_F(ScanSalvage, TrdCutShortInAVolume) {
-  ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
-  RunTool("morvex-image",
-          {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
-           "../whole/GAMES.$Z3"},
-          directory_.File("disks"));
+  ASSERT_NO_FATAL_FAILURE(WriteSetImage());
   std::vector<uint8_t> trd = ReadBytes(directory_.File("disks/set.trd"));
   // Volume 0 fills sectors 16 to 270, volume 1 begins at sector 271: the image ends 100 sectors
   // into it, inside f4.
