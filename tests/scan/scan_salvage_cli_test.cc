@@ -144,24 +144,64 @@ TEST_F(ScanSalvage, DamagedEntriesGoUnderDamagedAloneAndTheJsonListsEverything) 
   EXPECT_EQ(ReadBytes(directory_.File("out1.json")), json);
 }
 
-// The set on a .trd image as morvex-image --as-is lays it down, with a bad sector inside f1's
-// data: f1 is lost, the rest come back, named as the reader names volumes on an image.
-TEST_F(ScanSalvage, ImageWithABadSector) {
+// The set on a .trd image as morvex-image --as-is lays it down (volume 0 in sectors 16 to 270,
+// volume 1 from 271), damaged: with a bad sector inside f1's data, f1 is lost and the rest come
+// back; cut short 100 sectors into volume 1, what lies before the cut comes back, f4, which runs
+// into it, is lost, and the sectors past the image's end are named, volume by volume (the last
+// two lie wholly past it). Volumes are named as the reader names them on an image.
+TEST_F(ScanSalvage, TrdImagesSpoiltOrCut) {
   ASSERT_NO_FATAL_FAILURE(WriteSetImage());
-  std::vector<uint8_t> image = ReadBytes(directory_.File("disks/set.trd"));
-  // The first file begins on track 1: byte 4096 of the image is byte 0 of volume 0's data.
-  for (std::size_t i = 4096 + 10 * 256; i < 4096 + 11 * 256; ++i) image[i] = 0xE5;
-  WriteBytes(directory_.File("disks/set.trd"), image);
-  const RunResult result = Scan({"--salvage", "-x", "out", "disks"});
-  EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-  EXPECT_EQ(result.standardOutput,
-            "disks/set.trd: GAMES: salvaged 4 volumes, 8 recovered, 1 lost, 0 ranges skipped "
-            "(0 bytes)\n"
-            "  lost f1.$C at disks/set.trd/GAMES.$Z0, offset 0: crc\n"
-            "1 archive (1 with errors), 9 entries: 8 good, 1 failed, 200000 bytes; 0 other files "
-            "skipped; files: 8 written, 0 already there, 0 replaced, 0 kept\n");
-  for (int i = 2; i <= 9; ++i) {
-    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/set.trd/GAMES/f", i, ".$C"))), MorvexFile(i));
+  const std::vector<uint8_t> trd = ReadBytes(directory_.File("disks/set.trd"));
+  std::vector<uint8_t> spoilt = trd;
+  // Byte 4096 of the image is byte 0 of volume 0's data.
+  for (std::size_t i = 4096 + 10 * 256; i < 4096 + 11 * 256; ++i) spoilt[i] = 0xE5;
+  const std::vector<uint8_t> cut(trd.begin(), trd.begin() + (16 + 255 + 100) * 256);
+  struct Case {
+    const char* what;
+    const char* out;  // the folder extracted into
+    const std::vector<uint8_t>& image;
+    std::string output;
+    std::vector<int> recovered;
+  };
+  const Case cases[] = {
+      {"a bad sector",
+       "out-spoilt",
+       spoilt,
+       "disks/set.trd: GAMES: salvaged 4 volumes, 8 recovered, 1 lost, 0 ranges skipped "
+       "(0 bytes)\n"
+       "  lost f1.$C at disks/set.trd/GAMES.$Z0, offset 0: crc\n"
+       "1 archive (1 with errors), 9 entries: 8 good, 1 failed, 200000 bytes; 0 other files "
+       "skipped; files: 8 written, 0 already there, 0 replaced, 0 kept\n",
+       {2, 3, 4, 5, 6, 7, 8, 9}},
+      {"cut short",
+       "out-cut",
+       cut,
+       "disks/set.trd: GAMES: salvaged 2 volumes, 3 recovered, 1 lost, 1 range skipped "
+       "(39680 bytes)\n"
+       "  volume disks/set.trd/GAMES.$Z1: offset 25600, 39680 bytes past the image's end\n"
+       "  volume disks/set.trd/GAMES.$Z2: offset 0, 65280 bytes past the image's end\n"
+       "  volume disks/set.trd/GAMES.$Z3: offset 0, 29440 bytes past the image's end\n"
+       "  volume disks/set.trd/GAMES.$Z1: read (sector-field, length, cut-short)\n"
+       "  volume disks/set.trd/GAMES.$Z2: refused (no-data)\n"
+       "  volume disks/set.trd/GAMES.$Z3: refused (no-data)\n"
+       "  lost f4.$C at disks/set.trd/GAMES.$Z1, offset 9786: data missing\n"
+       "  skipped disks/set.trd/GAMES.$Z1, offset 25600, 39680 bytes: cut-short\n"
+       "1 archive (1 with errors), 4 entries: 3 good, 1 failed, 75000 bytes; 0 other files "
+       "skipped; files: 3 written, 0 already there, 0 replaced, 0 kept\n",
+       {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(directory_.File("disks/set.trd"), c.image);
+    const std::string out = c.out;
+    const RunResult result = Scan({"--salvage", "-x", out, "disks"});
+    EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+    EXPECT_EQ(result.standardOutput, c.output);
+    for (const int i : c.recovered) {
+      EXPECT_EQ(ReadBytes(directory_.File(out + Numbered("/set.trd/GAMES/f", i, ".$C"))),
+                MorvexFile(i))
+          << i;
+    }
   }
 }
 
@@ -245,36 +285,6 @@ TEST_F(ScanSalvage, SectorImagesWithABadSectorInAVolume) {
                 damage.f1Back);
     }
     ASSERT_EQ(unlink(directory_.File(path).c_str()), 0);
-  }
-}
-
-// A .trd cut short inside volume 1: what lies before the cut comes back, the entry that runs
-// into it is lost, and the sectors past the image's end are named, volume by volume (the last
-// two lie wholly past it).
-TEST_F(ScanSalvage, TrdCutShortInAVolume) {
-  ASSERT_NO_FATAL_FAILURE(WriteSetImage());
-  std::vector<uint8_t> trd = ReadBytes(directory_.File("disks/set.trd"));
-  // Volume 0 fills sectors 16 to 270, volume 1 begins at sector 271: the image ends 100 sectors
-  // into it, inside f4.
-  trd.resize((16 + 255 + 100) * 256);
-  WriteBytes(directory_.File("disks/set.trd"), trd);
-  const RunResult result = Scan({"--salvage", "-x", "out", "disks"});
-  EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-  EXPECT_EQ(result.standardOutput,
-            "disks/set.trd: GAMES: salvaged 2 volumes, 3 recovered, 1 lost, 1 range skipped "
-            "(39680 bytes)\n"
-            "  volume disks/set.trd/GAMES.$Z1: offset 25600, 39680 bytes past the image's end\n"
-            "  volume disks/set.trd/GAMES.$Z2: offset 0, 65280 bytes past the image's end\n"
-            "  volume disks/set.trd/GAMES.$Z3: offset 0, 29440 bytes past the image's end\n"
-            "  volume disks/set.trd/GAMES.$Z1: read (sector-field, length, cut-short)\n"
-            "  volume disks/set.trd/GAMES.$Z2: refused (no-data)\n"
-            "  volume disks/set.trd/GAMES.$Z3: refused (no-data)\n"
-            "  lost f4.$C at disks/set.trd/GAMES.$Z1, offset 9786: data missing\n"
-            "  skipped disks/set.trd/GAMES.$Z1, offset 25600, 39680 bytes: cut-short\n"
-            "1 archive (1 with errors), 4 entries: 3 good, 1 failed, 75000 bytes; 0 other files "
-            "skipped; files: 3 written, 0 already there, 0 replaced, 0 kept\n");
-  for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/set.trd/GAMES/f", i, ".$C"))), MorvexFile(i));
   }
 }
 
