@@ -1,6 +1,7 @@
 // any_case_open.cc: the exact name, else the one name that differs only in case.
 #include "platform/any_case_open.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,7 +23,8 @@ bool OpenExistingFileAnyCase(Host& host, char* name, FileHandle& file) {
   std::string found(std::strlen(name), '\0');
   if (host.FindNameIgnoringCase(name, found.data()) != CaseMatch::One) return false;
   if (!host.OpenExistingFile(found.c_str(), file)) return false;
-  std::memcpy(name, found.data(), found.size());
+  // The same length: the name's own terminator stays where it is.
+  std::copy(found.begin(), found.end(), name);
   return true;
 }
 

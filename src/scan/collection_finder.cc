@@ -353,6 +353,16 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
             [](const FolderFile& a, const FolderFile& b) { return NaturalLess(a.name, b.name); });
   std::map<std::string, const FolderFile*> byName;
   for (const FolderFile& file : files) byName[file.name] = &file;
+  // The names without regard to ASCII case: a later volume whose first volume differs from it
+  // only in case is read with that set, as the reader finds it.
+  const auto lower = [](std::string name) {
+    for (char& c : name) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+  };
+  std::set<std::string> lowerNames;
+  for (const FolderFile& file : files) lowerNames.insert(lower(file.name));
 
   std::vector<ImageSummary> images;
   std::set<std::string> lostPrefixes;
@@ -385,7 +395,10 @@ void AddFolderFiles(Finder& finder, std::vector<FolderFile>& files, const std::s
     // whose volume 0 is not there is reported once, as morvex reports it.
     std::string prefix = file.name.substr(0, file.name.size() - (kind == NameKind::Single ? 0 : 1));
     if (kind == NameKind::LaterVolume) {
-      if (byName.count(prefix + "0") != 0 || !lostPrefixes.insert(prefix).second) continue;
+      if (byName.count(prefix + "0") != 0 || lowerNames.count(lower(prefix + "0")) != 0 ||
+          !lostPrefixes.insert(lower(prefix)).second) {
+        continue;
+      }
     }
     if (!FirstTime(finder, file)) continue;
     ScanJob job;

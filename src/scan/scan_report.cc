@@ -284,7 +284,7 @@ std::string JsonArchive(const ScanJob& job, const JobResult& result, bool first,
   if (archive.salvaged) {
     out += "      \"salvage\": {\"volumes\": [";
     for (std::size_t i = 0; i < archive.volumeNotes.size(); ++i) {
-      out += (i == 0 ? "" : ", ") + JsonString(archive.volumeNotes[i]);
+      out += (i == 0 ? "" : ", ") + JsonString(JsonPath(archive.volumeNotes[i]));
     }
     out += "], \"skipped\": [";
     for (std::size_t i = 0; i < archive.skipped.size(); ++i) {

@@ -45,6 +45,36 @@ TEST(PackProgram, ReportsEveryEntryAndTheFilesWritten) {
   EXPECT_EQ(std::string(archive.begin(), archive.begin() + 11), "GAMES   ZIP");
 }
 
+// -q: nothing on standard output; -v: each input named as it is read, before the report.
+TEST(PackProgram, QuietAndVerbose) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string outputStart;
+  };
+  const Case cases[] = {
+      {{"-q"}, ""},
+      {{"--quiet", "-v"}, ""},
+      {{"-v"}, "Read digits: 1 file\nRead zeros.scr: 1 file\nName      Type"},
+      {{"--verbose"}, "Read digits: 1 file\nRead zeros.scr: 1 file\nName      Type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    TemporaryDirectory directory;
+    WriteBytes(directory.File("digits"), Bytes("123456789"));
+    WriteBytes(directory.File("zeros.scr"), std::vector<uint8_t>(3000, 0));
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"GAMES", "digits", "zeros.scr"});
+    const RunResult run = RunProgram("morvex-pack", arguments, directory.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardOutput.substr(0, c.outputStart.size()), c.outputStart);
+    if (c.outputStart.empty()) {
+      EXPECT_EQ(run.standardOutput, "");
+    }
+    EXPECT_TRUE(FileExists(directory.File("GAMES.$Z")));
+  }
+}
+
 TEST(PackProgram, HelpAndUsage) {
   TemporaryDirectory directory;
   const RunResult help = RunProgram("morvex-pack", {"-h"}, directory.path());

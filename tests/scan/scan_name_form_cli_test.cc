@@ -119,6 +119,11 @@ TEST(ScanNameForm, NamesResolveAsMorvexResolvesThem) {
        0,
        "GAMES.$Z0" + setLine},
       {"a name in another case", {"games.$z0", "Games.$Z1"}, {"GAMES"}, 0, "games.$z0" + setLine},
+      {"a folder whose set has volumes in two cases, read once",
+       {"sub/games.$z0", "sub/GAMES.$Z1"},
+       {"sub"},
+       0,
+       "sub/games.$z0" + setLine},
       {"in a folder",
        {"sub/GAMES.$Z0", "sub/GAMES.$Z1"},
        {"sub/GAMES"},
@@ -130,6 +135,10 @@ TEST(ScanNameForm, NamesResolveAsMorvexResolvesThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+#if defined(_WIN32)
+    // Names of another case are the name itself there, shown as typed.
+    if (std::string(c.what).find("case") != std::string::npos) continue;
+#endif
     TemporaryDirectory directory;
     ASSERT_TRUE(MakeDirectory(directory.File("sub")));
     for (std::size_t i = 0; i < c.files.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ class ScanSalvage : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* folder : {"src", "coll", "whole", "morvex"}) {
-      ASSERT_EQ(mkdir(directory_.File(folder).c_str(), 0777), 0);
+      ASSERT_TRUE(MakeDirectory(directory_.File(folder)));
     }
     std::vector<std::string> arguments = {"-m", "stored", "GAMES"};
     for (int i = 1; i <= 9; ++i) {
@@ -56,13 +57,18 @@ class ScanSalvage : public ::testing::Test {
     RunTool("morvex", {"GAMES"}, directory_.File("morvex"));
   }
 
+  // The report as these tests write it, with '/' between a path's parts (Windows shows '\\').
   RunResult Scan(const std::vector<std::string>& arguments) {
-    return RunProgram("morvex-scan", arguments, directory_.path());
+    RunResult result = RunProgram("morvex-scan", arguments, directory_.path());
+#if defined(_WIN32)
+    std::replace(result.standardOutput.begin(), result.standardOutput.end(), '\\', '/');
+#endif
+    return result;
   }
 
   // disks/set.trd: the whole set on a .trd image, each volume a file, from track 1 on.
   void WriteSetImage() {
-    ASSERT_EQ(mkdir(directory_.File("disks").c_str(), 0777), 0);
+    ASSERT_TRUE(MakeDirectory(directory_.File("disks")));
     RunTool("morvex-image",
             {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
              "../whole/GAMES.$Z3"},

@@ -236,6 +236,37 @@ TEST(ViewCli, ReportsEachFailureWithItsStatus) {
   }
 }
 
+// -v names the file's TR-DOS values first (and the picture written); -q leaves out the notes.
+TEST(ViewCli, VerboseNamesTheValuesAndQuietSaysNothingMore) {
+  TemporaryDirectory directory;
+  WriteBytes(directory.File("PIC.$C"),
+             HobetaBytes({"PIC", 'C', 16384, 6912, 0, -1, {}, PatternScreen()}));
+  WriteBytes(directory.File("text.bin"), {'h', 'i', '\r'});
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string outputStart;  // standard output begins with it
+  };
+  const Case cases[] = {
+      {{"-v", "PIC.$C", "-o", "a.png"},
+       "PIC.$C: type C, start 16384, length 6912\nWrote a.png (256 x 192 pixels)\n"},
+      {{"--verbose", "--scale", "2", "PIC.$C", "-o", "b.png"},
+       "PIC.$C: type C, start 16384, length 6912\nWrote b.png (512 x 384 pixels)\n"},
+      {{"-v", "-t", "C", "text.bin"}, "text.bin: type C, 3 bytes read raw ("},
+      {{"-q", "PIC.$C", "-o", "c.png"}, ""},
+      {{"-q", "-v", "PIC.$C", "-o", "d.png"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const RunResult run = View(directory, c.arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+    EXPECT_EQ(run.standardOutput.substr(0, c.outputStart.size()), c.outputStart);
+    if (c.outputStart.empty()) {
+      EXPECT_EQ(run.standardOutput, "");
+    }
+    EXPECT_EQ(run.standardError, "");
+  }
+}
+
 TEST(ViewCli, HelpAndVersionGoToStandardOutput) {
   TemporaryDirectory directory;
   const RunResult help = View(directory, {"--help"});

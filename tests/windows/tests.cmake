@@ -6,13 +6,16 @@
 #   src/platform/posix_host_test.cc  the POSIX host itself (fork, signals, FIFOs, modes)
 #   tests/fault/                     preloaded libraries (LD_PRELOAD), RLIMIT_FSIZE, signals
 #   tests/interop/                   Debian's unzip and Fuse's scl2trd, Linux programs
-#   tests/scan/, tests/pack/pack_inputs_cli_test.cc
+#   tests/scan/morvex_scan_cli_test.cc, scan_terminal_cli_test.cc, tests/pack/pack_inputs_cli_test.cc
 #                                    build their fixture trees with POSIX calls (modes, links,
-#                                    FIFOs, the user id)
+#                                    FIFOs, the user id, pseudo-terminals)
+#   tests/scan/scan_containers_cli_test.cc
+#                                    writes its containers with Linux tools (7-Zip, lha, gcab,
+#                                    xorriso); tests/windows/scan_same.sh stands for it
 file(GLOB_RECURSE morvex_test_sources CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/*_test.cc ${PROJECT_SOURCE_DIR}/tests/*_test.cc)
 list(FILTER morvex_test_sources EXCLUDE REGEX
-  "/tests/(interop|fault|scan|view)/|/src/view/|/platform/posix_host_test\\.cc$|/tests/pack/pack_inputs_cli_test\\.cc$")
+  "/tests/(interop|fault|view)/|/src/view/|/platform/posix_host_test\\.cc$|/tests/pack/pack_inputs_cli_test\\.cc$|/tests/scan/(morvex_scan|scan_terminal|scan_containers)_cli_test\\.cc$")
 file(GLOB morvex_test_support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cc)
 list(FILTER morvex_test_support EXCLUDE REGEX "/run_binary\\.cc$")
 list(APPEND morvex_test_support ${PROJECT_SOURCE_DIR}/tests/windows/support/run_binary_windows.cc)
