@@ -15,12 +15,12 @@ namespace {
 // Loads the volumes of an archive held in memory. A volume on an image whose sectors were not all
 // read is cut before the first of them, so that the reader finds it short; unless `whole` (for
 // a salvage), when it is loaded up to the image's end with the bad sectors in their places
-// (HobetaVolumeToSalvage), so that the salvage reads on through the rest of the volume. `files`
-// gets each volume's catalogue file (nullptr for one not on an image), valid while `cache` holds
-// its image. Returns false with `where` and `error` set for the first that cannot be loaded; the
-// volumes before it are kept.
+// (HobetaVolumeToSalvage), so that the salvage reads on through the rest of the volume.
+// `volumeFiles` gets each volume's catalogue file (nullptr for one not on an image), valid while
+// `cache` holds its image. Returns false with `where` and `error` set for the first that cannot be
+// loaded; the volumes before it are kept.
 bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache, bool whole,
-                 std::vector<MemoryVolume>& volumes, std::vector<const DiskFile*>& files,
+                 std::vector<MemoryVolume>& volumes, std::vector<const DiskFile*>& volumeFiles,
                  std::string& where, std::string& error) {
   auto& images = cache.images;
   for (std::size_t i = 0; i < job.volumes.size(); ++i) {
@@ -67,8 +67,8 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache, bool whole,
       }
       const DiskFile& file = found->second[volume.fileIndex];
       loaded.bytes = whole ? HobetaVolumeToSalvage(file) : HobetaVolumeAsRead(file);
-      files.resize(volumes.size(), nullptr);
-      files.push_back(&file);
+      volumeFiles.resize(volumes.size(), nullptr);
+      volumeFiles.push_back(&file);
     } else {
       loaded.name = job.multiVolume ? job.volumePrefix + static_cast<char>('0' + volume.fileIndex)
                                     : job.volumePrefix;
