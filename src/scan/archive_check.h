@@ -66,6 +66,9 @@ struct CheckedArchive {
   std::vector<SkippedRange> skipped;
   std::vector<std::string> volumeNotes;  // "NAME.$Z1: missing", "NAME.$Z2: read (checksum)"
   std::vector<std::string> volumeNames;  // by place, as found or as looked for
+  // Salvage: the image marks sectors of a volume cut, missing or damaged (in volumeNotes), an
+  // error of the archive even when every entry comes back.
+  bool damagedOnImage = false;
 };
 
 struct CheckOptions {

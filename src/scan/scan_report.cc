@@ -86,7 +86,7 @@ std::string FailureReason(const CheckedEntry& entry) {
 
 bool ArchiveHasErrors(const CheckedArchive& archive) {
   return archive.fatal != kNoFatalError || GoodCount(archive) != archive.entries.size() ||
-         !archive.skipped.empty();
+         !archive.skipped.empty() || archive.damagedOnImage;
 }
 
 void CountArchive(const JobResult& result, ScanTotals& totals) {

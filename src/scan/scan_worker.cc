@@ -13,12 +13,14 @@ namespace morvex {
 namespace {
 
 // Loads the volumes of an archive held in memory. A volume on an image whose sectors were not all
-// read is cut before the first of them: the reader finds it short, and the salvage takes the rest
-// as damage; what it lacks is said in `troubles`, one line per volume ("" for a whole one).
-// Returns false with `where` and `error` set for the first that cannot be loaded; the volumes
-// before it are kept.
-bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
-                 std::vector<MemoryVolume>& volumes, std::vector<std::string>& troubles,
+// read is cut before the first of them, so that the reader finds it short; unless `whole` (for
+// a salvage), when it is loaded up to the image's end with the bad sectors in their places
+// (HobetaVolumeToSalvage), so that the salvage reads on through the rest of the volume.
+// `volumeFiles` gets each volume's catalogue file (nullptr for one not on an image), valid while
+// `cache` holds its image. Returns false with `where` and `error` set for the first that cannot be
+// loaded; the volumes before it are kept.
+bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache, bool whole,
+                 std::vector<MemoryVolume>& volumes, std::vector<const DiskFile*>& volumeFiles,
                  std::string& where, std::string& error) {
   auto& images = cache.images;
   for (std::size_t i = 0; i < job.volumes.size(); ++i) {
@@ -64,11 +66,9 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
         return false;
       }
       const DiskFile& file = found->second[volume.fileIndex];
-      loaded.bytes = HobetaVolumeAsRead(file);
-      troubles.resize(volumes.size());
-      if (!IsWholeFile(file)) {
-        troubles.push_back(QuotedTrdosName(file.name, file.type) + ": " + SectorTrouble(file));
-      }
+      loaded.bytes = whole ? HobetaVolumeToSalvage(file) : HobetaVolumeAsRead(file);
+      volumeFiles.resize(volumes.size(), nullptr);
+      volumeFiles.push_back(&file);
     } else {
       loaded.name = job.multiVolume ? job.volumePrefix + static_cast<char>('0' + volume.fileIndex)
                                     : job.volumePrefix;
@@ -92,6 +92,7 @@ bool LoadVolumes(Host& host, const ScanJob& job, ImageCache& cache,
 void SalvageJob(Host& host, const ScanJob& job, const CheckOptions& options, ImageCache& cache,
                 JobResult& result) {
   std::vector<SalvagePlace> places;
+  std::vector<const DiskFile*> files;
   bool single = !job.multiVolume;
   if (job.kind == JobKind::OnDisk) {
     const std::string prefix = job.diskName.substr(0, job.diskName.size() - 1);
@@ -109,11 +110,10 @@ void SalvageJob(Host& host, const ScanJob& job, const CheckOptions& options, Ima
     const bool onImage = !job.volumes.empty() && job.volumes.front().onImage;
     single = single && !onImage;
     std::vector<MemoryVolume> volumes;
-    std::vector<std::string> troubles;
     std::string where;
     std::string error;
     // Only the volumes before one that cannot be loaded; the salvage treats it as missing.
-    (void)LoadVolumes(host, job, cache, volumes, troubles, where, error);
+    (void)LoadVolumes(host, job, cache, true, volumes, files, where, error);
     for (std::size_t i = 0; i < volumes.size(); ++i) {
       const std::size_t at = onImage || single ? i : job.volumes[i].fileIndex;
       if (at >= kMaxVolumes) break;
@@ -131,6 +131,16 @@ void SalvageJob(Host& host, const ScanJob& job, const CheckOptions& options, Ima
     }
   }
   SalvageArchive(host, places, single, options, result.archive);
+  // Where the image lost sectors of a volume, first: the findings in those places follow from it.
+  std::vector<std::string> damage;
+  for (std::size_t i = 0; i < files.size() && i < places.size(); ++i) {
+    if (files[i] == nullptr) continue;
+    for (const BadSectorRun& run : files[i]->badRuns)
+      damage.push_back(places[i].shownAt + ": " + BadRunText(run));
+  }
+  std::vector<std::string>& notes = result.archive.volumeNotes;
+  notes.insert(notes.begin(), damage.begin(), damage.end());
+  result.archive.damagedOnImage = !damage.empty();
   if (job.kind == JobKind::OnDisk) {
     for (const SalvagePlace& place : places) {
       if (place.given) result.volumes.push_back({place.shownAt, false, 0});
@@ -171,10 +181,10 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
     }
     case JobKind::InMemory: {
       std::vector<MemoryVolume> volumes;
-      std::vector<std::string> troubles;
+      std::vector<const DiskFile*> files;
       std::string where;
       std::string error;
-      if (!LoadVolumes(host, job, cache, volumes, troubles, where, error)) {
+      if (!LoadVolumes(host, job, cache, false, volumes, files, where, error)) {
         archive.fatal = kCantOpenArchive;
         archive.fatalText = "can't read " + where + ": " + error;
         return result;
@@ -189,9 +199,12 @@ JobResult RunJob(Host& host, const ScanJob& job, const CheckOptions& options,
         result.volumes.push_back({volume.shownAt, volume.onImage, volume.fileIndex + 1});
       }
       // The volume that ended the reading lost sectors on its image: say so.
-      if (archive.fatal != 0 && archive.volumesOpened < troubles.size() &&
-          !troubles[archive.volumesOpened].empty()) {
-        archive.fatalText += " (" + troubles[archive.volumesOpened] + ")";
+      if (archive.fatal != 0 && archive.volumesOpened < files.size()) {
+        const DiskFile* file = files[archive.volumesOpened];
+        if (file != nullptr && !IsWholeFile(*file)) {
+          archive.fatalText +=
+              " (" + QuotedTrdosName(file->name, file->type) + ": " + SectorTrouble(*file) + ")";
+        }
       }
       break;
     }

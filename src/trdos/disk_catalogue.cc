@@ -33,6 +33,17 @@ void ReadFileSectors(const DiskSectors& disk, uint64_t imageSectors, DiskFile& f
         at < imageSectors ? disk.states[static_cast<std::size_t>(at)] : SectorState::Missing;
     sound = sound && state == SectorState::Good;
     if (sound) ++file.soundSectors;
+    if (at >= imageSectors || state != SectorState::Good) {
+      const bool cut = at >= imageSectors;
+      const SectorState bad = cut ? SectorState::Missing : state;
+      std::vector<BadSectorRun>& runs = file.badRuns;
+      if (!runs.empty() && runs.back().first + runs.back().count == i && runs.back().cut == cut &&
+          runs.back().state == bad) {
+        ++runs.back().count;
+      } else {
+        runs.push_back(BadSectorRun{static_cast<uint8_t>(i), 1, bad, cut});
+      }
+    }
     if (at >= imageSectors) {
       ++file.cutSectors;
       continue;
@@ -133,6 +144,7 @@ int ReadDiskCatalogue(const DiskSectors& disk, DiskCatalogue& catalogue) {
       // No disk has a sector 16 or more on a track: nothing of it can be read.
       file.data.assign(std::size_t{file.sectors} * kSectorSize, 0);
       file.missingSectors = file.sectors;
+      if (file.sectors > 0) file.badRuns.push_back(BadSectorRun{0, file.sectors});
       if (!file.deleted) {
         read.notes.push_back(QuotedTrdosName(file.name, file.type) + ": its place (track " +
                              std::to_string(file.firstTrack) + ", sector " +
@@ -162,6 +174,14 @@ std::string SectorTrouble(const DiskFile& file) {
   add(file.missingSectors, "missing");
   add(file.damagedSectors, "damaged");
   return text;
+}
+
+std::string BadRunText(const BadSectorRun& run) {
+  const char* what = run.cut                             ? "past the image's end"
+                     : run.state == SectorState::Damaged ? "damaged"
+                                                         : "missing";
+  return "offset " + std::to_string(uint32_t{run.first} * kSectorSize) + ", " +
+         std::to_string(uint32_t{run.count} * kSectorSize) + " bytes " + what;
 }
 
 void MoveLiveFiles(DiskCatalogue& catalogue, std::vector<TrdosFile>& files) {

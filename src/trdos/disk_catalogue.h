@@ -58,6 +58,15 @@ struct TrdDiskInfo {
   std::array<uint8_t, kTrdLabelSize> label{};
 };
 
+// A run of a file's sectors, one after another, that were not read as they are, all for one
+// reason: past the image's end (cut), lacking in the image (Missing) or marked bad (Damaged).
+struct BadSectorRun {
+  uint8_t first = 0;  // the first of them, counted from the file's first sector
+  uint8_t count = 0;
+  SectorState state = SectorState::Missing;
+  bool cut = false;
+};
+
 // One file of a catalogue with its data (`sectors` x 256 bytes: zero bytes where a sector is
 // cut or missing, the bytes as read where one is damaged) and what became of its sectors.
 struct DiskFile : TrdosFile {
@@ -70,6 +79,7 @@ struct DiskFile : TrdosFile {
   uint8_t missingSectors = 0;  // sectors inside the image that it lacks
   uint8_t damagedSectors = 0;  // sectors that the image marks as failing their check
   uint8_t soundSectors = 0;    // sectors read as they are before the first that was not
+  std::vector<BadSectorRun> badRuns;  // where the sectors not read as they are lie, in order
 };
 
 // True when every sector of the file was read as it is.
@@ -113,5 +123,9 @@ void TakeWholeFiles(const DiskCatalogue& catalogue, std::vector<TrdosFile>& file
 // What became of a file's sectors, for messages: "3 of its 20 sectors lie past the image's end",
 // "2 of its 20 sectors are missing, 1 damaged"; "" for a whole file.
 [[nodiscard]] std::string SectorTrouble(const DiskFile& file);
+
+// Where a run of bad sectors lies in its file's data, for messages: "offset 2560, 256 bytes
+// damaged", "... missing", "... past the image's end".
+[[nodiscard]] std::string BadRunText(const BadSectorRun& run);
 
 }  // namespace morvex

@@ -43,9 +43,10 @@ TEST(DiskCatalogue, SectorStatesCountAgainstTheirFiles) {
     std::vector<std::pair<std::size_t, SectorState>> marks;
     uint8_t missingA, damagedA, soundA, missingB, damagedB;
     const char* troubleA;
+    std::vector<std::string> runsA;  // where A's bad sectors lie (BadRunText)
   };
   const Case cases[] = {
-      {"all good", {}, 0, 0, 4, 0, 0, ""},
+      {"all good", {}, 0, 0, 4, 0, 0, "", {}},
       {"A's third sector missing",
        {{18, SectorState::Missing}},
        1,
@@ -53,7 +54,8 @@ TEST(DiskCatalogue, SectorStatesCountAgainstTheirFiles) {
        2,
        0,
        0,
-       "1 of its 4 sectors is missing"},
+       "1 of its 4 sectors is missing",
+       {"offset 512, 256 bytes missing"}},
       {"A's first damaged, B's last missing",
        {{16, SectorState::Damaged}, {21, SectorState::Missing}},
        0,
@@ -61,7 +63,8 @@ TEST(DiskCatalogue, SectorStatesCountAgainstTheirFiles) {
        0,
        1,
        0,
-       "1 of its 4 sectors is damaged"},
+       "1 of its 4 sectors is damaged",
+       {"offset 0, 256 bytes damaged"}},
       {"A's last two: missing and damaged",
        {{18, SectorState::Missing}, {19, SectorState::Damaged}},
        1,
@@ -69,7 +72,17 @@ TEST(DiskCatalogue, SectorStatesCountAgainstTheirFiles) {
        2,
        0,
        0,
-       "1 of its 4 sectors is missing, 1 damaged"},
+       "1 of its 4 sectors is missing, 1 damaged",
+       {"offset 512, 256 bytes missing", "offset 768, 256 bytes damaged"}},
+      {"A's middle two missing",
+       {{17, SectorState::Missing}, {18, SectorState::Missing}},
+       2,
+       0,
+       1,
+       0,
+       0,
+       "2 of its 4 sectors are missing",
+       {"offset 256, 512 bytes missing"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,6 +100,9 @@ TEST(DiskCatalogue, SectorStatesCountAgainstTheirFiles) {
     EXPECT_EQ(b.missingSectors, c.missingB);
     EXPECT_EQ(b.damagedSectors, c.damagedB);
     EXPECT_EQ(SectorTrouble(a), c.troubleA);
+    std::vector<std::string> runs;
+    for (const BadSectorRun& run : a.badRuns) runs.push_back(BadRunText(run));
+    EXPECT_EQ(runs, c.runsA);
     std::vector<TrdosFile> whole;
     std::vector<std::string> leftOut;
     TakeWholeFiles(catalogue, whole, leftOut);

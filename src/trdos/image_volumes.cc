@@ -67,6 +67,12 @@ std::vector<uint8_t> HobetaVolumeAsRead(const DiskFile& file) {
   return volume;
 }
 
+std::vector<uint8_t> HobetaVolumeToSalvage(const DiskFile& file) {
+  std::vector<uint8_t> volume = HobetaVolumeOf(file);
+  volume.resize(volume.size() - std::size_t{file.cutSectors} * kSectorSize);
+  return volume;
+}
+
 std::vector<ImageVolumeSet> GroupVolumeSets(const std::vector<DiskFile>& files) {
   std::vector<ImageVolumeSet> sets;
   // The set that the next later volume may join, if any.

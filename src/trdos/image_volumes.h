@@ -44,8 +44,14 @@ enum class VolumeRole : uint8_t { None, First, Later };
 [[nodiscard]] std::vector<uint8_t> HobetaVolumeOf(const TrdosFile& file);
 
 // The same file as far as it was read: the header, then its sectors up to the first that is cut,
-// missing or damaged, so that a salvage takes the rest as damage.
+// missing or damaged, so that a reader finds it short.
 [[nodiscard]] std::vector<uint8_t> HobetaVolumeAsRead(const DiskFile& file);
+
+// The same file for a salvage: the header, then every sector up to the image's end, those
+// missing in their places as zero bytes and those damaged as read, so that the salvage reads on
+// through the rest of the file; the sectors cut by the image's end (always the file's last ones)
+// are left off, so that it finds the file cut short there.
+[[nodiscard]] std::vector<uint8_t> HobetaVolumeToSalvage(const DiskFile& file);
 
 // One set of volumes on an image, as indexes into its files in catalogue order.
 struct ImageVolumeSet {

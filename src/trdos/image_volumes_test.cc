@@ -242,6 +242,12 @@ TEST(ImageVolumes, VolumeCutByTheImagesEndIsReadAsFarAsItGoes) {
     EXPECT_EQ(zeroFilled[17 + 256], 0);
     const std::vector<uint8_t> asRead = HobetaVolumeAsRead(cut);
     EXPECT_EQ(asRead, std::vector<uint8_t>(zeroFilled.begin(), zeroFilled.begin() + 17 + 256));
+    // A salvage, too, takes what lies before the image's end alone: the file is cut there.
+    EXPECT_EQ(HobetaVolumeToSalvage(cut), asRead);
+    ASSERT_EQ(cut.badRuns.size(), 1u);
+    EXPECT_EQ(
+        BadRunText(cut.badRuns[0]),
+        "offset 256, " + std::to_string((last.sectors - 1) * 256) + " bytes past the image's end");
   }
 }
 

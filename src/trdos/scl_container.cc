@@ -44,6 +44,10 @@ int ReadSclCatalogue(const uint8_t* bytes, std::size_t size, DiskCatalogue& cata
     if (whole > 0) std::memcpy(file.data.data(), bytes + offset, whole);
     file.soundSectors = static_cast<uint8_t>(whole / kSectorSize);
     file.cutSectors = static_cast<uint8_t>(file.sectors - file.soundSectors);
+    if (file.cutSectors > 0) {
+      file.badRuns.push_back(
+          BadSectorRun{file.soundSectors, file.cutSectors, SectorState::Missing, true});
+    }
     offset += fileSize;
     read.files.push_back(std::move(file));
   }

@@ -66,6 +66,15 @@ class ScanSalvage : public ::testing::Test {
     return result;
   }
 
+  // disks/set.trd: the whole set on a .trd image, each volume a file, from track 1 on.
+  void WriteSetImage() {
+    ASSERT_TRUE(MakeDirectory(directory_.File("disks")));
+    RunTool("morvex-image",
+            {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
+             "../whole/GAMES.$Z3"},
+            directory_.File("disks"));
+  }
+
   std::vector<uint8_t> MorvexFile(int i) {
     return ReadBytes(directory_.File(Numbered("morvex/f", i, ".$C")));
   }
@@ -141,92 +150,145 @@ TEST_F(ScanSalvage, DamagedEntriesGoUnderDamagedAloneAndTheJsonListsEverything) 
   EXPECT_EQ(ReadBytes(directory_.File("out1.json")), json);
 }
 
-// The set on a .trd image as morvex-image --as-is lays it down, with a bad sector inside f1's
-// data: f1 is lost, the rest come back, named as the reader names volumes on an image.
-TEST_F(ScanSalvage, ImageWithABadSector) {
-  ASSERT_TRUE(MakeDirectory(directory_.File("disks")));
-  RunTool("morvex-image",
-          {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
-           "../whole/GAMES.$Z3"},
-          directory_.File("disks"));
-  std::vector<uint8_t> image = ReadBytes(directory_.File("disks/set.trd"));
-  // The first file begins on track 1: byte 4096 of the image is byte 0 of volume 0's data.
-  for (std::size_t i = 4096 + 10 * 256; i < 4096 + 11 * 256; ++i) image[i] = 0xE5;
-  WriteBytes(directory_.File("disks/set.trd"), image);
-  const RunResult result = Scan({"--salvage", "-x", "out", "disks"});
-  EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-  EXPECT_EQ(result.standardOutput,
-            "disks/set.trd: GAMES: salvaged 4 volumes, 8 recovered, 1 lost, 0 ranges skipped "
-            "(0 bytes)\n"
-            "  lost f1.$C at disks/set.trd/GAMES.$Z0, offset 0: crc\n"
-            "1 archive (1 with errors), 9 entries: 8 good, 1 failed, 200000 bytes; 0 other files "
-            "skipped; files: 8 written, 0 already there, 0 replaced, 0 kept\n");
-  for (int i = 2; i <= 9; ++i) {
-    EXPECT_EQ(ReadBytes(directory_.File(Numbered("out/set.trd/GAMES/f", i, ".$C"))), MorvexFile(i));
+// The set on a .trd image as morvex-image --as-is lays it down (volume 0 in sectors 16 to 270,
+// volume 1 from 271), damaged: with a bad sector inside f1's data, f1 is lost and the rest come
+// back; cut short 100 sectors into volume 1, what lies before the cut comes back, f4, which runs
+// into it, is lost, and the sectors past the image's end are named, volume by volume (the last
+// two lie wholly past it). Volumes are named as the reader names them on an image.
+TEST_F(ScanSalvage, TrdImagesSpoiltOrCut) {
+  ASSERT_NO_FATAL_FAILURE(WriteSetImage());
+  const std::vector<uint8_t> trd = ReadBytes(directory_.File("disks/set.trd"));
+  std::vector<uint8_t> spoilt = trd;
+  // Byte 4096 of the image is byte 0 of volume 0's data.
+  for (std::size_t i = 4096 + 10 * 256; i < 4096 + 11 * 256; ++i) spoilt[i] = 0xE5;
+  const std::vector<uint8_t> cut(trd.begin(), trd.begin() + (16 + 255 + 100) * 256);
+  struct Case {
+    const char* what;
+    const char* out;  // the folder extracted into
+    const std::vector<uint8_t>& image;
+    std::string output;
+    std::vector<int> recovered;
+  };
+  const Case cases[] = {
+      {"a bad sector",
+       "out-spoilt",
+       spoilt,
+       "disks/set.trd: GAMES: salvaged 4 volumes, 8 recovered, 1 lost, 0 ranges skipped "
+       "(0 bytes)\n"
+       "  lost f1.$C at disks/set.trd/GAMES.$Z0, offset 0: crc\n"
+       "1 archive (1 with errors), 9 entries: 8 good, 1 failed, 200000 bytes; 0 other files "
+       "skipped; files: 8 written, 0 already there, 0 replaced, 0 kept\n",
+       {2, 3, 4, 5, 6, 7, 8, 9}},
+      {"cut short",
+       "out-cut",
+       cut,
+       "disks/set.trd: GAMES: salvaged 2 volumes, 3 recovered, 1 lost, 1 range skipped "
+       "(39680 bytes)\n"
+       "  volume disks/set.trd/GAMES.$Z1: offset 25600, 39680 bytes past the image's end\n"
+       "  volume disks/set.trd/GAMES.$Z2: offset 0, 65280 bytes past the image's end\n"
+       "  volume disks/set.trd/GAMES.$Z3: offset 0, 29440 bytes past the image's end\n"
+       "  volume disks/set.trd/GAMES.$Z1: read (sector-field, length, cut-short)\n"
+       "  volume disks/set.trd/GAMES.$Z2: refused (no-data)\n"
+       "  volume disks/set.trd/GAMES.$Z3: refused (no-data)\n"
+       "  lost f4.$C at disks/set.trd/GAMES.$Z1, offset 9786: data missing\n"
+       "  skipped disks/set.trd/GAMES.$Z1, offset 25600, 39680 bytes: cut-short\n"
+       "1 archive (1 with errors), 4 entries: 3 good, 1 failed, 75000 bytes; 0 other files "
+       "skipped; files: 3 written, 0 already there, 0 replaced, 0 kept\n",
+       {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(directory_.File("disks/set.trd"), c.image);
+    const std::string out = c.out;
+    const RunResult result = Scan({"--salvage", "-x", out, "disks"});
+    EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+    EXPECT_EQ(result.standardOutput, c.output);
+    for (const int i : c.recovered) {
+      EXPECT_EQ(ReadBytes(directory_.File(out + Numbered("/set.trd/GAMES/f", i, ".$C"))),
+                MorvexFile(i))
+          << i;
+    }
   }
 }
 
 // The same set on images of the sector-level formats, written from that .trd: whole, it reads as
-// the .trd does; with the same sector marked as read with a CRC error (its bytes kept), the volume
-// that holds it is read up to that sector and no further, as a volume cut short; f1, whose data run
-// into it, is lost, f2 and f3, in the rest of that volume, are skipped with it, and the files after
-// the gap come back.
-TEST_F(ScanSalvage, SectorImagesWithADamagedSector) {
-  ASSERT_TRUE(MakeDirectory(directory_.File("disks")));
-  RunTool("morvex-image",
-          {"--as-is", "set.trd", "../whole/GAMES.$Z0", "../whole/GAMES.$Z1", "../whole/GAMES.$Z2",
-           "../whole/GAMES.$Z3"},
-          directory_.File("disks"));
+// the .trd does. With one sector of f1's data marked bad, the salvage reads on through it as
+// through the .trd's spoilt sector: f1 comes back when the image kept its bytes (marked as read
+// with a CRC error) and they pass the entry's check, is lost when they are spoilt or the sector
+// has no data, and the other eight, in the rest of that volume and after it, come back; the bad
+// sector is named, and the archive has errors all the same.
+TEST_F(ScanSalvage, SectorImagesWithABadSectorInAVolume) {
+  ASSERT_NO_FATAL_FAILURE(WriteSetImage());
   const std::vector<uint8_t> trd = ReadBytes(directory_.File("disks/set.trd"));
   ASSERT_EQ(unlink(directory_.File("disks/set.trd").c_str()), 0);
-  const SectorPlan plan{{16 + 10}, {}};  // track 1, sector 10: inside f1's data
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> whole;
-    std::vector<uint8_t> image;
+  constexpr std::size_t kBadSector = 16 + 10;  // track 1, sector 10: inside f1's data
+  std::vector<uint8_t> spoilt = trd;
+  for (std::size_t i = kBadSector * 256; i < (kBadSector + 1) * 256; ++i) spoilt[i] = 0xE5;
+  struct Damage {
+    const char* what;
+    SectorPlan plan;
+    bool spoilt;       // the sector's bytes on the image are not the ones written
+    const char* word;  // how the image's sector is named
+    bool f1Back;
   };
-  const Td0Options packed{true, 21, nullptr, 1};
-  const Case cases[] = {
-      {"set.fdi", FdiOf(trd), FdiOf(trd, plan)},
-      {"set.udi", UdiOf(trd), UdiOf(trd, plan)},
-      {"set.td0", Td0Of(trd).front(), Td0Of(trd, plan).front()},
-      {"packed.td0", Td0Of(trd, {}, packed).front(), Td0Of(trd, plan, packed).front()}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = std::string("disks/") + c.name;
+  const Damage damages[] = {
+      {"damaged, bytes kept", {{kBadSector}, {}}, false, "damaged", true},
+      {"damaged, bytes spoilt", {{kBadSector}, {}}, true, "damaged", false},
+      {"without data", {{}, {kBadSector}}, false, "missing", false},
+  };
+  struct Format {
+    const char* name;
+    std::vector<uint8_t> (*make)(const std::vector<uint8_t>&, const SectorPlan&);
+  };
+  const Format formats[] = {
+      {"set.fdi",
+       [](const std::vector<uint8_t>& disk, const SectorPlan& plan) { return FdiOf(disk, plan); }},
+      {"set.udi",
+       [](const std::vector<uint8_t>& disk, const SectorPlan& plan) { return UdiOf(disk, plan); }},
+      {"set.td0", [](const std::vector<uint8_t>& disk,
+                     const SectorPlan& plan) { return Td0Of(disk, plan).front(); }},
+      {"packed.td0",
+       [](const std::vector<uint8_t>& disk, const SectorPlan& plan) {
+         return Td0Of(disk, plan, Td0Options{true, 21, nullptr, 1}).front();
+       }},
+  };
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.name);
+    const std::string path = std::string("disks/") + format.name;
     // Undamaged, the set reads whole.
-    WriteBytes(directory_.File(path), c.whole);
+    WriteBytes(directory_.File(path), format.make(trd, {}));
     const RunResult whole = Scan({"disks"});
     EXPECT_EQ(whole.exitStatus, 0) << whole.standardError;
     EXPECT_EQ(whole.standardOutput, path +
                                         ": GAMES: 4 volumes, 9 entries, 9 good, 0 failed\n"
                                         "1 archive, 9 entries: 9 good, 0 failed, 225000 bytes; 0 "
                                         "other files skipped\n");
-    WriteBytes(directory_.File(path), c.image);
-    const RunResult result = Scan({"--salvage", "-x", "out", "disks"});
-    EXPECT_EQ(result.exitStatus, 1) << result.standardError;
-    EXPECT_EQ(result.standardOutput,
-              path +
-                  ": GAMES: salvaged 4 volumes, 6 recovered, 1 lost, 2 ranges skipped "
-                  "(72506 bytes)\n"
-                  "  volume " +
-                  path +
-                  "/GAMES.$Z0: read (sector-field, length, cut-short)\n"
-                  "  lost f1.$C at " +
-                  path +
-                  "/GAMES.$Z0, offset 0: data missing\n"
-                  "  skipped " +
-                  path +
-                  "/GAMES.$Z0, offset 2560, 62720 bytes: cut-short\n"
-                  "  skipped " +
-                  path +
-                  "/GAMES.$Z1, offset 0, 9786 bytes: after-gap\n"
-                  "1 archive (1 with errors), 7 entries: 6 good, 1 failed, 150000 bytes; 0 "
-                  "other files skipped; files: 6 written, 0 already there, 0 replaced, 0 kept\n");
-    for (int i = 4; i <= 9; ++i) {
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(damage.what);
+      WriteBytes(directory_.File(path), format.make(damage.spoilt ? spoilt : trd, damage.plan));
+      const std::string out =
+          std::string("out-") + format.name + "-" + damage.word + (damage.spoilt ? "-spoilt" : "");
+      const RunResult result = Scan({"--salvage", "-x", out, "disks"});
+      EXPECT_EQ(result.exitStatus, 1) << result.standardError;
+      const std::string recovered = damage.f1Back ? "9" : "8";
       EXPECT_EQ(
-          ReadBytes(directory_.File("out/" + std::string(c.name) + Numbered("/GAMES/f", i, ".$C"))),
-          MorvexFile(i));
+          result.standardOutput,
+          path + ": GAMES: salvaged 4 volumes, " + recovered + " recovered, " +
+              (damage.f1Back ? "0" : "1") + " lost, 0 ranges skipped (0 bytes)\n" + "  volume " +
+              path + "/GAMES.$Z0: offset 2560, 256 bytes " + damage.word + "\n" +
+              (damage.f1Back ? "" : "  lost f1.$C at " + path + "/GAMES.$Z0, offset 0: crc\n") +
+              "1 archive (1 with errors), 9 entries: " + recovered + " good, " +
+              (damage.f1Back ? "0" : "1") + " failed, " + (damage.f1Back ? "225000" : "200000") +
+              " bytes; 0 other files skipped; files: " + recovered +
+              " written, 0 already there, 0 replaced, 0 kept\n");
+      for (int i = damage.f1Back ? 1 : 2; i <= 9; ++i) {
+        EXPECT_EQ(
+            ReadBytes(directory_.File(out + "/" + format.name + Numbered("/GAMES/f", i, ".$C"))),
+            MorvexFile(i))
+            << i;
+      }
+      EXPECT_EQ(FileExists(directory_.File(out + "/" + format.name + "/GAMES/f1.$C")),
+                damage.f1Back);
     }
     ASSERT_EQ(unlink(directory_.File(path).c_str()), 0);
   }
