@@ -31,19 +31,8 @@ cd "$work"
 source "$root/bench/ten_volume_archive.sh"
 packed=$(cat "${volumes[@]}" | wc -c)
 echo "archive: $entries entries of 65280 bytes in ${#volumes[@]} volumes, $packed bytes"
-"$programs/morvex" -t GAMES > morvex.out
-if [ "$(grep -c '   OK$' morvex.out)" != "$entries" ]; then
-  echo "test_vs_cat.sh: morvex -t did not pass every entry" >&2
-  exit 1
-fi
+morvex_passes
 
-# Seconds of one run of the command, from bash's clock.
-seconds() {
-  local start=$EPOCHREALTIME
-  "$@" > /dev/null
-  local end=$EPOCHREALTIME
-  echo "$end - $start" | bc -l
-}
 ratios=()
 morvexTimes=()
 catTimes=()

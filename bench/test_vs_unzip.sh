@@ -37,20 +37,9 @@ echo "archive: $entries entries of 65280 bytes in ${#volumes[@]} volumes, $packe
   "GAMES.zip: $(wc -c < GAMES.zip) bytes"
 
 # Both must pass before their times mean anything.
-"$programs/morvex" -t GAMES > morvex.out
-if [ "$(grep -c '   OK$' morvex.out)" != "$entries" ]; then
-  echo "test_vs_unzip.sh: morvex -t did not pass every entry" >&2
-  exit 1
-fi
+morvex_passes
 unzip -tq GAMES.zip > /dev/null
 
-# Seconds of one run of the command, from bash's clock.
-seconds() {
-  local start=$EPOCHREALTIME
-  "$@" > /dev/null
-  local end=$EPOCHREALTIME
-  echo "$end - $start" | bc -l
-}
 ratios=()
 morvexTimes=()
 unzipTimes=()
