@@ -14,7 +14,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #if defined(_WIN32)
-#include <windows.h>
+#include <cwchar>
 #else
 #include <locale.h>
 #include <clocale>
@@ -29,20 +29,6 @@ namespace {
 
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr char kDefaultCharset[] = "CP437";
-
-#if defined(_WIN32)
-// libarchive's Windows build gives a name's bytes in the process's code page, which cannot hold
-// every name; its wide form holds them whole, and becomes UTF-8 here.
-std::string WideNameAsUtf8(const wchar_t* wide) {
-  if (wide == nullptr || *wide == L'\0') return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 1) return {};
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
-  utf8.resize(static_cast<std::size_t>(length - 1));
-  return utf8;
-}
-#endif
 
 #if !defined(_WIN32)
 // libarchive converts names to the charset of the calling thread's locale: UTF-8 while it works
@@ -283,8 +269,11 @@ NextMemberResult NextMember(ContainerReader& reader, ContainerMember& member) {
     member.name = state.options.singleMemberName;
   } else {
 #if defined(_WIN32)
+    // libarchive's Windows build gives a name's bytes in the process's code page, which cannot
+    // hold every name; its wide form holds them whole.
     const char* name = nullptr;
-    member.name = WideNameAsUtf8(archive_entry_pathname_w(entry));
+    const wchar_t* wide = archive_entry_pathname_w(entry);
+    if (wide != nullptr) member.name = Utf8OfWide(wide, std::wcslen(wide));
     if (member.name.empty()) name = archive_entry_pathname(entry);
 #else
     const char* name = archive_entry_pathname(entry);

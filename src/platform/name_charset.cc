@@ -122,6 +122,19 @@ UINT CodePageOf(const std::string& charset) {
 
 }  // namespace
 
+std::string Utf8OfWide(const wchar_t* text, std::size_t length) {
+  if (length == 0 || length > 0x7FFFFFFF / 4) return {};
+  const int units = static_cast<int>(length);
+  const int needed = WideCharToMultiByte(CP_UTF8, 0, text, units, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return {};
+  std::string utf8(static_cast<std::size_t>(needed), '\0');
+  if (WideCharToMultiByte(CP_UTF8, 0, text, units, utf8.data(), needed, nullptr, nullptr) !=
+      needed) {
+    return {};
+  }
+  return utf8;
+}
+
 bool CharsetKnown(const std::string& charset) { return CodePageOf(charset) != 0; }
 
 bool ConvertToUtf8(const std::string& charset, std::string_view text, std::string& utf8) {
@@ -140,16 +153,8 @@ bool ConvertToUtf8(const std::string& charset, std::string_view text, std::strin
                           wideLength) != wideLength) {
     return false;
   }
-  const int outLength =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  if (outLength <= 0) return false;
-  std::string out(static_cast<std::size_t>(outLength), '\0');
-  if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, out.data(), outLength, nullptr,
-                          nullptr) != outLength) {
-    return false;
-  }
-  utf8 = std::move(out);
-  return true;
+  utf8 = Utf8OfWide(wide.data(), wide.size());
+  return !utf8.empty();
 }
 
 #endif

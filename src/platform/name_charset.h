@@ -24,4 +24,9 @@ namespace morvex {
 [[nodiscard]] bool ConvertToUtf8(const std::string& charset, std::string_view text,
                                  std::string& utf8);
 
+#if defined(_WIN32)
+// The `length` UTF-16 units of `text`, as Windows gives names and paths, in UTF-8.
+[[nodiscard]] std::string Utf8OfWide(const wchar_t* text, std::size_t length);
+#endif
+
 }  // namespace morvex

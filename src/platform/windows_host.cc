@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "platform/device_names.h"
+#include "platform/name_charset.h"
 #include "platform/system_host.h"
 
 namespace morvex {
@@ -39,16 +40,6 @@ bool Wide(const char* name, std::wstring& wide) {
   wide.resize(static_cast<std::size_t>(needed));
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, length, wide.data(), needed) ==
          needed;
-}
-
-std::string Narrow(const wchar_t* text, int length) {
-  if (length <= 0) return {};
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
-  if (needed > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), needed, nullptr, nullptr);
-  }
-  return narrow;
 }
 
 // Names in the device namespace (\\.\COM1, \\.\PhysicalDrive0) reach devices whatever they
@@ -180,7 +171,7 @@ std::vector<std::string> WideCommandLineArguments() {
   wchar_t** values = CommandLineToArgvW(GetCommandLineW(), &count);
   if (values == nullptr) return arguments;
   for (int i = 0; i < count; ++i) {
-    arguments.push_back(Narrow(values[i], static_cast<int>(std::wcslen(values[i]))));
+    arguments.push_back(Utf8OfWide(values[i], std::wcslen(values[i])));
   }
   LocalFree(values);
   return arguments;
@@ -571,11 +562,7 @@ std::string WindowsHost::TemporaryFolder() {
   wchar_t wide[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, wide);
   if (length == 0 || length > MAX_PATH) return std::string();
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  std::string path(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), path.data(), size, nullptr,
-                      nullptr);
+  std::string path = Utf8OfWide(wide, length);
   while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
   return path;
 }
