@@ -71,29 +71,29 @@ FolderResult Walk(Host& host, FolderHandle start, const std::string& path, bool 
   return FolderResult::Held;
 }
 
+// `path` held whole where the host opens it so; else walked one folder at a time from its top
+// (its root or the current folder), the missing ones made when `make` says so.
+FolderResult OpenFromTop(Host& host, const std::string& path, bool make, FolderHandle& folder,
+                         int& error) {
+  folder = FolderHandle{};
+  if (host.OpenFolder(path.empty() ? "." : path.c_str(), folder, error)) return FolderResult::Held;
+  FolderHandle start;
+  const std::size_t top = TopLength(path);
+  if (!host.OpenFolder(top == 0 ? "." : path.substr(0, top).c_str(), start, error)) {
+    return FolderResult::Failed;
+  }
+  return Walk(host, start, path, true, make, folder, error);
+}
+
 }  // namespace
 
 FolderResult OpenOrMakeFolder(Host& host, const std::string& path, FolderHandle& folder,
                               int& error) {
-  folder = FolderHandle{};
-  if (host.OpenFolder(path.empty() ? "." : path.c_str(), folder, error)) return FolderResult::Held;
-  FolderHandle start;
-  const std::size_t top = TopLength(path);
-  if (!host.OpenFolder(top == 0 ? "." : path.substr(0, top).c_str(), start, error)) {
-    return FolderResult::Failed;
-  }
-  return Walk(host, start, path, true, true, folder, error);
+  return OpenFromTop(host, path, true, folder, error);
 }
 
 FolderResult OpenFolderPath(Host& host, const std::string& path, FolderHandle& folder, int& error) {
-  folder = FolderHandle{};
-  if (host.OpenFolder(path.empty() ? "." : path.c_str(), folder, error)) return FolderResult::Held;
-  FolderHandle start;
-  const std::size_t top = TopLength(path);
-  if (!host.OpenFolder(top == 0 ? "." : path.substr(0, top).c_str(), start, error)) {
-    return FolderResult::Failed;
-  }
-  return Walk(host, start, path, true, false, folder, error);
+  return OpenFromTop(host, path, false, folder, error);
 }
 
 FolderResult OpenOrMakeFolderBelow(Host& host, FolderHandle& base, const std::string& below,
