@@ -543,13 +543,7 @@
     for (const entry of rows) {
       const tr = document.createElement('tr');
       if (entry === shown.chosen) tr.className = 'chosen';
-      const cell = (text, className) => {
-        const td = document.createElement('td');
-        td.textContent = text;
-        if (className) td.className = className;
-        tr.append(td);
-        return td;
-      };
+      const cell = (text, className) => addCell(tr, text, className);
       cell(entry.index, 'number');
       cell(entry.name);
       cell(entry.type);
@@ -584,13 +578,7 @@
     for (const finding of findings) {
       ++counts[finding.kind];
       const tr = document.createElement('tr');
-      const cell = (text, className) => {
-        const td = document.createElement('td');
-        td.textContent = text;
-        if (className) td.className = className;
-        tr.append(td);
-        return td;
-      };
+      const cell = (text, className) => addCell(tr, text, className);
       cell(finding.kind, finding.kind === 'recovered' ? '' : 'bad');
       cell(finding.reason || '-');
       cell('volume ' + finding.volume + ', offset ' + finding.offset);
@@ -607,6 +595,15 @@
     }
     $('salvage-summary').textContent = counts.recovered + ' recovered, ' + counts.lost + ' lost, ' +
       counts.skipped + ' skipped: each recovered entry passed its CRC check.';
+  }
+
+  // A cell of `text` (with a class when given) at the end of the row `tr`.
+  function addCell(tr, text, className) {
+    const td = document.createElement('td');
+    td.textContent = text;
+    if (className) td.className = className;
+    tr.append(td);
+    return td;
   }
 
   function button(text, label, action) {
