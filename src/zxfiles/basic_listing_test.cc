@@ -1,6 +1,7 @@
 // basic_listing_test.cc: program lines to listing text: spacing of keywords, hidden numbers,
 // control codes, graphics, lines that lie about their lengths, variables and the autostart line.
 #include "zxfiles/basic_listing.h"
+#include "support/basic_program.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,7 @@ namespace morvex {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// One program line: number high byte first, length low byte first, text, 0x0D.
-Bytes Line(int number, Bytes text, int statedLength = -1) {
-  text.push_back(0x0D);
-  const int length = statedLength >= 0 ? statedLength : static_cast<int>(text.size());
-  Bytes line(4 + text.size());
-  line[0] = static_cast<uint8_t>(number >> 8);
-  line[1] = static_cast<uint8_t>(number);
-  line[2] = static_cast<uint8_t>(length);
-  line[3] = static_cast<uint8_t>(length >> 8);
-  std::copy(text.begin(), text.end(), line.begin() + 4);
-  return line;
-}
+using testing::BasicLine;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -77,7 +66,7 @@ TEST(BasicListing, KeywordsTakeTheMachinesSpacing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ListRaw(Line(10, c.text)), c.listed);
+    EXPECT_EQ(ListRaw(BasicLine(10, c.text)), c.listed);
   }
 }
 
@@ -98,7 +87,7 @@ TEST(BasicListing, CharactersWithoutAsciiFormAreEscaped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ListRaw(Line(1, c.text)), c.listed);
+    EXPECT_EQ(ListRaw(BasicLine(1, c.text)), c.listed);
   }
 }
 
@@ -117,7 +106,7 @@ TEST(BasicListing, HiddenNumbersAndControlCodesAreLeftOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ListRaw(Line(10, c.text)), c.listed);
+    EXPECT_EQ(ListRaw(BasicLine(10, c.text)), c.listed);
   }
 }
 
@@ -128,19 +117,19 @@ TEST(BasicListing, LinesAreFoundByTheirStoredLengths) {
     const char* listed;
   };
   const Case cases[] = {
-      {"two lines", Join({Line(10, {0xF5, 'a'}), Line(9999, {0xF5, 'b'})}),
+      {"two lines", Join({BasicLine(10, {0xF5, 'a'}), BasicLine(9999, {0xF5, 'b'})}),
        "   10 PRINT a\n 9999 PRINT b\n"},
-      {"five-digit line number", Line(16383, {0xFB}), "16383 CLS \n"},
-      {"line number 16384 ends the program", Join({Line(1, {0xFB}), Line(16384, {0xFB})}),
+      {"five-digit line number", BasicLine(16383, {0xFB}), "16383 CLS \n"},
+      {"line number 16384 ends the program", Join({BasicLine(1, {0xFB}), BasicLine(16384, {0xFB})}),
        "    1 CLS \n"},
-      {"length past the end: listed to the end", Join({Line(1, {0xFB}), Line(2, Text("ab"), 500)}),
-       "    1 CLS \n    2ab\n"},
+      {"length past the end: listed to the end",
+       Join({BasicLine(1, {0xFB}), BasicLine(2, Text("ab"), 500)}), "    1 CLS \n    2ab\n"},
       {"length zero: an empty line, then its text read as the next line",
-       Join({Line(1, Text("ab"), 0)}), "    1\n"},
+       Join({BasicLine(1, Text("ab"), 0)}), "    1\n"},
       {"short length: the next line starts where it says",
-       Join({Line(1, {0xF5, 0x00, 0x02, 0x02, 0x00, 0xFB}, 1), Line(3, {0xFB})}),
+       Join({BasicLine(1, {0xF5, 0x00, 0x02, 0x02, 0x00, 0xFB}, 1), BasicLine(3, {0xFB})}),
        "    1 PRINT \n    2 CLS \n    3 CLS \n"},
-      {"a header cut short", Join({Line(1, {0xFB}), {0x00, 0x02, 0x05}}), "    1 CLS \n"},
+      {"a header cut short", Join({BasicLine(1, {0xFB}), {0x00, 0x02, 0x05}}), "    1 CLS \n"},
       {"no program", {}, ""},
   };
   for (const Case& c : cases) {
@@ -150,7 +139,8 @@ TEST(BasicListing, LinesAreFoundByTheirStoredLengths) {
 }
 
 TEST(BasicListing, TrdosFileListsItsProgramNotItsVariablesAndNamesItsAutostart) {
-  const Bytes program = Join({Line(10, {0xF1, 'a', '=', '1'}), Line(20, {0xEC, '1', '0'})});
+  const Bytes program =
+      Join({BasicLine(10, {0xF1, 'a', '=', '1'}), BasicLine(20, {0xEC, '1', '0'})});
   Bytes data = program;
   const Bytes variables = {0x61, 0, 0, 1, 0, 0};  // a = 1, as a number variable
   data.insert(data.end(), variables.begin(), variables.end());
@@ -170,14 +160,14 @@ TEST(BasicListing, TrdosFileListsItsProgramNotItsVariablesAndNamesItsAutostart) 
 }
 
 TEST(BasicListing, RawProgramTakesATrailingAutostart) {
-  Bytes data = Join({Line(5, {0xFB}), {0x80, 0xAA, 0x05, 0x00}});
+  Bytes data = Join({BasicLine(5, {0xFB}), {0x80, 0xAA, 0x05, 0x00}});
   EXPECT_EQ(ListRaw(data), "Autostart: LINE 5\n    5 CLS \n");
   data[data.size() - 1] = 0x80;  // line 32773: the machine would not run it
   EXPECT_EQ(ListRaw(data), "    5 CLS \n");
 }
 
 TEST(BasicListing, ShortBufferIsCutAndTheLengthStillCounted) {
-  const Bytes program = Line(10, {0xF5, '"', 'h', 'i', '"'});
+  const Bytes program = BasicLine(10, {0xF5, '"', 'h', 'i', '"'});
   char buffer[8];
   TextSink sink{buffer, sizeof buffer};
   ListBasic(BasicFromRaw(program.data(), program.size()), sink);

@@ -7,10 +7,12 @@
 
 #include <vector>
 
+#include "support/basic_program.h"
 #include "zxfiles/character_set.h"
 
 namespace morvex {
 namespace {
+using testing::BasicLine;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -52,18 +54,6 @@ TEST(CharacterSet, BlockGraphicsAndUserGraphicsFollowTheMachine) {
   }
 }
 
-Bytes Line(int number, Bytes text) {
-  text.push_back(0x0D);
-  Bytes line;
-  for (const std::size_t value :
-       {static_cast<std::size_t>(number >> 8), static_cast<std::size_t>(number), text.size(),
-        text.size() >> 8}) {
-    line.push_back(static_cast<uint8_t>(value));
-  }
-  for (const uint8_t byte : text) line.push_back(byte);
-  return line;
-}
-
 // Draws the program at scale 1 into a buffer with guard bytes after it, checks them and that
 // every pixel was written, and returns the pixels.
 Bytes Drawn(const Bytes& program, int phase, ListingPictureSize& size) {
@@ -92,8 +82,8 @@ Bytes CellInk(const Bytes& rgba, int column, int row, const Bytes& paper) {
 
 TEST(ListingPicture, ColourCodesLastToTheLineEndAndLongLinesWrap) {
   const Bytes white = {0xD7, 0xD7, 0xD7};
-  Bytes program = Line(1, {0xF5, 0x10, 2, 'R', 0x13, 1, 'B', 0x14, 1, 'I'});
-  Bytes wrapped = Line(2, Bytes(40, 'X'));
+  Bytes program = BasicLine(1, {0xF5, 0x10, 2, 'R', 0x13, 1, 'B', 0x14, 1, 'I'});
+  Bytes wrapped = BasicLine(2, Bytes(40, 'X'));
   program.insert(program.end(), wrapped.begin(), wrapped.end());
   ListingPictureSize size;
   const Bytes rgba = Drawn(program, 0, size);
@@ -113,7 +103,7 @@ TEST(ListingPicture, ColourCodesLastToTheLineEndAndLongLinesWrap) {
 }
 
 TEST(ListingPicture, FlashSwapsInkAndPaperInTheSecondPhase) {
-  const Bytes program = Line(5, {0x12, 1, 0x11, 1, 'F'});
+  const Bytes program = BasicLine(5, {0x12, 1, 0x11, 1, 'F'});
   ListingPictureSize size;
   const Bytes first = Drawn(program, 0, size);
   EXPECT_TRUE(size.flashes);

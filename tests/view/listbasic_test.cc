@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/basic_program.h"
 #include "support/run_binary.h"
 #include "view/view_test_support.h"
 
@@ -105,12 +107,8 @@ TEST(ListbasicPeer, EveryKeywordAndCharacterListsAsFuseListsThem) {
   Bytes program;
   int number = 1;
   const auto addLine = [&program, &number](Bytes text) {
-    text.push_back(0x0D);
-    program.push_back(static_cast<uint8_t>(number >> 8));
-    program.push_back(static_cast<uint8_t>(number));
-    program.push_back(static_cast<uint8_t>(text.size()));
-    program.push_back(static_cast<uint8_t>(text.size() >> 8));
-    program.insert(program.end(), text.begin(), text.end());
+    const Bytes line = BasicLine(number, std::move(text));
+    program.insert(program.end(), line.begin(), line.end());
     number += 7;
   };
   // The 128K machine's two extra keywords (0xA3, 0xA4) are graphics on the 48K one, where

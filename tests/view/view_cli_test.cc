@@ -18,6 +18,7 @@
 
 #include "platform/version.h"
 #include "support/archive_builder.h"
+#include "support/basic_program.h"
 #include "support/run_binary.h"
 #include "view/view_test_support.h"
 
@@ -67,17 +68,6 @@ Bytes ExpectedRgb(const Bytes& screen, int scale) {
     }
   }
   return rgb;
-}
-
-Bytes Line(int number, Bytes text) {
-  text.push_back(0x0D);
-  Bytes line(4 + text.size());
-  line[0] = static_cast<uint8_t>(number >> 8);
-  line[1] = static_cast<uint8_t>(number);
-  line[2] = static_cast<uint8_t>(text.size());
-  line[3] = static_cast<uint8_t>(text.size() >> 8);
-  std::copy(text.begin(), text.end(), line.begin() + 4);
-  return line;
 }
 
 TEST(ViewCli, ScreenBecomesAPngOfExactlyItsPixels) {
@@ -166,8 +156,8 @@ TEST(ViewCli, APictureGoesIntoADeviceOrAPipeAndNeverReplacesIt) {
 #endif
 
 TEST(ViewCli, BasicProgramIsListedWithItsAutostart) {
-  Bytes program = Line(10, {0xF5, '"', 'H', 'I', '"', ';', 0xAF, 'a', '$'});
-  const Bytes more = Line(20, {0xEC, '1', '0', 0x0E, 0, 0, 10, 0, 0});
+  Bytes program = BasicLine(10, {0xF5, '"', 'H', 'I', '"', ';', 0xAF, 'a', '$'});
+  const Bytes more = BasicLine(20, {0xEC, '1', '0', 0x0E, 0, 0, 10, 0, 0});
   program.insert(program.end(), more.begin(), more.end());
   const auto length = static_cast<uint16_t>(program.size());
   Bytes data = program;

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/basic_program.h"
 #include "support/run_binary.h"
 #include "view/view_test_support.h"
 
@@ -41,14 +43,10 @@ std::string Marked(const TemporaryDirectory& directory, const Bytes& program) {
   return run.standardOutput;
 }
 
-// A program line: its number, high byte first, its length, then `text` and the line end.
+// A program line, `text` numbered `number`, at the end of `program`.
 void AddLine(Bytes& program, int number, Bytes text) {
-  text.push_back(0x0D);
-  program.push_back(static_cast<uint8_t>(number >> 8));
-  program.push_back(static_cast<uint8_t>(number));
-  program.push_back(static_cast<uint8_t>(text.size()));
-  program.push_back(static_cast<uint8_t>(text.size() >> 8));
-  program.insert(program.end(), text.begin(), text.end());
+  const Bytes line = BasicLine(number, std::move(text));
+  program.insert(program.end(), line.begin(), line.end());
 }
 
 TEST(ZmakebasPeer, ProgramsItMadeAreMadeAgainFromTheMarkedListing) {
