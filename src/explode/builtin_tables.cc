@@ -187,10 +187,12 @@ constexpr uint32_t LookUp(const Table<kSlots>& table, uint32_t rootBits, uint32_
   return (end & ~0xFFu) | ((end & 0xFF) + rootBits);
 }
 
-// The match-head table of the long-text set.
+// The match-head table of a set, from its distance and length tables (the latter with a root of
+// `lengthRootBits`).
 template <uint32_t kDistanceSlots, uint32_t kLengthSlots>
 constexpr Table<kPairSlots> PackPairs(const Table<kDistanceSlots>& distance,
-                                      const Table<kLengthSlots>& length, uint32_t lowBits) {
+                                      const Table<kLengthSlots>& length, uint32_t lowBits,
+                                      uint32_t lengthRootBits) {
   Table<kPairSlots> table{};
   for (uint32_t index = 0; index < kPairSlots; ++index) {
     const uint32_t distanceSlot = LookUp(distance, kFastDistanceBits, index);
@@ -198,7 +200,7 @@ constexpr Table<kPairSlots> PackPairs(const Table<kDistanceSlots>& distance,
     const uint32_t head = (distanceSlot & 0xFFFF0000u) | (1 + lowBits + distanceBits);
     // The bits past the index read as zeros: a length code that ends within it does not depend
     // on them.
-    const uint32_t lengthSlot = LookUp(length, kFastLengthBits, index >> distanceBits);
+    const uint32_t lengthSlot = LookUp(length, lengthRootBits, index >> distanceBits);
     const uint32_t lengthBits = lengthSlot & 0xFF;
     const bool here = distanceBits + lengthBits <= kPairBits && (lengthSlot & kFastExtra) == 0 &&
                       lengthSlot >> 16 < 128;
@@ -243,7 +245,14 @@ constexpr auto kBinaryLengthTable =
 constexpr auto kBinaryDistanceTable =
     PackCode<kFastDistanceSlots>(kBinaryDistanceCode, kFastDistanceBits, false);
 constexpr auto kTextPairTable =
-    PackPairs(kTextDistanceTable, kTextLengthTable, CodesOf(TableSet::LongText).distanceLowBits);
+    PackPairs(kTextDistanceTable, kTextLengthTable, CodesOf(TableSet::LongText).distanceLowBits,
+              kFastLengthBits);
+constexpr auto kShortTextPairTable =
+    PackPairs(kShortTextDistanceTable, kShortTextLengthTable,
+              CodesOf(TableSet::ShortText).distanceLowBits, kFastRawLengthBits);
+constexpr auto kBinaryPairTable =
+    PackPairs(kBinaryDistanceTable, kBinaryLengthTable, CodesOf(TableSet::Binary).distanceLowBits,
+              kFastRawLengthBits);
 
 // What the direct loop takes for granted of them: every table fits its block, and no literal or
 // distance code passes the root (their lookups never go on in a sub-table): every literal one bit
@@ -261,8 +270,9 @@ static_assert(AllRoot(kTextDistanceTable) && AllRoot(kShortTextDistanceTable) &&
 static_assert(kTextLiteralTable.used <= kFastLiteralSlots &&
               kTextLengthTable.used <= kFastLengthSlots &&
               kShortTextLengthTable.used <= kFastLengthSlots &&
-              kBinaryLengthTable.used <= kFastLengthSlots &&
-              kTextPairTable.used <= kPairTableSlots);
+              kTextPairTable.used <= kPairTableSlots &&
+              kShortTextLengthTable.used <= kRawPairOffset &&
+              kBinaryLengthTable.used <= kRawPairOffset);
 
 template <uint32_t kSlots>
 constexpr PackedTable Packed(const Table<kSlots>& table) {
@@ -271,10 +281,12 @@ constexpr PackedTable Packed(const Table<kSlots>& table) {
 
 constexpr BuiltInTables kLongTextTables{Packed(kTextLiteralTable), Packed(kTextLengthTable),
                                         Packed(kTextDistanceTable), Packed(kTextPairTable)};
-constexpr BuiltInTables kShortTextTables{
-    {}, Packed(kShortTextLengthTable), Packed(kShortTextDistanceTable), {}};
+constexpr BuiltInTables kShortTextTables{{},
+                                         Packed(kShortTextLengthTable),
+                                         Packed(kShortTextDistanceTable),
+                                         Packed(kShortTextPairTable)};
 constexpr BuiltInTables kBinaryTables{
-    {}, Packed(kBinaryLengthTable), Packed(kBinaryDistanceTable), {}};
+    {}, Packed(kBinaryLengthTable), Packed(kBinaryDistanceTable), Packed(kBinaryPairTable)};
 
 void CopyTable(uint32_t* block, const PackedTable& table) {
   std::memcpy(block, table.slots, std::size_t{table.used} * sizeof(uint32_t));
@@ -310,15 +322,16 @@ bool TakeFastTableSet(Host& host, TableSet set, FastTables& tables) {
     return false;
   }
   const BuiltInTables& builtIn = BuiltInTablesOf(set);
+  if (!coded) tables.pair = tables.length + kRawPairOffset;
   if (coded) CopyTable(tables.literal, builtIn.literal);
   CopyTable(tables.length, builtIn.length);
   CopyTable(tables.distance, builtIn.distance);
-  if (coded) CopyTable(tables.pair, builtIn.pair);
+  CopyTable(tables.pair, builtIn.pair);
   return true;
 }
 
 void FreeFastTableSet(Host& host, FastTables& tables) {
-  ReleaseBlock(host, tables.pair);
+  if (tables.literal != nullptr) ReleaseBlock(host, tables.pair);  // else in the length block
   ReleaseBlock(host, tables.distance);
   ReleaseBlock(host, tables.length);
   ReleaseBlock(host, tables.literal);

@@ -18,8 +18,7 @@ struct PackedTable {
   uint32_t used = 0;
 };
 
-// The tables of one set. No literal table and no match-head table where literals are plain
-// bytes.
+// The tables of one set. No literal table where literals are plain bytes.
 struct BuiltInTables {
   PackedTable literal;
   PackedTable length;
@@ -30,8 +29,9 @@ struct BuiltInTables {
 [[nodiscard]] const BuiltInTables& BuiltInTablesOf(TableSet set);
 
 // Takes the blocks of `set` from the heap, one for each code in the order literal, length,
-// distance, then one for the match-head table where literals are coded, and copies the tables
-// into them. Returns false when the heap refused a block, every block already given back.
+// distance, then one for the match-head table where literals are coded (else it goes in the
+// length table's block, at kRawPairOffset), and copies the tables into them. Returns false when the
+// heap refused a block, every block already given back.
 [[nodiscard]] bool TakeFastTableSet(Host& host, TableSet set, FastTables& tables);
 
 // Gives the blocks of TakeFastTableSet back, the match-head table's first.

@@ -103,50 +103,54 @@ TEST(BuiltInTables, LongestLiteralsAreFoldedTwoToARootSlot) {
     EXPECT_EQ(literal.slots[slot] & 0xFF, kFastLiteralBits + 1) << slot;
   }
   EXPECT_EQ(pairs, 74u / 2);
-  EXPECT_EQ(longText.pair.used, kPairSlots);
+  for (TableSet set : kAllSets) EXPECT_EQ(BuiltInTablesOf(set).pair.used, kPairSlots);
   for (TableSet set : {TableSet::ShortText, TableSet::Binary}) {
     EXPECT_EQ(BuiltInTablesOf(set).literal.slots, nullptr);
-    EXPECT_EQ(BuiltInTablesOf(set).pair.slots, nullptr);
   }
 }
 
-// Every index of the match-head table, decoded through the plain distance and length tables: a
-// slot holds the pair those find, or says it is not there exactly when they need more bits than
-// the index holds or the length has extra bits, and then holds the distance code alone.
+// Every index of the match-head table of each set, decoded through the plain distance and
+// length tables: a slot holds the pair those find, or says it is not there exactly when they need
+// more bits than the index holds or the length has extra bits, and then holds the distance code
+// alone.
 TEST(BuiltInTables, MatchHeadTableHoldsThePairsOfThePlainTables) {
-  MemoryHost host;
-  TableSetTables plain;
-  ASSERT_EQ(BuildTableSet(host, TableSet::LongText, plain), BuildResult::Complete);
-  const uint32_t* pairs = BuiltInTablesOf(TableSet::LongText).pair.slots;
-  const uint32_t lowBits = CodesOf(TableSet::LongText).distanceLowBits;
-  uint32_t held = 0;
-  for (uint32_t index = 0; index < kPairSlots; ++index) {
-    // The bits past the index as ones and as zeros: a pair does not depend on them.
-    for (uint32_t beyond : {0u, 0xFFFFu}) {
-      const uint32_t bits = index | beyond << kPairBits;
-      const PlainSymbol distance = PlainDecode(plain.tables[2], plain.widths[2], bits);
-      const PlainSymbol length =
-          PlainDecode(plain.tables[1], plain.widths[1], bits >> distance.bits);
-      const bool here = distance.bits + length.bits <= kPairBits && length.entry->op == 0;
-      const uint32_t slot = pairs[index];
-      ASSERT_EQ((slot & kPairElsewhere) == 0, here) << index;
-      EXPECT_EQ(slot >> 16, distance.entry->value) << index;
-      if (!here) {
-        EXPECT_EQ(slot & 0xFF, 1 + lowBits + distance.bits) << index;
-        continue;
+  for (TableSet set : kAllSets) {
+    SCOPED_TRACE(static_cast<int>(set));
+    MemoryHost host;
+    TableSetTables plain;
+    ASSERT_EQ(BuildTableSet(host, set, plain), BuildResult::Complete);
+    const uint32_t* pairs = BuiltInTablesOf(set).pair.slots;
+    const uint32_t lowBits = CodesOf(set).distanceLowBits;
+    uint32_t held = 0;
+    for (uint32_t index = 0; index < kPairSlots; ++index) {
+      // The bits past the index as ones and as zeros: a pair does not depend on them.
+      for (uint32_t beyond : {0u, 0xFFFFu}) {
+        const uint32_t bits = index | beyond << kPairBits;
+        const PlainSymbol distance = PlainDecode(plain.tables[2], plain.widths[2], bits);
+        const PlainSymbol length =
+            PlainDecode(plain.tables[1], plain.widths[1], bits >> distance.bits);
+        const bool here = distance.bits + length.bits <= kPairBits && length.entry->op == 0;
+        const uint32_t slot = pairs[index];
+        ASSERT_EQ((slot & kPairElsewhere) == 0, here) << index;
+        EXPECT_EQ(slot >> 16, distance.entry->value) << index;
+        if (!here) {
+          EXPECT_EQ(slot & 0xFF, 1 + lowBits + distance.bits) << index;
+          continue;
+        }
+        ++held;
+        EXPECT_EQ(slot & 0xFF, 1 + lowBits + distance.bits + length.bits) << index;
+        EXPECT_EQ((slot >> 8) & 0x7F, length.entry->value) << index;
       }
-      ++held;
-      EXPECT_EQ(slot & 0xFF, 1 + lowBits + distance.bits + length.bits) << index;
-      EXPECT_EQ((slot >> 8) & 0x7F, length.entry->value) << index;
     }
+    EXPECT_GT(held, kPairSlots);  // most slots, counted twice
+    FreeTableSet(host, plain);
   }
-  EXPECT_GT(held, kPairSlots);  // most slots, counted twice
-  FreeTableSet(host, plain);
 }
 
 // An entry takes a block for each table, literal, length, distance and match-head in that order
-// (the last two only where literals are coded), holding copies of the tables; a heap that refuses
-// any of them gets every block back.
+// (the first and the last only where literals are coded: else the match-head table lies in the
+// length table's block, past the length table), holding copies of the tables; a heap that
+// refuses any of them gets every block back.
 TEST(BuiltInTables, AnEntryTakesABlockForEachTableAndGivesAllBack) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
@@ -166,16 +170,19 @@ TEST(BuiltInTables, AnEntryTakesABlockForEachTableAndGivesAllBack) {
       }
       EXPECT_EQ(host.liveBlocks, blocks);
       EXPECT_EQ(tables.literal != nullptr, coded);
-      EXPECT_EQ(tables.pair != nullptr, coded);
+      if (!coded) {
+        EXPECT_EQ(tables.pair, tables.length + kRawPairOffset);
+        EXPECT_LE(builtIn.length.used, kRawPairOffset);
+      }
       EXPECT_TRUE(std::equal(builtIn.length.slots, builtIn.length.slots + builtIn.length.used,
                              tables.length));
       EXPECT_TRUE(std::equal(builtIn.distance.slots, builtIn.distance.slots + builtIn.distance.used,
                              tables.distance));
+      EXPECT_TRUE(
+          std::equal(builtIn.pair.slots, builtIn.pair.slots + builtIn.pair.used, tables.pair));
       if (coded) {
         EXPECT_TRUE(std::equal(builtIn.literal.slots, builtIn.literal.slots + builtIn.literal.used,
                                tables.literal));
-        EXPECT_TRUE(
-            std::equal(builtIn.pair.slots, builtIn.pair.slots + builtIn.pair.used, tables.pair));
       }
       FreeFastTableSet(host, tables);
       EXPECT_EQ(host.liveBlocks, 0);

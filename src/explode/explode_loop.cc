@@ -205,6 +205,22 @@ inline uint32_t CheckedLookup(BitReader& reader, const uint32_t* table, uint32_t
   return picked;
 }
 
+// ---- Runs of plain literals ----
+//
+// With literals as 8 plain bits, a run of kRawRun literals in a row has its flags at bits 0, 9,
+// 18, ... of the buffer. One multiply gathers those bits into bits 56 and up: each flag meets the
+// one power of the multiplier that moves it there, and every other product lands below bit 56 on
+// a bit of its own (so nothing carries) or past bit 63.
+constexpr uint32_t kRawRun = 6;
+constexpr uint64_t kRawRunFlags = 0x0000201008040201u;   // bits 0, 9, 18, 27, 36 and 45
+constexpr uint64_t kRawRunGather = 0x0101010101010000u;  // bits 16, 24, 32, 40, 48 and 56
+
+// The number of literals in a row at the start of the held bits, 0 to kRawRun.
+[[gnu::always_inline]] inline uint32_t RawRunLength(uint64_t held) {
+  const uint32_t flags = static_cast<uint32_t>(((held & kRawRunFlags) * kRawRunGather) >> 56);
+  return static_cast<uint32_t>(std::countr_one(flags));
+}
+
 // ---- Match copies ----
 //
 // With the built-in codes, which are complete, no step can fail, so nothing need stay unflushed
@@ -388,9 +404,10 @@ template <bool kShuffle, bool kStraightTail>
 // The fast steps of the short-text and binary form (literals as 8 plain bits, 6 distance low
 // bits), straight into the output while no step can reach the end of the entry (with room for the
 // copy overrun and a run of literals) or the end of the input. Works on local copies of the
-// reader and the position, which the output's byte stores could otherwise alias. Every step
-// leaves the bits that the next step's first lookups read (a flag, the low bits and the distance
-// code) in the buffer, so that they need not wait for the refill's load: it goes alongside them.
+// reader and the position, which the output's byte stores could otherwise alias. A pass takes the
+// run of literals in front, up to kRawRun of them, with no branch on their flags, which the
+// processor could not foresee, and then the match that ended the run, if one did, its head
+// through the match-head table.
 template <bool kShuffle>
 [[gnu::always_inline]] inline void RawSteps(BitReader& reader, OutputWriter& writer,
                                             int32_t& remaining, const FastTables& tables,
@@ -398,65 +415,57 @@ template <bool kShuffle>
   constexpr uint32_t kLowBits = 6;
   uint8_t* const output = writer.output;
   const uint32_t* const lengthTable = tables.length;
-  const uint32_t* const distanceTable = tables.distance;
+  const uint32_t* const pairTable = tables.pair;
   constexpr uint32_t kLengthMask = (1u << kFastRawLengthBits) - 1;
-  constexpr uint32_t kDistanceMask = (1u << kFastDistanceBits) - 1;
-  constexpr uint32_t kHeadLook = 1 + kLowBits + kFastDistanceBits;
-  // The refill amid a match leaves its distance, length and extra bits and the next step's
-  // first lookups; a literal takes 9 bits.
-  static_assert(8 + 16 + 8 + kHeadLook <= kRefillBits && 9 + kHeadLook <= kRefillBits);
+  // A run of literals fills the refilled buffer; the refill after it holds the longest match.
+  static_assert(9 * kRawRun <= kRefillBits && kLongestStepBits <= kRefillBits);
   BitReader bits = reader;
-  // A pass refills up to four times: its first step, after its first literal, a match after a
-  // run of literals, amid the match.
-  const uint8_t* const nextLimit = bits.input + (kEntryBufferSize - InputReach(4));
+  // A pass refills twice: before its literals and before its match.
+  const uint8_t* const nextLimit = bits.input + (kEntryBufferSize - InputReach(2));
   const uint32_t start = writer.position;
   uint8_t* at = output + start;
   uint8_t* const atLimit = remaining > kOutputMargin ? at + (remaining - kOutputMargin) : at;
   [[maybe_unused]] uint64_t steps = 0;
 
   while (at < atLimit && bits.next <= nextLimit) {
-    if (bits.Held() < kHeadLook) [[unlikely]] {
-      bits.Refill();  // on the first pass only
-    }
-    if ((bits.buffer & 1) != 0) {
-      // A literal, and more while the flags say so and the buffer holds them. The first literal
-      // is held already; the refill goes alongside it.
-      *at++ = static_cast<uint8_t>(bits.buffer >> 1);
-      bits.Drop(9);
-      uint32_t taken = 1;
-      bits.Refill();
-      while ((bits.buffer & 1) != 0 && taken < kLiteralRun && bits.Held() >= 9) {
-        *at++ = static_cast<uint8_t>(bits.buffer >> 1);
-        bits.Drop(9);
-        ++taken;
-      }
-      if constexpr (kCountSteps) steps += taken;
-      // A run that ended on a 0 flag leaves a match next, which the margins leave room for:
-      // taken at once, it costs no second guess of the flag.
-      if ((bits.buffer & 1) != 0) continue;
-      if (bits.Held() < kHeadLook) bits.Refill();
-    }
-    if constexpr (kCountSteps) ++steps;
-    bits.Drop(1);
-    const uint32_t low = static_cast<uint32_t>(bits.buffer) & kMaskTable[kLowBits];
-    bits.Drop(kLowBits);
-    const uint32_t distanceEntry =
-        distanceTable[static_cast<uint32_t>(bits.buffer) & kDistanceMask];
     bits.Refill();
-    bits.Drop(distanceEntry);
-    const uint32_t distance = low + (distanceEntry >> 16);
-    const uint32_t lengthEntry = Lookup(bits, lengthTable, kLengthMask);
-    uint32_t length = lengthEntry >> 16;
-    if ((lengthEntry & kFastExtra) != 0) {
-      length += static_cast<uint32_t>(bits.buffer) & 0xFF;
-      bits.Drop(8);
+    // Every byte of a full run is stored, and the run's length moves the position: the bytes
+    // past it are written over by the match that follows or by the next pass.
+    const uint64_t held = bits.buffer;
+    for (uint32_t i = 0; i < kRawRun; ++i) at[i] = static_cast<uint8_t>(held >> (1 + 9 * i));
+    const uint32_t run = RawRunLength(held);
+    at += run;
+    bits.Drop(9 * run);
+    if constexpr (kCountSteps) steps += run;
+    if (run == kRawRun) continue;  // the run may go on
+    bits.Refill();
+    if constexpr (kCountSteps) ++steps;
+    // The slot gives the distance code, and the length unless it says the pair is elsewhere.
+    const uint32_t pairEntry =
+        pairTable[static_cast<uint32_t>(bits.buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
+    const uint32_t distance =
+        (static_cast<uint32_t>(bits.buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
+    bits.Drop(pairEntry);
+    uint32_t length;
+    if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
+      length = (pairEntry >> 8) & 0xFF;  // bit 15 is clear
+    } else {
+      const uint32_t lengthEntry = Lookup(bits, lengthTable, kLengthMask);
+      length = lengthEntry >> 16;
+      if ((lengthEntry & kFastExtra) != 0) {
+        length += static_cast<uint32_t>(bits.buffer) & 0xFF;
+        bits.Drop(8);
+      }
     }
     at = CopyMatch<kShuffle, false>(output, at, distance, length, counts);
   }
   reader = bits;
   writer.position = static_cast<uint32_t>(at - output);
   remaining -= static_cast<int32_t>(writer.position - start);
-  if constexpr (kCountSteps) counts.fast += steps;
+  if constexpr (kCountSteps) {
+    counts.fast += steps;
+    counts.paired += steps;
+  }
 }
 
 // The fast steps of the long-text form (coded literals, 7 distance low bits), with the

@@ -164,8 +164,8 @@ TEST(DirectExplodeLoop, ExplodeEntryTakesFastStepsInEveryTableSet) {
     ASSERT_EQ(run.result, DecodeResult::Finished);
     EXPECT_GT(state->steps.fast, 10 * state->steps.checked);
     EXPECT_EQ(state->steps.plain, 0u);
-    // The long-text form reads match heads; the others have no such table.
-    EXPECT_EQ(state->steps.paired, set == TableSet::LongText ? state->steps.fast : 0u);
+    // Every fast step reads its match head through the match-head table.
+    EXPECT_EQ(state->steps.paired, state->steps.fast);
   }
 }
 

@@ -28,8 +28,9 @@ inline constexpr uint32_t kFastTwoLiterals = 1u << 14;
 
 // Root widths.
 inline constexpr uint32_t kFastLiteralBits = 12;
-inline constexpr uint32_t kFastLengthBits = 10;     // with coded literals, whose table is large
-inline constexpr uint32_t kFastRawLengthBits = 11;  // with plain literals: fewer sub-tables
+inline constexpr uint32_t kFastLengthBits = 10;    // with coded literals, whose table is large
+inline constexpr uint32_t kFastRawLengthBits = 9;  // with plain literals: a fallback behind the
+                                                   // match-head table
 inline constexpr uint32_t kFastDistanceBits = 8;
 
 // The length root of a set with coded literals or with plain ones.
@@ -56,9 +57,13 @@ inline constexpr uint32_t kFastLengthSlots = 3072;
 inline constexpr uint32_t kFastDistanceSlots = 1u << kFastDistanceBits;  // no sub-tables
 inline constexpr uint32_t kPairTableSlots = 4608;
 
+// Where literals are plain bytes, the match-head table shares the length table's block: it starts
+// at this slot, after the length table.
+inline constexpr uint32_t kRawPairOffset = kFastLengthSlots - kPairSlots;
+
 // The tables of one entry (no literal table where literals are plain bytes), each in a block of
-// its kind's number of slots, and, where literals are coded, the block of the match-head table
-// (kPairTableSlots).
+// its kind's number of slots, and the match-head table: where literals are coded in a block of its
+// own (kPairTableSlots), else at kRawPairOffset in the length table's block.
 struct FastTables {
   uint32_t* literal = nullptr;
   uint32_t* length = nullptr;
