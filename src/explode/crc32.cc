@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "explode/processor_features.h"
 #include "explode/reference_crc32.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -136,7 +137,7 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldUpdate(uint32_t crc, const
 
 bool CrcFoldAvailable() {
 #if MORVEX_CRC_FOLD
-  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return ProcessorHasCarryLessMultiply();
 #else
   return false;
 #endif

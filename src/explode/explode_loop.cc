@@ -9,6 +9,7 @@
 
 #include "archive/format.h"
 #include "explode/code_tables.h"
+#include "explode/processor_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define MORVEX_SHUFFLE_COPY 1
@@ -303,11 +304,13 @@ inline void CopyShortPlain(uint8_t* destination, uint32_t distance, uint32_t len
 // A match whose distance d is below 16 repeats the d bytes before it. Loaded once, they make its
 // first 16 bytes with one shuffle, and every further 16 bytes come from the 16 before with
 // another: no load reads a byte that the copy itself wrote, which would wait for the store to
-// land.
+// land. A match at 16 or more takes its first 16 bytes through the same load and shuffle, the
+// shuffle then keeping them as they are, so that a match of 16 bytes or fewer, most matches, takes
+// no branch on its distance.
 struct ShuffleMasks {
-  // first[d]: the 16 bytes that end at the write position (for d = 1, the last byte alone, in
-  // byte 0), arranged as the first 16 bytes of a match at distance d. next16[d] and next32[d]: any
-  // 16 bytes of such a match, arranged as the 16 bytes that come 16 or 32 bytes after them.
+  // first[d]: the 16 bytes that end at the write position, arranged as the first 16 bytes of a
+  // match at distance d; first[0] keeps 16 bytes as they are. next16[d] and next32[d]: any 16
+  // bytes of a match at distance d, arranged as the 16 bytes that come 16 or 32 bytes after them.
   alignas(16) uint8_t first[16][16];
   alignas(16) uint8_t next16[16][16];
   alignas(16) uint8_t next32[16][16];
@@ -315,9 +318,10 @@ struct ShuffleMasks {
 
 constexpr ShuffleMasks MakeShuffleMasks() {
   ShuffleMasks masks{};
+  for (uint32_t k = 0; k < 16; ++k) masks.first[0][k] = static_cast<uint8_t>(k);
   for (uint32_t d = 1; d < 16; ++d) {
     for (uint32_t k = 0; k < 16; ++k) {
-      masks.first[d][k] = static_cast<uint8_t>(d == 1 ? 0 : 16 - d + k % d);
+      masks.first[d][k] = static_cast<uint8_t>(16 - d + k % d);
       masks.next16[d][k] = static_cast<uint8_t>((16 + k) % d);
       masks.next32[d][k] = static_cast<uint8_t>((32 + k) % d);
     }
@@ -326,29 +330,34 @@ constexpr ShuffleMasks MakeShuffleMasks() {
 }
 constexpr ShuffleMasks kShuffleMasks = MakeShuffleMasks();
 
-// A match whose distance is 1 to 15, with 16 bytes of output before it. Writes 32 bytes at a
-// time; with `kStraightTail`, a match longer than 32 bytes is written on to the longest match's
-// end with no loop to leave at the right turn (long text: its long matches at short distances
-// are mostly runs of one byte as long as a match goes).
+// A match at any distance with at least 16 bytes and at least the distance of output before it.
+// A match at a distance below 16 is written 32 bytes at a time; with `kStraightTail`, one longer
+// than 32 bytes is written on to the longest match's end with no loop to leave at the right turn
+// (long text: its long matches at short distances are mostly runs of one byte as long as a match
+// goes).
 template <bool kStraightTail>
-__attribute__((target("ssse3"))) inline void CopyShortByShuffle(uint8_t* destination,
-                                                                uint32_t distance,
-                                                                uint32_t length) {
-  // A distance of 1 reads its one byte alone: a wider load over bytes stored one at a time just
-  // before would wait for them to land.
-  const __m128i last = distance == 1
-                           ? _mm_cvtsi32_si128(destination[-1])
-                           : _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination - 16));
+__attribute__((target("ssse3"))) inline void CopyByShuffle(uint8_t* destination, uint32_t distance,
+                                                           uint32_t length) {
+  const bool near = distance < 16;
+  const uint8_t* const source = destination - (near ? 16 : distance);
+  __m128i low = _mm_shuffle_epi8(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)),
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleMasks.first[near ? distance : 0])));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), low);
+  if (length <= 16) [[likely]]
+    return;
+  if (!near) {
+    // Every 16-byte block reads only bytes written before it.
+    CopyBlocksOn<16>(destination, destination - distance, 16, length);
+    return;
+  }
   const __m128i next32 =
       _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleMasks.next32[distance]));
-  __m128i low = _mm_shuffle_epi8(
-      last, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleMasks.first[distance])));
   __m128i high = _mm_shuffle_epi8(
       low, _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleMasks.next16[distance])));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), low);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16), high);
+  if (length <= 32) return;
   if constexpr (kStraightTail) {
-    if (length <= 32) return;
     static_assert(kLongestStepOutput <= 11 * 32 && 11 * 32 <= kLongestStepOutput + kCopyOverrun);
     length = 11 * 32;
   }
@@ -363,34 +372,39 @@ __attribute__((target("ssse3"))) inline void CopyShortByShuffle(uint8_t* destina
 #else
 
 template <bool kStraightTail>
-inline void CopyShortByShuffle(uint8_t*, uint32_t, uint32_t) {}  // no shuffle form to call it
+inline void CopyByShuffle(uint8_t*, uint32_t, uint32_t) {}  // no shuffle form to call it
 
 #endif
 
 // The one match-copy dispatch: copies a match of `length` bytes from `distance` back to `at`,
 // in the output that starts at `output`, and gives the position after it. The copy may write up
 // to kCopyOverrun bytes past the match's end, or, with `kStraightTail`, past the end of a longest
-// match from `at`; the caller leaves room for that. `kShuffle` picks the form of the copies at
-// distances below 16 with 16 bytes of output before them.
+// match from `at`; the caller leaves room for that. `kShuffle` picks the form of the copies with
+// 16 bytes of output before them: through the byte shuffle at every distance, or in plain code,
+// with 16-byte blocks at distances of 16 or more.
 template <bool kShuffle, bool kStraightTail>
 [[gnu::always_inline]] inline uint8_t* CopyMatch(uint8_t* output, uint8_t* at, uint32_t distance,
                                                  uint32_t length, StepCounts& counts) {
   const uint32_t produced = static_cast<uint32_t>(at - output);
-  if (distance >= 16 && distance <= produced) [[likely]] {
+  if constexpr (kShuffle) {
+    if (std::max(distance, 16u) <= produced) [[likely]] {
+      CopyByShuffle<kStraightTail>(at, distance, length);
+      if constexpr (kCountSteps) counts.shuffleCopies += distance < 16 ? 1 : 0;
+      return at + length;
+    }
+  } else if (distance >= 16 && distance <= produced) [[likely]] {
     // Most matches take 16 bytes or fewer: one block, and a loop only past it. Every 16-byte
     // block reads only bytes written before it.
     const uint8_t* const source = at - distance;
     Copy16(at, source);
     if (length > 16) CopyBlocksOn<16>(at, source, 16, length);
+    return at + length;
   } else if (distance < 16 && produced >= 16) {
-    if constexpr (kShuffle) {
-      CopyShortByShuffle<kStraightTail>(at, distance, length);
-      if constexpr (kCountSteps) ++counts.shuffleCopies;
-    } else {
-      CopyShortPlain(at, distance, length);
-      if constexpr (kCountSteps) ++counts.plainShortCopies;
-    }
-  } else if (distance <= produced) {
+    CopyShortPlain(at, distance, length);
+    if constexpr (kCountSteps) ++counts.plainShortCopies;
+    return at + length;
+  }
+  if (distance <= produced) {
     CopyShortPlain(at, distance, length);
   } else {
     OutputWriter writer{output, produced};
@@ -723,7 +737,7 @@ template <bool kCodedLiterals>
 
 bool ShuffleCopyAvailable() {
 #if MORVEX_SHUFFLE_COPY
-  return __builtin_cpu_supports("ssse3");
+  return ProcessorHasByteShuffle();
 #else
   return false;
 #endif

@@ -1,0 +1,38 @@
+// processor_features.cc: the features from the C library's own reading where it gives it (glibc
+// on x86), else from the compiler's run-time query.
+#include "explode/processor_features.h"
+
+#include <cstddef>  // which C library this is
+
+#if defined(__x86_64__) || defined(__i386__)
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define MORVEX_FEATURES_FROM_LIBC 1
+#else
+#define MORVEX_FEATURES_FROM_LIBC 0
+#endif
+#endif
+
+namespace morvex {
+
+bool ProcessorHasByteShuffle() {
+#if !defined(__x86_64__) && !defined(__i386__)
+  return false;
+#elif MORVEX_FEATURES_FROM_LIBC
+  return CPU_FEATURE_ACTIVE(SSSE3);
+#else
+  return __builtin_cpu_supports("ssse3");
+#endif
+}
+
+bool ProcessorHasCarryLessMultiply() {
+#if !defined(__x86_64__) && !defined(__i386__)
+  return false;
+#elif MORVEX_FEATURES_FROM_LIBC
+  return CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE4_1);
+#else
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+#endif
+}
+
+}  // namespace morvex
