@@ -212,9 +212,9 @@ inline uint32_t CheckedLookup(BitReader& reader, const uint32_t* table, uint32_t
 // 18, ... of the buffer. One multiply gathers those bits into bits 56 and up: each flag meets the
 // one power of the multiplier that moves it there, and every other product lands below bit 56 on
 // a bit of its own (so nothing carries) or past bit 63.
-constexpr uint32_t kRawRun = 6;
-constexpr uint64_t kRawRunFlags = 0x0000201008040201u;   // bits 0, 9, 18, 27, 36 and 45
-constexpr uint64_t kRawRunGather = 0x0101010101010000u;  // bits 16, 24, 32, 40, 48 and 56
+constexpr uint32_t kRawRun = 5;
+constexpr uint64_t kRawRunFlags = 0x0000001008040201u;   // bits 0, 9, 18, 27 and 36
+constexpr uint64_t kRawRunGather = 0x0101010101000000u;  // bits 24, 32, 40, 48 and 56
 
 // The number of literals in a row at the start of the held bits, 0 to kRawRun.
 [[gnu::always_inline]] inline uint32_t RawRunLength(uint64_t held) {
@@ -344,8 +344,9 @@ __attribute__((target("ssse3"))) inline void CopyByShuffle(uint8_t* destination,
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(source)),
       _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffleMasks.first[near ? distance : 0])));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), low);
-  if (length <= 16) [[likely]]
+  if (length <= 16) [[likely]] {
     return;
+  }
   if (!near) {
     // Every 16-byte block reads only bytes written before it.
     CopyBlocksOn<16>(destination, destination - distance, 16, length);
@@ -431,10 +432,13 @@ template <bool kShuffle>
   const uint32_t* const lengthTable = tables.length;
   const uint32_t* const pairTable = tables.pair;
   constexpr uint32_t kLengthMask = (1u << kFastRawLengthBits) - 1;
-  // A run of literals fills the refilled buffer; the refill after it holds the longest match.
-  static_assert(9 * kRawRun <= kRefillBits && kLongestStepBits <= kRefillBits);
+  // The refilled buffer holds a full run, or a shorter one and its match head: the flag, the low
+  // bits and the match-head index. A match head that the table leaves out refills after it.
+  static_assert(9 * kRawRun <= kRefillBits &&
+                9 * (kRawRun - 1) + 1 + kLowBits + kPairBits <= kRefillBits &&
+                kLongestStepBits <= kRefillBits);
   BitReader bits = reader;
-  // A pass refills twice: before its literals and before its match.
+  // A pass refills twice: before its literals, and after a match head that the table leaves out.
   const uint8_t* const nextLimit = bits.input + (kEntryBufferSize - InputReach(2));
   const uint32_t start = writer.position;
   uint8_t* at = output + start;
@@ -447,23 +451,34 @@ template <bool kShuffle>
     // past it are written over by the match that follows or by the next pass.
     const uint64_t held = bits.buffer;
     for (uint32_t i = 0; i < kRawRun; ++i) at[i] = static_cast<uint8_t>(held >> (1 + 9 * i));
+    // The match head after each shorter run, looked up while the run's length is worked out.
+    uint32_t heads[kRawRun];
+    for (uint32_t i = 0; i < kRawRun; ++i) {
+      heads[i] =
+          pairTable[static_cast<uint32_t>(held >> (9 * i + 1 + kLowBits)) & (kPairSlots - 1)];
+    }
     const uint32_t run = RawRunLength(held);
+    if (run == kRawRun) {
+      at += kRawRun;
+      bits.Drop(9 * kRawRun);
+      if constexpr (kCountSteps) steps += kRawRun;
+      continue;  // the run may go on
+    }
+    const uint32_t pairA = (run & 1) != 0 ? heads[1] : heads[0];
+    const uint32_t pairB = (run & 1) != 0 ? heads[3] : heads[2];
+    const uint32_t pairAB = (run & 2) != 0 ? pairB : pairA;
+    const uint32_t pairEntry = (run & 4) != 0 ? heads[4] : pairAB;
     at += run;
-    bits.Drop(9 * run);
-    if constexpr (kCountSteps) steps += run;
-    if (run == kRawRun) continue;  // the run may go on
-    bits.Refill();
-    if constexpr (kCountSteps) ++steps;
+    if constexpr (kCountSteps) steps += run + 1;
     // The slot gives the distance code, and the length unless it says the pair is elsewhere.
-    const uint32_t pairEntry =
-        pairTable[static_cast<uint32_t>(bits.buffer >> (1 + kLowBits)) & (kPairSlots - 1)];
     const uint32_t distance =
-        (static_cast<uint32_t>(bits.buffer >> 1) & kMaskTable[kLowBits]) + (pairEntry >> 16);
-    bits.Drop(pairEntry);
+        (static_cast<uint32_t>(held >> (9 * run + 1)) & kMaskTable[kLowBits]) + (pairEntry >> 16);
+    bits.Drop(9 * run + (pairEntry & 0xFF));
     uint32_t length;
     if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
       length = (pairEntry >> 8) & 0xFF;  // bit 15 is clear
     } else {
+      bits.Refill();
       const uint32_t lengthEntry = Lookup(bits, lengthTable, kLengthMask);
       length = lengthEntry >> 16;
       if ((lengthEntry & kFastExtra) != 0) {
