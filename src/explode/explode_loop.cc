@@ -208,19 +208,20 @@ inline uint32_t CheckedLookup(BitReader& reader, const uint32_t* table, uint32_t
 
 // ---- Runs of plain literals ----
 //
-// With literals as 8 plain bits, a run of kRawRun literals in a row has its flags at bits 0, 9,
-// 18, ... of the buffer. One multiply gathers those bits into bits 56 and up: each flag meets the
-// one power of the multiplier that moves it there, and every other product lands below bit 56 on
-// a bit of its own (so nothing carries) or past bit 63.
+// With literals as 8 plain bits, a run of literals has its flags at bits 0, 9, 18, ... of the
+// buffer: the first of those bits that is clear is the flag of the match that ends the run.
 constexpr uint32_t kRawRun = 5;
-constexpr uint64_t kRawRunFlags = 0x0000001008040201u;   // bits 0, 9, 18, 27 and 36
-constexpr uint64_t kRawRunGather = 0x0101010101000000u;  // bits 24, 32, 40, 48 and 56
+constexpr uint64_t kRawRunFlags = 0x0000001008040201u;  // bits 0, 9, 18, 27 and 36
 
-// The number of literals in a row at the start of the held bits, 0 to kRawRun.
-[[gnu::always_inline]] inline uint32_t RawRunLength(uint64_t held) {
-  const uint32_t flags = static_cast<uint32_t>(((held & kRawRunFlags) * kRawRunGather) >> 56);
-  return static_cast<uint32_t>(std::countr_one(flags));
+// Where the run of literals at the start of the held bits ends: 9 times its length, or 64 when
+// the kRawRun literals there are all literals.
+[[gnu::always_inline]] inline uint32_t RawRunEnd(uint64_t held) {
+  return static_cast<uint32_t>(std::countr_zero(~held & kRawRunFlags));
 }
+
+// The length of a run that ends at `end`, below 64: `end` / 9.
+[[gnu::always_inline]] inline uint32_t RawRunLength(uint32_t end) { return end * 57 >> 9; }
+static_assert((9 * (kRawRun - 1)) * 57 >> 9 == kRawRun - 1);
 
 // ---- Match copies ----
 //
@@ -451,29 +452,22 @@ template <bool kShuffle>
     // past it are written over by the match that follows or by the next pass.
     const uint64_t held = bits.buffer;
     for (uint32_t i = 0; i < kRawRun; ++i) at[i] = static_cast<uint8_t>(held >> (1 + 9 * i));
-    // The match head after each shorter run, looked up while the run's length is worked out.
-    uint32_t heads[kRawRun];
-    for (uint32_t i = 0; i < kRawRun; ++i) {
-      heads[i] =
-          pairTable[static_cast<uint32_t>(held >> (9 * i + 1 + kLowBits)) & (kPairSlots - 1)];
-    }
-    const uint32_t run = RawRunLength(held);
-    if (run == kRawRun) {
+    const uint32_t end = RawRunEnd(held);
+    if (end == 64) {
       at += kRawRun;
       bits.Drop(9 * kRawRun);
       if constexpr (kCountSteps) steps += kRawRun;
       continue;  // the run may go on
     }
-    const uint32_t pairA = (run & 1) != 0 ? heads[1] : heads[0];
-    const uint32_t pairB = (run & 1) != 0 ? heads[3] : heads[2];
-    const uint32_t pairAB = (run & 2) != 0 ? pairB : pairA;
-    const uint32_t pairEntry = (run & 4) != 0 ? heads[4] : pairAB;
+    const uint32_t pairEntry =
+        pairTable[static_cast<uint32_t>(held >> (end + 1 + kLowBits)) & (kPairSlots - 1)];
+    const uint32_t run = RawRunLength(end);
     at += run;
     if constexpr (kCountSteps) steps += run + 1;
     // The slot gives the distance code, and the length unless it says the pair is elsewhere.
     const uint32_t distance =
-        (static_cast<uint32_t>(held >> (9 * run + 1)) & kMaskTable[kLowBits]) + (pairEntry >> 16);
-    bits.Drop(9 * run + (pairEntry & 0xFF));
+        (static_cast<uint32_t>(held >> (end + 1)) & kMaskTable[kLowBits]) + (pairEntry >> 16);
+    bits.Drop(end + (pairEntry & 0xFF));
     uint32_t length;
     if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
       length = (pairEntry >> 8) & 0xFF;  // bit 15 is clear
