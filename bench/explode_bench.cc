@@ -288,30 +288,40 @@ void BenchLibdeflate(benchmark::State& run, const Sample* sample) {
 // ExplodeEntry and libdeflate on the same content, one call of each in turn (which goes first
 // alternates), each call timed on its own. On a shared machine the speed drifts within seconds;
 // calls next to each other see the same speed, so the ratio of a pair is the steady measure.
+// With more than one sample the pairs go through them in turn, each pair on one sample.
 // Counters: `ratio`, the median over pairs of libdeflate's time over ExplodeEntry's (above 1:
 // ExplodeEntry is faster); `ratio_of_minimums`, the same ratio of each side's fastest call.
-void BenchVersus(benchmark::State& run, const Sample* sample) {
+void BenchVersus(benchmark::State& run, const std::vector<Sample>* samples) {
   MemoryHost host;
   auto state = std::make_unique<ExplodeState>();
-  const std::unique_ptr<uint8_t[]> input = InputBuffer(sample->packed);
+  std::vector<std::unique_ptr<uint8_t[]>> inputs;
+  for (const Sample& sample : *samples) inputs.push_back(InputBuffer(sample.packed));
   std::unique_ptr<uint8_t[]> output(new uint8_t[kEntryBufferSize]);
-  const uint32_t size = static_cast<uint32_t>(sample->original.size());
-  std::vector<uint8_t> theirs(sample->original.size());
+  std::vector<uint8_t> theirs(kEntryBufferSize);
   libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  size_t at = 0;
   auto explode = [&]() {
-    return ExplodeEntry(*state, host, FlagsOf(sample->set), size, input.get(), output.get());
+    const Sample& sample = (*samples)[at];
+    return ExplodeEntry(*state, host, FlagsOf(sample.set),
+                        static_cast<uint32_t>(sample.original.size()), inputs[at].get(),
+                        output.get());
   };
   auto inflate = [&]() {
-    return libdeflate_deflate_decompress(decompressor, sample->deflated.data(),
-                                         sample->deflated.size(), theirs.data(), theirs.size(),
-                                         nullptr);
+    const Sample& sample = (*samples)[at];
+    return libdeflate_deflate_decompress(decompressor, sample.deflated.data(),
+                                         sample.deflated.size(), theirs.data(),
+                                         sample.original.size(), nullptr);
   };
-  if (explode() != DecodeResult::Finished ||
-      !std::equal(sample->original.begin(), sample->original.end(), output.get()) ||
-      inflate() != LIBDEFLATE_SUCCESS || theirs != sample->original) {
-    run.SkipWithError("a decoder does not give back the original");
-    libdeflate_free_decompressor(decompressor);
-    return;
+  for (at = 0; at < samples->size(); ++at) {
+    const std::vector<uint8_t>& original = (*samples)[at].original;
+    if (explode() != DecodeResult::Finished ||
+        !std::equal(original.begin(), original.end(), output.get()) ||
+        inflate() != LIBDEFLATE_SUCCESS ||
+        !std::equal(original.begin(), original.end(), theirs.begin())) {
+      run.SkipWithError("a decoder does not give back the original");
+      libdeflate_free_decompressor(decompressor);
+      return;
+    }
   }
   using Clock = std::chrono::steady_clock;
   auto timed = [](auto&& call) {
@@ -324,6 +334,7 @@ void BenchVersus(benchmark::State& run, const Sample* sample) {
   double fastestOurs = 1e9;
   double fastestTheirs = 1e9;
   bool oursFirst = true;
+  at = 0;
   for (auto _ : run) {
     double ours;
     double other;
@@ -338,6 +349,7 @@ void BenchVersus(benchmark::State& run, const Sample* sample) {
     ratios.push_back(other / ours);
     fastestOurs = std::min(fastestOurs, ours);
     fastestTheirs = std::min(fastestTheirs, other);
+    at = (at + 1) % samples->size();
   }
   libdeflate_free_decompressor(decompressor);
   std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
@@ -420,15 +432,40 @@ int main(int argc, char** argv) {
     sample.deflated = Deflate(sample.original);
     samples.push_back(std::move(sample));
   }
-
+  // For each sample, kRotations entries of the same content that start at other places in it:
+  // streams that differ, as the entries of an archive do, so that no call finds the branches of
+  // its decoder learned by the calls before it on the same stream.
+  constexpr size_t kRotations = 8;
+  static std::vector<std::vector<Sample>> alone;
+  static std::vector<std::vector<Sample>> rotated;
+  alone.reserve(samples.size());
+  rotated.reserve(samples.size());
   for (const Sample& sample : samples) {
+    alone.push_back({sample});
+    std::vector<Sample> turns;
+    for (size_t turn = 0; turn < kRotations; ++turn) {
+      Sample next{sample.name, sample.set, sample.original, {}, {}};
+      std::rotate(next.original.begin(),
+                  next.original.begin() +
+                      static_cast<std::ptrdiff_t>(turn * next.original.size() / kRotations),
+                  next.original.end());
+      next.packed = EncodeTokens(next.set, GreedyTokens(next.set, next.original));
+      next.deflated = Deflate(next.original);
+      turns.push_back(std::move(next));
+    }
+    rotated.push_back(std::move(turns));
+  }
+
+  for (size_t at = 0; at < samples.size(); ++at) {
+    const Sample& sample = samples[at];
     benchmark::RegisterBenchmark(("Explode/" + sample.name).c_str(), BenchExplode, &sample);
 #if MORVEX_HAVE_ZLIB
     benchmark::RegisterBenchmark(("ZlibInflate/" + sample.name).c_str(), BenchZlib, &sample);
 #endif
 #if MORVEX_HAVE_LIBDEFLATE
     benchmark::RegisterBenchmark(("Libdeflate/" + sample.name).c_str(), BenchLibdeflate, &sample);
-    benchmark::RegisterBenchmark(("Versus/" + sample.name).c_str(), BenchVersus, &sample);
+    benchmark::RegisterBenchmark(("Versus/" + sample.name).c_str(), BenchVersus, &alone[at]);
+    benchmark::RegisterBenchmark(("VersusTurns/" + sample.name).c_str(), BenchVersus, &rotated[at]);
 #endif
   }
   for (TableSet set : {TableSet::LongText, TableSet::ShortText, TableSet::Binary}) {

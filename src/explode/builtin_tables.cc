@@ -187,14 +187,14 @@ constexpr uint32_t LookUp(const Table<kSlots>& table, uint32_t rootBits, uint32_
   return (end & ~0xFFu) | ((end & 0xFF) + rootBits);
 }
 
-// The match-head table of a set, from its distance and length tables (the latter with a root of
-// `lengthRootBits`).
+// The match-head table of a set with an index of `pairBits`, from its distance and length tables
+// (the latter with a root of `lengthRootBits`).
 template <uint32_t kDistanceSlots, uint32_t kLengthSlots>
 constexpr Table<kPairSlots> PackPairs(const Table<kDistanceSlots>& distance,
                                       const Table<kLengthSlots>& length, uint32_t lowBits,
-                                      uint32_t lengthRootBits) {
+                                      uint32_t lengthRootBits, uint32_t pairBits) {
   Table<kPairSlots> table{};
-  for (uint32_t index = 0; index < kPairSlots; ++index) {
+  for (uint32_t index = 0; index < 1u << pairBits; ++index) {
     const uint32_t distanceSlot = LookUp(distance, kFastDistanceBits, index);
     const uint32_t distanceBits = distanceSlot & 0xFF;
     const uint32_t head = (distanceSlot & 0xFFFF0000u) | (1 + lowBits + distanceBits);
@@ -202,11 +202,17 @@ constexpr Table<kPairSlots> PackPairs(const Table<kDistanceSlots>& distance,
     // on them.
     const uint32_t lengthSlot = LookUp(length, lengthRootBits, index >> distanceBits);
     const uint32_t lengthBits = lengthSlot & 0xFF;
-    const bool here = distanceBits + lengthBits <= kPairBits && (lengthSlot & kFastExtra) == 0 &&
-                      lengthSlot >> 16 < 128;
-    table.slots[index] = here ? head + lengthBits + (lengthSlot >> 16 << 8) : head | kPairElsewhere;
+    const bool fits = distanceBits + lengthBits <= pairBits && lengthSlot >> 16 < 128;
+    const uint32_t pair = head + lengthBits + (lengthSlot >> 16 << 8);
+    if (!fits) {
+      table.slots[index] = head | kPairElsewhere;
+    } else if ((lengthSlot & kFastExtra) != 0) {
+      table.slots[index] = pair | kPairElsewhere | kPairExtra;
+    } else {
+      table.slots[index] = pair;
+    }
   }
-  table.used = kPairSlots;
+  table.used = 1u << pairBits;
   return table;
 }
 
@@ -246,13 +252,13 @@ constexpr auto kBinaryDistanceTable =
     PackCode<kFastDistanceSlots>(kBinaryDistanceCode, kFastDistanceBits, false);
 constexpr auto kTextPairTable =
     PackPairs(kTextDistanceTable, kTextLengthTable, CodesOf(TableSet::LongText).distanceLowBits,
-              kFastLengthBits);
+              kFastLengthBits, kPairBits);
 constexpr auto kShortTextPairTable =
     PackPairs(kShortTextDistanceTable, kShortTextLengthTable,
-              CodesOf(TableSet::ShortText).distanceLowBits, kFastRawLengthBits);
+              CodesOf(TableSet::ShortText).distanceLowBits, kFastRawLengthBits, kRawPairBits);
 constexpr auto kBinaryPairTable =
     PackPairs(kBinaryDistanceTable, kBinaryLengthTable, CodesOf(TableSet::Binary).distanceLowBits,
-              kFastRawLengthBits);
+              kFastRawLengthBits, kRawPairBits);
 
 // What the direct loop takes for granted of them: every table fits its block, and no literal or
 // distance code passes the root (their lookups never go on in a sub-table): every literal one bit

@@ -103,7 +103,9 @@ TEST(BuiltInTables, LongestLiteralsAreFoldedTwoToARootSlot) {
     EXPECT_EQ(literal.slots[slot] & 0xFF, kFastLiteralBits + 1) << slot;
   }
   EXPECT_EQ(pairs, 74u / 2);
-  for (TableSet set : kAllSets) EXPECT_EQ(BuiltInTablesOf(set).pair.used, kPairSlots);
+  for (TableSet set : kAllSets) {
+    EXPECT_EQ(BuiltInTablesOf(set).pair.used, 1u << PairBits(set == TableSet::LongText));
+  }
   for (TableSet set : {TableSet::ShortText, TableSet::Binary}) {
     EXPECT_EQ(BuiltInTablesOf(set).literal.slots, nullptr);
   }
@@ -111,8 +113,8 @@ TEST(BuiltInTables, LongestLiteralsAreFoldedTwoToARootSlot) {
 
 // Every index of the match-head table of each set, decoded through the plain distance and
 // length tables: a slot holds the pair those find, or says it is not there exactly when they need
-// more bits than the index holds or the length has extra bits, and then holds the distance code
-// alone.
+// more bits than the index holds or the length has extra bits; then it holds the distance code
+// alone, or, where the length code fits but extra bits follow, the pair and the mark of them.
 TEST(BuiltInTables, MatchHeadTableHoldsThePairsOfThePlainTables) {
   for (TableSet set : kAllSets) {
     SCOPED_TRACE(static_cast<int>(set));
@@ -121,28 +123,32 @@ TEST(BuiltInTables, MatchHeadTableHoldsThePairsOfThePlainTables) {
     ASSERT_EQ(BuildTableSet(host, set, plain), BuildResult::Complete);
     const uint32_t* pairs = BuiltInTablesOf(set).pair.slots;
     const uint32_t lowBits = CodesOf(set).distanceLowBits;
+    const uint32_t pairBits = PairBits(set == TableSet::LongText);
     uint32_t held = 0;
-    for (uint32_t index = 0; index < kPairSlots; ++index) {
+    for (uint32_t index = 0; index < 1u << pairBits; ++index) {
       // The bits past the index as ones and as zeros: a pair does not depend on them.
       for (uint32_t beyond : {0u, 0xFFFFu}) {
-        const uint32_t bits = index | beyond << kPairBits;
+        const uint32_t bits = index | beyond << pairBits;
         const PlainSymbol distance = PlainDecode(plain.tables[2], plain.widths[2], bits);
         const PlainSymbol length =
             PlainDecode(plain.tables[1], plain.widths[1], bits >> distance.bits);
-        const bool here = distance.bits + length.bits <= kPairBits && length.entry->op == 0;
+        const bool fits = distance.bits + length.bits <= pairBits;
+        const bool here = fits && length.entry->op == 0;
         const uint32_t slot = pairs[index];
         ASSERT_EQ((slot & kPairElsewhere) == 0, here) << index;
+        // A length code with extra bits that fits is taken by the slot all the same.
+        ASSERT_EQ((slot & kPairExtra) != 0, fits && !here) << index;
         EXPECT_EQ(slot >> 16, distance.entry->value) << index;
-        if (!here) {
+        if (!fits) {
           EXPECT_EQ(slot & 0xFF, 1 + lowBits + distance.bits) << index;
           continue;
         }
-        ++held;
-        EXPECT_EQ(slot & 0xFF, 1 + lowBits + distance.bits + length.bits) << index;
+        held += here ? 1 : 0;
+        EXPECT_EQ(slot & 0x3F, 1 + lowBits + distance.bits + length.bits) << index;
         EXPECT_EQ((slot >> 8) & 0x7F, length.entry->value) << index;
       }
     }
-    EXPECT_GT(held, kPairSlots);  // most slots, counted twice
+    EXPECT_GT(held, 1u << pairBits);  // most slots, counted twice
     FreeTableSet(host, plain);
   }
 }

@@ -186,6 +186,29 @@ inline uint32_t CheckedLookup(BitReader& reader, const uint32_t* table, uint32_t
   return entry;
 }
 
+// The length of a match whose match-head slot says it is not all there, from the bits after
+// the slot's: the 8 extra bits after a length code that the slot took, or the length code and
+// its extra bits.
+[[gnu::always_inline]] inline uint32_t LengthAfterHead(BitReader& reader, uint32_t pairEntry,
+                                                       const uint32_t* lengthTable,
+                                                       uint32_t rootMask) {
+  uint32_t length;
+  bool extra;
+  if ((pairEntry & kPairExtra) != 0) {
+    length = (pairEntry >> 8) & 0x7F;
+    extra = true;
+  } else {
+    const uint32_t lengthEntry = Lookup(reader, lengthTable, rootMask);
+    length = lengthEntry >> 16;
+    extra = (lengthEntry & kFastExtra) != 0;
+  }
+  if (extra) {
+    length += static_cast<uint32_t>(reader.buffer) & 0xFF;
+    reader.Drop(8);
+  }
+  return length;
+}
+
 // The root slot of the coded literal after a 1 flag in the entry's literal table, picked from the
 // bits with the flag still in front (a masked even number, halved, which the load's address scale
 // does): the load waits on the previous code's drop alone, not on the flag's drop after it too.
@@ -436,7 +459,7 @@ template <bool kShuffle>
   // The refilled buffer holds a full run, or a shorter one and its match head: the flag, the low
   // bits and the match-head index. A match head that the table leaves out refills after it.
   static_assert(9 * kRawRun <= kRefillBits &&
-                9 * (kRawRun - 1) + 1 + kLowBits + kPairBits <= kRefillBits &&
+                9 * (kRawRun - 1) + 1 + kLowBits + kRawPairBits <= kRefillBits &&
                 kLongestStepBits <= kRefillBits);
   BitReader bits = reader;
   // A pass refills twice: before its literals, and after a match head that the table leaves out.
@@ -451,7 +474,11 @@ template <bool kShuffle>
     // Every byte of a full run is stored, and the run's length moves the position: the bytes
     // past it are written over by the match that follows or by the next pass.
     const uint64_t held = bits.buffer;
-    for (uint32_t i = 0; i < kRawRun; ++i) at[i] = static_cast<uint8_t>(held >> (1 + 9 * i));
+    for (uint32_t i = 0; i < kRawRun; ++i) {
+      uint64_t byte = held >> (1 + 9 * i);
+      KeepHere(byte);  // one store each: merged, they would cost more instructions
+      at[i] = static_cast<uint8_t>(byte);
+    }
     const uint32_t end = RawRunEnd(held);
     if (end == 64) {
       at += kRawRun;
@@ -459,26 +486,24 @@ template <bool kShuffle>
       if constexpr (kCountSteps) steps += kRawRun;
       continue;  // the run may go on
     }
+    // Both shifts by the run's end start from bits shifted before that end is known.
     const uint32_t pairEntry =
-        pairTable[static_cast<uint32_t>(held >> (end + 1 + kLowBits)) & (kPairSlots - 1)];
+        pairTable[static_cast<uint32_t>(ShiftRightByCount(held >> (1 + kLowBits), end)) &
+                  (kRawPairSlots - 1)];
     const uint32_t run = RawRunLength(end);
     at += run;
     if constexpr (kCountSteps) steps += run + 1;
     // The slot gives the distance code, and the length unless it says the pair is elsewhere.
     const uint32_t distance =
-        (static_cast<uint32_t>(held >> (end + 1)) & kMaskTable[kLowBits]) + (pairEntry >> 16);
+        (static_cast<uint32_t>(ShiftRightByCount(held >> 1, end)) & kMaskTable[kLowBits]) +
+        (pairEntry >> 16);
     bits.Drop(end + (pairEntry & 0xFF));
     uint32_t length;
     if ((pairEntry & kPairElsewhere) == 0) [[likely]] {
       length = (pairEntry >> 8) & 0xFF;  // bit 15 is clear
     } else {
-      bits.Refill();
-      const uint32_t lengthEntry = Lookup(bits, lengthTable, kLengthMask);
-      length = lengthEntry >> 16;
-      if ((lengthEntry & kFastExtra) != 0) {
-        length += static_cast<uint32_t>(bits.buffer) & 0xFF;
-        bits.Drop(8);
-      }
+      if (bits.Held() < kMaxCodeLength + 8) bits.Refill();
+      length = LengthAfterHead(bits, pairEntry, lengthTable, kLengthMask);
     }
     at = CopyMatch<kShuffle, false>(output, at, distance, length, counts);
   }
@@ -578,12 +603,7 @@ template <bool kShuffle>
       // Bit 15 is clear here: the length is a byte that the processor can take whole.
       length = (pairEntry >> 8) & 0xFF;
     } else {
-      const uint32_t lengthEntry = Lookup(bits, lengthTable, kLengthMask);
-      length = lengthEntry >> 16;
-      if ((lengthEntry & kFastExtra) != 0) {
-        length += static_cast<uint32_t>(bits.buffer) & 0xFF;
-        bits.Drop(8);
-      }
+      length = LengthAfterHead(bits, pairEntry, lengthTable, kLengthMask);
       bits.Refill();
       head = bits.buffer >> (1 + kLowBits);
     }

@@ -28,9 +28,9 @@ inline constexpr uint32_t kFastTwoLiterals = 1u << 14;
 
 // Root widths.
 inline constexpr uint32_t kFastLiteralBits = 12;
-inline constexpr uint32_t kFastLengthBits = 10;    // with coded literals, whose table is large
-inline constexpr uint32_t kFastRawLengthBits = 9;  // with plain literals: a fallback behind the
-                                                   // match-head table
+inline constexpr uint32_t kFastLengthBits = 10;     // with coded literals, whose table is large
+inline constexpr uint32_t kFastRawLengthBits = 10;  // with plain literals: room for the
+                                                    // match-head table beside it
 inline constexpr uint32_t kFastDistanceBits = 8;
 
 // The length root of a set with coded literals or with plain ones.
@@ -40,16 +40,27 @@ inline constexpr uint32_t kFastDistanceBits = 8;
 
 // One slot of the match-head table, indexed by the stream bits after a match's flag and distance
 // low bits:
-//   bits 0-7    stream bits the match head takes: flag, low bits, distance and length codes (or,
+//   bits 0-5    stream bits the match head takes: flag, low bits, distance and length codes (or,
 //               where the pair is not here, flag, low bits and distance code)
+//   bit 6       with bit 15: the length code is taken too, and 8 extra bits follow it; bits 8-14
+//               give its base value. A drop of the slot's bits is not changed by it, as a drop
+//               counts the low 6 bits alone.
 //   bits 8-14   the length (its base value)
 //   bit 15      not here: the codes do not both end within the index, or the length has extra
-//               bits; bits 0-7 and 16-31 then give the distance code alone (every distance code
-//               ends within the index), bits 8-14 are not to be used
+//               bits; bits 0-5 and 16-31 then give the distance code alone (every distance code
+//               ends within the index), bits 8-14 are not to be used, unless bit 6 says so
 //   bits 16-31  the distance's base value
-inline constexpr uint32_t kPairBits = 11;
+inline constexpr uint32_t kPairBits = 11;  // with coded literals
 inline constexpr uint32_t kPairSlots = 1u << kPairBits;
+inline constexpr uint32_t kRawPairBits = 10;  // with plain literals, in the length table's block
+inline constexpr uint32_t kRawPairSlots = 1u << kRawPairBits;
+inline constexpr uint32_t kPairExtra = 1u << 6;
 inline constexpr uint32_t kPairElsewhere = 1u << 15;
+
+// The match-head index of a set with coded literals or with plain ones.
+[[nodiscard]] constexpr uint32_t PairBits(bool codedLiterals) {
+  return codedLiterals ? kPairBits : kRawPairBits;
+}
 
 // The heap block of each table of an entry, in slots: room for its root and sub-tables.
 inline constexpr uint32_t kFastLiteralSlots = 5120;
@@ -59,7 +70,7 @@ inline constexpr uint32_t kPairTableSlots = 4608;
 
 // Where literals are plain bytes, the match-head table shares the length table's block: it starts
 // at this slot, after the length table.
-inline constexpr uint32_t kRawPairOffset = kFastLengthSlots - kPairSlots;
+inline constexpr uint32_t kRawPairOffset = kFastLengthSlots - kRawPairSlots;
 
 // The tables of one entry (no literal table where literals are plain bytes), each in a block of
 // its kind's number of slots, and the match-head table: where literals are coded in a block of its
