@@ -222,13 +222,15 @@ void BenchCrc(benchmark::State& run, const Sample* sample) {
   run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * size);
 }
 
-// One form of the CRC over the same bytes: 0 the per-byte reference, 1 slicing, 2 the fold.
+// One form of the CRC over the same bytes: 0 the per-byte reference, 1 slicing, 2 the fold, 3 the
+// wide fold.
 void BenchCrcForm(benchmark::State& run, const Sample* sample, int form) {
   const uint32_t size = static_cast<uint32_t>(sample->original.size());
+  const CrcForm forms[] = {CrcForm::Slices, CrcForm::Slices, CrcForm::Fold, CrcForm::WideFold};
   for (auto _ : run) {
-    const uint32_t crc = form == 0 ? PlainCrcUpdate(0xFFFFFFFFu, sample->original.data(), size)
-                                   : CrcUpdate(form == 1 ? CrcForm::Slices : CrcForm::Fold,
-                                               0xFFFFFFFFu, sample->original.data(), size);
+    const uint32_t crc = form == 0
+                             ? PlainCrcUpdate(0xFFFFFFFFu, sample->original.data(), size)
+                             : CrcUpdate(forms[form], 0xFFFFFFFFu, sample->original.data(), size);
     benchmark::DoNotOptimize(crc);
   }
   run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * size);
@@ -477,6 +479,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("CheckEntryCrc/65280", BenchCrc, &samples[0]);
   benchmark::RegisterBenchmark("CrcPerByte/65280", BenchCrcForm, &samples[0], 0);
   benchmark::RegisterBenchmark("CrcSlices/65280", BenchCrcForm, &samples[0], 1);
+  if (CrcWideFoldAvailable()) {
+    benchmark::RegisterBenchmark("CrcWideFold/65280", BenchCrcForm, &samples[0], 3);
+  }
   if (CrcFoldAvailable()) {
     benchmark::RegisterBenchmark("CrcFold/65280", BenchCrcForm, &samples[0], 2);
   }

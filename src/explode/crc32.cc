@@ -1,5 +1,6 @@
 // crc32.cc: the check value over an entry's bytes: a carry-less-multiply fold where the processor
-// has one, sixteen table look-ups per 16 bytes otherwise, and the verdict of the check.
+// has one (on 256-bit registers where it can), sixteen table look-ups per 16 bytes otherwise, and
+// the verdict of the check.
 #include "explode/crc32.h"
 
 #include <array>
@@ -79,8 +80,11 @@ constexpr uint64_t kFold512High = 0x1C6E41596;  // x^(4*128-32) mod P
 constexpr uint64_t kFold128Low = 0x1751997D0;   // x^(128+32) mod P
 constexpr uint64_t kFold128High = 0x0CCAA009E;  // x^(128-32) mod P
 constexpr uint64_t kFold64 = 0x163CD6124;       // x^64 mod P
-constexpr uint64_t kPolynomial = 0x1DB710641;   // P, reflected
-constexpr uint64_t kBarrett = 0x1F7011641;      // floor(x^64 / P), reflected
+// The wide fold's four 256-bit lanes hold eight 128-bit ones, each moved on by 8*128 bits.
+constexpr uint64_t kFold1024Low = 0x1E88EF372;   // x^(8*128+32) mod P
+constexpr uint64_t kFold1024High = 0x14A7FE880;  // x^(8*128-32) mod P
+constexpr uint64_t kPolynomial = 0x1DB710641;    // P, reflected
+constexpr uint64_t kBarrett = 0x1F7011641;       // floor(x^64 / P), reflected
 
 __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i lane, __m128i constants) {
   return _mm_xor_si128(_mm_clmulepi64_si128(lane, constants, 0x00),
@@ -91,6 +95,9 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Load128(const uint8_t* b
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
 
+__attribute__((target("pclmul,sse4.1"))) uint32_t FoldOn(__m128i value, const uint8_t* bytes,
+                                                         uint32_t count);
+
 // Goes on from `crc` over `count` bytes, 64 or more.
 __attribute__((target("pclmul,sse4.1"))) uint32_t FoldUpdate(uint32_t crc, const uint8_t* bytes,
                                                              uint32_t count) {
@@ -98,10 +105,6 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldUpdate(uint32_t crc, const
       _mm_set_epi64x(static_cast<long long>(kFold512High), static_cast<long long>(kFold512Low));
   const __m128i fold128 =
       _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
-  const __m128i fold64 = _mm_set_epi64x(0, static_cast<long long>(kFold64));
-  const __m128i reduction =
-      _mm_set_epi64x(static_cast<long long>(kBarrett), static_cast<long long>(kPolynomial));
-  const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
 
   __m128i lane0 = _mm_xor_si128(Load128(bytes), _mm_cvtsi32_si128(static_cast<int>(crc)));
   __m128i lane1 = Load128(bytes + 16);
@@ -118,6 +121,18 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldUpdate(uint32_t crc, const
   __m128i value = _mm_xor_si128(Fold(lane0, fold128), lane1);
   value = _mm_xor_si128(Fold(value, fold128), lane2);
   value = _mm_xor_si128(Fold(value, fold128), lane3);
+  return FoldOn(value, bytes, count);
+}
+
+// Goes on from one folded lane `value` over the `count` bytes after it, and gives the register.
+__attribute__((target("pclmul,sse4.1"))) uint32_t FoldOn(__m128i value, const uint8_t* bytes,
+                                                         uint32_t count) {
+  const __m128i fold128 =
+      _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+  const __m128i fold64 = _mm_set_epi64x(0, static_cast<long long>(kFold64));
+  const __m128i reduction =
+      _mm_set_epi64x(static_cast<long long>(kBarrett), static_cast<long long>(kPolynomial));
+  const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
   for (; count >= 16; count -= 16, bytes += 16) {
     value = _mm_xor_si128(Fold(value, fold128), Load128(bytes));
   }
@@ -127,13 +142,60 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t FoldUpdate(uint32_t crc, const
                         _mm_srli_si128(value, 4));
   __m128i quotient = _mm_clmulepi64_si128(_mm_and_si128(value, low32), reduction, 0x10);
   quotient = _mm_clmulepi64_si128(_mm_and_si128(quotient, low32), reduction, 0x00);
-  crc = static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(value, quotient), 1));
+  const uint32_t crc = static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(value, quotient), 1));
   return SliceUpdate(crc, bytes, count);
+}
+
+__attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1"))) inline __m256i Load256(
+    const uint8_t* bytes) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+__attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1"))) inline __m256i Fold256(__m256i lane,
+                                                                                __m256i constants) {
+  return _mm256_xor_si256(_mm256_clmulepi64_epi128(lane, constants, 0x00),
+                          _mm256_clmulepi64_epi128(lane, constants, 0x11));
+}
+
+// Goes on from `crc` over `count` bytes, 256 or more: four 256-bit lanes through the data 128
+// bytes at a time, then their eight 128-bit halves folded into one in the order of the bytes.
+__attribute__((target("avx2,vpclmulqdq,pclmul,sse4.1"))) uint32_t WideFoldUpdate(
+    uint32_t crc, const uint8_t* bytes, uint32_t count) {
+  const __m256i fold1024 = _mm256_set_epi64x(
+      static_cast<long long>(kFold1024High), static_cast<long long>(kFold1024Low),
+      static_cast<long long>(kFold1024High), static_cast<long long>(kFold1024Low));
+  const __m128i fold128 =
+      _mm_set_epi64x(static_cast<long long>(kFold128High), static_cast<long long>(kFold128Low));
+  __m256i lanes[4] = {_mm256_xor_si256(Load256(bytes), _mm256_set_epi32(0, 0, 0, 0, 0, 0, 0,
+                                                                        static_cast<int>(crc))),
+                      Load256(bytes + 32), Load256(bytes + 64), Load256(bytes + 96)};
+  bytes += 128;
+  count -= 128;
+  for (; count >= 128; count -= 128, bytes += 128) {
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+      lanes[lane] = _mm256_xor_si256(Fold256(lanes[lane], fold1024), Load256(bytes + 32 * lane));
+    }
+  }
+  __m128i value = _mm256_castsi256_si128(lanes[0]);
+  value = _mm_xor_si128(Fold(value, fold128), _mm256_extracti128_si256(lanes[0], 1));
+  for (uint32_t lane = 1; lane < 4; ++lane) {
+    value = _mm_xor_si128(Fold(value, fold128), _mm256_castsi256_si128(lanes[lane]));
+    value = _mm_xor_si128(Fold(value, fold128), _mm256_extracti128_si256(lanes[lane], 1));
+  }
+  return FoldOn(value, bytes, count);
 }
 
 #endif
 
 }  // namespace
+
+bool CrcWideFoldAvailable() {
+#if MORVEX_CRC_FOLD
+  return ProcessorHasWideCarryLessMultiply();
+#else
+  return false;
+#endif
+}
 
 bool CrcFoldAvailable() {
 #if MORVEX_CRC_FOLD
@@ -145,7 +207,8 @@ bool CrcFoldAvailable() {
 
 uint32_t CrcUpdate(CrcForm form, uint32_t crc, const uint8_t* bytes, uint32_t count) {
 #if MORVEX_CRC_FOLD
-  if (form == CrcForm::Fold && count >= 64) return FoldUpdate(crc, bytes, count);
+  if (form == CrcForm::WideFold && count >= 256) return WideFoldUpdate(crc, bytes, count);
+  if (form != CrcForm::Slices && count >= 64) return FoldUpdate(crc, bytes, count);
 #else
   (void)form;
 #endif
@@ -154,7 +217,9 @@ uint32_t CrcUpdate(CrcForm form, uint32_t crc, const uint8_t* bytes, uint32_t co
 
 uint32_t EntryCrc(const uint8_t* bytes, uint32_t count) {
   // The processor's features are read afresh for every entry: a few loads, no state of our own.
-  const CrcForm form = CrcFoldAvailable() ? CrcForm::Fold : CrcForm::Slices;
+  const CrcForm form = CrcWideFoldAvailable() ? CrcForm::WideFold
+                       : CrcFoldAvailable()   ? CrcForm::Fold
+                                              : CrcForm::Slices;
   return CrcUpdate(form, 0xFFFFFFFFu, bytes, count);
 }
 

@@ -1,7 +1,8 @@
 // crc32.h: the check value of an entry's unpacked bytes: the reflected CRC-32 (polynomial
 // 0xEDB88320, register preset to all ones) without the final complement. Computed by folding
-// with carry-less multiplies where the processor has them, by sixteen table look-ups at a time
-// otherwise; the per-byte form they agree with lives in reference_crc32.h.
+// with carry-less multiplies where the processor has them (on 256-bit registers where it can),
+// by sixteen table look-ups at a time otherwise; the per-byte form they agree with lives in
+// reference_crc32.h.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +23,19 @@ enum class [[nodiscard]] CrcCheck : int{
 
 // The ways EntryCrc may compute the value; all give the same.
 enum class CrcForm {
-  Fold,    // carry-less multiplies folding 64 bytes at a time
-  Slices,  // sixteen table look-ups per 16 bytes
+  Fold,      // carry-less multiplies folding 64 bytes at a time
+  Slices,    // sixteen table look-ups per 16 bytes
+  WideFold,  // carry-less multiplies on 256-bit registers folding 128 bytes at a time
 };
 
-// Whether this processor can run the Fold form (EntryCrc uses it then).
+// Whether this processor can run the Fold form (EntryCrc uses it then, where it has no WideFold).
 [[nodiscard]] bool CrcFoldAvailable();
 
+// Whether this processor can run the WideFold form (EntryCrc uses it then).
+[[nodiscard]] bool CrcWideFoldAvailable();
+
 // Goes on from register `crc` over `count` bytes in the given form, with no final complement.
-// Fold only where CrcFoldAvailable().
+// Fold only where CrcFoldAvailable(), WideFold only where CrcWideFoldAvailable().
 [[nodiscard]] uint32_t CrcUpdate(CrcForm form, uint32_t crc, const uint8_t* bytes, uint32_t count);
 
 }  // namespace morvex

@@ -58,6 +58,7 @@ TEST(CheckEntryCrc, CoversExactlyTheUnpackedSize) {
 std::vector<CrcForm> Forms() {
   std::vector<CrcForm> forms = {CrcForm::Slices};
   if (CrcFoldAvailable()) forms.push_back(CrcForm::Fold);
+  if (CrcWideFoldAvailable()) forms.push_back(CrcForm::WideFold);
   return forms;
 }
 

@@ -35,4 +35,16 @@ bool ProcessorHasCarryLessMultiply() {
 #endif
 }
 
+bool ProcessorHasWideCarryLessMultiply() {
+#if !defined(__x86_64__) && !defined(__i386__)
+  return false;
+#elif MORVEX_FEATURES_FROM_LIBC
+  return ProcessorHasCarryLessMultiply() && CPU_FEATURE_ACTIVE(VPCLMULQDQ) &&
+         CPU_FEATURE_ACTIVE(AVX2);
+#else
+  return ProcessorHasCarryLessMultiply() && __builtin_cpu_supports("vpclmulqdq") &&
+         __builtin_cpu_supports("avx2");
+#endif
+}
+
 }  // namespace morvex

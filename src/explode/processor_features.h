@@ -11,4 +11,7 @@ namespace morvex {
 // PCLMULQDQ and SSE4.1: the carry-less multiply and the lane extraction of the CRC fold.
 [[nodiscard]] bool ProcessorHasCarryLessMultiply();
 
+// VPCLMULQDQ and AVX2 besides: the same multiply on 256-bit registers, for the wide CRC fold.
+[[nodiscard]] bool ProcessorHasWideCarryLessMultiply();
+
 }  // namespace morvex
