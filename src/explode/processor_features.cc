@@ -6,7 +6,10 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The header is written for C: its _Bool is not a C++ type to every compiler.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #define MORVEX_FEATURES_FROM_LIBC 1
 #else
 #define MORVEX_FEATURES_FROM_LIBC 0
