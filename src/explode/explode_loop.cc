@@ -246,6 +246,59 @@ constexpr uint64_t kRawRunFlags = 0x0000001008040201u;  // bits 0, 9, 18, 27 and
 [[gnu::always_inline]] inline uint32_t RawRunLength(uint32_t end) { return end * 57 >> 9; }
 static_assert((9 * (kRawRun - 1)) * 57 >> 9 == kRawRun - 1);
 
+#if MORVEX_SHUFFLE_COPY
+// The literal bytes of a full run: literal i is the 8 bits from bit 9i + 1, within bytes i and
+// i + 1 of the held bits. One shuffle puts each such pair in a 16-bit lane, one multiply keeping
+// the high half shifts lane i right by i + 1, and another shuffle packs their low bytes.
+struct RawRunMasks {
+  alignas(16) uint8_t pairs[16];
+  alignas(16) uint16_t shifts[8];
+  alignas(16) uint8_t pack[16];
+};
+constexpr RawRunMasks MakeRawRunMasks() {
+  RawRunMasks masks{};
+  for (uint32_t i = 0; i < 16; ++i) masks.pairs[i] = masks.pack[i] = 0x80;
+  for (uint32_t i = 0; i < kRawRun; ++i) {
+    masks.pairs[2 * i] = static_cast<uint8_t>(i);
+    masks.pairs[2 * i + 1] = static_cast<uint8_t>(i + 1);
+    masks.shifts[i] = static_cast<uint16_t>(1u << (15 - i));  // (lane * 2^(15-i)) >> 16
+    masks.pack[i] = static_cast<uint8_t>(2 * i);
+  }
+  return masks;
+}
+constexpr RawRunMasks kRawRunMasks = MakeRawRunMasks();
+static_assert(9 * (kRawRun - 1) + 1 + 8 <= 8 * (kRawRun + 1));  // every literal within its pair
+
+// The 8 bytes from `at`: the literal bytes of a full run, then zeros.
+__attribute__((target("ssse3"))) inline void StoreRawRunByShuffle(uint8_t* at, uint64_t held) {
+  const __m128i bits = _mm_cvtsi64_si128(static_cast<long long>(held));
+  const __m128i pairs =
+      _mm_shuffle_epi8(bits, _mm_load_si128(reinterpret_cast<const __m128i*>(kRawRunMasks.pairs)));
+  const __m128i shifted =
+      _mm_mulhi_epu16(pairs, _mm_load_si128(reinterpret_cast<const __m128i*>(kRawRunMasks.shifts)));
+  const __m128i bytes = _mm_shuffle_epi8(
+      shifted, _mm_load_si128(reinterpret_cast<const __m128i*>(kRawRunMasks.pack)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(at), bytes);
+}
+#endif
+
+// Stores the kRawRun literal bytes of a full run in front of the held bits at `at` (the 8 bytes
+// from it with the shuffle, the run's own bytes in plain code).
+template <bool kShuffle>
+[[gnu::always_inline]] inline void StoreRawRun(uint8_t* at, uint64_t held) {
+#if MORVEX_SHUFFLE_COPY
+  if constexpr (kShuffle) {
+    StoreRawRunByShuffle(at, held);
+    return;
+  }
+#endif
+  for (uint32_t i = 0; i < kRawRun; ++i) {
+    uint64_t byte = held >> (1 + 9 * i);
+    KeepHere(byte);  // one store each: merged, they would cost more instructions
+    at[i] = static_cast<uint8_t>(byte);
+  }
+}
+
 // ---- Match copies ----
 //
 // With the built-in codes, which are complete, no step can fail, so nothing need stay unflushed
@@ -474,11 +527,7 @@ template <bool kShuffle>
     // Every byte of a full run is stored, and the run's length moves the position: the bytes
     // past it are written over by the match that follows or by the next pass.
     const uint64_t held = bits.buffer;
-    for (uint32_t i = 0; i < kRawRun; ++i) {
-      uint64_t byte = held >> (1 + 9 * i);
-      KeepHere(byte);  // one store each: merged, they would cost more instructions
-      at[i] = static_cast<uint8_t>(byte);
-    }
+    StoreRawRun<kShuffle>(at, held);
     const uint32_t end = RawRunEnd(held);
     if (end == 64) {
       at += kRawRun;
