@@ -170,8 +170,10 @@ struct BitReader {
   uint32_t entry = table[static_cast<uint32_t>(reader.buffer) & rootMask];
   if ((entry & kFastLink) != 0) {
     reader.Drop(entry);
-    entry = table[(entry >> 16) +
-                  (static_cast<uint32_t>(reader.buffer) & kMaskTable[(entry >> 8) & 0x1F])];
+    // The sub-table's width masks the bits by arithmetic: a table of masks would add a load
+    // that the sub-table's waits for.
+    const uint32_t width = (entry >> 8) & 0x1F;
+    entry = table[(entry >> 16) + (static_cast<uint32_t>(reader.buffer) & ((1u << width) - 1))];
   }
   reader.Drop(entry);
   return entry;
