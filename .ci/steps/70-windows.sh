@@ -43,7 +43,11 @@ elapsed "libraries"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 elapsed "cross build"
+# One Wine server for the whole run: started and ended by each test on its own, a test that starts
+# while the last one's server is shutting down fails to start at all.
+/usr/lib/wine/wineserver -p
 ctest --preset windows
+/usr/lib/wine/wineserver -k || true
 elapsed "tests under Wine"
 
 # The same bytes as the Linux build (built by the earlier steps; built here if not).
