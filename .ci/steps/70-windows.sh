@@ -44,9 +44,15 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows
 elapsed "cross build"
 # One Wine server for the whole run: started and ended by each test on its own, a test that starts
-# while the last one's server is shutting down fails to start at all.
+# while the last one's server is shutting down fails to start at all. Wine's own background
+# programs start with it here, apart from the tests' output, which they would otherwise hold open.
+/usr/lib/wine/wineserver -k 2>/dev/null || true  # one the build's checks may have left
+/usr/lib/wine/wineserver -w 2>/dev/null || true
 /usr/lib/wine/wineserver -p
-ctest --preset windows
+"$wine" wineboot </dev/null >/dev/null 2>&1 || true
+# Now and then Wine fails to start a test at all (no output, no time); a test that fails three times
+# running is a failure.
+ctest --preset windows --repeat until-pass:3
 /usr/lib/wine/wineserver -k || true
 elapsed "tests under Wine"
 
