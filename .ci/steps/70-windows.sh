@@ -43,9 +43,10 @@ elapsed "libraries"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
 elapsed "cross build"
-# One Wine server for the whole run: started and ended by each test on its own, a test that starts
-# while the last one's server is shutting down fails to start at all. Wine's own background
-# programs start with it here, apart from the tests' output, which they would otherwise hold open.
+# One Wine server for the whole run, in place of one started and ended by each test (a minute in
+# all, and a test started while the last one's server shut down failed to start). Wine's own
+# background programs start with it here, apart from the tests' output, which they would otherwise
+# hold open.
 /usr/lib/wine/wineserver -k 2>/dev/null || true  # one the build's checks may have left
 /usr/lib/wine/wineserver -w 2>/dev/null || true
 /usr/lib/wine/wineserver -p
