@@ -328,8 +328,11 @@ bool TakeFastTableSet(Host& host, TableSet set, FastTables& tables) {
     return false;
   }
   const BuiltInTables& builtIn = BuiltInTablesOf(set);
-  if (!coded) tables.pair = tables.length + kRawPairOffset;
-  if (coded) CopyTable(tables.literal, builtIn.literal);
+  if (coded) {
+    CopyTable(tables.literal, builtIn.literal);
+  } else {
+    tables.pair = tables.length + kRawPairOffset;
+  }
   CopyTable(tables.length, builtIn.length);
   CopyTable(tables.distance, builtIn.distance);
   CopyTable(tables.pair, builtIn.pair);

@@ -516,6 +516,10 @@ template <bool kShuffle>
   static_assert(9 * kRawRun <= kRefillBits &&
                 9 * (kRawRun - 1) + 1 + kLowBits + kRawPairBits <= kRefillBits &&
                 kLongestStepBits <= kRefillBits);
+  // A pass writes the 8 bytes of a full run's store, or a shorter run and its match with the
+  // copy's overrun.
+  static_assert(8 <= kOutputMargin &&
+                kRawRun - 1 + kLongestStepOutput + kCopyOverrun <= kOutputMargin);
   BitReader bits = reader;
   // A pass refills twice: before its literals, and after a match head that the table leaves out.
   const uint8_t* const nextLimit = bits.input + (kEntryBufferSize - InputReach(2));

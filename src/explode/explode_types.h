@@ -35,7 +35,7 @@ struct StepCounts {
   uint64_t fast = 0;     // fast steps of the direct loop
   uint64_t checked = 0;  // checked steps of the direct loop, each of which may be an entry's last
   uint64_t plain = 0;    // steps of the plain loop
-  uint64_t paired = 0;   // fast steps of the direct loop's form with the match-head table
+  uint64_t paired = 0;   // fast steps that read their match head through the match-head table
   uint64_t tail = 0;     // single fast steps of the direct loop near the end of the entry
   // Matches at distances below 16 with 16 bytes of output before them, which the copy form
   // decides: through the byte shuffle, or in plain code.
